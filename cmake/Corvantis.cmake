@@ -1,0 +1,41 @@
+# Shared build helpers: every subsystem library and test folder is declared through these,
+# so warnings, include paths and test environment stay the same everywhere.
+
+function(corvantis_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(CORVANTIS_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# corvantis_library(<name> [DEPS <targets...>])
+# Builds every .cpp in the calling folder into a static library `corvantis_<name>`.
+# Headers are included as "<folder>/Header.h" relative to src/.
+function(corvantis_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_library(corvantis_${name} STATIC ${sources})
+  target_include_directories(corvantis_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(corvantis_${name} PUBLIC ${ARG_DEPS})
+  corvantis_warnings(corvantis_${name})
+endfunction()
+
+# corvantis_tests(<name> [GUI] [DEPS <targets...>])
+# One test executable per folder of tests/, discovered into CTest. GUI gives it a QApplication.
+function(corvantis_tests name)
+  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+  set(support corvantis_testsupport)
+  if(ARG_GUI)
+    set(support corvantis_testsupport_gui)
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_executable(test_${name} ${sources})
+  target_link_libraries(test_${name} PRIVATE ${support} ${ARG_DEPS})
+  corvantis_warnings(test_${name})
+  gtest_discover_tests(test_${name}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen"
+               TIMEOUT 300)
+endfunction()

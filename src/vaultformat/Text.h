@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// The few text rules every document reader and editor shares. "Blanks" are horizontal white
+// space only (tab and the Unicode space separators); line breaks are a separate set.
+namespace corvantis::Text {
+
+bool isBlank(QChar c);
+bool isLineBreak(QChar c);
+
+// Removes blanks (never line breaks) from both ends.
+QString trimmed(QStringView s);
+QStringView trimmedView(QStringView s);
+bool isAllBlank(QStringView s);
+
+// Cuts a document into lines at every line break. A CR LF pair is one break: reading it as
+// two would put an empty line between a task and its notes and cut them apart on the next
+// write. A final break gives a final empty line, so split and join round-trip.
+QStringList splitLines(QStringView text);
+// Joins lines the one way documents are written back: "\n" between lines.
+QString joinLines(const QStringList& lines);
+
+// Full Unicode lower-casing, the one used for token keys and name comparison.
+QString lower(QStringView s);
+
+// Outside text (agents, co-workers, sync, editors) must never forge a line or a token:
+// any line break becomes a blank...
+QString singleLine(QStringView s);
+// ...and inside a token value "|" also becomes "/".
+QString tokenValue(QStringView s);
+
+} // namespace corvantis::Text
