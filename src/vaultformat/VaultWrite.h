@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace corvantis {
+
+// The one way the shared library writes a vault document: the whole file is replaced at once,
+// so a reader (the app, a sync client, an editor) sees the old text or the new one, never half.
+namespace VaultWrite {
+
+struct Result {
+    enum class Kind { failed, wrote };
+    Kind kind = Kind::wrote;
+    QString error; // the system's description; only for `failed`
+
+    static Result failed(QString description) { return {Kind::failed, std::move(description)}; }
+    static Result wrote() { return {Kind::wrote, {}}; }
+
+    bool ok() const { return kind == Kind::wrote; }
+    // The sentence an agent or a person is shown; nothing for a successful write.
+    std::optional<QString> message() const;
+
+    friend bool operator==(const Result& a, const Result& b)
+    {
+        return a.kind == b.kind && (a.kind == Kind::wrote || a.error == b.error);
+    }
+};
+
+// Writes the lines joined by "\n" (no final break added) as UTF-8 to the absolute path. The
+// folder must exist. A symbolic link is followed and its target replaced, keeping the link and
+// the target's permissions.
+Result lines(const QStringList& lines, const QString& path);
+
+} // namespace VaultWrite
+
+} // namespace corvantis
