@@ -1,0 +1,295 @@
+#include "vault/TodoParser.h"
+
+#include "vaultformat/DateText.h"
+#include "vaultformat/DurationParser.h"
+#include "vaultformat/RemovalRequest.h"
+#include "vaultformat/Reminder.h"
+#include "vaultformat/TaskTimer.h"
+#include "vaultformat/Text.h"
+
+#include <QHash>
+#include <algorithm>
+#include <limits>
+
+namespace corvantis::TodoParser {
+namespace {
+
+enum class Accept { open, openAndDone, proposed };
+
+// Signed decimal whole number of ASCII digits with an optional sign and nothing else.
+// `overflow` tells a well-formed number too large for 64 bits from text that is no number.
+std::optional<qint64> signedNumber(QStringView s, bool* overflow = nullptr)
+{
+    if (overflow)
+        *overflow = false;
+    qsizetype i = 0;
+    bool negative = false;
+    if (!s.isEmpty() && (s[0] == u'+' || s[0] == u'-')) {
+        negative = s[0] == u'-';
+        i = 1;
+    }
+    if (i >= s.size())
+        return std::nullopt;
+    qint64 v = 0;
+    bool tooBig = false;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const int d = c - u'0';
+        if (!tooBig && (__builtin_mul_overflow(v, qint64(10), &v)
+                        || __builtin_add_overflow(v, qint64(negative ? -d : d), &v)))
+            tooBig = true;
+    }
+    if (tooBig) {
+        if (overflow)
+            *overflow = true;
+        return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<int> readPriority(QStringView value)
+{
+    QString s = Text::lower(value);
+    s.remove(u'p');
+    bool overflow = false;
+    const auto n = signedNumber(s, &overflow);
+    if (!n) {
+        // A number beyond 64 bits is still a number: clamp it like any other.
+        if (overflow)
+            return s.startsWith(u'-') ? 1 : 3;
+        return std::nullopt;
+    }
+    return int(std::clamp<qint64>(*n, 1, 3));
+}
+
+QList<Attachment> readAttachments(QStringView value)
+{
+    QList<Attachment> out;
+    for (QStringView piece : value.tokenize(u';', Qt::SkipEmptyParts)) {
+        const QStringView p = Text::trimmedView(piece);
+        if (!p.isEmpty())
+            out.append(Attachment{p.toString()});
+    }
+    return out;
+}
+
+std::optional<QString> textOrNothing(QStringView value)
+{
+    if (value.isEmpty())
+        return std::nullopt;
+    return value.toString();
+}
+
+// Does the piece start with `key` followed by ":", compared lower-cased? Only the head of the
+// piece is lower-cased: keys are ASCII and no lower-case mapping of a longer head could match.
+bool hasKey(QStringView lowerHead, QStringView keyWithColon)
+{
+    return lowerHead.startsWith(keyWithColon);
+}
+
+void readToken(TodoItem& item, QStringView piece)
+{
+    const QString head = Text::lower(piece.left(10));
+    auto valueAfter = [&](QStringView keyWithColon) {
+        return Text::trimmedView(piece.mid(keyWithColon.size()));
+    };
+    if (hasKey(head, u"priority:")) {
+        item.priority = readPriority(valueAfter(u"priority:"));
+    } else if (hasKey(head, u"attach:")) {
+        item.attachments = readAttachments(valueAfter(u"attach:"));
+    } else if (hasKey(head, u"project:")) {
+        item.project = valueAfter(u"project:").toString();
+    } else if (hasKey(head, u"effort:")) {
+        item.effortSpecified = true;
+        item.effortMinutes = DurationParser::strictMinutes(valueAfter(u"effort:").toString()).value_or(15);
+    } else if (hasKey(head, u"deadline:")) {
+        item.deadline = DateText::parseDay(valueAfter(u"deadline:"));
+    } else if (hasKey(head, u"defer:")) {
+        item.deferUntil = DateText::parseDay(valueAfter(u"defer:"));
+    } else if (hasKey(head, u"kept:")) {
+        item.keptOn = DateText::parseDay(valueAfter(u"kept:"));
+    } else if (hasKey(head, u"started:")) {
+        item.startedOn = DateText::parseDay(valueAfter(u"started:"));
+    } else if (hasKey(head, u"timer:")) {
+        item.timerStartedAt = DateText::parseStamp(valueAfter(u"timer:"));
+    } else if (hasKey(head, u"spent:")) {
+        item.spentMinutes = DurationParser::strictMinutes(valueAfter(u"spent:").toString());
+    } else if (hasKey(head, u"ran:")) {
+        item.ranMinutes = DurationParser::strictMinutes(valueAfter(u"ran:").toString());
+    } else if (hasKey(head, u"carried:")) {
+        item.carried = signedNumber(valueAfter(u"carried:")).value_or(0);
+    } else if (hasKey(head, u"by:")) {
+        item.addedBy = valueAfter(u"by:").toString();
+    } else if (hasKey(head, u"remove:")) {
+        item.removalRequestedBy = textOrNothing(valueAfter(u"remove:"));
+    } else if (hasKey(head, u"block:")) {
+        item.block = blockClassFromRaw(Text::lower(valueAfter(u"block:")));
+    } else if (hasKey(head, u"repeat:")) {
+        // The rule reader gets the value untrimmed; it trims itself.
+        item.repeatRule = RepeatRule::fromToken(piece.mid(7).toString());
+    } else if (hasKey(head, u"owner:")) {
+        item.owner = textOrNothing(valueAfter(u"owner:"));
+    } else if (hasKey(head, u"done:")) {
+        item.doneAt = DateText::parseIsoMinute(valueAfter(u"done:"));
+    } else if (hasKey(head, u"finished:")) {
+        item.finishedBy = textOrNothing(valueAfter(u"finished:"));
+    } else if (hasKey(head, u"remind:")) {
+        item.remindAt = DateText::parseStamp(valueAfter(u"remind:"));
+    }
+}
+
+TodoItem readBody(QStringView body, qsizetype lineIndex, bool done, const QUuid& id)
+{
+    TodoItem item;
+    bool first = true;
+    for (QStringView raw : body.tokenize(u'|', Qt::SkipEmptyParts)) {
+        const QStringView piece = Text::trimmedView(raw);
+        if (first) {
+            item.title = piece.toString();
+            first = false;
+            continue;
+        }
+        readToken(item, piece);
+    }
+    item.isCompleted = done;
+    item.lineIndex = lineIndex;
+    item.id = id;
+    return item;
+}
+
+bool isNoteLine(QStringView line)
+{
+    if (line.isEmpty())
+        return false;
+    if (!line.startsWith(u"  ") && !line.startsWith(u'\t'))
+        return false;
+    return !isTaskLine(line);
+}
+
+QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept)
+{
+    QList<TodoItem> items;
+    QHash<QString, int> seen;
+    const qsizetype n = lines.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QStringView trimmed = Text::trimmedView(lines[i]);
+        bool done = false;
+        bool ok = false;
+        switch (accept) {
+        case Accept::open:
+            ok = trimmed.startsWith(openPrefix);
+            break;
+        case Accept::openAndDone:
+            ok = trimmed.startsWith(openPrefix) || (done = trimmed.startsWith(donePrefix));
+            break;
+        case Accept::proposed:
+            ok = trimmed.startsWith(proposedPrefix);
+            break;
+        }
+        if (!ok) {
+            ++i;
+            continue;
+        }
+        const QString key = identityKey(trimmed);
+        int& count = seen[key];
+        const int ordinal = count++;
+        QString idText;
+        idText.reserve(idSalt.size() + key.size() + 16);
+        idText.append(idSalt).append(u'|').append(key).append(u"##").append(QString::number(ordinal));
+
+        TodoItem item = readBody(trimmed.mid(6), i, done, stableId(idText));
+        item.isProposed = accept == Accept::proposed;
+        qsizetype j = i + 1;
+        while (j < n && isNoteLine(lines[j])) {
+            item.notes.append(Text::trimmed(lines[j]));
+            ++j;
+        }
+        items.append(std::move(item));
+        i = j;
+    }
+    return items;
+}
+
+} // namespace
+
+QList<TodoItem> parse(const QStringList& lines, QStringView idSalt)
+{
+    return read(lines, idSalt, Accept::open);
+}
+
+QList<TodoItem> parseAll(const QStringList& lines, QStringView idSalt)
+{
+    return read(lines, idSalt, Accept::openAndDone);
+}
+
+QList<TodoItem> proposals(const QStringList& lines, QStringView idSalt)
+{
+    return read(lines, idSalt, Accept::proposed);
+}
+
+bool isTaskLine(QStringView line)
+{
+    const QStringView t = Text::trimmedView(line);
+    return t.startsWith(openPrefix) || t.startsWith(donePrefix) || t.startsWith(proposedPrefix);
+}
+
+QString identityKey(QStringView line)
+{
+    static const QString keys[] = {
+        TaskTimer::timerKey + u':',
+        TaskTimer::spentKey + u':',
+        TaskTimer::ranKey + u':',
+        RemovalRequest::key + u':',
+        Reminder::key + u':',
+    };
+    const QString lowered = Text::lower(line);
+    bool any = false;
+    for (const QString& k : keys)
+        any = any || lowered.contains(k);
+    if (!any)
+        return line.toString();
+
+    const QList<QStringView> pieces = line.split(u'|');
+    if (pieces.size() < 2)
+        return line.toString();
+    QStringList kept;
+    kept.append(Text::trimmed(pieces[0]));
+    bool dropped = false;
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        const QStringView p = Text::trimmedView(pieces[i]);
+        const QString pl = Text::lower(p);
+        bool drop = false;
+        for (const QString& k : keys)
+            drop = drop || pl.startsWith(k);
+        if (drop)
+            dropped = true;
+        else
+            kept.append(p.toString());
+    }
+    if (!dropped)
+        return line.toString();
+    return kept.join(QStringLiteral(" | "));
+}
+
+QUuid stableId(QStringView idText)
+{
+    const QByteArray bytes = idText.toUtf8();
+    quint64 a = 0xcbf29ce484222325ULL;
+    quint64 b = 5381;
+    for (const char c : bytes) {
+        const auto byte = quint64(quint8(c));
+        a = a * 0x100000001b3ULL + byte;
+        b = b * 33 + byte;
+    }
+    QByteArray raw(16, Qt::Uninitialized);
+    for (int i = 0; i < 8; ++i) {
+        raw[i] = char(quint8(a >> (8 * i)));
+        raw[8 + i] = char(quint8(b >> (8 * i)));
+    }
+    return QUuid::fromRfc4122(raw);
+}
+
+} // namespace corvantis::TodoParser
