@@ -1,0 +1,41 @@
+#include "mcp/Hooks.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace corvantis::mcp {
+
+QByteArray readAll(int fd)
+{
+    QByteArray bytes;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    return bytes;
+}
+
+int hookBeat(int in)
+{
+    readAll(in);
+    return 0;
+}
+
+int hookReply(int in, int)
+{
+    readAll(in);
+    return 0;
+}
+
+int runCallCommand(const QStringList&, const QString&)
+{
+    ::write(STDOUT_FILENO, "error\n", 6);
+    return 1;
+}
+
+} // namespace corvantis::mcp

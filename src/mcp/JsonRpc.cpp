@@ -1,0 +1,182 @@
+#include "mcp/JsonRpc.h"
+
+#include "mcp/AgentBridge.h"
+#include "mcp/ServerValues.h"
+#include "mcp/ToolCatalogue.h"
+#include "mcp/VaultAccess.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace corvantis::mcp {
+namespace {
+
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+JsonRpc::JsonRpc(Writer writer) : m_writer(std::move(writer)) {}
+
+void JsonRpc::handleLine(QByteArrayView line)
+{
+    qsizetype b = 0;
+    qsizetype e = line.size();
+    while (b < e && isBlankByte(line[b]))
+        ++b;
+    while (e > b && isBlankByte(line[e - 1]))
+        --e;
+    if (b == e)
+        return;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(line.sliced(b, e - b).toByteArray(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return;
+    handleMessage(doc.object());
+}
+
+void JsonRpc::handleMessage(const QJsonObject& message)
+{
+    std::optional<QJsonValue> id;
+    if (message.contains(QLatin1String("id")))
+        id = message.value(QLatin1String("id"));
+    const QJsonValue methodValue = message.value(QLatin1String("method"));
+    if (!methodValue.isString())
+        return;
+    const QString method = methodValue.toString();
+    const QJsonObject params = message.value(QLatin1String("params")).toObject();
+
+    if (method == QLatin1String("initialize")) {
+        const QJsonValue name = params.value(QLatin1String("clientInfo")).toObject().value(QLatin1String("name"));
+        values().agentName = bridge::agentName(name.isString() ? std::optional<QString>(name.toString()) : std::nullopt);
+        QJsonObject result;
+        result.insert(QLatin1String("protocolVersion"), QStringLiteral("2024-11-05"));
+        result.insert(QLatin1String("capabilities"), QJsonObject{{QLatin1String("tools"), QJsonObject()}});
+        result.insert(QLatin1String("serverInfo"), QJsonObject{{QLatin1String("name"), QStringLiteral("corvantis")},
+                                                               {QLatin1String("version"), QStringLiteral("1.48.0")}});
+        result.insert(QLatin1String("instructions"), bridge::instructions());
+        sendResponse(id, result);
+        return;
+    }
+    if (method == QLatin1String("notifications/initialized"))
+        return;
+    if (method == QLatin1String("tools/list")) {
+        QJsonArray list;
+        for (const ToolSpec& tool : tools()) {
+            list.append(QJsonObject{{QLatin1String("name"), tool.name},
+                                    {QLatin1String("description"), tool.description},
+                                    {QLatin1String("inputSchema"), tool.schema}});
+        }
+        sendResponse(id, QJsonObject{{QLatin1String("tools"), list}});
+        return;
+    }
+    if (method == QLatin1String("tools/call")) {
+        const QJsonValue nameValue = params.value(QLatin1String("name"));
+        if (!nameValue.isString()) {
+            sendError(id, -32602, QStringLiteral("Missing tool name"));
+            return;
+        }
+        const QJsonObject arguments = params.value(QLatin1String("arguments")).toObject();
+        const ToolSpec* tool = findTool(nameValue.toString());
+        if (!tool) {
+            sendError(id, -32601, QStringLiteral("Unknown tool: ") + nameValue.toString());
+            return;
+        }
+        QJsonObject result;
+        if (tool->editsVault) {
+            // Other servers, and the app, rewrite the same documents: holding the vault lock
+            // across the read-modify-write keeps a concurrent edit from being overwritten.
+            const VaultLockGuard lock;
+            result = tool->handler(arguments);
+        } else {
+            result = tool->handler(arguments);
+        }
+        sendResponse(id, result);
+        return;
+    }
+    if (id)
+        sendError(id, -32601, QStringLiteral("Method not found: ") + method);
+}
+
+void JsonRpc::sendResponse(const std::optional<QJsonValue>& id, const QJsonObject& result)
+{
+    send(QJsonObject{{QLatin1String("result"), result}}, id);
+}
+
+void JsonRpc::sendError(const std::optional<QJsonValue>& id, int code, const QString& message)
+{
+    send(QJsonObject{{QLatin1String("error"),
+                      QJsonObject{{QLatin1String("code"), code}, {QLatin1String("message"), message}}}},
+         id);
+}
+
+void JsonRpc::send(QJsonObject message, const std::optional<QJsonValue>& id)
+{
+    message.insert(QLatin1String("jsonrpc"), QStringLiteral("2.0"));
+    if (id)
+        message.insert(QLatin1String("id"), *id);
+    QByteArray line = QJsonDocument(message).toJson(QJsonDocument::Compact);
+    if (line.isEmpty())
+        line = QByteArrayLiteral("null");
+    line.append('\n');
+    m_writer(line);
+}
+
+int serve(int in, int out)
+{
+    JsonRpc rpc([out](const QByteArray& line) { writeAll(out, line); });
+    QByteArray pending;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (n == 0)
+            break;
+        pending.append(buffer, n);
+        qsizetype start = 0;
+        for (qsizetype nl = pending.indexOf('\n', start); nl >= 0; nl = pending.indexOf('\n', start)) {
+            qsizetype end = nl;
+            if (end > start && pending[end - 1] == '\r')
+                --end;
+            rpc.handleLine(QByteArrayView(pending).sliced(start, end - start));
+            start = nl + 1;
+        }
+        pending.remove(0, start);
+    }
+    // A last line without its line ending still counts as a line.
+    if (!pending.isEmpty()) {
+        if (pending.endsWith('\r'))
+            pending.chop(1);
+        rpc.handleLine(pending);
+    }
+    return 0;
+}
+
+} // namespace corvantis::mcp

@@ -1,0 +1,10 @@
+#include "mcp/PlanningReadouts.h"
+
+namespace corvantis::mcp {
+
+QString planningReadouts()
+{
+    return QString();
+}
+
+} // namespace corvantis::mcp

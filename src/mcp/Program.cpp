@@ -1,0 +1,34 @@
+#include "mcp/Program.h"
+
+#include "mcp/Hooks.h"
+#include "mcp/JsonRpc.h"
+#include "mcp/ServerValues.h"
+#include "mcp/ToolCatalogue.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <unistd.h>
+
+namespace corvantis::mcp {
+
+int runProgram(int argc, char** argv)
+{
+    initialiseValues();
+    const QByteArray first = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const QByteArray second = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    if (first == "hook" && second == "beat")
+        return hookBeat(STDIN_FILENO);
+    if (first == "hook")
+        return hookReply(STDIN_FILENO, STDOUT_FILENO);
+    if (first == "call") {
+        QStringList rest;
+        for (int i = 2; i < argc; ++i)
+            rest.append(QString::fromLocal8Bit(argv[i]));
+        return runCallCommand(rest, argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
+    }
+    tools();
+    return serve(STDIN_FILENO, STDOUT_FILENO);
+}
+
+} // namespace corvantis::mcp

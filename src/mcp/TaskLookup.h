@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+#include <variant>
+
+// Finding one task line of todos.md from the words an agent used for it, and reading a task's
+// title, tokens and notes.
+namespace corvantis::mcp {
+
+struct TaskFile {
+    QString path;
+    bool operator==(const TaskFile&) const = default;
+};
+
+// The one task line a lookup found, with the exact file content it was found in.
+struct TaskHit {
+    TaskFile file;
+    QStringList lines;
+    qsizetype index = 0;
+    QString title;
+    bool operator==(const TaskHit&) const = default;
+};
+
+struct TaskLookup {
+    enum class Kind { one, many, none };
+    Kind kind = Kind::none;
+    std::optional<TaskHit> hit;  // for `one`
+    QStringList titles;          // for `many`, in file order
+
+    // The sentence a tool answers with when the lookup did not give one task.
+    QString refusal(const QString& query, const QString& missing) const;
+};
+
+TaskLookup lookupTask(const QString& query, bool openOnly, bool doneOnly);
+
+QString taskTitle(QStringView queryOrLine);
+// The value of the first "key:" part (key given in lower case); nothing without one.
+std::optional<QString> tokenValue(QStringView line, QStringView key);
+// The line for display: trimmed parts re-joined with " | ", hand-off tokens left out.
+QString cleanRaw(QStringView raw);
+QStringList collectNotes(const QStringList& lines, qsizetype index);
+qsizetype countNoteLines(const QStringList& lines, qsizetype index);
+
+// Whether a trimmed line starts with one of the three checkboxes.
+bool startsWithCheckbox(QStringView trimmedLine);
+
+} // namespace corvantis::mcp

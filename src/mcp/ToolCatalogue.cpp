@@ -1,0 +1,67 @@
+#include "mcp/ToolCatalogue.h"
+
+#include "mcp/ToolCatalogueData.h"
+#include "mcp/Tools.h"
+#include "mcp/VaultAccess.h"
+
+#include <QHash>
+#include <QJsonDocument>
+
+namespace corvantis::mcp {
+namespace {
+
+struct Binding {
+    ToolHandler handler;
+    bool editsVault = false;
+};
+
+QHash<QString, Binding> bindings()
+{
+    return {
+        {QStringLiteral("list_tasks"), {toolListTasks, false}},
+        {QStringLiteral("get_task"), {toolGetTask, false}},
+    };
+}
+
+std::vector<ToolSpec> buildTable()
+{
+    const QHash<QString, Binding> bound = bindings();
+    std::vector<ToolSpec> table;
+    for (const char* json : toolCatalogueJson()) {
+        const QJsonObject entry = QJsonDocument::fromJson(QByteArray(json)).object();
+        ToolSpec spec;
+        spec.name = entry.value(QLatin1String("name")).toString();
+        spec.description = entry.value(QLatin1String("description")).toString();
+        spec.schema = entry.value(QLatin1String("inputSchema")).toObject();
+        const auto it = bound.constFind(spec.name);
+        if (it != bound.constEnd()) {
+            spec.handler = it->handler;
+            spec.editsVault = it->editsVault;
+        } else {
+            const QString name = spec.name;
+            spec.handler = [name](const QJsonObject&) {
+                return textContent(QStringLiteral("Error: ") + name + QStringLiteral(" isn't available in this build"));
+            };
+        }
+        table.push_back(std::move(spec));
+    }
+    return table;
+}
+
+} // namespace
+
+const std::vector<ToolSpec>& tools()
+{
+    static const std::vector<ToolSpec> table = buildTable();
+    return table;
+}
+
+const ToolSpec* findTool(const QString& name)
+{
+    for (const ToolSpec& tool : tools())
+        if (tool.name == name)
+            return &tool;
+    return nullptr;
+}
+
+} // namespace corvantis::mcp

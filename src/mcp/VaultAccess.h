@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace corvantis {
+class VaultLock;
+}
+
+// How the tools read and write vault documents.
+namespace corvantis::mcp {
+
+// A file's lines; an empty list when it does not exist; nothing when it exists but cannot be
+// read as UTF-8 (the caller must then refuse to write rather than overwrite what it cannot see).
+std::optional<QStringList> readLinesStrict(const QString& path);
+// The file's text; nothing when missing or unreadable.
+std::optional<QString> readText(const QString& path);
+// The file's lines; none when missing or unreadable.
+QStringList readLinesLenient(const QString& path);
+
+// Creates the vault folder when missing; failures show up in the write that follows.
+void ensureDir();
+
+// Joins the lines with "\n" and replaces the file atomically; nothing on success, otherwise the
+// sentence the tool replies with.
+std::optional<QString> writeLines(const QStringList& lines, const QString& path);
+// Replaces the file atomically with the text; false when it could not be written.
+bool writeText(const QString& text, const QString& path);
+
+// The MCP tool result holding one text.
+QJsonObject textContent(const QString& text);
+
+// The dates the tools write, in the local zone.
+namespace Stamp {
+QString day(const QDateTime& t);     // yyyy-MM-dd
+QString clock(const QDateTime& t);   // HH:mm
+QString dayTime(const QDateTime& t); // yyyy-MM-dd'T'HH:mm
+} // namespace Stamp
+
+// Holds the vault's advisory lock for one tool call.
+class VaultLockGuard {
+public:
+    VaultLockGuard();
+    ~VaultLockGuard();
+    VaultLockGuard(const VaultLockGuard&) = delete;
+    VaultLockGuard& operator=(const VaultLockGuard&) = delete;
+
+private:
+    std::unique_ptr<VaultLock> m_lock;
+};
+
+} // namespace corvantis::mcp

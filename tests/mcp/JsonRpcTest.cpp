@@ -1,0 +1,140 @@
+#include "McpFixture.h"
+
+#include "mcp/JsonRpc.h"
+#include "mcp/ToolCatalogue.h"
+
+#include <QJsonDocument>
+
+using namespace corvantis::mcp;
+
+namespace {
+
+class JsonRpcTest : public test::McpFixture {
+protected:
+    QList<QJsonObject> feed(const QList<QByteArray>& lines)
+    {
+        QList<QJsonObject> replies;
+        JsonRpc rpc([&](const QByteArray& line) {
+            EXPECT_TRUE(line.endsWith('\n'));
+            EXPECT_EQ(line.count('\n'), 1) << "a reply is exactly one line";
+            replies.append(QJsonDocument::fromJson(line).object());
+        });
+        for (const QByteArray& l : lines)
+            rpc.handleLine(l);
+        return replies;
+    }
+    QJsonObject one(const QByteArray& line)
+    {
+        const auto r = feed({line});
+        EXPECT_EQ(r.size(), 1) << line.constData();
+        return r.value(0);
+    }
+};
+
+TEST_F(JsonRpcTest, DropsLinesThatAreNoRequestObjects)
+{
+    EXPECT_TRUE(feed({"", "   \t ", "not json", "[1,2]", "42", "\"text\"", "{\"id\":1}",
+                      "{\"id\":1,\"method\":5}", "{\"method\":\"nope\"}",
+                      "{\"id\":9,\"method\":\"notifications/initialized\"}"})
+                    .isEmpty());
+}
+
+TEST_F(JsonRpcTest, InitializeAnswersWithTheRequestIdAndNamesTheAgent)
+{
+    QJsonObject r = one(" {\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"initialize\",\"params\":{\"clientInfo\":{\"name\":\"Claude Code\"}}}\t");
+    EXPECT_EQ(r.value("id"), QJsonValue(1));
+    const QJsonObject result = r.value("result").toObject();
+    EXPECT_EQ(result.value("protocolVersion").toString(), "2024-11-05");
+    EXPECT_EQ(result.value("capabilities").toObject(), QJsonObject({{"tools", QJsonObject()}}));
+    EXPECT_EQ(result.value("serverInfo").toObject().value("name").toString(), "corvantis");
+    EXPECT_EQ(result.value("serverInfo").toObject().value("version").toString(), "1.48.0");
+    EXPECT_TRUE(result.value("instructions").isString());
+    EXPECT_EQ(values().agentName, "claude");
+
+    r = one("{\"id\":\"abc\",\"method\":\"initialize\"}");
+    EXPECT_EQ(r.value("id"), QJsonValue("abc"));
+    EXPECT_EQ(values().agentName, "agent") << "a later initialize without a name renames the agent";
+
+    r = one("{\"method\":\"initialize\",\"params\":{\"clientInfo\":{\"name\":\"My Tool 2\"}}}");
+    EXPECT_FALSE(r.contains("id"));
+    EXPECT_EQ(values().agentName, "my-tool-2");
+
+    r = one("{\"id\":null,\"method\":\"initialize\"}");
+    EXPECT_TRUE(r.contains("id"));
+    EXPECT_TRUE(r.value("id").isNull());
+}
+
+TEST_F(JsonRpcTest, RoutingErrors)
+{
+    struct Case {
+        QByteArray line;
+        int code;
+        QString message;
+    };
+    const Case cases[] = {
+        {"{\"id\":1,\"method\":\"tools/call\"}", -32602, "Missing tool name"},
+        {"{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":7}}", -32602, "Missing tool name"},
+        {"{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"nope\"}}", -32601, "Unknown tool: nope"},
+        {"{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"LIST_TASKS\"}}", -32601, "Unknown tool: LIST_TASKS"},
+        {"{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"\"}}", -32601, "Unknown tool: "},
+        {"{\"id\":1,\"method\":\"resources/list\"}", -32601, "Method not found: resources/list"},
+    };
+    for (const Case& c : cases) {
+        const QJsonObject r = one(c.line);
+        EXPECT_EQ(r.value("jsonrpc").toString(), "2.0");
+        EXPECT_EQ(r.value("error").toObject().value("code").toInt(), c.code) << c.line.constData();
+        EXPECT_EQ(r.value("error").toObject().value("message").toString(), c.message);
+        EXPECT_FALSE(r.contains("result"));
+    }
+}
+
+TEST_F(JsonRpcTest, ToolsCallWithListArgumentsRunsWithoutArguments)
+{
+    const QJsonObject r = one("{\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"get_task\",\"arguments\":[\"x\"]}}");
+    EXPECT_EQ(text(r.value("result").toObject()), "Error: title is required");
+    EXPECT_FALSE(r.value("result").toObject().contains("isError"));
+}
+
+TEST_F(JsonRpcTest, CatalogueListsTheToolsInOrderWithTheirSchemas)
+{
+    const QJsonArray list = one("{\"id\":3,\"method\":\"tools/list\"}").value("result").toObject().value("tools").toArray();
+    const QStringList expected = {"list_tasks", "get_task", "add_learning", "read_learned", "add_idea", "add_task",
+                                  "update_task_notes", "complete_task", "uncomplete_task", "remove_task",
+                                  "read_memory", "read_done_log", "update_memory", "set_capacity",
+                                  "write_briefing", "set_project", "set_reminder", "set_block", "start_task",
+                                  "unstart_task", "list_peers", "assign_task", "call_user", "get_call",
+                                  "resolve_call"};
+    ASSERT_EQ(list.size(), expected.size());
+    QHash<QString, QJsonObject> schema;
+    for (int i = 0; i < list.size(); ++i) {
+        const QJsonObject tool = list[i].toObject();
+        EXPECT_EQ(tool.value("name").toString(), expected[i]);
+        EXPECT_FALSE(tool.value("description").toString().isEmpty());
+        schema.insert(expected[i], tool.value("inputSchema").toObject());
+        EXPECT_EQ(schema[expected[i]].value("type").toString(), "object");
+    }
+    for (const char* name : {"read_learned", "read_memory", "list_peers"}) {
+        EXPECT_EQ(schema[name].value("properties").toObject(), QJsonObject()) << name;
+        EXPECT_FALSE(schema[name].contains("required")) << name;
+    }
+    for (const char* name : {"list_tasks", "read_done_log"})
+        EXPECT_FALSE(schema[name].contains("required")) << name;
+    auto prop = [&](const char* tool, const char* p) {
+        return schema[tool].value("properties").toObject().value(p).toObject();
+    };
+    EXPECT_EQ(prop("set_block", "block").value("enum").toArray(), QJsonArray({"deep", "light", "admin", ""}));
+    EXPECT_EQ(prop("add_task", "block").value("enum").toArray(), QJsonArray({"deep", "light", "admin"}));
+    EXPECT_EQ(prop("set_reminder", "at").value("type").toArray(), QJsonArray({"string", "null"}));
+    EXPECT_EQ(schema["set_reminder"].value("required").toArray(), QJsonArray({"title", "at"}));
+    EXPECT_EQ(prop("add_task", "notes").value("items").toObject(), QJsonObject({{"type", "string"}}));
+    EXPECT_EQ(prop("call_user", "timeout_minutes").value("type").toString(), "number");
+    EXPECT_EQ(prop("call_user", "urgent").value("type").toString(), "boolean");
+    EXPECT_EQ(prop("call_user", "kind").value("enum").toArray(),
+              QJsonArray({"captcha", "touch_id", "password", "id_check", "security_key", "phone_approval", "other"}));
+    EXPECT_EQ(prop("call_user", "details").value("description").toString(),
+              "Where to find it, 200 characters or fewer (\"Stripe login tab in Safari\"). Shows on the lock screen");
+    EXPECT_EQ(list[16].toObject().value("description").toString().left(60),
+              "Set or clear when Corvantis reminds the person about an EXIS");
+}
+
+} // namespace

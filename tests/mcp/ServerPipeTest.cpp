@@ -1,0 +1,71 @@
+#include "McpFixture.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+
+namespace {
+
+// Runs the real executable with its own home folder and returns what it printed.
+struct ProcessRun {
+    QByteArray out;
+    QByteArray err;
+    int status = -1;
+};
+
+ProcessRun runServer(const QString& home, const QStringList& args, const QByteArray& input,
+              const QList<QPair<QString, QString>>& env = {})
+{
+    QProcess p;
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("HOME"), home);
+    e.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.state"));
+    for (const auto& [k, v] : env)
+        e.insert(k, v);
+    p.setProcessEnvironment(e);
+    p.start(QStringLiteral(CORVANTIS_MCP_BINARY), args);
+    p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return {p.readAllStandardOutput(), p.readAllStandardError(), p.exitCode()};
+}
+
+class ServerPipeTest : public corvantis::mcp::test::McpFixture {};
+
+TEST_F(ServerPipeTest, MalformedLinesGetNoReplyAndTheServerGoesOn)
+{
+    const QByteArray input = "not json\n[{\"id\":1,\"method\":\"tools/list\"}]\n{\"id\":2}\n\r\n  \n7\n"
+                             "  {\"id\":3,\"method\":\"tools/list\"}  \r\n"
+                             "{\"id\":4,\"method\":\"tools/call\",\"params\":{\"name\":\"get_task\",\"arguments\":{\"title\":\"x\"}}}";
+    const ProcessRun r = runServer(home(), {QStringLiteral("--stdio")}, input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.err.isEmpty());
+    const QList<QByteArray> lines = r.out.split('\n');
+    ASSERT_EQ(lines.size(), 3) << r.out.constData(); // two replies and the empty piece after the last "\n"
+    EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object().value("id"), QJsonValue(3));
+    const QJsonObject last = QJsonDocument::fromJson(lines[1]).object();
+    EXPECT_EQ(last.value("id"), QJsonValue(4));
+    EXPECT_EQ(text(last.value("result").toObject()), "No task matching \"x\" found");
+}
+
+TEST_F(ServerPipeTest, EndOfInputEndsQuietly)
+{
+    const ProcessRun r = runServer(home(), {}, QByteArray());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.isEmpty());
+}
+
+TEST_F(ServerPipeTest, AnotherVaultInTheEnvironmentIsIgnored)
+{
+    ASSERT_TRUE(QDir().mkpath(home() + "/scheduler"));
+    QFile f(home() + "/scheduler/todos.md");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("- [ ] Home task\n");
+    f.close();
+    const ProcessRun r = runServer(home(), {},
+                            "{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"get_task\",\"arguments\":{\"title\":\"Home\"}}}\n",
+                            {{"CORVANTIS_VAULT", home() + "/elsewhere"}});
+    EXPECT_TRUE(r.out.contains("- [ ] Home task")) << r.out.constData();
+}
+
+} // namespace
