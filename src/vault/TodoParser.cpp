@@ -89,9 +89,33 @@ bool hasKey(QStringView lowerHead, QStringView keyWithColon)
     return lowerHead.startsWith(keyWithColon);
 }
 
+// The lower-cased first characters of a piece, enough to recognise any key. ASCII is
+// lower-cased in place; anything else goes through the full Unicode mapping.
+struct LowerHead {
+    char16_t buf[10];
+    qsizetype size = 0;
+    QString fallback;
+    QStringView view() const { return fallback.isNull() ? QStringView(buf, size) : QStringView(fallback); }
+};
+
+void lowerHead(QStringView piece, LowerHead& out)
+{
+    const QStringView head = piece.left(10);
+    for (QChar c : head) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            out.fallback = Text::lower(head);
+            return;
+        }
+        out.buf[out.size++] = (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+    }
+}
+
 void readToken(TodoItem& item, QStringView piece)
 {
-    const QString head = Text::lower(piece.left(10));
+    LowerHead lowered;
+    lowerHead(piece, lowered);
+    const QStringView head = lowered.view();
     auto valueAfter = [&](QStringView keyWithColon) {
         return Text::trimmedView(piece.mid(keyWithColon.size()));
     };
@@ -172,6 +196,8 @@ QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept
 {
     QList<TodoItem> items;
     QHash<QString, int> seen;
+    // Most lines of a todos.md are task lines; reserving avoids moving every item on growth.
+    items.reserve(lines.size() / 2 + 1);
     const qsizetype n = lines.size();
     qsizetype i = 0;
     while (i < n) {
@@ -213,6 +239,23 @@ QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept
     return items;
 }
 
+// Does the lower-cased line contain "timer:", "spent:", "ran:", "remove:" or "remind:"
+// anywhere? Checked around each colon so a plain line costs one scan: lower-casing maps one
+// character to at most two, so six characters before a colon cover every key.
+bool hasVolatileToken(QStringView line)
+{
+    static const QString names[] = {TaskTimer::timerKey, TaskTimer::spentKey, TaskTimer::ranKey,
+                                    RemovalRequest::key, Reminder::key};
+    for (qsizetype p = line.indexOf(u':'); p >= 0; p = line.indexOf(u':', p + 1)) {
+        const qsizetype from = std::max<qsizetype>(0, p - 6);
+        const QString window = Text::lower(line.mid(from, p - from));
+        for (const QString& name : names)
+            if (window.endsWith(name))
+                return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QList<TodoItem> parse(const QStringList& lines, QStringView idSalt)
@@ -245,11 +288,7 @@ QString identityKey(QStringView line)
         RemovalRequest::key + u':',
         Reminder::key + u':',
     };
-    const QString lowered = Text::lower(line);
-    bool any = false;
-    for (const QString& k : keys)
-        any = any || lowered.contains(k);
-    if (!any)
+    if (!hasVolatileToken(line))
         return line.toString();
 
     const QList<QStringView> pieces = line.split(u'|');
