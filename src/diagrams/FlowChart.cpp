@@ -1,0 +1,114 @@
+#include "diagrams/FlowChart.h"
+
+#include <QHashFunctions>
+#include <array>
+
+namespace corvantis {
+
+namespace {
+
+template <typename E, size_t N>
+std::optional<E> fromNames(QStringView text, const std::array<const char16_t*, N>& names)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (text == QStringView(names[i]))
+            return static_cast<E>(i);
+    return std::nullopt;
+}
+
+constexpr std::array<const char16_t*, 4> directionNames{u"down", u"up", u"right", u"left"};
+constexpr std::array<const char16_t*, 15> shapeNames{
+    u"process", u"rounded", u"stadium", u"subroutine", u"cylinder", u"circle",
+    u"doubleCircle", u"decision", u"hexagon", u"parallelogram", u"parallelogramAlt",
+    u"trapezoid", u"trapezoidAlt", u"flag", u"terminus"};
+constexpr std::array<const char16_t*, 3> styleNames{u"solid", u"dotted", u"thick"};
+constexpr std::array<const char16_t*, 4> capNames{u"none", u"arrow", u"cross", u"circle"};
+
+size_t hashOptional(const std::optional<QString>& value, size_t seed)
+{
+    // An absent value must differ from every present one, the empty text included.
+    return value ? qHashMulti(seed, 1, *value) : qHashMulti(seed, 0);
+}
+
+size_t hashList(const QStringList& list, size_t seed)
+{
+    seed = qHashMulti(seed, list.size());
+    for (const QString& s : list)
+        seed = qHashMulti(seed, s);
+    return seed;
+}
+
+} // namespace
+
+std::optional<FlowChart::Direction> FlowChart::directionFromToken(QStringView token)
+{
+    const QString upper = token.toString().toUpper();
+    if (upper == u"TD" || upper == u"TB")
+        return Direction::down;
+    if (upper == u"BT")
+        return Direction::up;
+    if (upper == u"LR")
+        return Direction::right;
+    if (upper == u"RL")
+        return Direction::left;
+    return std::nullopt;
+}
+
+size_t qHash(const FlowChart::Node& node, size_t seed)
+{
+    return qHashMulti(seed, node.id, node.label, static_cast<int>(node.shape));
+}
+
+size_t qHash(const FlowChart::Edge& edge, size_t seed)
+{
+    seed = qHashMulti(seed, edge.from, edge.to);
+    seed = hashOptional(edge.label, seed);
+    return qHashMulti(seed, static_cast<int>(edge.style), static_cast<int>(edge.head),
+                      static_cast<int>(edge.tail), edge.minSpan);
+}
+
+size_t qHash(const FlowChart::Subgraph& subgraph, size_t seed)
+{
+    seed = qHashMulti(seed, subgraph.id, subgraph.title);
+    seed = hashList(subgraph.members, seed);
+    seed = hashList(subgraph.children, seed);
+    return hashOptional(subgraph.parent, seed);
+}
+
+size_t qHash(const FlowChart& chart, size_t seed)
+{
+    seed = qHashMulti(seed, static_cast<int>(chart.direction), chart.nodes.size());
+    for (const auto& n : chart.nodes)
+        seed = qHashMulti(seed, n);
+    seed = qHashMulti(seed, chart.edges.size());
+    for (const auto& e : chart.edges)
+        seed = qHashMulti(seed, e);
+    seed = qHashMulti(seed, chart.subgraphs.size());
+    for (const auto& s : chart.subgraphs)
+        seed = qHashMulti(seed, s);
+    return seed;
+}
+
+QString toText(FlowChart::Direction d) { return QString::fromUtf16(directionNames[size_t(d)]); }
+QString toText(FlowChart::NodeShape s) { return QString::fromUtf16(shapeNames[size_t(s)]); }
+QString toText(FlowChart::LineStyle s) { return QString::fromUtf16(styleNames[size_t(s)]); }
+QString toText(FlowChart::Cap c) { return QString::fromUtf16(capNames[size_t(c)]); }
+
+std::optional<FlowChart::Direction> flowDirectionFromText(QStringView text)
+{
+    return fromNames<FlowChart::Direction>(text, directionNames);
+}
+std::optional<FlowChart::NodeShape> nodeShapeFromText(QStringView text)
+{
+    return fromNames<FlowChart::NodeShape>(text, shapeNames);
+}
+std::optional<FlowChart::LineStyle> flowLineStyleFromText(QStringView text)
+{
+    return fromNames<FlowChart::LineStyle>(text, styleNames);
+}
+std::optional<FlowChart::Cap> capFromText(QStringView text)
+{
+    return fromNames<FlowChart::Cap>(text, capNames);
+}
+
+} // namespace corvantis
