@@ -20,6 +20,20 @@ QHash<QString, Binding> bindings()
     return {
         {QStringLiteral("list_tasks"), {toolListTasks, false}},
         {QStringLiteral("get_task"), {toolGetTask, false}},
+        {QStringLiteral("add_learning"), {toolAddLearning, true}},
+        {QStringLiteral("read_learned"), {toolReadLearned, false}},
+        {QStringLiteral("add_idea"), {toolAddIdea, true}},
+        {QStringLiteral("add_task"), {toolAddTask, true}},
+        {QStringLiteral("update_task_notes"), {toolUpdateTaskNotes, true}},
+        {QStringLiteral("remove_task"), {toolRemoveTask, true}},
+        {QStringLiteral("read_memory"), {toolReadMemory, false}},
+        {QStringLiteral("read_done_log"), {toolReadDoneLog, false}},
+        {QStringLiteral("update_memory"), {toolUpdateMemory, true}},
+        {QStringLiteral("set_capacity"), {toolSetCapacity, true}},
+        {QStringLiteral("write_briefing"), {toolWriteBriefing, true}},
+        {QStringLiteral("set_project"), {toolSetProject, true}},
+        {QStringLiteral("set_reminder"), {toolSetReminder, true}},
+        {QStringLiteral("set_block"), {toolSetBlock, true}},
     };
 }
 

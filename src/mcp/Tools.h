@@ -7,5 +7,28 @@ namespace corvantis::mcp {
 
 QJsonObject toolListTasks(const QJsonObject& args);
 QJsonObject toolGetTask(const QJsonObject& args);
+QJsonObject toolAddTask(const QJsonObject& args);
+QJsonObject toolUpdateTaskNotes(const QJsonObject& args);
+QJsonObject toolRemoveTask(const QJsonObject& args);
+QJsonObject toolCompleteTask(const QJsonObject& args);
+QJsonObject toolUncompleteTask(const QJsonObject& args);
+QJsonObject toolStartTask(const QJsonObject& args);
+QJsonObject toolUnstartTask(const QJsonObject& args);
+QJsonObject toolReadMemory(const QJsonObject& args);
+QJsonObject toolUpdateMemory(const QJsonObject& args);
+QJsonObject toolSetCapacity(const QJsonObject& args);
+QJsonObject toolSetProject(const QJsonObject& args);
+QJsonObject toolWriteBriefing(const QJsonObject& args);
+QJsonObject toolReadDoneLog(const QJsonObject& args);
+QJsonObject toolAddLearning(const QJsonObject& args);
+QJsonObject toolReadLearned(const QJsonObject& args);
+QJsonObject toolAddIdea(const QJsonObject& args);
+QJsonObject toolSetReminder(const QJsonObject& args);
+QJsonObject toolSetBlock(const QJsonObject& args);
+QJsonObject toolListPeers(const QJsonObject& args);
+QJsonObject toolAssignTask(const QJsonObject& args);
+QJsonObject toolCallUser(const QJsonObject& args);
+QJsonObject toolGetCall(const QJsonObject& args);
+QJsonObject toolResolveCall(const QJsonObject& args);
 
 } // namespace corvantis::mcp

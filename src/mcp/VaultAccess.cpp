@@ -4,6 +4,7 @@
 #include "vaultformat/DateText.h"
 #include "vaultformat/Text.h"
 #include "vaultformat/VaultLock.h"
+#include "vaultformat/VaultWrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,13 +61,7 @@ void ensureDir()
 
 std::optional<QString> writeLines(const QStringList& lines, const QString& path)
 {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(Text::joinLines(lines).toUtf8());
-        if (file.commit())
-            return std::nullopt;
-    }
-    return QStringLiteral("Couldn't write to the vault — nothing was saved. ") + file.errorString();
+    return VaultWrite::lines(lines, path).message();
 }
 
 bool writeText(const QString& text, const QString& path)
