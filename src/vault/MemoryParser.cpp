@@ -1,0 +1,130 @@
+#include "vault/MemoryContext.h"
+
+#include "vaultformat/DateText.h"
+#include "vaultformat/DurationParser.h"
+#include "vaultformat/Text.h"
+
+namespace corvantis {
+namespace {
+
+// Decimal 64-bit integer: optional sign, ASCII digits only, nothing else, in range.
+std::optional<qint64> decimal(QStringView s)
+{
+    qsizetype i = 0;
+    bool negative = false;
+    if (!s.isEmpty() && (s[0] == u'+' || s[0] == u'-')) {
+        negative = s[0] == u'-';
+        i = 1;
+    }
+    if (i >= s.size())
+        return std::nullopt;
+    qint64 v = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const int d = c - u'0';
+        if (__builtin_mul_overflow(v, qint64(10), &v) || __builtin_add_overflow(v, qint64(negative ? -d : d), &v))
+            return std::nullopt;
+    }
+    return v;
+}
+
+std::optional<ProjectInfo> parseProject(QStringView text)
+{
+    QList<QStringView> pieces;
+    for (QStringView p : text.tokenize(u'|', Qt::SkipEmptyParts))
+        pieces.append(Text::trimmedView(p));
+    if (pieces.isEmpty() || pieces.first().isEmpty())
+        return std::nullopt;
+    ProjectInfo project;
+    project.name = pieces.first().toString();
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        const QString lowered = Text::lower(pieces[i]);
+        if (lowered.startsWith(u"priority:"))
+            project.priority = decimal(Text::trimmedView(pieces[i].mid(9))).value_or(ProjectInfo::noPriority);
+        else if (lowered.startsWith(u"deadline:"))
+            project.deadline = DateText::parseDay(Text::trimmedView(pieces[i].mid(9)));
+    }
+    return project;
+}
+
+struct HourRange {
+    int first;
+    int second;
+};
+
+std::optional<HourRange> parseHourRange(QStringView text)
+{
+    QList<QStringView> pieces;
+    for (QStringView p : text.tokenize(u'-', Qt::SkipEmptyParts))
+        pieces.append(Text::trimmedView(p));
+    if (pieces.size() != 2)
+        return std::nullopt;
+    const auto a = decimal(pieces[0]);
+    const auto b = decimal(pieces[1]);
+    if (!a || !b || *a < 0 || *b > 24 || *a >= *b)
+        return std::nullopt;
+    return HourRange{int(*a), int(*b)};
+}
+
+} // namespace
+
+MemoryContext MemoryParser::parse(QStringView content)
+{
+    MemoryContext ctx;
+    const QStringList lines = Text::splitLines(content);
+    std::optional<QString> section;
+    for (const QString& line : lines) {
+        const QStringView t = Text::trimmedView(line);
+        if (t.startsWith(u"## ")) {
+            section = Text::lower(t.mid(3));
+            continue;
+        }
+        if (!section)
+            continue;
+        if (*section == u"projects") {
+            if (t.startsWith(u"- "))
+                if (auto p = parseProject(t.mid(2)))
+                    ctx.projects.append(std::move(*p));
+        } else if (*section == u"settings") {
+            const QString lowered = Text::lower(t);
+            if (lowered.startsWith(u"daily_capacity:")) {
+                ctx.dailyCapacityMinutes = DurationParser::strictMinutes(Text::trimmedView(t.mid(15))).value_or(15);
+            } else if (lowered.startsWith(u"deep_work:")) {
+                if (auto r = parseHourRange(t.mid(10))) {
+                    ctx.energy.deepWorkStart = r->first;
+                    ctx.energy.deepWorkEnd = r->second;
+                }
+            } else if (lowered.startsWith(u"light:")) {
+                if (auto r = parseHourRange(t.mid(6)))
+                    ctx.energy.lightEnd = r->second;
+            } else if (lowered.startsWith(u"admin:")) {
+                if (auto r = parseHourRange(t.mid(6)))
+                    ctx.energy.adminEnd = r->second;
+            }
+        }
+    }
+    ctx.calibration = Calibration::pins(lines);
+    return ctx;
+}
+
+MemoryContext MemoryContext::load(const std::optional<QString>& memory, const std::optional<QString>& done)
+{
+    MemoryContext ctx = memory ? MemoryParser::parse(*memory) : MemoryContext{};
+    if (done)
+        ctx.learned = Calibration::learn(Text::splitLines(*done));
+    return ctx;
+}
+
+qint64 MemoryContext::priority(const std::optional<QString>& project) const
+{
+    if (!project)
+        return ProjectInfo::noPriority;
+    for (const ProjectInfo& p : projects)
+        if (p.name == *project)
+            return p.priority;
+    return ProjectInfo::noPriority;
+}
+
+} // namespace corvantis
