@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Small files that several processes of the two programs read and replace. A reader sees
+// either the old or the new content, never part of one, and a crash halfway leaves the old
+// file. Files are private to the user (0600, folders 0700).
+namespace corvantis::SharedFile {
+
+struct ReadResult {
+    enum class Status { missing, read, unreadable };
+    Status status = Status::missing;
+    QByteArray bytes;
+
+    bool missing() const { return status == Status::missing; }
+    bool ok() const { return status == Status::read; }
+};
+
+ReadResult read(const QString& path);
+
+// Creates the folder and any missing parents, each new one 0700.
+bool ensureFolder(const QString& path, QString* error = nullptr);
+
+// Writes to a hidden temporary file beside `path`, flushes it to disk and renames it over
+// `path`. On failure the previous file stays as it was.
+bool replace(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// An advisory lock serialising read-modify-write of one file between processes. It is held
+// on a sidecar file ("<file>.lock" or a folder's ".lock"), because every replace gives the
+// data file a new inode. Waiting is bounded: after `waitMs` the caller goes ahead unlocked,
+// so operations that must never fail still complete.
+class Lock {
+public:
+    explicit Lock(const QString& lockPath, int waitMs = 2500);
+    ~Lock();
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+    bool held() const { return m_fd >= 0; }
+
+    static QString sidecar(const QString& dataPath) { return dataPath + QStringLiteral(".lock"); }
+
+private:
+    int m_fd = -1;
+};
+
+} // namespace corvantis::SharedFile
