@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ledger/BlockRow.h"
+#include "ledger/Blockify.h"
+#include "ledger/HLC.h"
+#include "ledger/Op.h"
+
+#include <QSet>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace corvantis::BlockDiff {
+
+// One step of an edit script between two line arrays (0-based indexes into the whole arrays).
+struct LineEdit {
+    enum class Kind { keep, insert, remove };
+    Kind kind = Kind::keep;
+    int prev = -1; // keep, remove
+    int next = -1; // keep, insert
+
+    static LineEdit keep(int p, int n) { return {Kind::keep, p, n}; }
+    static LineEdit insert(int n) { return {Kind::insert, -1, n}; }
+    static LineEdit remove(int p) { return {Kind::remove, p, -1}; }
+    friend bool operator==(const LineEdit&, const LineEdit&) = default;
+};
+
+// Common ends are trimmed first; the middle is interned to integers and diffed with a Myers
+// search bounded to 20000 middle lines and 2000 iterations (beyond that the whole middle reads
+// as replaced). Within a run of changes, deletes come before inserts.
+std::vector<LineEdit> diffLines(const QStringList& previous, const QStringList& current);
+
+std::vector<std::optional<int>> anchor(const std::vector<RawBlock>& previous,
+                                       const std::vector<RawBlock>& current,
+                                       const std::vector<LineEdit>& script);
+
+std::set<int> movedIndices(const std::vector<std::optional<int>>& anchors);
+
+struct Tally {
+    int resurrections = 0;
+    int dayMoves = 0;
+    int markerMints = 0;
+    int deanchors = 0;
+    int headerDenormalised = 0;
+    bool isZero() const { return *this == Tally{}; }
+    Tally& operator+=(const Tally& o);
+    friend bool operator==(const Tally&, const Tally&) = default;
+};
+
+// What happened to every block of a document between its stored rows and its new lines.
+struct Fold {
+    FileKey file = FileKey::todos;
+    HLC hlc;
+    std::vector<BlockRow> live;
+    std::vector<RawBlock> previousBlocks;
+    std::vector<RawBlock> currentBlocks;
+    std::vector<std::optional<int>> anchors;
+    std::set<int> moved;
+    QStringList ids;
+    std::vector<std::optional<Op::Verb>> verbs;
+    std::vector<BlockRow> rows; // one per current block in order, then the tombstones
+    std::vector<int> dropped;
+    Tally tally;
+
+    Fold(FileKey file, const std::vector<BlockRow>& previous, const QStringList& current,
+         const HLC& at);
+
+    static Op::Verb verb(const BlockRow& from, const RawBlock& to);
+};
+
+struct FoldResult {
+    std::vector<Op> ops;
+    std::vector<BlockRow> rows;
+    Tally tally;
+};
+
+FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previous,
+                              const QStringList& current, const HLC& at, Op::Origin origin,
+                              const QString& device, const QString& batch);
+
+// The field maps logged with operations.
+FieldMap fieldsOf(const BlockRow& row);
+FieldMap changedFields(const BlockRow& from, const BlockRow& to);
+
+} // namespace corvantis::BlockDiff

@@ -1,0 +1,333 @@
+#include "ledger/BlockDiff.h"
+
+#include "vaultformat/DocSyncHash.h"
+#include "vaultformat/IdeaHeader.h"
+#include "vaultformat/Text.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+
+namespace corvantis::BlockDiff {
+
+Tally& Tally::operator+=(const Tally& o)
+{
+    resurrections += o.resurrections;
+    dayMoves += o.dayMoves;
+    markerMints += o.markerMints;
+    deanchors += o.deanchors;
+    headerDenormalised += o.headerDenormalised;
+    return *this;
+}
+
+namespace {
+
+QString headOf(const RawBlock& b)
+{
+    return b.lines.isEmpty() ? QString() : b.lines.front();
+}
+
+QString rawOf(const RawBlock& b)
+{
+    QStringList all = b.lines;
+    all.append(b.trailing);
+    return all.join(u'\n');
+}
+
+} // namespace
+
+Op::Verb Fold::verb(const BlockRow& from, const RawBlock& to)
+{
+    const auto next = BlockTokens::state(headOf(to));
+    const auto old = BlockTokens::state(BlockText::firstLine(from.raw, from.kind));
+    if (!next)
+        return Op::Verb::edit;
+    if (old == 0 && *next == 1)
+        return Op::Verb::accept;
+    if (old == 2 && *next == 1)
+        return Op::Verb::uncomplete;
+    if (old == 1 && *next == 2)
+        return Op::Verb::complete;
+    return Op::Verb::edit;
+}
+
+Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& current,
+           const HLC& at)
+    : file(f), hlc(at)
+{
+    const QString stamp = at.text();
+    const FileKind kind = f == FileKey::done ? FileKind::done : FileKind::todos;
+
+    for (const BlockRow& r : previous)
+        if (!r.deletedHLC)
+            live.push_back(r);
+    std::stable_sort(live.begin(), live.end(),
+                     [](const BlockRow& a, const BlockRow& b) { return a.ordinal < b.ordinal; });
+
+    QStringList oldLines;
+    oldLines.reserve(qsizetype(live.size()));
+    for (const BlockRow& r : live)
+        oldLines.append(Blockify::lines(r.raw));
+
+    previousBlocks = Blockify::blocks(oldLines, kind);
+    currentBlocks = Blockify::blocks(current, kind);
+    const size_t n = currentBlocks.size();
+
+    if (previousBlocks.size() == live.size()) {
+        anchors = BlockDiff::anchor(previousBlocks, currentBlocks,
+                                    BlockDiff::diffLines(oldLines, current));
+    } else {
+        // The stored rows are not one block each of a text this cutter made: nothing can be
+        // continued safely, so every block starts afresh.
+        anchors.assign(n, std::nullopt);
+        tally.deanchors = 1;
+    }
+    moved = movedIndices(anchors);
+
+    QSet<QString> taken;
+    taken.reserve(qsizetype(live.size() + n));
+    for (const BlockRow& r : live)
+        taken.insert(r.id);
+    std::vector<std::optional<QString>> days(n);
+    std::optional<QString> day;
+    ids.reserve(qsizetype(n));
+    for (size_t i = 0; i < n; ++i) {
+        const RawBlock& b = currentBlocks[i];
+        if (b.kind == BlockKind::doneDay)
+            day = headOf(b);
+        days[i] = day;
+        QString id;
+        if (anchors[i]) {
+            id = live[size_t(*anchors[i])].id;
+        } else if (f == FileKey::todos) {
+            id = UUIDv7::mint(at.ms);
+        } else if (b.kind == BlockKind::doneDay || b.kind == BlockKind::doneEntry) {
+            // done.md ids derive from the day and the first line, so an entry written again
+            // under its day gets its old id back.
+            const QString d = day.value_or(QString());
+            const QString head = headOf(b);
+            qint64 salt = 0;
+            auto derive = [&] {
+                return QStringLiteral("done:") + d + u':' + IdeaHeader::derivedID(d, head, salt);
+            };
+            id = derive();
+            while (taken.contains(id)) {
+                ++salt;
+                id = derive();
+            }
+        } else {
+            id = UUIDv7::mint(at.ms);
+            tally.markerMints += 1;
+        }
+        ids.append(id);
+        taken.insert(id);
+    }
+
+    QSet<QString> tombstoned;
+    for (const BlockRow& r : previous)
+        if (r.deletedHLC)
+            tombstoned.insert(r.id);
+    for (size_t i = 0; i < n; ++i)
+        if (!anchors[i] && tombstoned.contains(ids[qsizetype(i)]))
+            tally.resurrections += 1;
+
+    rows.reserve(n + live.size());
+    verbs.reserve(n);
+    std::vector<bool> continued(live.size(), false);
+    for (size_t i = 0; i < n; ++i) {
+        const RawBlock& b = currentBlocks[i];
+        const BlockRow* prior = anchors[i] ? &live[size_t(*anchors[i])] : nullptr;
+        if (prior)
+            continued[size_t(*anchors[i])] = true;
+        const QString raw = rawOf(b);
+        bool changed = true;
+        if (prior) {
+            changed = prior->raw != raw && BlockText::text(prior->raw) != BlockText::text(raw);
+            if (!changed && prior->day != days[i])
+                tally.dayMoves += 1;
+        }
+        if (changed && f == FileKey::done && b.kind == BlockKind::doneDay) {
+            const QString head = headOf(b);
+            if (head != Text::trimmed(head))
+                tally.headerDenormalised += 1;
+        }
+        const std::optional<Op::Verb> v =
+            prior && changed ? std::optional(Fold::verb(*prior, b)) : std::nullopt;
+        verbs.push_back(v);
+
+        // A block whose text and day stand as they were reads into the very row it had; only
+        // its position can differ.
+        if (prior && prior->raw == raw && prior->day == days[i] && prior->kind == b.kind) {
+            BlockRow r = *prior;
+            r.ordinal = qint64(i);
+            r.scopeID = QStringLiteral("vault");
+            rows.push_back(std::move(r));
+            continue;
+        }
+        const qint64 epoch =
+            (prior ? prior->stateEpoch : 0) + (v == Op::Verb::uncomplete ? 1 : 0);
+        rows.push_back(BlockRow::make(ids[qsizetype(i)], QStringLiteral("vault"), f, int(i), b,
+                                      days[i], prior ? prior->createdHLC : stamp,
+                                      changed ? stamp : prior->updatedHLC, epoch));
+    }
+    for (size_t r = 0; r < live.size(); ++r) {
+        if (continued[r])
+            continue;
+        dropped.push_back(int(r));
+        BlockRow t = live[r];
+        t.deletedHLC = stamp;
+        rows.push_back(std::move(t));
+    }
+}
+
+namespace {
+
+std::optional<QString> numText(const std::optional<qint64>& v)
+{
+    if (!v)
+        return std::nullopt;
+    return QString::number(*v);
+}
+
+// Field name and reader, in the order the field maps list them.
+struct FieldSpec {
+    const char16_t* key;
+    std::optional<QString> (*read)(const BlockRow&);
+};
+
+const std::vector<FieldSpec>& fieldSpecs()
+{
+    static const std::vector<FieldSpec> specs{
+        {u"raw", [](const BlockRow& r) { return std::optional(r.raw); }},
+        {u"title", [](const BlockRow& r) { return r.title; }},
+        {u"project", [](const BlockRow& r) { return r.project; }},
+        {u"state", [](const BlockRow& r) { return numText(r.state); }},
+        {u"effort_min", [](const BlockRow& r) { return numText(r.effortMin); }},
+        {u"deadline", [](const BlockRow& r) { return r.deadline; }},
+        {u"defer_until", [](const BlockRow& r) { return r.deferUntil; }},
+        {u"kept", [](const BlockRow& r) { return r.kept; }},
+        {u"started", [](const BlockRow& r) { return r.started; }},
+        {u"priority", [](const BlockRow& r) { return numText(r.priority); }},
+        {u"block_class", [](const BlockRow& r) { return r.blockClass; }},
+        {u"carried", [](const BlockRow& r) { return std::optional(QString::number(r.carried)); }},
+        {u"by", [](const BlockRow& r) { return r.by; }},
+        {u"attach", [](const BlockRow& r) { return r.attach; }},
+        {u"owner", [](const BlockRow& r) { return r.owner; }},
+        {u"done_at", [](const BlockRow& r) { return r.doneAt; }},
+        {u"finished", [](const BlockRow& r) { return r.finished; }},
+        {u"day", [](const BlockRow& r) { return r.day; }},
+        {u"at", [](const BlockRow& r) { return r.at; }},
+        {u"effort_raw", [](const BlockRow& r) { return r.effortRaw; }},
+    };
+    return specs;
+}
+
+} // namespace
+
+FieldMap fieldsOf(const BlockRow& row)
+{
+    FieldMap out;
+    for (const FieldSpec& s : fieldSpecs()) {
+        const QString key = QString::fromUtf16(s.key);
+        if (key == u"carried") {
+            if (row.carried != 0)
+                out.insert(key, QString::number(row.carried));
+            continue;
+        }
+        if (auto v = s.read(row))
+            out.insert(key, *v);
+    }
+    return out;
+}
+
+FieldMap changedFields(const BlockRow& from, const BlockRow& to)
+{
+    FieldMap out;
+    out.insert(QStringLiteral("raw"), to.raw);
+    for (const FieldSpec& s : fieldSpecs()) {
+        const QString key = QString::fromUtf16(s.key);
+        if (key == u"raw")
+            continue;
+        const auto a = s.read(from);
+        const auto b = s.read(to);
+        if (a != b)
+            out.insert(key, b);
+    }
+    return out;
+}
+
+FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previous,
+                              const QStringList& current, const HLC& at, Op::Origin origin,
+                              const QString& device, const QString& batch)
+{
+    const Fold fold(file, previous, current, at);
+    FoldResult out;
+    const QString fid = fileID(file);
+    auto base = [&](Op::Verb verb, const QString& entity) {
+        Op op;
+        op.opID = UUIDv7::mint(at.ms);
+        op.scopeID = QStringLiteral("vault");
+        op.fileID = fid;
+        op.entityID = entity;
+        op.verb = verb;
+        op.origin = origin;
+        op.deviceID = device;
+        op.hlc = at;
+        op.batchID = batch;
+        return op;
+    };
+    const qsizetype n = fold.ids.size();
+    auto siblings = [&](Op& op, int i) {
+        op.ordinal = i;
+        if (i > 0)
+            op.prevSibling = fold.ids[i - 1];
+        if (i + 1 < n)
+            op.nextSibling = fold.ids[i + 1];
+    };
+    for (int i = 0; i < int(n); ++i) {
+        const BlockRow& row = fold.rows[size_t(i)];
+        const QString first = headOf(fold.currentBlocks[size_t(i)]);
+        std::optional<QString> actor = BlockTokens::value(QStringLiteral("by"), first);
+        if (!actor)
+            actor = BlockTokens::value(QStringLiteral("from"), first);
+        const auto& anchor = fold.anchors[size_t(i)];
+        if (!anchor) {
+            Op op = base(Op::Verb::add, row.id);
+            op.fields = fieldsOf(row);
+            siblings(op, i);
+            op.nextHash = DocSync::hash(row.raw);
+            op.actor = actor;
+            out.ops.push_back(std::move(op));
+            continue;
+        }
+        const BlockRow& prior = fold.live[size_t(*anchor)];
+        if (const auto& v = fold.verbs[size_t(i)]) {
+            Op op = base(*v, row.id);
+            op.fields = changedFields(prior, row);
+            op.prevHash = DocSync::hash(prior.raw);
+            op.nextHash = DocSync::hash(row.raw);
+            op.actor = actor;
+            out.ops.push_back(std::move(op));
+        }
+        if (fold.moved.count(i)) {
+            Op op = base(Op::Verb::move, row.id);
+            siblings(op, i);
+            op.prevHash = DocSync::hash(prior.raw);
+            op.nextHash = DocSync::hash(row.raw);
+            op.actor = actor;
+            out.ops.push_back(std::move(op));
+        }
+    }
+    for (int r : fold.dropped) {
+        const BlockRow& prior = fold.live[size_t(r)];
+        Op op = base(prior.state == 0 ? Op::Verb::reject : Op::Verb::remove, prior.id);
+        op.prevHash = DocSync::hash(prior.raw);
+        op.actor = BlockTokens::value(QStringLiteral("by"), BlockText::firstLine(prior.raw, prior.kind));
+        out.ops.push_back(std::move(op));
+    }
+    out.rows = fold.rows;
+    out.tally = fold.tally;
+    return out;
+}
+
+} // namespace corvantis::BlockDiff

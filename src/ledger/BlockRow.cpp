@@ -1,0 +1,276 @@
+#include "ledger/BlockRow.h"
+
+#include "ledger/Decimal.h"
+#include "vaultformat/DurationParser.h"
+#include "vaultformat/Text.h"
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
+#include <stdexcept>
+
+namespace corvantis {
+
+namespace {
+
+std::optional<qint64> decimal(const QString& s)
+{
+    return detail::parseDecimal(s);
+}
+
+// Token values of one head line, read once: parts after the title, each with its lower-cased
+// form for the key match.
+struct Tokens {
+    QStringList parts;
+    QStringList lowered;
+
+    explicit Tokens(QStringView line) : parts(BlockTokens::parts(line))
+    {
+        lowered.reserve(parts.size());
+        for (const QString& p : parts)
+            lowered.append(Text::lower(p));
+    }
+
+    std::optional<QString> value(QStringView key) const
+    {
+        const qsizetype n = key.size() + 1;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const QString& l = lowered[i];
+            if (l.size() < n || !l.startsWith(key) || l[key.size()] != u':')
+                continue;
+            QString v = Text::trimmed(QStringView(parts[i]).mid(n));
+            if (v.isEmpty())
+                return std::nullopt;
+            return v;
+        }
+        return std::nullopt;
+    }
+};
+
+} // namespace
+
+std::optional<qint64> BlockRow::clampedPriority(const QString& text)
+{
+    QString t = Text::lower(text);
+    t.remove(u'p');
+    if (t.isEmpty())
+        return std::nullopt;
+    auto n = decimal(t);
+    if (!n)
+        return std::nullopt;
+    return std::clamp<qint64>(*n, 1, 3);
+}
+
+BlockRow BlockRow::make(const QString& id, const QString& scope, FileKey file, int ordinal,
+                        const RawBlock& block, const std::optional<QString>& day,
+                        const QString& created, const QString& updated, qint64 stateEpoch)
+{
+    BlockRow r;
+    r.id = id;
+    r.scopeID = scope;
+    r.fileID = corvantis::fileID(file);
+    r.ordinal = ordinal;
+    r.kind = block.kind;
+    r.stateEpoch = stateEpoch;
+    QStringList all = block.lines;
+    all.append(block.trailing);
+    r.raw = all.join(u'\n');
+    r.createdHLC = created;
+    r.updatedHLC = updated;
+    const QString head = block.lines.isEmpty() ? QString() : block.lines.front();
+
+    switch (block.kind) {
+    case BlockKind::task: {
+        r.state = BlockTokens::state(head);
+        const Tokens t(head);
+        if (t.parts.isEmpty() || t.parts.front().isEmpty())
+            break;
+        r.title = t.parts.front();
+        r.project = t.value(u"project");
+        r.effortRaw = t.value(u"effort");
+        if (r.effortRaw) {
+            r.effortGiven = true;
+            r.effortMin = DurationParser::strictMinutes(*r.effortRaw).value_or(15);
+        }
+        r.deadline = t.value(u"deadline");
+        r.kept = t.value(u"kept");
+        r.started = t.value(u"started");
+        r.by = t.value(u"by");
+        r.attach = t.value(u"attach");
+        r.owner = t.value(u"owner");
+        r.finished = t.value(u"finished");
+        r.deferUntil = t.value(u"defer");
+        r.doneAt = t.value(u"done");
+        if (auto p = t.value(u"priority"))
+            r.priority = clampedPriority(*p);
+        if (auto b = t.value(u"block")) {
+            const QString l = Text::lower(*b);
+            if (l == u"deep" || l == u"light" || l == u"admin")
+                r.blockClass = l;
+        }
+        if (auto c = t.value(u"carried"))
+            r.carried = decimal(*c).value_or(0);
+        break;
+    }
+    case BlockKind::doneEntry: {
+        r.state = BlockTokens::state(head);
+        r.day = day;
+        const Tokens t(head);
+        if (t.parts.isEmpty() || t.parts.front().isEmpty())
+            break;
+        r.title = t.parts.front();
+        r.project = t.value(u"project");
+        r.effortRaw = t.value(u"effort");
+        r.at = t.value(u"at");
+        break;
+    }
+    case BlockKind::doneDay:
+        r.day = head;
+        break;
+    case BlockKind::marker:
+    case BlockKind::text:
+        r.day = day;
+        break;
+    }
+    return r;
+}
+
+const QStringList& BlockRow::columns()
+{
+    static const QStringList c{
+        "id",          "scope_id",    "file_id",    "ordinal",     "kind",        "raw",
+        "title",       "project",     "state",      "state_epoch", "effort_min",  "effort_given",
+        "deadline",    "defer_until", "kept",       "started",     "priority",    "block_class",
+        "carried",     "by",          "attach",     "owner",       "done_at",     "finished",
+        "day",         "at",          "effort_raw", "created_hlc", "updated_hlc", "deleted_hlc"};
+    return c;
+}
+
+namespace {
+
+void bindText(SQLite::Statement& st, int i, const QString& s)
+{
+    st.bind(i, s.toStdString());
+}
+void bindText(SQLite::Statement& st, int i, const std::optional<QString>& s)
+{
+    if (s)
+        st.bind(i, s->toStdString());
+    else
+        st.bind(i);
+}
+void bindInt(SQLite::Statement& st, int i, const std::optional<qint64>& v)
+{
+    if (v)
+        st.bind(i, static_cast<int64_t>(*v));
+    else
+        st.bind(i);
+}
+
+QString req(SQLite::Statement& st, int i)
+{
+    const auto c = st.getColumn(i);
+    if (c.isNull())
+        throw std::runtime_error(std::string("NULL in required column ") + c.getName());
+    return QString::fromStdString(c.getString());
+}
+std::optional<QString> opt(SQLite::Statement& st, int i)
+{
+    const auto c = st.getColumn(i);
+    if (c.isNull())
+        return std::nullopt;
+    return QString::fromStdString(c.getString());
+}
+qint64 reqInt(SQLite::Statement& st, int i)
+{
+    const auto c = st.getColumn(i);
+    if (c.isNull())
+        throw std::runtime_error(std::string("NULL in required column ") + c.getName());
+    return c.getInt64();
+}
+std::optional<qint64> optInt(SQLite::Statement& st, int i)
+{
+    const auto c = st.getColumn(i);
+    if (c.isNull())
+        return std::nullopt;
+    return c.getInt64();
+}
+
+} // namespace
+
+void BlockRow::bindAll(SQLite::Statement& st) const
+{
+    // Parameters are positional in column order (1-based).
+    bindText(st, 1, id);
+    bindText(st, 2, scopeID);
+    bindText(st, 3, fileID);
+    bindInt(st, 4, ordinal);
+    bindText(st, 5, toText(kind));
+    bindText(st, 6, raw);
+    bindText(st, 7, title);
+    bindText(st, 8, project);
+    bindInt(st, 9, state);
+    bindInt(st, 10, stateEpoch);
+    bindInt(st, 11, effortMin);
+    bindInt(st, 12, effortGiven ? 1 : 0);
+    bindText(st, 13, deadline);
+    bindText(st, 14, deferUntil);
+    bindText(st, 15, kept);
+    bindText(st, 16, started);
+    bindInt(st, 17, priority);
+    bindText(st, 18, blockClass);
+    bindInt(st, 19, carried);
+    bindText(st, 20, by);
+    bindText(st, 21, attach);
+    bindText(st, 22, owner);
+    bindText(st, 23, doneAt);
+    bindText(st, 24, finished);
+    bindText(st, 25, day);
+    bindText(st, 26, at);
+    bindText(st, 27, effortRaw);
+    bindText(st, 28, createdHLC);
+    bindText(st, 29, updatedHLC);
+    bindText(st, 30, deletedHLC);
+}
+
+BlockRow BlockRow::decode(SQLite::Statement& st)
+{
+    // Columns are found by name, so a table with columns in another order decodes the same.
+    auto idx = [&st](const char* name) { return st.getColumnIndex(name); };
+    BlockRow r;
+    r.id = req(st, idx("id"));
+    r.scopeID = req(st, idx("scope_id"));
+    r.fileID = req(st, idx("file_id"));
+    r.ordinal = reqInt(st, idx("ordinal"));
+    const auto kind = blockKindFromText(req(st, idx("kind")));
+    if (!kind)
+        throw std::runtime_error("unknown block kind");
+    r.kind = *kind;
+    r.raw = req(st, idx("raw"));
+    r.title = opt(st, idx("title"));
+    r.project = opt(st, idx("project"));
+    r.state = optInt(st, idx("state"));
+    r.stateEpoch = reqInt(st, idx("state_epoch"));
+    r.effortMin = optInt(st, idx("effort_min"));
+    r.effortGiven = reqInt(st, idx("effort_given")) != 0;
+    r.deadline = opt(st, idx("deadline"));
+    r.deferUntil = opt(st, idx("defer_until"));
+    r.kept = opt(st, idx("kept"));
+    r.started = opt(st, idx("started"));
+    r.priority = optInt(st, idx("priority"));
+    r.blockClass = opt(st, idx("block_class"));
+    r.carried = reqInt(st, idx("carried"));
+    r.by = opt(st, idx("by"));
+    r.attach = opt(st, idx("attach"));
+    r.owner = opt(st, idx("owner"));
+    r.doneAt = opt(st, idx("done_at"));
+    r.finished = opt(st, idx("finished"));
+    r.day = opt(st, idx("day"));
+    r.at = opt(st, idx("at"));
+    r.effortRaw = opt(st, idx("effort_raw"));
+    r.createdHLC = req(st, idx("created_hlc"));
+    r.updatedHLC = req(st, idx("updated_hlc"));
+    r.deletedHLC = opt(st, idx("deleted_hlc"));
+    return r;
+}
+
+} // namespace corvantis

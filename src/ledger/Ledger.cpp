@@ -1,0 +1,564 @@
+#include "ledger/Ledger.h"
+
+#include "ledger/Decimal.h"
+#include "ledger/Mirror.h"
+#include "ledger/StoreLocation.h"
+#include "vaultformat/Clock.h"
+
+#include <QFile>
+#include <QThreadPool>
+#include <QUuid>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
+
+namespace corvantis {
+
+Q_LOGGING_CATEGORY(lcLedger, "corvantis.ledger")
+
+namespace {
+
+qint64 nowMs()
+{
+    return Clock::current().now().toMSecsSinceEpoch();
+}
+
+std::string utf8(const QString& s)
+{
+    return s.toStdString();
+}
+
+QString text(const SQLite::Column& c)
+{
+    return QString::fromStdString(c.getString());
+}
+
+std::unique_ptr<SQLite::Database> openFile(const QString& path)
+{
+    return std::make_unique<SQLite::Database>(QFile::encodeName(path).toStdString(),
+                                              SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+}
+
+void applyPragmas(SQLite::Database& db)
+{
+    for (const QString& p : Schema::pragmas())
+        db.exec(utf8(p));
+}
+
+std::unique_ptr<SQLite::Database> connect(const QString& path)
+{
+    auto db = openFile(path);
+    applyPragmas(*db);
+    return db;
+}
+
+std::optional<QString> readMeta(SQLite::Database& db, MetaKey key)
+{
+    SQLite::Statement st(db, "SELECT value FROM meta WHERE key = ?");
+    st.bind(1, utf8(toText(key)));
+    if (!st.executeStep())
+        return std::nullopt;
+    return text(st.getColumn(0));
+}
+
+std::optional<QString> tryReadMeta(SQLite::Database& db, MetaKey key)
+{
+    try {
+        return readMeta(db, key);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void renameAside(const QString& dbPath)
+{
+    const QString ms = QString::number(nowMs());
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const QString from = dbPath + QLatin1String(suffix);
+        if (QFile::exists(from))
+            QFile::rename(from, dbPath + QStringLiteral(".aside-") + ms + QLatin1String(suffix));
+    }
+}
+
+std::optional<quint64> parseUnsigned(const std::optional<QString>& s, quint64 max)
+{
+    if (!s || s->isEmpty())
+        return std::nullopt;
+    quint64 v = 0;
+    for (QChar c : *s) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        const quint64 d = c.unicode() - u'0';
+        if (v > (max - d) / 10)
+            return std::nullopt;
+        v = v * 10 + d;
+    }
+    return v;
+}
+
+struct Seeded {
+    QString deviceID;
+    HLC clock;
+};
+
+Seeded seed(SQLite::Database& db, const QString& vaultPath)
+{
+    SQLite::Transaction tx(db, SQLite::TransactionBehavior::IMMEDIATE);
+    QString device = readMeta(db, MetaKey::deviceID).value_or(QString());
+    if (device.isEmpty())
+        device = QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+    Ledger::put(db, MetaKey::deviceID, device);
+    Ledger::put(db, MetaKey::vaultPath, vaultPath);
+    Ledger::put(db, MetaKey::schemaVersion, QStringLiteral("1"));
+    Ledger::put(db, MetaKey::minReader, QStringLiteral("1"));
+    if (!readMeta(db, MetaKey::syncedThroughSeq))
+        Ledger::put(db, MetaKey::syncedThroughSeq, QStringLiteral("0"));
+    if (!readMeta(db, MetaKey::ledgerDrift))
+        Ledger::put(db, MetaKey::ledgerDrift, QStringLiteral("0"));
+    const quint64 ms = parseUnsigned(readMeta(db, MetaKey::hlcMs), UINT64_MAX).value_or(0);
+    const quint64 counter = parseUnsigned(readMeta(db, MetaKey::hlcCounter), 65535).value_or(0);
+    Ledger::put(db, MetaKey::hlcMs, QString::number(ms));
+    Ledger::put(db, MetaKey::hlcCounter, QString::number(counter));
+    tx.commit();
+    return {device, HLC{ms, quint16(counter), device}};
+}
+
+// A line as a quoted literal, the way console lines show texts that may hold anything.
+QString quoted(const QString& line)
+{
+    QString s = line;
+    if (s.size() > 60) {
+        qsizetype cut = 60;
+        if (s[cut - 1].isHighSurrogate())
+            --cut;
+        s = s.left(cut) + u'…';
+    }
+    QString out = QStringLiteral("\"");
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        switch (c.unicode()) {
+        case u'"': out.append(u"\\\""); continue;
+        case u'\'': out.append(u"\\'"); continue;
+        case u'\\': out.append(u"\\\\"); continue;
+        case 0: out.append(u"\\0"); continue;
+        case u'\t': out.append(u"\\t"); continue;
+        case u'\n': out.append(u"\\n"); continue;
+        case u'\r': out.append(u"\\r"); continue;
+        default: break;
+        }
+        if (c.isSurrogate()) {
+            out.append(c);
+            continue;
+        }
+        const auto cat = c.category();
+        if (cat == QChar::Other_Control || cat == QChar::Other_Format ||
+            cat == QChar::Separator_Line || cat == QChar::Separator_Paragraph)
+            out.append(QStringLiteral("\\u{%1}").arg(c.unicode(), 0, 16));
+        else
+            out.append(c);
+    }
+    out.append(u'"');
+    return out;
+}
+
+} // namespace
+
+QString LedgerFault::text() const
+{
+    switch (kind) {
+    case Kind::tooNew: return QStringLiteral("tooNew(minReader: %1)").arg(minReader);
+    case Kind::cannotOpen: return QStringLiteral("cannotOpen");
+    case Kind::migrationFailed: return QStringLiteral("migrationFailed");
+    case Kind::vaultMismatch: return QStringLiteral("vaultMismatch");
+    case Kind::corruptedMidSession: return QStringLiteral("corruptedMidSession");
+    }
+    return {};
+}
+
+QString DriftReport::summary() const
+{
+    const QString s = QStringLiteral("index drift in ") + path + QStringLiteral(" at line ") +
+                      QString::number(line) + QStringLiteral(" — rows say ") + quoted(rendered) +
+                      QStringLiteral(", file says ") + quoted(onDisk);
+    return s.left(200);
+}
+
+Ledger::Ledger(QString directory, QString deviceID, std::unique_ptr<SQLite::Database> db, HLC last)
+    : m_directory(std::move(directory)), m_deviceID(std::move(deviceID)), m_db(std::move(db)),
+      m_lastHLC(std::move(last))
+{
+}
+
+Ledger::~Ledger()
+{
+    m_statements.clear();
+}
+
+bool Ledger::isCorruption(const std::exception& error)
+{
+    const auto* e = dynamic_cast<const SQLite::Exception*>(&error);
+    if (!e)
+        return false;
+    const int primary = e->getErrorCode() & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+LedgerOpenOutcome Ledger::open(const QString& vaultPath, StoreMode mode)
+{
+    const QString dir = StoreLocation::directory(vaultPath, mode);
+    const QString path = dir + QStringLiteral("/ledger.sqlite");
+    const QString canonical = StoreLocation::canonicalRoot(vaultPath);
+    auto unavailable = [](LedgerFault f) { return LedgerOpenOutcome{nullptr, f}; };
+
+    std::unique_ptr<SQLite::Database> db;
+    try {
+        db = openFile(path);
+        // A newer build's index is left exactly as it is, for that build: it is read before
+        // the connection settings run, since switching its journal mode would rewrite it.
+        if (auto minReader = tryReadMeta(*db, MetaKey::minReader)) {
+            if (auto v = detail::parseDecimal(*minReader); v && *v > 1)
+                return unavailable(LedgerFault::tooNew(int(std::min<qint64>(*v, INT_MAX))));
+        }
+        applyPragmas(*db);
+    } catch (const std::exception& e) {
+        db.reset();
+        if (!isCorruption(e))
+            return unavailable(LedgerFault::of(LedgerFault::Kind::cannotOpen));
+        renameAside(path);
+        try {
+            db = connect(path);
+        } catch (const std::exception&) {
+            return unavailable(LedgerFault::of(LedgerFault::Kind::cannotOpen));
+        }
+    }
+
+    if (auto bound = tryReadMeta(*db, MetaKey::vaultPath); bound && *bound != canonical) {
+        db.reset();
+        renameAside(path);
+        try {
+            db = connect(path);
+        } catch (const std::exception&) {
+            return unavailable(LedgerFault::of(LedgerFault::Kind::vaultMismatch));
+        }
+    }
+
+    try {
+        Schema::migrate(*db);
+    } catch (const std::exception&) {
+        db.reset();
+        renameAside(path);
+        try {
+            db = connect(path);
+            Schema::migrate(*db);
+        } catch (const std::exception&) {
+            return unavailable(LedgerFault::of(LedgerFault::Kind::migrationFailed));
+        }
+    }
+
+    Seeded seeded;
+    try {
+        seeded = seed(*db, canonical);
+    } catch (const std::exception&) {
+        return unavailable(LedgerFault::of(LedgerFault::Kind::cannotOpen));
+    }
+
+    std::unique_ptr<Ledger> ledger(
+        new Ledger(dir, seeded.deviceID, std::move(db), seeded.clock));
+    ledger->pruneOps(90, 5000);
+
+    const auto override = qEnvironmentVariable("CORVANTIS_LEDGER");
+    QThreadPool::globalInstance()->start([vaultPath, mode, override] {
+        StoreLocation::reapOrphans(vaultPath, mode,
+                                   override.isEmpty() ? std::nullopt : std::optional(override));
+    });
+    return LedgerOpenOutcome{std::move(ledger), std::nullopt};
+}
+
+SQLite::Statement& Ledger::statement(const char* sql)
+{
+    const QByteArray key = QByteArray::fromRawData(sql, qsizetype(strlen(sql)));
+    auto it = m_statements.find(key);
+    if (it == m_statements.end())
+        it = m_statements.insert(QByteArray(sql), std::make_shared<SQLite::Statement>(*m_db, sql));
+    SQLite::Statement& st = *it.value();
+    st.reset();
+    st.clearBindings();
+    return st;
+}
+
+void Ledger::put(SQLite::Database& db, MetaKey key, const QString& value)
+{
+    SQLite::Statement st(db, "INSERT INTO meta (key, value) VALUES (?, ?) "
+                             "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    st.bind(1, utf8(toText(key)));
+    st.bind(2, utf8(value));
+    st.exec();
+}
+
+HLC Ledger::tick()
+{
+    m_lastHLC = HLC::advance(m_lastHLC, quint64(std::max<qint64>(0, nowMs())), m_deviceID);
+    if (!m_degraded && m_db) {
+        try {
+            SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
+            put(*m_db, MetaKey::hlcMs, QString::number(m_lastHLC.ms));
+            put(*m_db, MetaKey::hlcCounter, QString::number(m_lastHLC.counter));
+            tx.commit();
+        } catch (const std::exception& e) {
+            qCWarning(lcLedger).noquote()
+                << "Corvantis index: couldn't persist the next clock: " + QString::fromUtf8(e.what());
+        }
+    }
+    return m_lastHLC;
+}
+
+std::optional<QString> Ledger::meta(MetaKey key)
+{
+    if (!m_db)
+        return std::nullopt;
+    try {
+        SQLite::Statement& st = statement("SELECT value FROM meta WHERE key = ?");
+        st.bind(1, utf8(toText(key)));
+        if (!st.executeStep())
+            return std::nullopt;
+        QString v = text(st.getColumn(0));
+        st.reset();
+        return v;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void Ledger::setMeta(MetaKey key, const QString& value)
+{
+    if (!m_db)
+        return;
+    try {
+        SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
+        put(*m_db, key, value);
+        tx.commit();
+    } catch (const std::exception&) {
+    }
+}
+
+qint64 Ledger::count(MetaKey key)
+{
+    return detail::parseDecimal(meta(key).value_or(QStringLiteral("0"))).value_or(0);
+}
+
+qint64 Ledger::readCounter(const QString& key)
+{
+    SQLite::Statement& st = statement("SELECT value FROM meta WHERE key = ?");
+    st.bind(1, utf8(key));
+    if (!st.executeStep())
+        return 0;
+    const qint64 v = detail::parseDecimal(text(st.getColumn(0))).value_or(0);
+    st.reset();
+    return v;
+}
+
+std::vector<BlockRow> Ledger::readRows(const char* sql, const QString& fileID)
+{
+    std::vector<BlockRow> rows;
+    SQLite::Statement& st = statement(sql);
+    st.bind(1, utf8(fileID));
+    while (st.executeStep())
+        rows.push_back(BlockRow::decode(st));
+    return rows;
+}
+
+std::vector<BlockRow> Ledger::liveRows(FileKey file)
+{
+    if (!m_db)
+        return {};
+    try {
+        return readRows("SELECT * FROM block WHERE file_id = ? AND deleted_hlc IS NULL "
+                        "ORDER BY ordinal",
+                        fileID(file));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::vector<OpDigest> Ledger::recentOps(int limit)
+{
+    std::vector<OpDigest> out;
+    if (!m_db)
+        return out;
+    try {
+        SQLite::Statement& st = statement(
+            "SELECT op.seq, op.hlc, op.verb, op.origin, op.actor, block.title, block.raw "
+            "FROM op LEFT JOIN block ON block.id = op.entity_id "
+            "ORDER BY op.hlc DESC, op.seq DESC LIMIT ?");
+        st.bind(1, limit);
+        while (st.executeStep()) {
+            const auto hlc = HLC::parse(text(st.getColumn(1)));
+            const auto verb = verbFromText(text(st.getColumn(2)));
+            const auto origin = originFromText(text(st.getColumn(3)));
+            if (!hlc || !verb || !origin)
+                continue;
+            OpDigest d;
+            d.id = st.getColumn(0).getInt64();
+            d.hlc = *hlc;
+            d.verb = *verb;
+            d.origin = *origin;
+            if (!st.getColumn(4).isNull())
+                d.actor = text(st.getColumn(4));
+            if (!st.getColumn(5).isNull())
+                d.title = text(st.getColumn(5));
+            else if (!st.getColumn(6).isNull())
+                d.title = text(st.getColumn(6)).left(60);
+            out.push_back(std::move(d));
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return out;
+}
+
+std::optional<DriftReport> Ledger::checkDrift(FileKey file, const QString& text)
+{
+    if (m_degraded)
+        return std::nullopt;
+    const QString rendered = Mirror::render(liveRows(file));
+    // The index cuts at "\n" only and keeps everything else in its lines, so the document
+    // needs no normalising: rows that describe it render it byte for byte.
+    if (rendered == text)
+        return std::nullopt;
+    setMeta(MetaKey::ledgerDrift, QString::number(count(MetaKey::ledgerDrift) + 1));
+
+    const QStringList r = rendered.split(u'\n');
+    const QStringList d = text.split(u'\n');
+    const QString eof = QStringLiteral("<end of file>");
+    DriftReport report;
+    report.path = documentName(file);
+    bool found = false;
+    for (qsizetype i = 0; i < r.size(); ++i) {
+        if (i >= d.size() || d[i] != r[i]) {
+            report.line = int(i + 1);
+            report.rendered = r[i];
+            report.onDisk = i < d.size() ? d[i] : eof;
+            found = true;
+            break;
+        }
+    }
+    if (!found) {
+        report.line = int(r.size() + 1);
+        report.rendered = eof;
+        report.onDisk = d.value(r.size(), eof);
+    }
+
+    const HLC at = tick();
+    const ImportReport heal = fold(file, text, at, Op::Origin::reimport, true);
+    if (heal.failed || heal == ImportReport::unchanged())
+        qCWarning(lcLedger).noquote() << "Corvantis: ledger self-heal did not land for " +
+                                             fileID(file) +
+                                             " — the rows still disagree with the file";
+    return report;
+}
+
+void Ledger::pruneOps(int olderThanDays, int limit)
+{
+    if (!m_db)
+        return;
+    try {
+        const qint64 cut = nowMs() - qint64(olderThanDays) * 86'400'000LL;
+        const QString cutoff = HLC{quint64(std::max<qint64>(0, cut)), 0, QString()}.text();
+        const qint64 watermark = count(MetaKey::syncedThroughSeq);
+        SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
+        if (watermark != 0) {
+            SQLite::Statement st(*m_db,
+                                 "DELETE FROM op WHERE seq IN (SELECT seq FROM op WHERE hlc < ? "
+                                 "AND seq <= ? ORDER BY seq LIMIT ?)");
+            st.bind(1, utf8(cutoff));
+            st.bind(2, static_cast<int64_t>(watermark));
+            st.bind(3, limit);
+            st.exec();
+        } else {
+            SQLite::Statement st(*m_db, "DELETE FROM op WHERE seq IN (SELECT seq FROM op WHERE "
+                                        "hlc < ? ORDER BY seq LIMIT ?)");
+            st.bind(1, utf8(cutoff));
+            st.bind(2, limit);
+            st.exec();
+        }
+        tx.commit();
+    } catch (const std::exception&) {
+    }
+}
+
+void Ledger::degrade(LedgerFault fault)
+{
+    if (m_degraded)
+        return;
+    m_degraded = true;
+    qCWarning(lcLedger).noquote() << "Corvantis: local index degraded (" + fault.text() +
+                                         ") — the files are complete, rebuilding cold next launch";
+    m_statements.clear();
+    try {
+        m_db.reset();
+    } catch (...) {
+    }
+    StoreLocation::removeTree(m_directory);
+}
+
+std::vector<Op> Ledger::insertOps(const std::vector<Op>& ops)
+{
+    std::vector<Op> out;
+    out.reserve(ops.size());
+    QHash<QString, qint64> highest;
+    for (const Op& o : ops) {
+        SQLite::Statement& st = statement(
+            "INSERT INTO op (op_id, scope_id, file_id, entity_id, verb, fields, ordinal, "
+            "prev_sibling, next_sibling, prev_hash, next_hash, origin, actor, device_id, hlc, "
+            "batch_id, synced_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT(op_id) DO NOTHING");
+        auto opt = [&st](int i, const std::optional<QString>& v) {
+            if (v)
+                st.bind(i, utf8(*v));
+            else
+                st.bind(i);
+        };
+        st.bind(1, utf8(o.opID));
+        st.bind(2, utf8(o.scopeID));
+        st.bind(3, utf8(o.fileID));
+        st.bind(4, utf8(o.entityID));
+        st.bind(5, utf8(toText(o.verb)));
+        opt(6, o.fieldsJSON());
+        if (o.ordinal)
+            st.bind(7, *o.ordinal);
+        else
+            st.bind(7);
+        opt(8, o.prevSibling);
+        opt(9, o.nextSibling);
+        opt(10, o.prevHash);
+        opt(11, o.nextHash);
+        st.bind(12, utf8(toText(o.origin)));
+        opt(13, o.actor);
+        st.bind(14, utf8(o.deviceID));
+        st.bind(15, utf8(o.hlc.text()));
+        st.bind(16, utf8(o.batchID));
+        opt(17, o.syncedAt);
+        st.exec();
+        Op stored = o;
+        if (m_db->getChanges() > 0) {
+            stored.seq = m_db->getLastInsertRowid();
+            qint64& h = highest[o.fileID];
+            h = std::max(h, *stored.seq);
+        }
+        out.push_back(std::move(stored));
+    }
+    // One raise per file at the end leaves the same highest value as raising after each row.
+    for (auto it = highest.cbegin(); it != highest.cend(); ++it) {
+        SQLite::Statement& st = statement("UPDATE vault_file SET seq = ? WHERE id = ? AND seq < ?");
+        st.bind(1, static_cast<int64_t>(it.value()));
+        st.bind(2, utf8(it.key()));
+        st.bind(3, static_cast<int64_t>(it.value()));
+        st.exec();
+    }
+    return out;
+}
+
+} // namespace corvantis

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ledger/LedgerTypes.h"
+#include "ledger/Schema.h"
+#include "vault/StoreMode.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace SQLite {
+class Database;
+class Statement;
+} // namespace SQLite
+
+namespace corvantis {
+
+Q_DECLARE_LOGGING_CATEGORY(lcLedger)
+
+class Ledger;
+
+struct LedgerOpenOutcome {
+    std::unique_ptr<Ledger> ledger;     // set when opened
+    std::optional<LedgerFault> fault;   // set when unavailable
+    bool opened() const { return ledger != nullptr; }
+};
+
+// One vault's block index (ledger.sqlite). Advisory: every failure leaves the documents
+// untouched, and the worst outcome is an app that reads them without an index. Used from the
+// thread that opened it only; the one connection keeps its prepared statements.
+class Ledger {
+public:
+    ~Ledger();
+    Ledger(const Ledger&) = delete;
+    Ledger& operator=(const Ledger&) = delete;
+
+    static LedgerOpenOutcome open(const QString& vaultPath, StoreMode mode);
+
+    const QString& directory() const { return m_directory; }
+    const QString& deviceID() const { return m_deviceID; }
+    const HLC& lastHLC() const { return m_lastHLC; }
+    bool degraded() const { return m_degraded; }
+
+    HLC tick();
+    std::optional<QString> meta(MetaKey key);
+    void setMeta(MetaKey key, const QString& value);
+    qint64 count(MetaKey key);
+    qint64 driftCount() { return count(MetaKey::ledgerDrift); }
+    std::vector<OpDigest> recentOps(int limit);
+    std::optional<DriftReport> checkDrift(FileKey file, const QString& text);
+    std::vector<BlockRow> liveRows(FileKey file);
+    void pruneOps(int olderThanDays, int limit);
+    void degrade(LedgerFault fault);
+
+    // Inside a write transaction the caller holds.
+    std::vector<Op> insertOps(const std::vector<Op>& ops);
+    static void put(SQLite::Database& db, MetaKey key, const QString& value);
+    static bool isCorruption(const std::exception& error);
+
+    // Importer.
+    void registerFile(FileKey file, const std::optional<QString>& myHandle = std::nullopt);
+    ImportReport fold(FileKey file, const QString& bytes, const HLC& at, Op::Origin origin,
+                      bool skippingSHACheck);
+    static void log(const BlockDiff::Tally& tally, const QString& file);
+    void stampFieldClocks(const Op& op);
+    void bump(const BlockDiff::Tally& tally);
+
+    // Recorder of the app's own writes: stage before the file write, commit after it.
+    std::optional<StagedWrite> stage(const std::vector<Intent>& intents, FileKey file,
+                                     const QString& willContain,
+                                     const std::optional<QString>& batch = std::nullopt);
+    CommitOutcome commit(const StagedWrite& staged);
+
+    // Block aliases and sync identity.
+    struct IdentityRows {
+        std::vector<BlockRow> rows;
+        QStringList ids;
+        friend bool operator==(const IdentityRows&, const IdentityRows&) = default;
+    };
+    bool hasAliases(FileKey file);
+    std::optional<IdentityRows> identityRows(FileKey file);
+    std::optional<bool> bindIdentity(const QString& accountID);
+    // `blockTexts` are the texts of the blocks sync sees, one per identity row, in order.
+    bool recordAliases(FileKey file, const QStringList& blockTexts, const QStringList& ids,
+                       const std::optional<std::vector<qint64>>& observedEpochs);
+
+    // The connection, for tests and tools that inspect the index.
+    SQLite::Database* database() { return m_db.get(); }
+
+private:
+    Ledger(QString directory, QString deviceID, std::unique_ptr<SQLite::Database> db, HLC last);
+
+    SQLite::Statement& statement(const char* sql);
+    std::vector<BlockRow> readRows(const char* sql, const QString& fileID);
+    // Brings the file's stored rows to `rows` writing only those that differ from `previous`
+    // (the rows read before); any live row left uncovered is tombstoned at `stamp`.
+    void saveRows(const QString& fileID, const std::vector<BlockRow>& previous,
+                  const std::vector<BlockRow>& rows, const QString& stamp);
+    qint64 readCounter(const QString& key);
+
+    QString m_directory;
+    QString m_deviceID;
+    std::unique_ptr<SQLite::Database> m_db;
+    HLC m_lastHLC;
+    bool m_degraded = false;
+    QHash<QByteArray, std::shared_ptr<SQLite::Statement>> m_statements;
+};
+
+} // namespace corvantis

@@ -1,0 +1,329 @@
+#include "ledger/Ledger.h"
+
+#include "ledger/Decimal.h"
+#include "ledger/Mirror.h"
+#include "vaultformat/DocSyncHash.h"
+
+#include <QUuid>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+namespace corvantis {
+
+namespace {
+
+std::string utf8(const QString& s)
+{
+    return s.toStdString();
+}
+
+constexpr const char* kUpdateRow =
+    "UPDATE block SET scope_id = ?2, file_id = ?3, ordinal = ?4, kind = ?5, raw = ?6, "
+    "title = ?7, project = ?8, state = ?9, state_epoch = ?10, effort_min = ?11, "
+    "effort_given = ?12, deadline = ?13, defer_until = ?14, kept = ?15, started = ?16, "
+    "priority = ?17, block_class = ?18, carried = ?19, by = ?20, attach = ?21, owner = ?22, "
+    "done_at = ?23, finished = ?24, day = ?25, at = ?26, effort_raw = ?27, created_hlc = ?28, "
+    "updated_hlc = ?29, deleted_hlc = ?30 WHERE id = ?1";
+constexpr const char* kInsertRow =
+    "INSERT INTO block (id, scope_id, file_id, ordinal, kind, raw, title, project, state, "
+    "state_epoch, effort_min, effort_given, deadline, defer_until, kept, started, priority, "
+    "block_class, carried, by, attach, owner, done_at, finished, day, at, effort_raw, "
+    "created_hlc, updated_hlc, deleted_hlc) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
+    "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, "
+    "?29, ?30)";
+
+struct CounterName {
+    const char16_t* key;
+    int BlockDiff::Tally::*field;
+};
+
+const CounterName kCounters[] = {
+    {u"resurrections", &BlockDiff::Tally::resurrections},
+    {u"day_moves", &BlockDiff::Tally::dayMoves},
+    {u"marker_mints", &BlockDiff::Tally::markerMints},
+    {u"header_denormalised", &BlockDiff::Tally::headerDenormalised},
+    {u"fold_deanchor", &BlockDiff::Tally::deanchors},
+};
+
+} // namespace
+
+void Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previous,
+                      const std::vector<BlockRow>& rows, const QString& stamp)
+{
+    QHash<QString, const BlockRow*> before;
+    before.reserve(qsizetype(previous.size()));
+    for (const BlockRow& r : previous)
+        before.insert(r.id, &r);
+
+    auto save = [this](const BlockRow& r) {
+        SQLite::Statement& up = statement(kUpdateRow);
+        r.bindAll(up);
+        up.exec();
+        if (m_db->getChanges() == 0) {
+            SQLite::Statement& in = statement(kInsertRow);
+            r.bindAll(in);
+            in.exec();
+        }
+    };
+
+    // Only rows that differ from what is stored are written: a one-line edit touches one row.
+    // Those rows first step aside to negative ordinals, so no new position can collide with a
+    // row that has not been written yet.
+    std::vector<const BlockRow*> changed;
+    qsizetype liveCount = 0;
+    for (const BlockRow& r : rows) {
+        if (!r.deletedHLC)
+            ++liveCount;
+        const BlockRow* p = before.value(r.id);
+        if (p && *p == r)
+            continue;
+        changed.push_back(&r);
+        if (p && !p->deletedHLC) {
+            SQLite::Statement& st = statement(
+                "UPDATE block SET ordinal = -1 - ordinal WHERE id = ? AND deleted_hlc IS NULL "
+                "AND ordinal >= 0");
+            st.bind(1, utf8(r.id));
+            st.exec();
+        }
+    }
+    for (const BlockRow* r : changed)
+        save(*r);
+
+    auto tombstoneUncovered = [&] {
+        SQLite::Statement& st = statement(
+            "UPDATE block SET deleted_hlc = ?, updated_hlc = ? WHERE file_id = ? AND "
+            "deleted_hlc IS NULL AND ordinal < 0");
+        st.bind(1, utf8(stamp));
+        st.bind(2, utf8(stamp));
+        st.bind(3, utf8(fileID));
+        st.exec();
+    };
+    tombstoneUncovered();
+
+    // What was read may not be what is stored (another writer, a row read apart from the
+    // rest): then every live row steps aside and every row is written.
+    SQLite::Statement& cnt =
+        statement("SELECT COUNT(*) FROM block WHERE file_id = ? AND deleted_hlc IS NULL");
+    cnt.bind(1, utf8(fileID));
+    cnt.executeStep();
+    const qint64 stored = cnt.getColumn(0).getInt64();
+    cnt.reset();
+    if (stored == liveCount)
+        return;
+    SQLite::Statement& aside = statement(
+        "UPDATE block SET ordinal = -1 - ordinal WHERE file_id = ? AND deleted_hlc IS NULL");
+    aside.bind(1, utf8(fileID));
+    aside.exec();
+    for (const BlockRow& r : rows)
+        save(r);
+    tombstoneUncovered();
+}
+
+void Ledger::registerFile(FileKey file, const std::optional<QString>& myHandle)
+{
+    if (m_degraded || !m_db)
+        return;
+    const QString id = fileID(file);
+    try {
+        SQLite::Statement& st =
+            statement("SELECT 1 FROM vault_file WHERE id = ? AND scope_id = ? AND my_handle IS ?");
+        st.bind(1, utf8(id));
+        st.bind(2, "vault");
+        if (myHandle)
+            st.bind(3, utf8(*myHandle));
+        else
+            st.bind(3);
+        const bool found = st.executeStep();
+        st.reset();
+        if (found)
+            return;
+    } catch (const std::exception&) {
+    }
+    try {
+        SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
+        m_db->exec("INSERT OR IGNORE INTO scopes (id, kind, name, remote_id) "
+                   "VALUES ('vault', 'vault', NULL, NULL)");
+        SQLite::Statement st(*m_db,
+                             "INSERT INTO vault_file (id, scope_id, path, kind, current_sha, seq, "
+                             "my_handle) VALUES (?, 'vault', ?, ?, NULL, 0, ?) "
+                             "ON CONFLICT(id) DO UPDATE SET my_handle = excluded.my_handle");
+        st.bind(1, utf8(id));
+        st.bind(2, utf8(documentName(file)));
+        st.bind(3, utf8(fileKind(file)));
+        if (myHandle)
+            st.bind(4, utf8(*myHandle));
+        else
+            st.bind(4);
+        st.exec();
+        tx.commit();
+    } catch (const std::exception&) {
+    }
+}
+
+ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op::Origin origin,
+                          bool skippingSHACheck)
+{
+    if (m_degraded || !m_db)
+        return ImportReport::unchanged();
+    const QString name = fileID(file);
+    const QString sha = DocSync::hash(bytes);
+
+    std::vector<BlockRow> previous;
+    try {
+        SQLite::Statement& st = statement("SELECT current_sha FROM vault_file WHERE id = ?");
+        st.bind(1, utf8(name));
+        std::optional<QString> stored;
+        if (st.executeStep() && !st.getColumn(0).isNull())
+            stored = QString::fromStdString(st.getColumn(0).getString());
+        st.reset();
+        if (!skippingSHACheck && stored == sha)
+            return ImportReport::unchanged();
+        previous = readRows("SELECT * FROM block WHERE file_id = ? ORDER BY ordinal", name);
+    } catch (const std::exception& e) {
+        qCWarning(lcLedger).noquote() << "Corvantis: ledger import could not read " + name +
+                                             ": " + QString::fromUtf8(e.what());
+        if (isCorruption(e))
+            degrade(LedgerFault::of(LedgerFault::Kind::corruptedMidSession));
+        return ImportReport::failure();
+    }
+
+    const QStringList lines = Blockify::lines(bytes);
+    const QString batch = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    BlockDiff::FoldResult result =
+        BlockDiff::operationsAndTally(file, previous, lines, at, origin, m_deviceID, batch);
+    const QString renderedSHA = DocSync::hash(Mirror::render(result.rows));
+    const QString fileSHA = sha; // lines cut at "\n" join back to the very bytes
+    int unparsable = 0;
+    for (const BlockRow& r : result.rows)
+        if (!r.deletedHLC && (r.kind == BlockKind::task || r.kind == BlockKind::doneEntry) &&
+            !r.title)
+            ++unparsable;
+
+    try {
+        SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
+        saveRows(name, previous, result.rows, at.text());
+
+        if (origin != Op::Origin::sync) {
+            QHash<QString, QString> before;
+            for (const BlockRow& r : previous)
+                if (!r.deletedHLC && r.kind != BlockKind::text)
+                    before.insert(r.id, BlockText::text(r.raw));
+            if (!before.isEmpty()) {
+                qsizetype changed = 0;
+                for (const BlockRow& r : result.rows) {
+                    if (r.deletedHLC || r.kind == BlockKind::text)
+                        continue;
+                    auto it = before.constFind(r.id);
+                    if (it == before.cend() || it.value() != BlockText::text(r.raw))
+                        ++changed;
+                }
+                const qsizetype n = before.size();
+                if ((n < 200 && changed > 50) || (n >= 200 && changed > n / 4)) {
+                    // Most of the file is new: its published identities no longer describe
+                    // it, so sync publishes them afresh.
+                    SQLite::Statement st(*m_db, "DELETE FROM block_alias WHERE local_id IN "
+                                                "(SELECT id FROM block WHERE file_id = ?)");
+                    st.bind(1, utf8(name));
+                    st.exec();
+                    put(*m_db, MetaKey::deanchorRepublish,
+                        QString::number(readCounter(toText(MetaKey::deanchorRepublish)) + 1));
+                }
+            }
+        }
+
+        for (const Op& op : insertOps(result.ops))
+            if (op.seq)
+                stampFieldClocks(op);
+        SQLite::Statement& st = statement("UPDATE vault_file SET current_sha = ? WHERE id = ?");
+        st.bind(1, utf8(sha));
+        st.bind(2, utf8(name));
+        st.exec();
+        bump(result.tally);
+        tx.commit();
+    } catch (const std::exception& e) {
+        qCWarning(lcLedger).noquote() << "Corvantis: ledger import failed for " + name + ": " +
+                                             QString::fromUtf8(e.what());
+        if (isCorruption(e))
+            degrade(LedgerFault::of(LedgerFault::Kind::corruptedMidSession));
+        return ImportReport::failure();
+    }
+
+    log(result.tally, name);
+    if (!meta(MetaKey::builtAt))
+        setMeta(MetaKey::builtAt, at.text());
+
+    ImportReport report;
+    report.changed = !result.ops.empty();
+    report.ops = std::move(result.ops);
+    report.unparsableBlocks = unparsable;
+    report.renderedSHA = renderedSHA;
+    report.drift = renderedSHA != fileSHA;
+    return report;
+}
+
+void Ledger::log(const BlockDiff::Tally& t, const QString& file)
+{
+    auto line = [](const QString& s) { qCWarning(lcLedger).noquote() << s; };
+    const QString head = QStringLiteral("Corvantis index: ") + file;
+    if (t.resurrections > 0)
+        line(head + QStringLiteral(" re-added %1 block(s) under a tombstoned id (resurrections)")
+                        .arg(t.resurrections));
+    if (t.dayMoves > 0)
+        line(head + QStringLiteral(" moved %1 block(s) to another day with their text unchanged "
+                                   "(day_moves)")
+                        .arg(t.dayMoves));
+    if (t.markerMints > 0)
+        line(head + QStringLiteral(" minted %1 id(s) for a marker or the preamble (marker_mints)")
+                        .arg(t.markerMints));
+    if (t.headerDenormalised > 0)
+        line(head + QStringLiteral(" took in %1 day header(s) whose raw form is not their "
+                                   "trimmed form (header_denormalised)")
+                        .arg(t.headerDenormalised));
+    if (t.deanchors > 0)
+        line(QStringLiteral("Corvantis index: re-minted every block of ") + file +
+             QStringLiteral(" — its rows did not describe a file this blockifier produced "
+                            "(fold_deanchor)"));
+}
+
+void Ledger::stampFieldClocks(const Op& op)
+{
+    if (!op.fields)
+        return;
+    const std::string entity = utf8(op.entityID);
+    const std::string hlc = utf8(op.hlc.text());
+    const std::string device = utf8(op.deviceID);
+    for (auto it = op.fields->cbegin(); it != op.fields->cend(); ++it) {
+        SQLite::Statement& st = statement(
+            "INSERT INTO field_clocks (entity_id, field, hlc, device_id) VALUES (?, ?, ?, ?) "
+            "ON CONFLICT(entity_id, field) DO UPDATE SET hlc = excluded.hlc, "
+            "device_id = excluded.device_id WHERE excluded.hlc > field_clocks.hlc");
+        st.bind(1, entity);
+        st.bind(2, utf8(it.key()));
+        st.bind(3, hlc);
+        st.bind(4, device);
+        st.exec();
+    }
+}
+
+void Ledger::bump(const BlockDiff::Tally& tally)
+{
+    if (tally.isZero())
+        return;
+    for (const CounterName& c : kCounters) {
+        const int n = tally.*(c.field);
+        if (n <= 0)
+            continue;
+        const QString key = QString::fromUtf16(c.key);
+        const qint64 sum = readCounter(key) + n;
+        SQLite::Statement& st = statement("INSERT INTO meta (key, value) VALUES (?, ?) "
+                                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        st.bind(1, utf8(key));
+        st.bind(2, utf8(QString::number(sum)));
+        st.exec();
+    }
+}
+
+} // namespace corvantis

@@ -1,0 +1,282 @@
+#include "ledger/Ledger.h"
+
+#include "ledger/Mirror.h"
+#include "vaultformat/DocSyncHash.h"
+
+#include <QSet>
+#include <QUuid>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+
+namespace corvantis {
+
+namespace {
+
+std::string utf8(const QString& s)
+{
+    return s.toStdString();
+}
+
+// The row a target names: its ordinal when the head line still matches (or none was given),
+// else the row with that head line nearest the ordinal, the earlier of two equally near.
+const BlockRow* anchored(const Target& target, const std::vector<BlockRow>& rows)
+{
+    const BlockRow* byOrdinal = nullptr;
+    for (const BlockRow& r : rows)
+        if (r.ordinal == target.ordinal) {
+            byOrdinal = &r;
+            break;
+        }
+    if (!target.headLine)
+        return byOrdinal;
+    if (byOrdinal && BlockText::firstLine(byOrdinal->raw, byOrdinal->kind) == *target.headLine)
+        return byOrdinal;
+    const BlockRow* best = nullptr;
+    qint64 bestDistance = 0;
+    for (const BlockRow& r : rows) {
+        if (BlockText::firstLine(r.raw, r.kind) != *target.headLine)
+            continue;
+        const qint64 d = std::abs(r.ordinal - target.ordinal);
+        if (!best || d < bestDistance) {
+            best = &r;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+std::vector<BlockRow> reordered(const std::vector<BlockRow>& rows,
+                                const std::vector<Intent>& intents)
+{
+    std::vector<BlockRow> out = rows;
+    bool moved = false;
+    for (const Intent& i : intents) {
+        const auto* m = std::get_if<intent::Move>(&i);
+        if (!m)
+            continue;
+        const BlockRow* row = anchored(m->target, out);
+        if (!row)
+            continue;
+        const auto j = row - out.data();
+        if (m->toOrdinal < 0 || m->toOrdinal >= qint64(out.size()) || m->toOrdinal == j)
+            continue;
+        BlockRow taken = out[size_t(j)];
+        out.erase(out.begin() + j);
+        out.insert(out.begin() + m->toOrdinal, std::move(taken));
+        moved = true;
+    }
+    if (moved)
+        for (size_t k = 0; k < out.size(); ++k)
+            out[k].ordinal = qint64(k);
+    return out;
+}
+
+QStringList entityIDs(const Intent& i, const std::vector<BlockRow>& previous,
+                      const QHash<qint64, QString>& newByOrdinal)
+{
+    QStringList ids;
+    if (std::holds_alternative<intent::ReplaceFile>(i))
+        return ids;
+    if (const auto* a = std::get_if<intent::Append>(&i)) {
+        if (newByOrdinal.contains(a->ordinal))
+            ids.append(newByOrdinal.value(a->ordinal));
+        return ids;
+    }
+    if (const auto* d = std::get_if<intent::DoneInsert>(&i)) {
+        if (newByOrdinal.contains(d->ordinal))
+            ids.append(newByOrdinal.value(d->ordinal));
+        bool dayKnown = false;
+        for (const BlockRow& r : previous)
+            if (r.day == d->day) {
+                dayKnown = true;
+                break;
+            }
+        // The first entry of a day also brought the day's heading, just above it.
+        if (!dayKnown && d->ordinal > 0 && newByOrdinal.contains(d->ordinal - 1))
+            ids.append(newByOrdinal.value(d->ordinal - 1));
+        return ids;
+    }
+    if (auto t = targetOf(i))
+        if (const BlockRow* r = anchored(*t, previous))
+            ids.append(r->id);
+    return ids;
+}
+
+} // namespace
+
+std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, FileKey file,
+                                         const QString& willContain,
+                                         const std::optional<QString>& batch)
+{
+    if (m_degraded || !m_db)
+        return std::nullopt;
+    const QString fid = fileID(file);
+    QString scope;
+    try {
+        SQLite::Statement& st = statement("SELECT scope_id FROM vault_file WHERE id = ?");
+        st.bind(1, utf8(fid));
+        if (!st.executeStep())
+            return std::nullopt;
+        scope = QString::fromStdString(st.getColumn(0).getString());
+        st.reset();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    const std::vector<BlockRow> previous = liveRows(file);
+    const HLC hlc = tick();
+    const QString batchID =
+        batch.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const std::vector<BlockRow> ordered = reordered(previous, intents);
+
+    BlockDiff::FoldResult fold = BlockDiff::operationsAndTally(
+        file, ordered, Blockify::lines(willContain), hlc, Op::Origin::app, m_deviceID, batchID);
+    for (Op& op : fold.ops)
+        op.scopeID = scope;
+    for (BlockRow& r : fold.rows)
+        r.scopeID = scope;
+
+    QSet<QString> previousIDs;
+    for (const BlockRow& r : previous)
+        previousIDs.insert(r.id);
+    QStringList fresh;
+    for (const BlockRow& r : fold.rows)
+        if (!r.deletedHLC && !previousIDs.contains(r.id))
+            fresh.append(r.id);
+    if (!fresh.isEmpty()) {
+        try {
+            QString sql = QStringLiteral("SELECT COUNT(*) FROM block\n WHERE file_id = ? AND "
+                                         "deleted_hlc IS NOT NULL AND id IN (");
+            for (qsizetype k = 0; k < fresh.size(); ++k)
+                sql += k ? QStringLiteral(",?") : QStringLiteral("?");
+            sql += u')';
+            SQLite::Statement st(*m_db, utf8(sql));
+            st.bind(1, utf8(fid));
+            for (qsizetype k = 0; k < fresh.size(); ++k)
+                st.bind(int(k + 2), utf8(fresh[k]));
+            if (st.executeStep())
+                fold.tally.resurrections += st.getColumn(0).getInt();
+        } catch (const std::exception&) {
+        }
+    }
+
+    QHash<QString, size_t> firstOp, firstMove;
+    for (size_t k = 0; k < fold.ops.size(); ++k) {
+        const Op& op = fold.ops[k];
+        if (!firstOp.contains(op.entityID))
+            firstOp.insert(op.entityID, k);
+        if (op.verb == Op::Verb::move && !firstMove.contains(op.entityID))
+            firstMove.insert(op.entityID, k);
+    }
+    QHash<qint64, QString> newByOrdinal;
+    QHash<QString, const BlockRow*> newByID;
+    for (const BlockRow& r : fold.rows)
+        if (!r.deletedHLC) {
+            newByOrdinal.insert(r.ordinal, r.id);
+            newByID.insert(r.id, &r);
+        }
+    QHash<QString, const BlockRow*> previousByID;
+    for (const BlockRow& r : ordered)
+        if (!previousByID.contains(r.id))
+            previousByID.insert(r.id, &r);
+
+    for (const Intent& i : intents) {
+        const auto verb = expectedVerb(i);
+        if (!verb)
+            continue;
+        const QStringList ids = entityIDs(i, previous, newByOrdinal);
+        if (ids.isEmpty()) {
+            qCWarning(lcLedger).noquote() << "Corvantis: a " + toText(*verb) + " intent for " +
+                                                 fid + " resolved to no block";
+            continue;
+        }
+        for (const QString& id : ids) {
+            if (*verb == Op::Verb::move) {
+                if (firstMove.contains(id))
+                    continue;
+                const BlockRow* row = newByID.value(id);
+                if (!row) {
+                    qCWarning(lcLedger).noquote()
+                        << "Corvantis: a move intent for " + fid +
+                               " named a block the write does not contain";
+                    continue;
+                }
+                Op op;
+                op.opID = UUIDv7::mint(hlc.ms);
+                op.scopeID = scope;
+                op.fileID = fid;
+                op.entityID = id;
+                op.verb = Op::Verb::move;
+                op.ordinal = int(row->ordinal);
+                if (newByOrdinal.contains(row->ordinal - 1))
+                    op.prevSibling = newByOrdinal.value(row->ordinal - 1);
+                if (newByOrdinal.contains(row->ordinal + 1))
+                    op.nextSibling = newByOrdinal.value(row->ordinal + 1);
+                if (const BlockRow* before = previousByID.value(id))
+                    op.prevHash = DocSync::hash(before->raw);
+                op.nextHash = DocSync::hash(row->raw);
+                op.origin = Op::Origin::app;
+                op.deviceID = m_deviceID;
+                op.hlc = hlc;
+                op.batchID = batchID;
+                fold.ops.push_back(std::move(op));
+                firstMove.insert(id, fold.ops.size() - 1);
+                continue;
+            }
+            auto it = firstOp.constFind(id);
+            if (it == firstOp.cend()) {
+                qCWarning(lcLedger).noquote() << "Corvantis: a " + toText(*verb) + " intent for " +
+                                                     fid + " matched no op";
+                continue;
+            }
+            fold.ops[it.value()].verb = *verb;
+        }
+    }
+    for (Op& op : fold.ops)
+        op.actor = QStringLiteral("user");
+
+    StagedWrite out;
+    out.fileID = fid;
+    out.batchID = batchID;
+    out.hlc = hlc;
+    out.renderedSHA = DocSync::hash(Mirror::render(fold.rows));
+    out.expectedSHA = DocSync::hash(willContain);
+    out.ops = std::move(fold.ops);
+    out.rows = std::move(fold.rows);
+    out.tally = fold.tally;
+    out.previous = previous;
+    return out;
+}
+
+CommitOutcome Ledger::commit(const StagedWrite& staged)
+{
+    if (!m_db) {
+        qCWarning(lcLedger).noquote()
+            << "Corvantis: ledger commit failed for " + staged.fileID + ": the index is closed";
+        return CommitOutcome::failed;
+    }
+    try {
+        SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
+        saveRows(staged.fileID, staged.previous, staged.rows, staged.hlc.text());
+        for (const Op& op : insertOps(staged.ops))
+            if (op.seq)
+                stampFieldClocks(op);
+        SQLite::Statement& st = statement("UPDATE vault_file SET current_sha = ? WHERE id = ?");
+        st.bind(1, utf8(staged.expectedSHA));
+        st.bind(2, utf8(staged.fileID));
+        st.exec();
+        bump(staged.tally);
+        tx.commit();
+    } catch (const std::exception& e) {
+        qCWarning(lcLedger).noquote() << "Corvantis: ledger commit failed for " + staged.fileID +
+                                             ": " + QString::fromUtf8(e.what());
+        return CommitOutcome::failed;
+    }
+    log(staged.tally, staged.fileID);
+    return staged.renderedSHA == staged.expectedSHA ? CommitOutcome::committed
+                                                    : CommitOutcome::drifted;
+}
+
+} // namespace corvantis

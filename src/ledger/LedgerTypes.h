@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ledger/BlockDiff.h"
+#include "ledger/BlockRow.h"
+#include "ledger/HLC.h"
+#include "ledger/Op.h"
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace corvantis {
+
+// Why the index is unavailable.
+struct LedgerFault {
+    enum class Kind { tooNew, cannotOpen, migrationFailed, vaultMismatch, corruptedMidSession };
+    Kind kind = Kind::cannotOpen;
+    int minReader = 0; // tooNew only
+
+    static LedgerFault tooNew(int minReader) { return {Kind::tooNew, minReader}; }
+    static LedgerFault of(Kind k) { return {k, 0}; }
+    QString text() const; // the case name; tooNew(minReader: 2)
+    friend bool operator==(const LedgerFault&, const LedgerFault&) = default;
+};
+
+// The first place where the index disagrees with a document.
+struct DriftReport {
+    QString path;
+    int line = 0;
+    QString rendered;
+    QString onDisk;
+    QString summary() const;
+    friend bool operator==(const DriftReport&, const DriftReport&) = default;
+};
+
+struct ImportReport {
+    std::vector<Op> ops;
+    bool changed = false;
+    int unparsableBlocks = 0;
+    QString renderedSHA;
+    bool drift = false;
+    bool failed = false;
+
+    static ImportReport unchanged() { return {}; }
+    static ImportReport failure()
+    {
+        ImportReport r;
+        r.failed = true;
+        return r;
+    }
+    friend bool operator==(const ImportReport&, const ImportReport&) = default;
+};
+
+// An app write diffed and labelled, waiting for the file write before it is committed.
+struct StagedWrite {
+    QString fileID;
+    QString batchID;
+    HLC hlc;
+    std::vector<Op> ops;
+    std::vector<BlockRow> rows;
+    QString expectedSHA;
+    QString renderedSHA;
+    BlockDiff::Tally tally;
+    // The live rows the write was diffed against, so the commit stores only what changed.
+    std::vector<BlockRow> previous;
+    friend bool operator==(const StagedWrite&, const StagedWrite&) = default;
+};
+
+enum class CommitOutcome { committed, drifted, failed };
+
+} // namespace corvantis

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+namespace corvantis {
+
+// Keys of table `meta`, in declaration order.
+enum class MetaKey {
+    deviceID,
+    hlcMs,
+    hlcCounter,
+    vaultPath,
+    schemaVersion,
+    minReader,
+    syncedThroughSeq,
+    ledgerDrift,
+    builtAt,
+    remoteRefused,
+    baseLost,
+    mergeRefused,
+    mergeFallback,
+    pushRepeat,
+    accountID,
+    manifestSkew,
+    manifestMiss,
+    matchAmbiguous,
+    aliasRefused,
+    epochLag,
+    identitySplit,
+    deanchorRepublish,
+    manifestRepeat,
+    resurrections,
+    dayMoves,
+    markerMints,
+    foldDeanchor,
+    headerDenormalised,
+};
+
+QString toText(MetaKey k);
+std::optional<MetaKey> metaKeyFromText(const QString& s);
+const std::vector<MetaKey>& allMetaKeys();
+
+namespace Schema {
+
+const QStringList& pragmas();
+const QStringList& v1DDL();
+const QStringList& v2DDL();
+
+// The schema version this build migrates up to (PRAGMA user_version).
+constexpr int kLatestVersion = 2;
+
+// Runs the missing migration steps, each step in a transaction of its own that also raises
+// PRAGMA user_version, so a step lands whole or not at all. A database that already reports a
+// later version than this build knows is left as it is. Throws on the first failing statement.
+void migrate(SQLite::Database& db);
+
+} // namespace Schema
+
+} // namespace corvantis
