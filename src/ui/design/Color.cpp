@@ -1,0 +1,44 @@
+#include "ui/design/Color.h"
+
+namespace corvantis {
+
+namespace {
+QColor fromHex(std::uint32_t hex)
+{
+    return QColor::fromRgb(int((hex >> 16) & 0xFF), int((hex >> 8) & 0xFF), int(hex & 0xFF));
+}
+} // namespace
+
+Color Color::rail(const Rail& rail)
+{
+    return pair(fromHex(rail.emissive.hex), fromHex(rail.reflective.hex));
+}
+
+Color Color::pair(const QColor& dark, const QColor& light)
+{
+    Color c;
+    c.m_dark = dark;
+    c.m_light = light;
+    return c;
+}
+
+Color Color::opacity(double factor) const
+{
+    Color c = *this;
+    c.m_dark.setAlphaF(float(m_dark.alphaF() * factor));
+    c.m_light.setAlphaF(float(m_light.alphaF() * factor));
+    return c;
+}
+
+QLinearGradient Gradient::resolve(const QRectF& rect, bool dark) const
+{
+    auto at = [&rect](QPointF unit) {
+        return QPointF(rect.left() + unit.x() * rect.width(), rect.top() + unit.y() * rect.height());
+    };
+    QLinearGradient g(at(start), at(end));
+    for (const Stop& stop : stops)
+        g.setColorAt(stop.at, stop.color.resolve(dark));
+    return g;
+}
+
+} // namespace corvantis

@@ -1,0 +1,159 @@
+#include "ui/design/Surface.h"
+
+#include "ui/design/StyleEnvironment.h"
+#include "ui/design/SurfacePainter.h"
+#include "ui/kit/ViewEnvironment.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace corvantis {
+
+namespace {
+
+const char* const kRole = "corvantis.surfaceRole";
+const char* const kRadius = "corvantis.surfaceRadius";
+
+// Paints the surfaces of a widget's children after the widget's own paint and before the
+// children, in stacking order; repaints the widget when a surfaced child moves or changes.
+class SurfaceHost : public QObject {
+public:
+    explicit SurfaceHost(QWidget* host) : QObject(host), m_host(host)
+    {
+        setObjectName(QStringLiteral("corvantis.surfaceHost"));
+        host->installEventFilter(this);
+    }
+
+    static SurfaceHost* ensure(QWidget* host)
+    {
+        if (auto* h = host->findChild<SurfaceHost*>(QStringLiteral("corvantis.surfaceHost"),
+                                                    Qt::FindDirectChildrenOnly))
+            return h;
+        return new SurfaceHost(host);
+    }
+
+    void watch(QWidget* child)
+    {
+        if (child != m_host)
+            child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_host && event->type() == QEvent::Paint && !m_inPaint) {
+            auto* paint = static_cast<QPaintEvent*>(event);
+            if (Surface::roleOf(m_host) && !m_host->parentWidget()) {
+                // A root paints its own surface first, then itself.
+                QPainter p(m_host);
+                p.setClipRegion(paint->region());
+                if (auto spec = Surface::specOf(m_host))
+                    SurfacePainter::paint(p, QRectF(m_host->rect()), *spec);
+            }
+            m_inPaint = true;
+            static_cast<QObject*>(m_host)->event(event);
+            m_inPaint = false;
+            paintChildren(paint->region());
+            return true;
+        }
+        if (watched != m_host) {
+            switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+            case QEvent::ZOrderChange:
+                m_host->update();
+                break;
+            default:
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    void paintChildren(const QRegion& region)
+    {
+        QPainter p(m_host);
+        p.setClipRegion(region);
+        for (QObject* o : m_host->children()) {
+            auto* child = qobject_cast<QWidget*>(o);
+            if (!child || child->isWindow() || !child->isVisible())
+                continue;
+            if (auto spec = Surface::specOf(child))
+                SurfacePainter::paint(p, QRectF(child->geometry()), *spec);
+        }
+    }
+
+    QWidget* m_host;
+    bool m_inPaint = false;
+};
+
+} // namespace
+
+namespace Surface {
+
+void apply(QWidget* widget, SurfaceRole role, std::optional<double> radius)
+{
+    widget->setProperty(kRole, int(role));
+    widget->setProperty(kRadius, radius ? QVariant(*radius) : QVariant());
+    QWidget* host = widget->parentWidget() ? widget->parentWidget() : widget;
+    SurfaceHost::ensure(host)->watch(widget);
+    if (widget->parentWidget())
+        SurfaceHost::ensure(widget); // it paints its own surface should it become a root
+    host->update();
+}
+
+void remove(QWidget* widget)
+{
+    widget->setProperty(kRole, QVariant());
+    widget->setProperty(kRadius, QVariant());
+    if (auto* host = widget->parentWidget())
+        host->update();
+    widget->update();
+}
+
+std::optional<SurfaceRole> roleOf(const QWidget* widget)
+{
+    const QVariant v = widget->property(kRole);
+    if (!v.isValid())
+        return std::nullopt;
+    return SurfaceRole(v.toInt());
+}
+
+std::optional<SurfaceSpec> specOf(const QWidget* widget)
+{
+    const auto role = roleOf(widget);
+    if (!role)
+        return std::nullopt;
+    SurfaceSpec spec =
+        SurfaceSpec::of(*role, appStyleOf(widget), ViewEnvironment::isDarkFor(widget));
+    const QVariant radius = widget->property(kRadius);
+    if (radius.isValid())
+        spec.radius = radius.toDouble();
+    return spec;
+}
+
+} // namespace Surface
+
+SurfaceBackground::SurfaceBackground(const SurfaceSpec& spec, QWidget* parent)
+    : QWidget(parent), m_spec(spec)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SurfaceBackground::setSpec(const SurfaceSpec& spec)
+{
+    m_spec = spec;
+    update();
+}
+
+void SurfaceBackground::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    SurfacePainter::paint(p, QRectF(rect()), m_spec);
+}
+
+} // namespace corvantis

@@ -1,0 +1,176 @@
+#include "ui/design/SurfacePainter.h"
+
+#include "ui/kit/Blur.h"
+
+#include <QCache>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace corvantis::SurfacePainter {
+
+namespace {
+
+double padFor(double blur)
+{
+    return std::ceil(blur) + 2;
+}
+
+// The shape filled with the shadow colour and blurred, positioned at -pad; cached because every
+// redraw of every card would otherwise blur again.
+const QImage& shadowImage(const QSizeF& size, double radius, const SurfaceShadow& shadow,
+                          qreal dpr)
+{
+    static QCache<QString, QImage> cache(48 * 1024 * 1024);
+    const QString key = QStringLiteral("o|%1|%2|%3|%4|%5|%6|%7")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(radius)
+                            .arg(shadow.blur)
+                            .arg(shadow.ink.hex)
+                            .arg(shadow.ink.alpha)
+                            .arg(dpr);
+    if (QImage* hit = cache.object(key))
+        return *hit;
+    const double pad = padFor(shadow.blur);
+    const QSizeF logical = size + QSizeF(2 * pad, 2 * pad);
+    auto* image = new QImage((logical * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image->setDevicePixelRatio(dpr);
+    image->fill(Qt::transparent);
+    {
+        QPainter p(image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(outline(QRectF(QPointF(pad, pad), size), radius), shadow.ink.color());
+    }
+    blurImage(*image, shadow.blur / 2);
+    const int cost = std::max(1, int(image->sizeInBytes()));
+    cache.insert(key, image, cost);
+    return *cache.object(key);
+}
+
+// An inner shadow: the colour everywhere outside the shape moved by the offset, blurred, seen
+// only inside the shape.
+const QImage& insetImage(const QSizeF& size, double radius, const SurfaceShadow& shadow,
+                         qreal dpr)
+{
+    static QCache<QString, QImage> cache(32 * 1024 * 1024);
+    const QString key = QStringLiteral("i|%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                            .arg(size.width())
+                            .arg(size.height())
+                            .arg(radius)
+                            .arg(shadow.blur)
+                            .arg(shadow.ink.hex)
+                            .arg(shadow.ink.alpha)
+                            .arg(shadow.x)
+                            .arg(shadow.y)
+                            .arg(dpr);
+    if (QImage* hit = cache.object(key))
+        return *hit;
+    const double pad = padFor(shadow.blur) + std::max(std::abs(shadow.x), std::abs(shadow.y));
+    const QSizeF logical = size + QSizeF(2 * pad, 2 * pad);
+    auto* image = new QImage((logical * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image->setDevicePixelRatio(dpr);
+    image->fill(shadow.ink.color());
+    {
+        QPainter p(image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillPath(outline(QRectF(QPointF(pad + shadow.x, pad + shadow.y), size), radius),
+                   Qt::black);
+    }
+    blurImage(*image, shadow.blur / 2);
+    const int cost = std::max(1, int(image->sizeInBytes()));
+    cache.insert(key, image, cost);
+    return *cache.object(key);
+}
+
+void paintDrops(QPainter& p, const QRectF& rect, const SurfaceSpec& spec, bool outsideOnly,
+                const QPainterPath& shape)
+{
+    if (spec.drops.empty())
+        return;
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    p.save();
+    if (outsideOnly) {
+        // Translucent and glass surfaces must not be darkened by their own shadow.
+        QPainterPath outside;
+        const double reach = spill(spec) + 1;
+        outside.addRect(rect.adjusted(-reach, -reach, reach, reach));
+        outside = outside.subtracted(shape);
+        p.setClipPath(outside, Qt::IntersectClip);
+    }
+    for (const SurfaceShadow& s : spec.drops) {
+        const double pad = padFor(s.blur);
+        const QImage& img = shadowImage(rect.size(), spec.radius, s, dpr);
+        p.drawImage(rect.topLeft() + QPointF(s.x - pad, s.y - pad), img);
+    }
+    p.restore();
+}
+
+} // namespace
+
+QPainterPath outline(const QRectF& rect, double radius)
+{
+    QPainterPath path;
+    const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    if (r <= 0)
+        path.addRect(rect);
+    else
+        path.addRoundedRect(rect, r, r);
+    return path;
+}
+
+double spill(const SurfaceSpec& spec)
+{
+    double reach = 0;
+    for (const SurfaceShadow& s : spec.drops)
+        reach = std::max(reach, padFor(s.blur) + std::max(std::abs(s.x), std::abs(s.y)));
+    return reach;
+}
+
+void paint(QPainter& p, const QRectF& rect, const SurfaceSpec& spec)
+{
+    if (rect.isEmpty())
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = outline(rect, spec.radius);
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    switch (spec.material.kind) {
+    case SurfaceMaterial::Kind::clear:
+        break;
+    case SurfaceMaterial::Kind::solid: {
+        const bool opaque = spec.material.ink.alpha >= 1;
+        paintDrops(p, rect, spec, !opaque, shape);
+        p.fillPath(shape, spec.material.ink.color());
+        if (!spec.insets.empty()) {
+            p.save();
+            p.setClipPath(shape, Qt::IntersectClip);
+            for (const SurfaceShadow& s : spec.insets) {
+                const double pad =
+                    padFor(s.blur) + std::max(std::abs(s.x), std::abs(s.y));
+                p.drawImage(rect.topLeft() - QPointF(pad, pad),
+                            insetImage(rect.size(), spec.radius, s, dpr));
+            }
+            p.restore();
+        }
+        break;
+    }
+    case SurfaceMaterial::Kind::glass:
+        // Widgets cannot sample what lies behind them, so the frosted pane is its tint alone.
+        paintDrops(p, rect, spec, true, shape);
+        p.fillPath(shape, spec.material.ink.color());
+        break;
+    }
+    if (spec.edge) {
+        QPen pen(spec.edge->color(), 1);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(outline(rect.adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, spec.radius - 0.5)));
+    }
+    if (spec.seam)
+        p.fillRect(QRectF(rect.right() - 1, rect.top(), 1, rect.height()), spec.seam->color());
+    p.restore();
+}
+
+} // namespace corvantis::SurfacePainter

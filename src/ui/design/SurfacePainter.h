@@ -1,0 +1,21 @@
+#pragma once
+
+#include "ui/design/SurfaceSpec.h"
+
+#include <QPainterPath>
+#include <QRectF>
+
+class QPainter;
+
+namespace corvantis {
+
+// Turns a surface spec into pixels. Shadows may fall outside `rect`; the caller's clip decides
+// how far. Blurred shadow images are cached by size, radius, blur, colour and pixel ratio.
+namespace SurfacePainter {
+QPainterPath outline(const QRectF& rect, double radius);
+void paint(QPainter& painter, const QRectF& rect, const SurfaceSpec& spec);
+// How far the spec's drop shadows can reach beyond its bounds.
+double spill(const SurfaceSpec& spec);
+} // namespace SurfacePainter
+
+} // namespace corvantis
