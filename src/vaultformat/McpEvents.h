@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+// What an agent just did, dropped by the MCP server for the app to announce: a JSON array
+// in the home folder that the app takes and deletes after it sees an outside change.
+namespace corvantis::McpEvents {
+
+struct Event {
+    QString action; // the MCP tool that did it, such as "complete_task"
+    QString title;
+    double at = 0;  // milliseconds since 1970, with fraction
+
+    friend bool operator==(const Event&, const Event&) = default;
+};
+
+// "~/.corvantis-mcp-events.json"; every operation takes another file in `file` when given.
+QString path();
+void record(const QString& action, const QString& title, const QDateTime& now, const QString& file = {});
+// Deletes the file and returns its events younger than `windowSeconds`, in file order. The
+// read and the deletion happen under the file's lock, so an event recorded meanwhile is not
+// deleted unseen.
+QList<Event> consumeFresh(double windowSeconds, const QDateTime& now, const QString& file = {});
+
+} // namespace corvantis::McpEvents
