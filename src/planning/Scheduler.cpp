@@ -1,0 +1,179 @@
+#include "planning/Scheduler.h"
+
+#include "planning/PlanningOrder.h"
+#include "vaultformat/Calibration.h"
+#include "vaultformat/DurationParser.h"
+#include "vaultformat/LocalTime.h"
+
+#include <QLocale>
+#include <QStringList>
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
+namespace corvantis::Scheduler {
+
+namespace detail {
+
+PlanKey planKey(const TodoItem& task, const MemoryContext& context)
+{
+    return PlanKey{task.deadline ? task.deadline->toJulianDay() : std::numeric_limits<qint64>::max(),
+                   effectivePriority(task, context), task.file.value_or(QString()), task.lineIndex};
+}
+
+namespace {
+
+// Text order by Unicode scalar values, canonically equivalent texts equal.
+int compareFiles(const QString& a, const QString& b)
+{
+    if (a == b)
+        return 0;
+    const QList<uint> ua = a.normalized(QString::NormalizationForm_C).toUcs4();
+    const QList<uint> ub = b.normalized(QString::NormalizationForm_C).toUcs4();
+    if (ua == ub)
+        return 0;
+    return std::lexicographical_compare(ua.begin(), ua.end(), ub.begin(), ub.end()) ? -1 : 1;
+}
+
+} // namespace
+
+bool keyLess(const PlanKey& a, const PlanKey& b)
+{
+    if (a.deadline != b.deadline)
+        return a.deadline < b.deadline;
+    if (a.priority != b.priority)
+        return a.priority < b.priority;
+    if (const int c = compareFiles(a.file, b.file))
+        return c < 0;
+    return a.lineIndex < b.lineIndex;
+}
+
+QList<qsizetype> sortedOrder(const QList<TodoItem>& tasks, const MemoryContext& context)
+{
+    QList<PlanKey> keys;
+    keys.reserve(tasks.size());
+    for (const TodoItem& t : tasks)
+        keys.append(planKey(t, context));
+    QList<qsizetype> order(tasks.size());
+    std::iota(order.begin(), order.end(), qsizetype(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return keyLess(keys[a], keys[b]); });
+    return order;
+}
+
+} // namespace detail
+
+namespace {
+
+const QString dash = QStringLiteral(" \u2014 ");
+const QString dot = QStringLiteral(" \u00B7 ");
+
+// Rationale dates follow the user's own locale ("Mar 5" in English).
+QString monthDay(const QDate& d)
+{
+    return QLocale().toString(d, QStringLiteral("MMM d"));
+}
+
+QDate localDay(const QDateTime& t)
+{
+    return t.toLocalTime().date();
+}
+
+} // namespace
+
+qint64 effectivePriority(const TodoItem& task, const MemoryContext& context)
+{
+    if (task.priority)
+        return *task.priority;
+    return context.priority(task.project);
+}
+
+bool lessThan(const TodoItem& a, const TodoItem& b, const MemoryContext& context)
+{
+    return detail::keyLess(detail::planKey(a, context), detail::planKey(b, context));
+}
+
+qint64 effectiveMinutes(const TodoItem& task, const MemoryContext& context)
+{
+    const auto m = Calibration::multiplier(task.project, context.calibration, context.learned);
+    return Calibration::effectiveMinutes(task.effortMinutes, m.value);
+}
+
+QString rationaleSuffix(const TodoItem& task, qint64 effort, const MemoryContext& context)
+{
+    QStringList parts;
+    if (task.deadline)
+        parts.append(QStringLiteral("deadline ") + monthDay(*task.deadline));
+    if (task.priority) {
+        parts.append(QStringLiteral("P") + QString::number(*task.priority));
+    } else if (task.project) {
+        const qint64 p = context.priority(task.project);
+        if (p != ProjectInfo::noPriority)
+            parts.append(QStringLiteral("P") + QString::number(p) + u' ' + *task.project);
+    }
+    if (effort != task.effortMinutes) {
+        const auto m = Calibration::multiplier(task.project, context.calibration, context.learned);
+        parts.append(DurationParser::format(effort) + QStringLiteral(" effective (")
+                     + DurationParser::format(task.effortMinutes) + QStringLiteral(" \u00D7 ")
+                     + QString::asprintf("%.1f", m.value) + u')');
+    }
+    if (parts.isEmpty())
+        return {};
+    return dot + parts.join(dot);
+}
+
+DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, const QDateTime& today)
+{
+    const qint64 capacity = context.dailyCapacityMinutes;
+    const QDate tomorrow = localDay(today).addDays(1);
+    qint64 todayTotal = 0;
+    qint64 tomorrowTotal = 0;
+    const auto fits = [&](qint64 total, qint64 e) { return DurationParser::add(total, e) <= capacity; };
+
+    DayQueue queue;
+    QList<qint64> todayMinutes;
+    for (qsizetype index : detail::sortedOrder(todos, context)) {
+        TodoItem task = todos[index];
+        const qint64 e = effectiveMinutes(task, context);
+        const bool deferred = task.deferUntil && *task.deferUntil >= tomorrow;
+        if (deferred && *task.deferUntil == tomorrow && fits(tomorrowTotal, e)) {
+            tomorrowTotal = DurationParser::add(tomorrowTotal, e);
+            task.rationale = QStringLiteral("tomorrow") + dash + QStringLiteral("deferred") + rationaleSuffix(task, e, context);
+            queue.tomorrow.append(std::move(task));
+        } else if (deferred) {
+            task.rationale = QStringLiteral("backlog") + dash + QStringLiteral("deferred to ") + monthDay(*task.deferUntil);
+            queue.backlog.append(std::move(task));
+        } else if (fits(todayTotal, e)) {
+            todayTotal = DurationParser::add(todayTotal, e);
+            task.rationale = QStringLiteral("today") + dash + QStringLiteral("fits ") + DurationParser::format(todayTotal)
+                + u'/' + DurationParser::format(capacity) + rationaleSuffix(task, e, context);
+            todayMinutes.append(e);
+            queue.today.append(std::move(task));
+        } else if (fits(tomorrowTotal, e)) {
+            tomorrowTotal = DurationParser::add(tomorrowTotal, e);
+            task.rationale = QStringLiteral("tomorrow") + dash + QStringLiteral("over today's capacity (")
+                + DurationParser::format(capacity) + u')' + rationaleSuffix(task, e, context);
+            queue.tomorrow.append(std::move(task));
+        } else {
+            task.rationale = QStringLiteral("backlog") + dash + QStringLiteral("beyond today and tomorrow's capacity");
+            queue.backlog.append(std::move(task));
+        }
+    }
+
+    QList<TodoItem> grouped[3];
+    for (qsizetype i = 0; i < queue.today.size(); ++i) {
+        TodoItem& task = queue.today[i];
+        const BlockClass block = task.block ? *task.block : (todayMinutes[i] >= 60 ? BlockClass::deep : BlockClass::light);
+        task.assignedBlock = block;
+        *task.rationale += dot + rawValue(block) + QStringLiteral(" block");
+        grouped[int(block)].append(std::move(task));
+    }
+    queue.today = grouped[0] + grouped[1] + grouped[2];
+    for (TodoItem& t : queue.tomorrow)
+        t.assignedBlock = t.block;
+    for (TodoItem& t : queue.backlog)
+        t.assignedBlock = t.block;
+    return queue;
+}
+
+} // namespace corvantis::Scheduler

@@ -1,0 +1,151 @@
+#include "planning/Scheduler.h"
+
+#include "QtPrinters.h"
+#include "support/TestEnvironment.h"
+#include "vault/TodoParser.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvantis;
+
+namespace {
+
+// Tuesday 2025-03-04 10:00 in the pinned zone; tomorrow is 2025-03-05.
+const QDateTime now(QDate(2025, 3, 4), QTime(10, 0));
+
+QList<TodoItem> tasks(const QStringList& lines)
+{
+    return TodoParser::parse(lines);
+}
+
+MemoryContext capacity(qint64 minutes)
+{
+    MemoryContext c;
+    c.dailyCapacityMinutes = minutes;
+    return c;
+}
+
+QStringList titles(const QList<TodoItem>& items)
+{
+    QStringList out;
+    for (const TodoItem& t : items)
+        out.append(t.title);
+    return out;
+}
+
+QStringList rationales(const QList<TodoItem>& items)
+{
+    QStringList out;
+    for (const TodoItem& t : items)
+        out.append(t.rationale.value_or("<none>"));
+    return out;
+}
+
+} // namespace
+
+TEST(Scheduler, PacksTodayThenTomorrowThenBacklog)
+{
+    const auto q = Scheduler::schedule(tasks({"- [ ] A | effort: 2h", "- [ ] B | effort: 2h", "- [ ] C | effort: 30m",
+                                              "- [ ] D | effort: 5h", "- [ ] E | effort: 0m"}),
+                                       capacity(240), now);
+    EXPECT_EQ(titles(q.today), (QStringList{"A", "B", "E"}));
+    EXPECT_EQ(rationales(q.today), (QStringList{
+        "today \u2014 fits 2h/4h \u00B7 deep block",
+        "today \u2014 fits 4h/4h \u00B7 deep block",
+        "today \u2014 fits 4h/4h \u00B7 light block",
+    }));
+    EXPECT_EQ(rationales(q.tomorrow), QStringList{"tomorrow \u2014 over today's capacity (4h)"});
+    EXPECT_EQ(rationales(q.backlog), QStringList{"backlog \u2014 beyond today and tomorrow's capacity"});
+    EXPECT_TRUE(q.completedToday.isEmpty());
+    EXPECT_EQ(q.tomorrow.value(0).assignedBlock, std::nullopt);
+
+    const auto firstFit = Scheduler::schedule(
+        tasks({"- [ ] A | effort: 200m", "- [ ] B | effort: 1h", "- [ ] C | effort: 40m"}), capacity(240), now);
+    EXPECT_EQ(titles(firstFit.today), (QStringList{"A", "C"}));
+    EXPECT_EQ(titles(firstFit.tomorrow), QStringList{"B"});
+}
+
+TEST(Scheduler, Deferrals)
+{
+    const auto q = Scheduler::schedule(tasks({
+        "- [ ] Full | effort: 4h | defer: 2025-03-05",
+        "- [ ] Tomorrow | effort: 30m | defer: 2025-03-05",
+        "- [ ] Later | effort: 5m | defer: 2025-03-09",
+        "- [ ] Today | effort: 5m | defer: 2025-03-04",
+        "- [ ] Past | effort: 5m | defer: 2025-02-01",
+        "- [ ] Small | effort: 5m | defer: 2025-03-05",
+    }), capacity(240), now);
+    EXPECT_EQ(titles(q.today), (QStringList{"Today", "Past"}));
+    EXPECT_EQ(titles(q.tomorrow), QStringList{"Full"});
+    EXPECT_EQ(q.tomorrow[0].rationale, QString("tomorrow \u2014 deferred"));
+    EXPECT_EQ(titles(q.backlog), (QStringList{"Tomorrow", "Later", "Small"}));
+    EXPECT_EQ(rationales(q.backlog), (QStringList{"backlog \u2014 deferred to Mar 5", "backlog \u2014 deferred to Mar 9",
+                                                  "backlog \u2014 deferred to Mar 5"}));
+}
+
+TEST(Scheduler, PlanningOrderAndBlocks)
+{
+    MemoryContext ctx = capacity(600);
+    ctx.projects = {{"Home", 2, std::nullopt}, {"Idle", ProjectInfo::noPriority, std::nullopt}};
+    const auto q = Scheduler::schedule(tasks({
+        "- [ ] NoPrio | effort: 10m | deadline: 2025-03-06",
+        "- [ ] CaseMismatch | effort: 10m | project: home | deadline: 2025-03-06",
+        "- [ ] ProjectP2 | effort: 10m | project: Home | deadline: 2025-03-06",
+        "- [ ] OwnP1 | effort: 10m | priority: 1 | deadline: 2025-03-06",
+        "- [ ] Admin first due | effort: 10m | block: admin | deadline: 2025-03-05",
+        "- [ ] Fiftynine | effort: 59m",
+        "- [ ] Sixty | effort: 60m",
+    }), ctx, now);
+    EXPECT_EQ(titles(q.today), (QStringList{"Sixty", "OwnP1", "ProjectP2", "NoPrio", "CaseMismatch", "Fiftynine",
+                                            "Admin first due"}));
+    EXPECT_EQ(q.today.last().assignedBlock, BlockClass::admin);
+    EXPECT_EQ(q.today[2].rationale, QString("today \u2014 fits 30m/10h \u00B7 deadline Mar 6 \u00B7 P2 Home \u00B7 light block"));
+    EXPECT_EQ(q.today[1].rationale, QString("today \u2014 fits 20m/10h \u00B7 deadline Mar 6 \u00B7 P1 \u00B7 light block"));
+    EXPECT_EQ(q.today[0].rationale, QString("today \u2014 fits 2h 49m/10h \u00B7 deep block"));
+
+    TodoItem a = tasks({"- [ ] A | effort: 5m"})[0];
+    TodoItem b = a;
+    b.file = "work/todos.md";
+    EXPECT_TRUE(Scheduler::lessThan(a, b, ctx));
+    EXPECT_FALSE(Scheduler::lessThan(b, a, ctx));
+    EXPECT_EQ(Scheduler::effectivePriority(tasks({"- [ ] A | project: Home"})[0], ctx), 2);
+}
+
+TEST(Scheduler, CalibratedEffortsAndFullRationale)
+{
+    MemoryContext ctx = capacity(240);
+    ctx.calibration = {{"web", 1.5}, {"odd", 1.04}};
+    const auto q = Scheduler::schedule(tasks({
+        "- [ ] Ship | effort: 1h | priority: 1 | deadline: 2025-03-05 | project: Web",
+        "- [ ] Forty | effort: 40m | project: web",
+        "- [ ] Tiny | effort: 15m | project: Odd",
+    }), ctx, now);
+    EXPECT_EQ(rationales(q.today), (QStringList{
+        "today \u2014 fits 1h 30m/4h \u00B7 deadline Mar 5 \u00B7 P1 \u00B7 1h 30m effective (1h \u00D7 1.5) \u00B7 deep block",
+        "today \u2014 fits 2h 30m/4h \u00B7 1h effective (40m \u00D7 1.5) \u00B7 deep block",
+        "today \u2014 fits 2h 46m/4h \u00B7 16m effective (15m \u00D7 1.0) \u00B7 light block",
+    }));
+}
+
+TEST(Scheduler, AbsurdEffortsNeverOverflow)
+{
+    MemoryContext ctx = capacity(240);
+    ctx.calibration = {{"big", 3.0}};
+    const auto q = Scheduler::schedule(tasks({
+        "- [ ] Huge | effort: 9999999999999999m | project: Big",
+        "- [ ] Max | effort: 153722867280912930h",
+        "- [ ] Small | effort: 30m",
+    }), ctx, now);
+    EXPECT_EQ(titles(q.today), QStringList{"Small"});
+    EXPECT_EQ(titles(q.backlog), (QStringList{"Huge", "Max"}));
+}
+
+TEST(Scheduler, SamePlanUnderAnotherZone)
+{
+    const QStringList lines{"- [ ] A | effort: 1h | deadline: 2025-03-05", "- [ ] B | effort: 3h | defer: 2025-03-05"};
+    const DayQueue berlin = Scheduler::schedule(tasks(lines), capacity(240), now);
+    test::ScopedTimeZone zone("America/New_York");
+    const DayQueue newYork = Scheduler::schedule(tasks(lines), capacity(240), QDateTime(QDate(2025, 3, 4), QTime(10, 0)));
+    EXPECT_EQ(rationales(newYork.today), rationales(berlin.today));
+    EXPECT_EQ(rationales(newYork.tomorrow), rationales(berlin.tomorrow));
+}
