@@ -4,6 +4,8 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include "Printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace corvantis;

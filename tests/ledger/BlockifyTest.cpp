@@ -3,6 +3,8 @@
 #include "ledger/Mirror.h"
 
 #include <QRandomGenerator>
+#include "Printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace corvantis;

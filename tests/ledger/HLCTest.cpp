@@ -1,6 +1,8 @@
 #include "ledger/HLC.h"
 
 #include <QSet>
+#include "Printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace corvantis;

@@ -1,5 +1,7 @@
 #include "ledger/BlockDiff.h"
 
+#include "Printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace corvantis;

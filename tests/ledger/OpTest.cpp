@@ -1,6 +1,8 @@
 #include "ledger/Op.h"
 #include "ledger/Schema.h"
 
+#include "Printers.h"
+
 #include <gtest/gtest.h>
 
 using namespace corvantis;
