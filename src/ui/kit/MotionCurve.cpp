@@ -56,6 +56,8 @@ SpringState springAt(const SpringCurve& spring, SpringState start, double target
 double TimedCurve::progressAt(double fraction) const
 {
     const double f = std::clamp(fraction, 0.0, 1.0);
+    if (f <= 0 || f >= 1)
+        return f;
     if (x1 == y1 && x2 == y2)
         return f;
     // Solve x(s) = f for the curve parameter s by bisection (x is monotonic for control x in
