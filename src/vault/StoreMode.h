@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <QHashFunctions>
 #include <QtGlobal>
 #include <cstddef>
 #include <functional>
