@@ -1,5 +1,7 @@
 #include "mcp/Hooks.h"
 
+#include "mcp/CallCommand.h"
+
 #include <cerrno>
 #include <unistd.h>
 
@@ -32,10 +34,9 @@ int hookReply(int in, int)
     return 0;
 }
 
-int runCallCommand(const QStringList&, const QString&)
+int runCallCommand(const QStringList& arguments, const QString& argv0)
 {
-    ::write(STDOUT_FILENO, "error\n", 6);
-    return 1;
+    return CallCommand::run(arguments, argv0);
 }
 
 } // namespace corvantis::mcp

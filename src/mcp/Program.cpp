@@ -15,6 +15,8 @@ namespace corvantis::mcp {
 int runProgram(int argc, char** argv)
 {
     initialiseValues();
+    if (argc > 0)
+        values().argv0 = QString::fromLocal8Bit(argv[0]);
     const QByteArray first = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     const QByteArray second = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     if (first == "hook" && second == "beat")

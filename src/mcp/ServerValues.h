@@ -26,6 +26,8 @@ struct ServerValues {
     SessionInfo agentSession;
     // The name writes are signed with; every `initialize` renames it.
     QString agentName;
+    // Argument 0 of the process, as it was started.
+    QString argv0;
 };
 
 // The process-wide values; initialise() builds them from $HOME and the environment.

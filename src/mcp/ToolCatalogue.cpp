@@ -4,7 +4,10 @@
 #include "mcp/Tools.h"
 #include "mcp/VaultAccess.h"
 
+#include "vaultformat/CallRecord.h"
+
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonDocument>
 
 namespace corvantis::mcp {
@@ -34,7 +37,24 @@ QHash<QString, Binding> bindings()
         {QStringLiteral("set_project"), {toolSetProject, true}},
         {QStringLiteral("set_reminder"), {toolSetReminder, true}},
         {QStringLiteral("set_block"), {toolSetBlock, true}},
+        {QStringLiteral("call_user"), {toolCallUser, false}},
+        {QStringLiteral("get_call"), {toolGetCall, false}},
+        {QStringLiteral("resolve_call"), {toolResolveCall, false}},
     };
+}
+
+// The kinds an agent may name are the calls folder's own words, in their declared order.
+QJsonObject withCallKinds(QJsonObject schema)
+{
+    QJsonArray kinds;
+    for (CallKind k : allCallKinds)
+        kinds.append(word(k));
+    QJsonObject properties = schema.value(QLatin1String("properties")).toObject();
+    QJsonObject kind = properties.value(QLatin1String("kind")).toObject();
+    kind.insert(QLatin1String("enum"), kinds);
+    properties.insert(QLatin1String("kind"), kind);
+    schema.insert(QLatin1String("properties"), properties);
+    return schema;
 }
 
 std::vector<ToolSpec> buildTable()
@@ -47,6 +67,8 @@ std::vector<ToolSpec> buildTable()
         spec.name = entry.value(QLatin1String("name")).toString();
         spec.description = entry.value(QLatin1String("description")).toString();
         spec.schema = entry.value(QLatin1String("inputSchema")).toObject();
+        if (spec.name == u"call_user")
+            spec.schema = withCallKinds(spec.schema);
         const auto it = bound.constFind(spec.name);
         if (it != bound.constEnd()) {
             spec.handler = it->handler;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "vaultformat/CallBox.h"
+#include "vaultformat/CallRules.h"
+
+#include <QDateTime>
+#include <QProcessEnvironment>
+#include <QString>
+#include <optional>
+
+// Placing a call and reading where it stands, shared by the call tools and the call command.
+namespace corvantis::mcp {
+
+struct CallStart {
+    enum class Kind { created, attached, refused, failed };
+    Kind kind = Kind::failed;
+    std::optional<CallRecord> record; // created, attached
+    QString message;                  // refused: the sentence; failed: the reason
+};
+
+CallStart startCall(CallRequest request, const std::optional<QString>& project, const CallBox& box);
+// The answer that stands for the call, writing the timeout answer once it has expired;
+// nothing while it still rings.
+std::optional<CallAnswer> answerExpired(const CallRecord& record, const CallBox& box, const QDateTime& now);
+std::optional<QString> callProject(const QProcessEnvironment& environment);
+// Seconds one minute of a call's time-out lasts (shortened in tests).
+double callMinute();
+
+// What stands after resolving: the stored answer, the earlier one, or the given one when
+// nothing could be stored.
+CallAnswer standing(const CallResolution& resolution, const CallAnswer& given);
+
+} // namespace corvantis::mcp
