@@ -73,6 +73,17 @@ std::optional<QString> tryReadMeta(SQLite::Database& db, MetaKey key)
     }
 }
 
+// A file that is there but does not start with SQLite's header is not a database. Seen before
+// SQLite opens it, it moves aside with its companions intact: once opened, SQLite would take a
+// stray write-ahead log for its own and delete it at close.
+bool isForeignFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() == 0)
+        return false;
+    return f.read(16) != QByteArray("SQLite format 3\0", 16);
+}
+
 void renameAside(const QString& dbPath)
 {
     const QString ms = QString::number(nowMs());
@@ -213,6 +224,9 @@ LedgerOpenOutcome Ledger::open(const QString& vaultPath, StoreMode mode)
     const QString canonical = StoreLocation::canonicalRoot(vaultPath);
     auto unavailable = [](LedgerFault f) { return LedgerOpenOutcome{nullptr, f}; };
 
+    if (isForeignFile(path))
+        renameAside(path);
+
     std::unique_ptr<SQLite::Database> db;
     try {
         db = openFile(path);
@@ -284,7 +298,8 @@ SQLite::Statement& Ledger::statement(const char* sql)
     if (it == m_statements.end())
         it = m_statements.insert(QByteArray(sql), std::make_shared<SQLite::Statement>(*m_db, sql));
     SQLite::Statement& st = *it.value();
-    st.reset();
+    // After a failed step, reset reports that failure again; it is already handled.
+    st.tryReset();
     st.clearBindings();
     return st;
 }

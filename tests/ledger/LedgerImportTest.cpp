@@ -1,0 +1,205 @@
+#include "LedgerFixture.h"
+#include "Printers.h"
+
+#include "ledger/Mirror.h"
+#include "vaultformat/DocSyncHash.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+
+class LedgerImport : public LedgerFixture {
+protected:
+    std::unique_ptr<Ledger> ledger;
+
+    void SetUp() override
+    {
+        LedgerFixture::SetUp();
+        ledger = openLedger();
+        ASSERT_TRUE(ledger);
+        ledger->registerFile(FileKey::todos);
+        ledger->registerFile(FileKey::done);
+    }
+
+    ImportReport fold(FileKey f, const QString& text, bool skip = false,
+                      Op::Origin origin = Op::Origin::import)
+    {
+        advance(1);
+        return ledger->fold(f, text, ledger->tick(), origin, skip);
+    }
+
+    qint64 scalar(const char* sql) { return ledger->database()->execAndGet(sql).getInt64(); }
+
+    QString tasks(int n, const QString& tag)
+    {
+        QStringList l;
+        for (int i = 0; i < n; ++i)
+            l << QStringLiteral("- [ ] %1 %2 | effort: 30m").arg(tag).arg(i);
+        return l.join(u'\n');
+    }
+
+    void alias(FileKey f)
+    {
+        const auto rows = ledger->identityRows(f);
+        ASSERT_TRUE(rows);
+        QStringList texts, ids;
+        for (const BlockRow& r : rows->rows) {
+            texts << BlockText::text(r.raw);
+            ids << QStringLiteral("remote-") + r.id;
+        }
+        ASSERT_TRUE(ledger->recordAliases(f, texts, ids, std::nullopt));
+    }
+};
+
+} // namespace
+
+TEST_F(LedgerImport, FoldingTheSameTextTwiceLogsNothing)
+{
+    const QString text = QStringLiteral("# Tasks\n- [ ] a | effort: 1h\n  note\n- [?] b | by: x\n");
+    const auto first = fold(FileKey::todos, text);
+    EXPECT_TRUE(first.changed);
+    EXPECT_EQ(first.ops.size(), 3u);
+    EXPECT_FALSE(first.drift);
+    EXPECT_EQ(first.renderedSHA, DocSync::hash(text));
+    EXPECT_TRUE(ledger->meta(MetaKey::builtAt));
+    const qint64 ops = scalar("SELECT COUNT(*) FROM op");
+    EXPECT_EQ(fold(FileKey::todos, text), ImportReport::unchanged());
+    EXPECT_EQ(fold(FileKey::todos, text, false, Op::Origin::sync), ImportReport::unchanged());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM op"), ops);
+
+    // With the check skipped the fold runs, finds nothing and still lands.
+    const auto skipped = fold(FileKey::todos, text, true);
+    EXPECT_FALSE(skipped.changed);
+    EXPECT_FALSE(skipped.failed);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM op"), ops);
+    EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), text);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM field_clocks WHERE field = 'raw'"), 3);
+}
+
+TEST_F(LedgerImport, IdsSurviveTokenAndCheckboxEdits)
+{
+    fold(FileKey::todos, "- [ ] a | effort: 1h\n- [ ] b\n  step\n- [?] c");
+    const auto before = ledger->liveRows(FileKey::todos);
+    const auto report = fold(FileKey::todos,
+                             "- [x] a | effort: 2h | kept: 2024-05-01\n- [ ] b | priority: 1\n"
+                             "  * [x] step\n- [ ] c | by: claude");
+    QStringList verbs;
+    for (const Op& op : report.ops)
+        verbs << toText(op.verb);
+    EXPECT_EQ(verbs, (QStringList{"complete", "edit", "accept"}));
+    const auto after = ledger->liveRows(FileKey::todos);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        EXPECT_EQ(after[i].id, before[i].id);
+    EXPECT_EQ(after[0].kept, QStringLiteral("2024-05-01"));
+    // The field clock of a field moves with the newest change only.
+    EXPECT_EQ(QString::fromStdString(
+                  ledger->database()
+                      ->execAndGet("SELECT hlc FROM field_clocks WHERE field = 'state' AND "
+                                   "entity_id = '" + after[0].id.toStdString() + "'")
+                      .getString()),
+              ledger->lastHLC().text());
+}
+
+TEST_F(LedgerImport, CRLFAndFinalNewlineRoundTrip)
+{
+    const QString crlf = QStringLiteral("- [ ] a\r\n  note\r\n- [ ] b\r\n");
+    const auto r = fold(FileKey::todos, crlf);
+    EXPECT_FALSE(r.drift);
+    EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), crlf);
+    EXPECT_EQ(ledger->liveRows(FileKey::todos).size(), 2u);
+    // The same text with LF line ends is the same blocks: nothing is logged for them.
+    const auto lf = fold(FileKey::todos, QStringLiteral("- [ ] a\n  note\n- [ ] b\n"));
+    EXPECT_FALSE(lf.changed);
+    EXPECT_FALSE(lf.drift);
+    const auto extra = fold(FileKey::todos, QStringLiteral("- [ ] a\n  note\n- [ ] b\n\n"));
+    EXPECT_FALSE(extra.failed);
+    EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), QStringLiteral("- [ ] a\n  note\n- [ ] b\n\n"));
+}
+
+TEST_F(LedgerImport, ManyReplacedBlocksDropAliases)
+{
+    struct Case {
+        int total;
+        int replaced;
+        Op::Origin origin;
+        bool dropped;
+    };
+    const Case cases[] = {{100, 60, Op::Origin::import, true},
+                          {100, 50, Op::Origin::import, false},
+                          {100, 60, Op::Origin::sync, false},
+                          {400, 101, Op::Origin::import, true},
+                          {400, 100, Op::Origin::import, false}};
+    int expectedRepublish = 0;
+    for (const Case& c : cases) {
+        fold(FileKey::todos, QString());
+        fold(FileKey::todos, tasks(c.total, QStringLiteral("t%1").arg(c.total * 1000 + c.replaced)));
+        alias(FileKey::todos);
+        QStringList l = ledger->identityRows(FileKey::todos)->rows.size() ? QStringList() : QStringList();
+        for (const BlockRow& r : ledger->liveRows(FileKey::todos))
+            l << r.raw;
+        for (int i = 0; i < c.replaced; ++i)
+            l[i] = QStringLiteral("- [ ] replaced %1").arg(i);
+        fold(FileKey::todos, l.join(u'\n'), false, c.origin);
+        if (c.dropped)
+            ++expectedRepublish;
+        EXPECT_EQ(ledger->hasAliases(FileKey::todos), !c.dropped)
+            << c.total << " " << c.replaced;
+        EXPECT_EQ(ledger->count(MetaKey::deanchorRepublish), expectedRepublish);
+    }
+}
+
+TEST_F(LedgerImport, AFailedFoldLeavesNothingBehind)
+{
+    fold(FileKey::todos, "- [ ] a");
+    const qint64 ops = scalar("SELECT COUNT(*) FROM op");
+    // A trigger that refuses new operations stands in for a disk that fails mid-write.
+    ledger->database()->exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON op BEGIN "
+                             "SELECT RAISE(ABORT, 'refused'); END");
+    const auto failed = fold(FileKey::todos, "- [ ] a\n- [ ] b");
+    ImportReport want = ImportReport::unchanged();
+    want.failed = true;
+    EXPECT_EQ(failed, want);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM op"), ops);
+    EXPECT_EQ(ledger->liveRows(FileKey::todos).size(), 1u);
+    ledger->database()->exec("DROP TRIGGER refuse");
+    const auto again = fold(FileKey::todos, "- [ ] a\n- [ ] b");
+    EXPECT_FALSE(again.failed);
+    EXPECT_TRUE(again.changed);
+}
+
+TEST_F(LedgerImport, TallyCountersAccumulate)
+{
+    ledger->setMeta(MetaKey::markerMints, "junk");
+    fold(FileKey::done, "# Done\n## 2024-05-01\n- [x] a\n> closed 18:00");
+    EXPECT_EQ(ledger->count(MetaKey::markerMints), 2);
+    fold(FileKey::done, "# Done\n## 2024-05-01\n> closed 18:00");
+    fold(FileKey::done, "# Done\n## 2024-05-01\n- [x] a\n> closed 18:00");
+    EXPECT_EQ(ledger->count(MetaKey::resurrections), 1);
+}
+
+TEST_F(LedgerImport, DriftIsFoundCountedAndHealed)
+{
+    fold(FileKey::todos, "- [ ] a\n- [ ] b");
+    EXPECT_EQ(ledger->checkDrift(FileKey::todos, "- [ ] a\n- [ ] b"), std::nullopt);
+    const auto longer = ledger->checkDrift(FileKey::todos, "- [ ] a\n- [ ] b\n- [ ] c");
+    ASSERT_TRUE(longer);
+    EXPECT_EQ(*longer, (DriftReport{"todos.md", 3, "<end of file>", "- [ ] c"}));
+    EXPECT_EQ(ledger->driftCount(), 1);
+    EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), QStringLiteral("- [ ] a\n- [ ] b\n- [ ] c"));
+
+    const QString wide = QString(61, u'x');
+    const auto changed = ledger->checkDrift(FileKey::todos, "- [ ] a\n" + wide + "\t\"");
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->line, 2);
+    EXPECT_EQ(changed->summary(),
+              QStringLiteral("index drift in todos.md at line 2 — rows say \"- [ ] b\", file says \"") +
+                  QString(60, u'x') + QStringLiteral("…\""));
+    const DriftReport odd{"done.md", 1, "a\"b'\\\t\x01", "\xE2\x80\xA8"};
+    EXPECT_EQ(odd.summary(), QStringLiteral("index drift in done.md at line 1 — rows say "
+                                            "\"a\\\"b\\'\\\\\\t\\u{1}\", file says \"\\u{2028}\""));
+}
