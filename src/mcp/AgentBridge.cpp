@@ -1,5 +1,7 @@
 #include "mcp/AgentBridge.h"
 
+#include "vaultformat/AgentContract.h"
+
 #include <QProcessEnvironment>
 #include <QUuid>
 
@@ -25,31 +27,12 @@ SessionInfo currentSession()
 
 QString agentName(const std::optional<QString>& clientName)
 {
-    if (!clientName)
-        return QStringLiteral("agent");
-    const QString lowered = clientName->toLower();
-    for (const char* known : {"claude", "codex", "cursor"})
-        if (lowered.contains(QLatin1String(known)))
-            return QString::fromLatin1(known);
-    QString slug;
-    bool pendingHyphen = false;
-    for (QChar c : lowered) {
-        const bool keep = (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9');
-        if (keep) {
-            if (pendingHyphen && !slug.isEmpty())
-                slug += u'-';
-            pendingHyphen = false;
-            slug += c;
-        } else {
-            pendingHyphen = true;
-        }
-    }
-    return slug.isEmpty() ? QStringLiteral("agent") : slug;
+    return AgentContract::agentName(clientName);
 }
 
 QString instructions()
 {
-    return QString();
+    return AgentContract::instructions();
 }
 
 } // namespace corvantis::mcp::bridge

@@ -37,6 +37,8 @@ QHash<QString, Binding> bindings()
         {QStringLiteral("set_project"), {toolSetProject, true}},
         {QStringLiteral("set_reminder"), {toolSetReminder, true}},
         {QStringLiteral("set_block"), {toolSetBlock, true}},
+        {QStringLiteral("list_peers"), {toolListPeers, false}},
+        {QStringLiteral("assign_task"), {toolAssignTask, false}},
         {QStringLiteral("call_user"), {toolCallUser, false}},
         {QStringLiteral("get_call"), {toolGetCall, false}},
         {QStringLiteral("resolve_call"), {toolResolveCall, false}},

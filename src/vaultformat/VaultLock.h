@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 namespace corvantis {
+
+namespace SharedFile {
+class Lock;
+}
 
 // An advisory lock over one vault's documents, shared by every process that rewrites them
 // (the app and any number of agent servers). A read-modify-write held under it cannot
@@ -17,14 +22,13 @@ public:
     VaultLock(const VaultLock&) = delete;
     VaultLock& operator=(const VaultLock&) = delete;
 
-    bool held() const { return m_fd >= 0 && m_held; }
+    bool held() const;
 
     // $XDG_STATE_HOME (else ~/.local/state) + "/corvantis/locks/<hash of the vault path>.lock".
     static QString lockPath(const QString& vaultDir);
 
 private:
-    int m_fd = -1;
-    bool m_held = false;
+    std::unique_ptr<SharedFile::Lock> m_lock;
 };
 
 } // namespace corvantis
