@@ -74,6 +74,12 @@ void FittedMatrixReadout::resizeEvent(QResizeEvent* event)
     choose();
 }
 
+void FittedMatrixReadout::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    choose();
+}
+
 void FittedMatrixReadout::choose()
 {
     if (m_candidates.empty())

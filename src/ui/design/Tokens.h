@@ -10,6 +10,7 @@ namespace corvantis {
 // One colour as 0xRRGGBB.
 struct Ink {
     std::uint32_t hex = 0;
+    constexpr Ink() = default;
     constexpr explicit Ink(std::uint32_t value) : hex(value & 0xFFFFFFu) {}
     friend constexpr bool operator==(const Ink&, const Ink&) = default;
 };
@@ -18,6 +19,7 @@ struct Ink {
 struct Rail {
     Ink emissive;
     Ink reflective;
+    constexpr Rail() : emissive(0), reflective(0) {}
     constexpr Rail(std::uint32_t dark, std::uint32_t light) : emissive(dark), reflective(light) {}
     friend constexpr bool operator==(const Rail&, const Rail&) = default;
 };
