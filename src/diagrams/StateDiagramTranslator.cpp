@@ -15,6 +15,39 @@ QString firstWordLower(QStringView line)
     return Text::lower(DiagramText::firstSpaceWord(line));
 }
 
+
+// Streams the statement lines of a text, so that a text is read twice (once for the
+// composites, once for the statements) without ever holding all its lines.
+template <typename F>
+bool forEachMeaningfulLine(QStringView text, F&& f)
+{
+    bool inNote = false;
+    return DiagramText::forEachLine(text, true, [&](QStringView raw) {
+        if (raw.size() > DiagramText::maxLineLength)
+            return false;
+        QStringView line = Text::trimmedView(raw);
+        const QStringView kept = DiagramText::beforeComment(line);
+        if (kept.size() != line.size())
+            line = Text::trimmedView(kept);
+        while (line.endsWith(u';'))
+            line = Text::trimmedView(line.chopped(1));
+        if (line.isEmpty())
+            return true;
+        const QString lowered = Text::lower(line);
+        if (inNote) {
+            if (lowered == u"end note")
+                inNote = false;
+            return true;
+        }
+        if (lowered == u"note" || lowered.startsWith(u"note ")) {
+            if (!line.contains(u':'))
+                inNote = true;
+            return true;
+        }
+        return f(DiagramText::composed(line));
+    });
+}
+
 struct Endpoint {
     bool composite = false;
     QString id;
@@ -311,33 +344,10 @@ bool isIdentifier(QStringView text)
 std::optional<QStringList> meaningfulLines(QStringView text)
 {
     QStringList lines;
-    bool inNote = false;
-    const bool ok = DiagramText::forEachLine(text, true, [&](QStringView raw) {
-        if (raw.size() > DiagramText::maxLineLength)
-            return false;
-        QStringView line = Text::trimmedView(raw);
-        const QStringView kept = DiagramText::beforeComment(line);
-        if (kept.size() != line.size())
-            line = Text::trimmedView(kept);
-        while (line.endsWith(u';'))
-            line = Text::trimmedView(line.chopped(1));
-        if (line.isEmpty())
+    if (!forEachMeaningfulLine(text, [&](QString line) {
+            lines.append(std::move(line));
             return true;
-        const QString lowered = Text::lower(line);
-        if (inNote) {
-            if (lowered == u"end note")
-                inNote = false;
-            return true;
-        }
-        if (lowered == u"note" || lowered.startsWith(u"note ")) {
-            if (!line.contains(u':'))
-                inNote = true;
-            return true;
-        }
-        lines.append(DiagramText::composed(line));
-        return true;
-    });
-    if (!ok)
+        }))
         return std::nullopt;
     return lines;
 }
@@ -392,13 +402,19 @@ QSet<QString> compositeIds(const QStringList& lines)
 
 std::optional<FlowChart> flowChart(QStringView text)
 {
-    const auto lines = meaningfulLines(text);
-    if (!lines)
+    QSet<QString> composites;
+    const bool readable = forEachMeaningfulLine(text, [&](const QString& line) {
+        if (firstWordLower(line) == u"state") {
+            if (auto decl = stateDeclaration(line); decl && decl->opensComposite)
+                composites.insert(decl->id);
+        }
+        return true;
+    });
+    if (!readable)
         return std::nullopt;
-    Translator translator(compositeIds(*lines));
-    for (const QString& line : *lines)
-        if (!translator.statement(line))
-            return std::nullopt;
+    Translator translator(std::move(composites));
+    if (!forEachMeaningfulLine(text, [&](const QString& line) { return translator.statement(line); }))
+        return std::nullopt;
     return translator.finish();
 }
 
