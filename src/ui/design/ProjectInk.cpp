@@ -63,20 +63,6 @@ QHash<QString, int> assign(const QStringList& names)
 
 } // namespace ProjectInk
 
-ProjectPalette ProjectPalette::of(const QStringList& memoryProjects, const DayQueue& queue,
-                                  const QList<TodoItem>& proposals)
-{
-    QStringList names = memoryProjects;
-    for (const QList<TodoItem>* list :
-         {&queue.today, &queue.tomorrow, &queue.backlog, &queue.completedToday, &proposals}) {
-        for (const TodoItem& item : *list) {
-            if (item.project)
-                names << *item.project;
-        }
-    }
-    return {ProjectInk::assign(names)};
-}
-
 int ProjectPalette::index(const QString& name) const
 {
     const auto it = slotByName.constFind(ProjectInk::normalised(name));

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "vault/DayQueue.h"
-
 #include <QHash>
+#include <QMetaType>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -28,8 +27,25 @@ struct ProjectPalette {
     static ProjectPalette hashOnly() { return {}; }
     // The palette of the names in memory.md's projects, then the projects of the day queue's
     // tasks (today, tomorrow, backlog, completed today) and of the proposals.
-    static ProjectPalette of(const QStringList& memoryProjects, const DayQueue& queue,
-                             const QList<TodoItem>& proposals);
+    // `Queue` has the four lists, their items an optional `project`.
+    template <class Queue, class Items>
+    static ProjectPalette of(const QStringList& memoryProjects, const Queue& queue,
+                             const Items& proposals)
+    {
+        QStringList names = memoryProjects;
+        auto take = [&names](const auto& items) {
+            for (const auto& item : items) {
+                if (item.project)
+                    names << *item.project;
+            }
+        };
+        take(queue.today);
+        take(queue.tomorrow);
+        take(queue.backlog);
+        take(queue.completedToday);
+        take(proposals);
+        return {ProjectInk::assign(names)};
+    }
 
     int index(const QString& name) const;
     friend bool operator==(const ProjectPalette&, const ProjectPalette&) = default;

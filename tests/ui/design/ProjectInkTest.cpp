@@ -1,4 +1,5 @@
 #include "ui/design/ProjectInk.h"
+#include "vault/DayQueue.h"
 
 #include <QWidget>
 #include <algorithm>
@@ -52,12 +53,12 @@ TEST(ProjectInk, PaletteFromTheDayAndItsFallback)
     queue.backlog = {b};
     TodoItem proposal;
     proposal.project = QStringLiteral("home");
-    const ProjectPalette palette = ProjectPalette::of({"a"}, queue, {proposal});
+    const ProjectPalette palette = ProjectPalette::of({"a"}, queue, QList<TodoItem>{proposal});
     EXPECT_EQ(palette.slotByName.size(), 3);
     EXPECT_EQ(palette.index("ABC"), 6);
     EXPECT_EQ(palette.index("a"), 5);
     EXPECT_EQ(palette.index("unknown"), ProjectInk::index("unknown"));
-    EXPECT_TRUE(ProjectPalette::of({}, DayQueue{}, {}).slotByName.isEmpty());
+    EXPECT_TRUE(ProjectPalette::of({}, DayQueue{}, QList<TodoItem>{}).slotByName.isEmpty());
 
     QWidget root;
     auto* child = new QWidget(&root);
