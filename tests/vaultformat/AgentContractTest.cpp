@@ -1,6 +1,8 @@
 #include "vaultformat/AgentContract.h"
 
 #include <QRegularExpression>
+#include "AgentsPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace corvantis;

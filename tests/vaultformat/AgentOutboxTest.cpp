@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QThread>
+#include "AgentsPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
+#include "AgentsPrinters.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>

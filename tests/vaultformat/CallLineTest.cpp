@@ -1,5 +1,7 @@
 #include "vaultformat/CallLine.h"
 
+#include "AgentsPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace corvantis;

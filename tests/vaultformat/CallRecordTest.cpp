@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QTimeZone>
+#include "AgentsPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace corvantis;

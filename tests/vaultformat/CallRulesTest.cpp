@@ -1,6 +1,8 @@
 #include "vaultformat/CallRules.h"
 
 #include <functional>
+#include "AgentsPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace corvantis;

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include "AgentsPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace corvantis;
