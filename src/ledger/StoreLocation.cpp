@@ -43,11 +43,14 @@ bool isPrivateFolder(const QString& path)
     return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
 
-void makePrivateFolder(const QString& path)
+// Creates the folder closed to others. `repair` tightens an existing folder of ours; a root in
+// the shared temporary folder is never repaired, only passed over, since a folder that was
+// open may already hold what someone else put there.
+void makePrivateFolder(const QString& path, bool repair = true)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     const QByteArray p = QFile::encodeName(path);
-    if (::mkdir(p.constData(), 0700) != 0 && errno == EEXIST) {
+    if (::mkdir(p.constData(), 0700) != 0 && errno == EEXIST && repair) {
         struct stat st {};
         if (::lstat(p.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid())
             ::chmod(p.constData(), 0700);
@@ -61,7 +64,7 @@ QString preparedRoot(StoreMode mode, const std::optional<QString>& override)
     const QString root = rootDirectory(mode, override);
     if (override)
         return root;
-    makePrivateFolder(root);
+    makePrivateFolder(root, mode == StoreMode::local);
     if (mode == StoreMode::scratch && !isPrivateFolder(root)) {
         const QString fallback = scratchFallback();
         makePrivateFolder(fallback);

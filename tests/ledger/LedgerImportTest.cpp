@@ -139,7 +139,7 @@ TEST_F(LedgerImport, ManyReplacedBlocksDropAliases)
         fold(FileKey::todos, QString());
         fold(FileKey::todos, tasks(c.total, QStringLiteral("t%1").arg(c.total * 1000 + c.replaced)));
         alias(FileKey::todos);
-        QStringList l = ledger->identityRows(FileKey::todos)->rows.size() ? QStringList() : QStringList();
+        QStringList l;
         for (const BlockRow& r : ledger->liveRows(FileKey::todos))
             l << r.raw;
         for (int i = 0; i < c.replaced; ++i)

@@ -1,0 +1,203 @@
+#include "LedgerFixture.h"
+#include "Printers.h"
+
+#include "ledger/Mirror.h"
+#include "vaultformat/DocSyncHash.h"
+
+#include <SQLiteCpp/Database.h>
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+
+class Recorder : public LedgerFixture {
+protected:
+    std::unique_ptr<Ledger> ledger;
+
+    void SetUp() override
+    {
+        LedgerFixture::SetUp();
+        ledger = openLedger();
+        ASSERT_TRUE(ledger);
+        ledger->registerFile(FileKey::todos);
+        ledger->registerFile(FileKey::done);
+    }
+
+    void seed(FileKey f, const QString& text)
+    {
+        ASSERT_FALSE(ledger->fold(f, text, ledger->tick(), Op::Origin::import, false).failed);
+    }
+
+    static Target at(FileKey f, int ordinal, std::optional<QString> head = std::nullopt)
+    {
+        return Target{f, ordinal, std::move(head)};
+    }
+
+    QStringList verbs(const StagedWrite& s)
+    {
+        QStringList out;
+        for (const Op& op : s.ops)
+            out << toText(op.verb);
+        return out;
+    }
+
+    qint64 scalar(const std::string& sql) { return ledger->database()->execAndGet(sql).getInt64(); }
+};
+
+QString numbered(int n)
+{
+    QStringList l;
+    for (int i = 0; i < n; ++i)
+        l << QStringLiteral("- [ ] t%1").arg(i);
+    return l.join(u'\n');
+}
+
+} // namespace
+
+TEST_F(Recorder, LabelsTheDiffWithTheIntentAndCommits)
+{
+    seed(FileKey::todos, "- [ ] a\n- [?] p\n- [ ] b");
+    const auto before = ledger->liveRows(FileKey::todos);
+    const QString next = "- [x] a\n- [ ] b\n- [ ] c";
+    const auto staged = ledger->stage({intent::Complete{at(FileKey::todos, 0, "- [ ] a"), "- [x] a", "10:00"},
+                                       intent::Reject{at(FileKey::todos, 1, "- [?] p")},
+                                       intent::Append{"c", {}, 2}},
+                                      FileKey::todos, next, QStringLiteral("BATCH"));
+    ASSERT_TRUE(staged);
+    EXPECT_EQ(verbs(*staged), (QStringList{"complete", "add", "reject"}));
+    for (const Op& op : staged->ops) {
+        EXPECT_EQ(op.actor, QStringLiteral("user"));
+        EXPECT_EQ(op.origin, Op::Origin::app);
+        EXPECT_EQ(op.batchID, QStringLiteral("BATCH"));
+        EXPECT_EQ(op.hlc, staged->hlc);
+    }
+    EXPECT_EQ(staged->expectedSHA, DocSync::hash(next));
+    // Staging stores nothing.
+    EXPECT_EQ(ledger->liveRows(FileKey::todos), before);
+
+    EXPECT_EQ(ledger->commit(*staged), CommitOutcome::committed);
+    EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), next);
+    EXPECT_EQ(ledger->liveRows(FileKey::todos)[0].id, before[0].id);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM op WHERE batch_id = 'BATCH'"), 3);
+    // The read pass after the app's own write finds nothing new.
+    EXPECT_EQ(ledger->fold(FileKey::todos, next, ledger->tick(), Op::Origin::import, false),
+              ImportReport::unchanged());
+}
+
+TEST_F(Recorder, MoveIntentReordersBeforeTheDiff)
+{
+    seed(FileKey::todos, numbered(8));
+    const auto before = ledger->liveRows(FileKey::todos);
+    QStringList lines = numbered(8).split(u'\n');
+    lines.move(5, 2);
+    const auto staged = ledger->stage({intent::Move{at(FileKey::todos, 5, "- [ ] t5"), 2}},
+                                      FileKey::todos, lines.join(u'\n'));
+    ASSERT_TRUE(staged);
+    ASSERT_EQ(verbs(*staged), QStringList{"move"});
+    const Op& move = staged->ops[0];
+    EXPECT_EQ(move.entityID, before[5].id);
+    EXPECT_EQ(move.ordinal, 2);
+    EXPECT_EQ(move.prevSibling, before[1].id);
+    EXPECT_EQ(move.nextSibling, before[2].id);
+    EXPECT_EQ(move.prevHash, move.nextHash);
+    EXPECT_EQ(ledger->commit(*staged), CommitOutcome::committed);
+    EXPECT_EQ(ledger->liveRows(FileKey::todos)[2].id, before[5].id);
+
+    // A destination outside the rows reorders nothing.
+    const auto none = ledger->stage({intent::Move{at(FileKey::todos, 0), 8}}, FileKey::todos,
+                                    lines.join(u'\n'));
+    ASSERT_TRUE(none);
+    ASSERT_EQ(verbs(*none), QStringList{"move"});
+    EXPECT_EQ(none->ops[0].ordinal, 0);
+}
+
+TEST_F(Recorder, AnchorsTargetsByHeadLineNearestTheOrdinal)
+{
+    seed(FileKey::todos, "- [ ] x0\n- [ ] x1\n- [ ] x2\n- [ ] dup\n- [ ] x4\n- [ ] x5\n- [ ] x6\n"
+                         "- [ ] x7\n- [ ] x8\n- [ ] dup\n- [ ] x10");
+    const auto rows = ledger->liveRows(FileKey::todos);
+    const QString text = Mirror::render(rows);
+    auto removedAt = [&](int ordinal) {
+        const auto staged = ledger->stage({intent::Remove{at(FileKey::todos, ordinal, "- [ ] dup")}},
+                                          FileKey::todos, text);
+        return staged;
+    };
+    // The intent names a block the text still holds: no op for it, one console line.
+    const auto staged6 = removedAt(6);
+    ASSERT_TRUE(staged6);
+    EXPECT_TRUE(staged6->ops.empty());
+
+    // Now really remove the earlier duplicate at distance 3 (6 -> 3 against 9: the earlier wins).
+    QStringList l = text.split(u'\n');
+    l.removeAt(3);
+    const auto s = ledger->stage({intent::Remove{at(FileKey::todos, 6, "- [ ] dup")}},
+                                 FileKey::todos, l.join(u'\n'));
+    ASSERT_TRUE(s);
+    ASSERT_EQ(verbs(*s), QStringList{"remove"});
+    EXPECT_EQ(s->ops[0].entityID, rows[3].id);
+}
+
+TEST_F(Recorder, DoneInsertNamesANewDayHeading)
+{
+    seed(FileKey::done, "## 2024-05-01\n- [x] a | at: 09:00");
+    const QString withDay = "## 2024-05-01\n- [x] a | at: 09:00\n## 2024-05-02\n- [x] b | at: 10:00";
+    const auto first = ledger->stage({intent::DoneInsert{"## 2024-05-02", "- [x] b | at: 10:00", 3}},
+                                     FileKey::done, withDay);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(verbs(*first), (QStringList{"add", "add"}));
+    EXPECT_EQ(ledger->commit(*first), CommitOutcome::committed);
+
+    const QString second = withDay + "\n- [x] c | at: 11:00";
+    const auto again = ledger->stage({intent::DoneInsert{"## 2024-05-02", "- [x] c | at: 11:00", 4}},
+                                     FileKey::done, second);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(verbs(*again), QStringList{"add"});
+    EXPECT_EQ(ledger->commit(*again), CommitOutcome::committed);
+}
+
+TEST_F(Recorder, ACommitThatFailsChangesNothing)
+{
+    seed(FileKey::todos, "- [ ] a");
+    const auto rows = ledger->liveRows(FileKey::todos);
+    const auto staged = ledger->stage({intent::Append{"b", {}, 1}}, FileKey::todos, "- [ ] a\n- [ ] b");
+    ASSERT_TRUE(staged);
+    const std::string sha = ledger->database()
+                                ->execAndGet("SELECT current_sha FROM vault_file WHERE id = 'todos'")
+                                .getString();
+    ledger->database()->exec("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF current_sha ON vault_file "
+                             "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    EXPECT_EQ(ledger->commit(*staged), CommitOutcome::failed);
+    ledger->database()->exec("DROP TRIGGER refuse");
+    EXPECT_EQ(ledger->liveRows(FileKey::todos), rows);
+    EXPECT_EQ(ledger->database()->execAndGet("SELECT current_sha FROM vault_file WHERE id = 'todos'")
+                  .getString(),
+              sha);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM op WHERE origin = 'app'"), 0);
+    // The next read pass imports the written text.
+    EXPECT_TRUE(ledger->fold(FileKey::todos, "- [ ] a\n- [ ] b", ledger->tick(),
+                             Op::Origin::import, false)
+                    .changed);
+}
+
+TEST_F(Recorder, NothingIsStagedForAnUnregisteredFile)
+{
+    ledger->database()->exec("DELETE FROM vault_file WHERE id = 'done'");
+    EXPECT_FALSE(ledger->stage({}, FileKey::done, "## 2024-05-01"));
+}
+
+TEST_F(Recorder, AOneLineEditWritesOneRow)
+{
+    seed(FileKey::todos, numbered(300));
+    QStringList l = numbered(300).split(u'\n');
+    l[150] = "- [x] t150";
+    ledger->database()->exec("CREATE TEMP TABLE writes (id TEXT)");
+    ledger->database()->exec("CREATE TEMP TRIGGER count_writes AFTER UPDATE ON block BEGIN "
+                             "INSERT INTO writes VALUES (NEW.id); END");
+    const auto staged = ledger->stage({intent::Complete{at(FileKey::todos, 150), "- [x] t150", {}}},
+                                      FileKey::todos, l.join(u'\n'));
+    ASSERT_TRUE(staged);
+    EXPECT_EQ(ledger->commit(*staged), CommitOutcome::committed);
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT id) FROM writes"), 1);
+    EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), l.join(u'\n'));
+}
