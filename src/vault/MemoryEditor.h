@@ -1,0 +1,23 @@
+#pragma once
+
+#include "vault/MemoryContext.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+
+// Line edits of memory.md: one line replaced, inserted or removed, every other line of the
+// user's file left byte for byte. The shapes written are the ones MemoryParser reads back.
+namespace corvantis::MemoryEditor {
+
+// Adds or replaces "- name | priority: n[ | deadline: day]" in "## Projects".
+void setProject(QStringList& lines, QStringView name, qint64 priority, const std::optional<QString>& deadline);
+// Adds or replaces "key: value" in "## Settings".
+void setSetting(QStringList& lines, QStringView key, QStringView value);
+// Writes deep_work, light and admin, each range starting where the one before ends.
+void setEnergy(QStringList& lines, const EnergyBlocks& blocks);
+// Removes the first project line of that name (any case); no section is created.
+void removeProject(QStringList& lines, QStringView name);
+
+} // namespace corvantis::MemoryEditor

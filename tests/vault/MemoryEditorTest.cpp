@@ -1,0 +1,81 @@
+#include "vault/MemoryEditor.h"
+
+#include "vaultformat/Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvantis;
+
+TEST(MemoryEditor, SetProjectCreatesFindsAndReplaces)
+{
+    QStringList lines{""};
+    MemoryEditor::setProject(lines, u"Alpha", 2, std::nullopt);
+    EXPECT_EQ(lines, (QStringList{"## Projects", "- Alpha | priority: 2"}));
+
+    lines = {"# Memory"};
+    MemoryEditor::setProject(lines, u"Alpha", 2, std::nullopt);
+    EXPECT_EQ(lines, (QStringList{"# Memory", "", "## Projects", "- Alpha | priority: 2"}));
+
+    lines = {"## Projects", "- Alpha | priority: 1", "", "## Settings", "daily_capacity: 4h"};
+    MemoryEditor::setProject(lines, u"Beta", 3, std::nullopt);
+    EXPECT_EQ(lines, (QStringList{"## Projects", "- Alpha | priority: 1", "- Beta | priority: 3", "", "## Settings",
+                                  "daily_capacity: 4h"}));
+
+    lines = {"  ## PROJECTS", "- Alpha | priority: 1 | colour: red"};
+    MemoryEditor::setProject(lines, u" alpha ", 2, QString("2025-03-01"));
+    EXPECT_EQ(lines, (QStringList{"  ## PROJECTS", "- alpha | priority: 2 | deadline: 2025-03-01"}));
+
+    lines = {"# Memory"};
+    MemoryEditor::setProject(lines, u"   ", 2, std::nullopt);
+    EXPECT_EQ(lines, QStringList{"# Memory"});
+
+    lines = {"## Projects:", "- Alpha | priority: 1", "", ""};
+    MemoryEditor::setProject(lines, u"Alpha", 2, std::nullopt);
+    EXPECT_EQ(lines, (QStringList{"## Projects:", "- Alpha | priority: 1", "", "## Projects", "- Alpha | priority: 2"}));
+
+    lines = {"## Projects", "", "  ", "## Settings"};
+    MemoryEditor::setProject(lines, u"Alpha", 2, std::nullopt);
+    EXPECT_EQ(lines, (QStringList{"## Projects", "- Alpha | priority: 2", "", "  ", "## Settings"}));
+}
+
+TEST(MemoryEditor, OutsideNamesCannotForgeLinesOrTokens)
+{
+    QStringList lines{"## Projects"};
+    MemoryEditor::setProject(lines, u"Evil | priority: 1\n## Settings", 3, QString("2025-01-01\ndaily_capacity: 1m"));
+    EXPECT_EQ(lines, (QStringList{"## Projects", "- Evil / priority: 1 ## Settings | priority: 3 | deadline: 2025-01-01 daily_capacity: 1m"}));
+    MemoryEditor::setSetting(lines, u"daily_capacity", u"4h\n## Projects\n- Forged");
+    const MemoryContext ctx = MemoryParser::parse(Text::joinLines(lines));
+    EXPECT_EQ(ctx.projects.size(), 1);
+    EXPECT_EQ(ctx.projects[0].priority, 3);
+}
+
+TEST(MemoryEditor, SettingsAndEnergy)
+{
+    QStringList lines{"## Settings", "Daily_Capacity: 240", "- daily_capacity: 2h", "daily_capacity: 3h"};
+    MemoryEditor::setSetting(lines, u"daily_capacity", u"4h");
+    EXPECT_EQ(lines, (QStringList{"## Settings", "daily_capacity: 4h", "- daily_capacity: 2h", "daily_capacity: 3h"}));
+
+    lines = {"# Memory", "", "## Settings", "deep_work: 1-2", "# note", ""};
+    MemoryEditor::setEnergy(lines, EnergyBlocks{9, 13, 13, 20});
+    EXPECT_EQ(lines, (QStringList{"# Memory", "", "## Settings", "deep_work: 9-13", "# note", "light: 13-13",
+                                  "admin: 13-20", ""}));
+    const MemoryContext ctx = MemoryParser::parse(Text::joinLines(lines));
+    EXPECT_EQ(ctx.energy, (EnergyBlocks{9, 13, 17, 20}));
+
+    lines = {};
+    MemoryEditor::setEnergy(lines, EnergyBlocks{});
+    EXPECT_EQ(lines, (QStringList{"## Settings", "deep_work: 5-12", "light: 12-17", "admin: 17-22"}));
+}
+
+TEST(MemoryEditor, RemoveProject)
+{
+    QStringList lines{"## Projects", "- Alpha | priority: 1", "- Beta"};
+    MemoryEditor::removeProject(lines, u"ALPHA");
+    EXPECT_EQ(lines, (QStringList{"## Projects", "- Beta"}));
+    MemoryEditor::removeProject(lines, u"Gamma");
+    MemoryEditor::removeProject(lines, u"");
+    EXPECT_EQ(lines, (QStringList{"## Projects", "- Beta"}));
+    QStringList none{"# Memory", "- Beta"};
+    MemoryEditor::removeProject(none, u"Beta");
+    EXPECT_EQ(none, (QStringList{"# Memory", "- Beta"}));
+}
