@@ -81,6 +81,15 @@ TEST_F(CallBoxTest, MissingFolderReadsEmptyAndFirstWriteCreatesIt)
     EXPECT_EQ(mode(other.answerPath("c_1")), 0600);
 }
 
+TEST_F(CallBoxTest, AFolderThatCannotBeMadeIsReported)
+{
+    ASSERT_TRUE(test::writeFile(tmp.path() + "/a", "a file where a folder belongs"));
+    QString error;
+    EXPECT_FALSE(box.write(makeRecord("c_1"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(box.resolve("c_1", makeAnswer(CallOutcome::done, 1)).status, CallResolution::Status::notStored);
+}
+
 TEST_F(CallBoxTest, FirstAnswerWinsAndIsNeverRewritten)
 {
     ASSERT_TRUE(box.write(makeRecord("c_1")));
