@@ -5,6 +5,7 @@
 #include "vaultformat/SupportPaths.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <optional>
 
@@ -56,6 +57,8 @@ void record(const QString& action, const QString& title, const QDateTime& now, c
 QList<Event> consumeFresh(double windowSeconds, const QDateTime& now, const QString& at)
 {
     const QString file = at.isEmpty() ? path() : at;
+    if (!QFileInfo::exists(file))
+        return {}; // nothing to take, and no lock file left behind for it
     SharedFile::Lock lock(SharedFile::Lock::sidecar(file));
     const auto r = SharedFile::read(file);
     if (!r.ok())

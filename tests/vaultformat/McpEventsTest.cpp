@@ -2,6 +2,7 @@
 
 #include "support/TestEnvironment.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -20,7 +21,7 @@ TEST(McpEvents, RecordAndConsume)
     QTemporaryDir tmp;
     const QString file = tmp.path() + "/.corvantis-mcp-events.json";
     EXPECT_TRUE(McpEvents::consumeFresh(20, kNow, file).isEmpty());
-    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 
     McpEvents::record("complete_task", "old", kNow.addSecs(-25), file);
     McpEvents::record("complete_task", "edge", kNow.addSecs(-20), file);
