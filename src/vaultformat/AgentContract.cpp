@@ -17,7 +17,7 @@ HOW THE SCHEDULER THINKS
 - defer (YYYY-MM-DD) means "don't schedule before this date".
 
 WRITING TASKS
-- Proposals, not surprises: anything speculative goes in with proposed=true (a [?] line the user accepts or rejects inside Corvantis). Only add a normal task when they explicitly asked for it. Propose sparingly — three sharp proposals beat a flood.
+- Proposals, not surprises: anything spe)TEXT" R"TEXT(culative goes in with proposed=true (a [?] line the user accepts or rejects inside Corvantis). Only add a normal task when they explicitly asked for it. Propose sparingly — three sharp proposals beat a flood.
 - Check list_tasks before adding near-duplicates or renaming across devices: phone sync and completion logs match on titles. Tools match titles, not tags; if several fit, use the full title.
 - Tasks you add are tagged "by: <you>" automatically — put the why in notes.
 - repeat: daily|weekdays|weekly|monthly|every 3d|mon,wed,fri re-arms a task after completion — ONE live line, never a second copy. add_task and the file always set it.
