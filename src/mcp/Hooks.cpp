@@ -1,6 +1,13 @@
 #include "mcp/Hooks.h"
 
 #include "mcp/CallCommand.h"
+#include "mcp/ServerValues.h"
+#include "vaultformat/AgentClock.h"
+#include "vaultformat/AgentLog.h"
+#include "vaultformat/ClosureHook.h"
+#include "vaultformat/Clock.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <unistd.h>
@@ -24,13 +31,46 @@ QByteArray readAll(int fd)
 
 int hookBeat(int in)
 {
-    readAll(in);
+    const QByteArray input = readAll(in);
+    const auto mark = AgentClock::parse(input);
+    if (!mark)
+        return 0;
+    const QDateTime now = Clock::current().now();
+    // Only a session that declared a task is timed; a prompt always counts, since it is what
+    // opens a session's first stretch of work.
+    if (mark->mark != AgentClock::Mark::turn && !AgentLog::hasOpenDeclaration(mark->session, AgentLog::entries(), now))
+        return 0;
+    AgentClock::record(mark->mark, mark->session, now);
     return 0;
 }
 
-int hookReply(int in, int)
+int hookReply(int in, int out)
 {
-    readAll(in);
+    const QByteArray input = readAll(in);
+    QStringList todoLines;
+    QFile file(values().todosPath);
+    if (file.open(QIODevice::ReadOnly))
+        todoLines = QString::fromUtf8(file.readAll()).split(u'\n');
+    const QDateTime now = Clock::current().now();
+    const auto reply = ClosureHook::respond(input, todoLines, AgentLog::entries(), now,
+                                            [](const AgentLog::Entry& entry) {
+                                                AgentLog::record(entry, Clock::current().now());
+                                            });
+    if (reply) {
+        QByteArray line = *reply;
+        line.append('\n');
+        const char* p = line.constData();
+        qsizetype left = line.size();
+        while (left > 0) {
+            const ssize_t n = ::write(out, p, static_cast<size_t>(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            p += n;
+            left -= n;
+        }
+    }
     return 0;
 }
 

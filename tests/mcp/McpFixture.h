@@ -8,6 +8,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+// Readable failure messages for texts.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace corvantis::mcp::test {
 
 // A temporary home with an empty ~/scheduler, the server's values pointed at it and the clock
@@ -19,6 +27,7 @@ protected:
         ASSERT_TRUE(m_home.isValid());
         qputenv("HOME", m_home.path().toUtf8());
         qputenv("XDG_STATE_HOME", (m_home.path() + QStringLiteral("/.state")).toUtf8());
+        qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/.local/share")).toUtf8());
         initialiseValues(m_home.path());
         Clock::setCurrent(&m_clock);
     }

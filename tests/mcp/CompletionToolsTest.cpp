@@ -1,0 +1,96 @@
+#include "McpFixture.h"
+
+#include "mcp/Program.h"
+#include "mcp/Tools.h"
+#include "support/TestEnvironment.h"
+#include "vaultformat/AgentLog.h"
+#include "vaultformat/McpEvents.h"
+
+using namespace corvantis;
+using namespace corvantis::mcp;
+namespace ct = corvantis::test;
+
+namespace {
+
+class CompletionToolsTest : public mcp::test::McpFixture {
+protected:
+    void SetUp() override
+    {
+        McpFixture::SetUp();
+        values().agentSession = {QStringLiteral("sess-1"), QStringLiteral("claude-code"), QStringLiteral("/work/shop")};
+    }
+    void write(const char* name, const QByteArray& text) { ASSERT_TRUE(ct::writeFile(vault(name), text)); }
+    QByteArray read(const char* name) const { return ct::readFile(vault(name)); }
+};
+
+TEST_F(CompletionToolsTest, CompletingLogsUnderTodayOnce)
+{
+    write("todos.md", "# Todos\n- [ ] Pay rent | project: home | timer: 2026-03-10 09:00\n  \n  paid by card\n"
+                      "- [ ] Pay rent\n- [ ] Water plants | repeat: weekly | deadline: 2026-03-10\n");
+    write("done.md", "# Done\n\n## 2026-03-09\n- [x] Old | at: 10:00\n");
+    EXPECT_EQ(text(toolCompleteTask({{"title", "pay rent"}})), "Completed: - [x] Pay rent | project: home | spent: 30m");
+    EXPECT_EQ(text(toolCompleteTask({{"title", "Pay rent"}})), "Completed: - [x] Pay rent");
+    EXPECT_EQ(text(toolCompleteTask({{"title", "Water"}})),
+              "Completed: - [x] Water plants | repeat: weekly | deadline: 2026-03-17 | defer: 2026-03-17");
+    EXPECT_EQ(text(toolCompleteTask({{"title", "Pay rent"}})), "No open task matching \"Pay rent\" found");
+    EXPECT_EQ(read("done.md"), "# Done\n\n## 2026-03-10\n- [x] Pay rent | project: home | spent: 30m | at: 09:30\n"
+                               "  paid by card\n- [x] Water plants | repeat: weekly | deadline: 2026-03-10 | at: 09:30\n\n"
+                               "## 2026-03-09\n- [x] Old | at: 10:00\n");
+    const auto events = McpEvents::consumeFresh(60, m_clock.now());
+    ASSERT_EQ(events.size(), 3);
+    EXPECT_EQ(events[0].action, "complete_task");
+    EXPECT_EQ(events[0].title, "Pay rent");
+
+    EXPECT_EQ(text(toolUncompleteTask({{"title", "Water plants"}})),
+              "Reopened: - [ ] Water plants | repeat: weekly | deadline: 2026-03-10 (and out of today's done.md)");
+    EXPECT_EQ(text(toolUncompleteTask({{"title", "Old"}})), "No completed task matching \"Old\" found");
+    EXPECT_FALSE(read("done.md").contains("Water plants"));
+}
+
+TEST_F(CompletionToolsTest, UnreadableDoneLogStopsBeforeAnyWrite)
+{
+    write("todos.md", "- [ ] A\n");
+    write("done.md", "\xff\xfe");
+    EXPECT_EQ(text(toolCompleteTask({{"title", "A"}})), "Error: done.md exists but couldn't be read — nothing was written");
+    EXPECT_EQ(read("todos.md"), "- [ ] A\n");
+}
+
+TEST_F(CompletionToolsTest, StartingReleasingAndFoldingAgentTime)
+{
+    write("todos.md", "- [ ] Build site | effort: 2h\n  spec in drive\n- [ ] Other | timer: 2026-03-10 09:00\n- [ ] Hand |started:\n");
+    EXPECT_EQ(text(toolStartTask({{"title", "build"}})),
+              "Started: Build site | effort: 2h | timer: 2026-03-10 09:30 | started: 2026-03-10\nnotes:\n  - spec in drive\n");
+    EXPECT_EQ(read("todos.md"), "- [ ] Build site | effort: 2h | timer: 2026-03-10 09:30 | started: 2026-03-10\n  spec in drive\n"
+                                "- [ ] Other | spent: 30m\n- [ ] Hand |started:\n");
+    EXPECT_EQ(text(toolStartTask({{"title", "build"}})).section('\n', 0, 0),
+              "Already started on 2026-03-10 — refreshed: Build site | effort: 2h | timer: 2026-03-10 09:30 | started: 2026-03-10");
+    EXPECT_TRUE(text(toolStartTask({{"title", "Hand"}})).startsWith("Already started — refreshed: Hand | timer: "));
+    EXPECT_EQ(text(toolStartTask({{"title", "nothing"}})), "No open task matching \"nothing\" found — add_task first if it is new");
+
+    m_clock.advanceSecs(45 * 60);
+    EXPECT_EQ(text(toolUnstartTask({{"title", "Build site"}})),
+              "Released: - [ ] Build site | effort: 2h | ran: 45m");
+    EXPECT_EQ(text(toolUnstartTask({{"title", "Build site"}})),
+              "Not started: - [ ] Build site | effort: 2h | ran: 45m — nothing to release");
+
+    const auto log = AgentLog::entries();
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_EQ(log[0].kind, AgentLog::Entry::Kind::started);
+    EXPECT_EQ(log[0].title, "Build site");
+    EXPECT_EQ(log[3].kind, AgentLog::Entry::Kind::released);
+    EXPECT_EQ(log[3].session, "sess-1");
+    EXPECT_EQ(log[3].client, "claude-code");
+}
+
+TEST_F(CompletionToolsTest, CompletingAStartedTaskFoldsTheAgentsMinutes)
+{
+    write("todos.md", "- [ ] Fix bug\n");
+    toolStartTask({{"title", "Fix bug"}});
+    m_clock.advanceSecs(20 * 60);
+    EXPECT_EQ(text(toolCompleteTask({{"title", "Fix bug"}})),
+              "Completed: - [x] Fix bug | started: 2026-03-10 | spent: 20m | ran: 20m");
+    EXPECT_EQ(read("done.md"), "## 2026-03-10\n- [x] Fix bug | started: 2026-03-10 | spent: 20m | ran: 20m | at: 09:50\n");
+    EXPECT_EQ(AgentLog::entries().last().kind, AgentLog::Entry::Kind::released);
+}
+
+} // namespace
