@@ -115,8 +115,9 @@ void ChromeRule::paintEvent(QPaintEvent*)
 }
 
 BezelPanel::BezelPanel(std::optional<double> radius, const Color& fill, bool lit, QWidget* parent)
-    : QWidget(parent), m_radius(radius), m_fill(fill), m_lit(lit), m_rim(new Rim(this))
+    : QWidget(parent), m_radius(radius), m_fill(fill), m_lit(lit)
 {
+    m_rim = new Rim(this);
     Surface::apply(this, SurfaceRole::card, radius);
     new ClipKeeper(this, [](const QWidget* w) {
         return static_cast<const BezelPanel*>(w)->effectiveRadius();
@@ -137,7 +138,7 @@ void BezelPanel::setLit(bool lit)
 bool BezelPanel::event(QEvent* e)
 {
     // The rim lies over the content: keep it on top whatever children arrive later.
-    if (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildPolished)
+    if (m_rim && (e->type() == QEvent::ChildAdded || e->type() == QEvent::ChildPolished))
         m_rim->raise();
     return QWidget::event(e);
 }

@@ -42,7 +42,7 @@ private:
     std::optional<double> m_radius;
     Color m_fill; // accepted from callers; the card surface decides the fill
     bool m_lit;
-    QWidget* m_rim;
+    QWidget* m_rim = nullptr;
 };
 
 // Clips a day-board column's content to the lane role's corners in the current style.

@@ -80,7 +80,7 @@ private:
         p.setClipRegion(region);
         for (QObject* o : m_host->children()) {
             auto* child = qobject_cast<QWidget*>(o);
-            if (!child || child->isWindow() || !child->isVisible())
+            if (!child || child->isWindow() || !child->isVisibleTo(m_host))
                 continue;
             if (auto spec = Surface::specOf(child))
                 SurfacePainter::paint(p, QRectF(child->geometry()), *spec);
