@@ -19,6 +19,7 @@ ProcessRun runServer(const QString& home, const QStringList& args, const QByteAr
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     e.insert(QStringLiteral("HOME"), home);
     e.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.state"));
+    e.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
     for (const auto& [k, v] : env)
         e.insert(k, v);
     p.setProcessEnvironment(e);
@@ -66,6 +67,29 @@ TEST_F(ServerPipeTest, AnotherVaultInTheEnvironmentIsIgnored)
                             "{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"get_task\",\"arguments\":{\"title\":\"Home\"}}}\n",
                             {{"CORVANTIS_VAULT", home() + "/elsewhere"}});
     EXPECT_TRUE(r.out.contains("- [ ] Home task")) << r.out.constData();
+}
+
+TEST_F(ServerPipeTest, HookModesRecordOnlyWhatTheyShouldAndStaySilent)
+{
+    const QString clock = home() + "/.local/share/Corvantis/agent-clock/";
+    auto event = [](const char* name, const char* session) {
+        return QByteArray("{\"hook_event_name\":\"") + name + "\",\"session_id\":\"" + session + "\"}";
+    };
+    ProcessRun r = runServer(home(), {"hook", "beat", "extra"}, event("UserPromptSubmit", "s1"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(QFile::exists(clock + "s1.json")) << "a prompt always counts";
+
+    r = runServer(home(), {"hook", "beat"}, event("PostToolUse", "s2"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(QFile::exists(clock + "s2.json")) << "no declared task, nothing to time";
+
+    for (const QByteArray& input : {QByteArray("not json"), event("Stop", "s3")}) {
+        r = runServer(home(), {"hook", "reply"}, input);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.constData();
+        EXPECT_TRUE(r.err.isEmpty());
+    }
 }
 
 } // namespace
