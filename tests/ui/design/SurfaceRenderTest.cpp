@@ -168,9 +168,10 @@ TEST(ChromePieces, TechChip)
     EXPECT_EQ(filled.sizeHint().width() - 14 - 10 - 5, bare.sizeHint().width());
     QWidget stage;
     ViewEnvironment::install(&stage)->setDarkOverride(false);
-    filled.setParent(&stage);
-    filled.resize(filled.sizeHint());
-    const QImage img = RenderHarness::render(&filled, 1);
+    auto* shown = new TechChip("json export", OV::afterburner(), OV::ash(), true,
+                               PixelIcon::notesMark(), std::nullopt, false, &stage);
+    shown->resize(shown->sizeHint());
+    const QImage img = RenderHarness::render(shown, 1);
     EXPECT_EQ(img.pixelColor(3, 9), OV::afterburner().resolve(false));
     // The icon in knockout on the filled chip.
     EXPECT_EQ(img.pixelColor(8, 5), OV::knockout().resolve(false));
