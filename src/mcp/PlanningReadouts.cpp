@@ -1,10 +1,21 @@
 #include "mcp/PlanningReadouts.h"
 
+#include "mcp/ServerValues.h"
+#include "mcp/VaultAccess.h"
+#include "vaultformat/Calibration.h"
+#include "vaultformat/CalibrationSummary.h"
+#include "vaultformat/Clock.h"
+#include "vaultformat/WorkHours.h"
+
 namespace corvantis::mcp {
 
 QString planningReadouts()
 {
-    return QString();
+    const QStringList done = readLinesLenient(values().donePath);
+    const QStringList memory = readLinesLenient(values().memoryPath);
+    QString out = Calibration::summary(Calibration::learn(done), Calibration::pins(memory)).join(u'\n') + u'\n';
+    out += WorkHours::summary(WorkHours::learn(done, memory, Clock::current().now())) + u'\n';
+    return out;
 }
 
 } // namespace corvantis::mcp

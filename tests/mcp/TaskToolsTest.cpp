@@ -104,6 +104,15 @@ TEST_F(TaskToolsTest, RemindersAndBlocks)
     EXPECT_EQ(todos(), "- [ ] Call bank | Block: deep\n- [x] Call bank\n");
 }
 
+TEST_F(TaskToolsTest, ListOpensWithTheReadouts)
+{
+    EXPECT_EQ(text(toolListTasks({})),
+              "Calibration (learned from done.md; the scheduler multiplies, so write effort raw):\n"
+              "  the user: not yet, 0 of 5 timed\n"
+              "Working hours: 10:00 by default (not enough closes yet)\n"
+              "Open (0):\n  (none)\nUse get_task(title) for a task's full notes/context.\n");
+}
+
 TEST_F(TaskToolsTest, ListAndGet)
 {
     todos("- [ ] One | collab: z | project: p\n  n1\n- [?] Prop\n  n1\n  n2\n- [x] D1\n- [x] D2\n");
