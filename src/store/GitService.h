@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace corvantis {
+
+// Keeps a history of the vault folder in a local git repository: a commit of everything in
+// the folder after the app writes, after an outside edit, and before sync overrides text.
+// git runs on the service's own thread, one process at a time; nothing is ever reported.
+class GitService : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int defaultDelayMs = 5000;
+    static constexpr int defaultProcessLimitMs = 30000;
+    static QString committerName() { return QStringLiteral("Corvantis"); }
+    static QString committerEmail() { return QStringLiteral("vault@corvantis.app"); }
+    static QString enabledKey() { return QStringLiteral("autoGitEnabled"); }
+
+    // `gitProgram` empty: the `git` found on PATH; the service is off when there is none.
+    GitService(QString directory, QSettings* defaults = nullptr, QString gitProgram = {},
+               QObject* parent = nullptr);
+    ~GitService() override;
+    GitService(const GitService&) = delete;
+    GitService& operator=(const GitService&) = delete;
+
+    const QString& directory() const { return m_dir; }
+    void setDelayMs(int ms) { m_timer.setInterval(ms); }
+    void setProcessLimitMs(int ms) { m_processLimitMs = ms; }
+
+    // Commits 5 s from now, replacing a commit still waiting (the last message wins).
+    void commitSoon(const QString& message);
+    // Drops the waiting commit and commits now; returns once git has finished.
+    void commitNow(const QString& message);
+    // Waits until every commit already handed to the thread has finished (tests, shutdown).
+    void drain();
+
+    bool enabled() const;
+    bool installed() const { return !m_git.isEmpty(); }
+    bool hasPending() const { return m_timer.isActive(); }
+
+    // Runs one git step in `dir`; the exit status, -1 when it could not start or ran too long.
+    static int runGit(const QString& git, const QString& dir, const QStringList& args, int limitMs);
+
+private:
+    void enqueue(std::function<void()> job);
+    void commitSequence(const QString& message);
+    void workerLoop();
+
+    QString m_dir;
+    QSettings* m_defaults;
+    QString m_git;
+    int m_processLimitMs = defaultProcessLimitMs;
+    QTimer m_timer;
+    QString m_pendingMessage;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<std::function<void()>> m_jobs;
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::thread m_worker;
+};
+
+} // namespace corvantis

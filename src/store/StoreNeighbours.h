@@ -1,0 +1,58 @@
+#pragma once
+
+#include "vaultformat/PlannedReminder.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <optional>
+
+namespace corvantis {
+
+// What agents added to todos.md in the last outside change.
+struct AgentWitnessSummary {
+    int newOpen = 0;
+    int newProposed = 0;
+    QDateTime at;
+    friend bool operator==(const AgentWitnessSummary&, const AgentWitnessSummary&) = default;
+};
+
+// The services around the store that it calls but does not own: the agent hookup, the
+// reminders desk, the co-worker bridge, the agent-witness rules, notifications and the sound
+// cue. The app shell hands the store the real ones; the defaults here keep a store without
+// them working (nothing registered, reminders kept for whoever asks, no sound).
+class StoreNeighbours {
+public:
+    virtual ~StoreNeighbours() = default;
+
+    // Writes or refreshes the MCP server entry in the agents' configuration files.
+    virtual void ensureAgentsRegistered() {}
+    // Hands the reminders desk the reminders it fires from; replaced on every read pass.
+    virtual void setPlannedReminders(const QList<PlannedReminder>& planned) { m_planned = planned; }
+    const QList<PlannedReminder>& plannedReminders() const { return m_planned; }
+    // The hand-off tasks ("collab:" token) done in `now` and open in `before`.
+    virtual QList<QUuid> newlyCompletedCollabIDs(const QStringList& before, const QStringList& now) const;
+    // The titles of the task lines, for telling new agent lines from old ones.
+    virtual QSet<QString> witnessTitles(const QStringList& lines) const;
+    // Whether a line carries an agent's "by:" token.
+    virtual bool hasByToken(const QString& line) const;
+    // Re-arms done repeating tasks and reopens armed ones whose day has come; the new lines
+    // when any changed. The vault library's re-arming is wired in here once it exists.
+    virtual std::optional<QStringList> reconcileRepeats(const QStringList& lines, const QDateTime& now) const
+    {
+        (void)lines;
+        (void)now;
+        return std::nullopt;
+    }
+    // Announces tasks an agent completed: one sound cue, one notification per title.
+    virtual void agentsCompleted(const QStringList& titles) { (void)titles; }
+
+private:
+    QList<PlannedReminder> m_planned;
+};
+
+} // namespace corvantis

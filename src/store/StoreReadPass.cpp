@@ -1,0 +1,246 @@
+#include "store/ScheduleStore.h"
+
+#include "planning/CalendarReader.h"
+#include "planning/Scheduler.h"
+#include "store/VaultFiles.h"
+#include "vault/IdeasParser.h"
+#include "vault/TodoParser.h"
+#include "vaultformat/Clock.h"
+#include "vaultformat/DoneEntryIdentity.h"
+#include "vaultformat/IdeaHeader.h"
+#include "vaultformat/ReminderSet.h"
+#include "vaultformat/Text.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace corvantis {
+
+QString ScheduleStore::where() const
+{
+    return m_mode == StoreMode::scratch ? m_schedulerDir : QStringLiteral("~/scheduler");
+}
+
+void ScheduleStore::readFailure(const QString& error)
+{
+    qCWarning(lcStore).noquote() << QStringLiteral("Corvantis: scheduler folder read failed: ") + error;
+    assign(m_errorMessage, std::optional<QString>(QStringLiteral("couldn't read your files — check ") + where()
+                                                  + QStringLiteral(", then retry")),
+           &ScheduleStore::errorMessageChanged);
+}
+
+void ScheduleStore::recompute()
+{
+    const QDateTime now = Clock::current().now();
+    assign(m_errorMessage, std::optional<QString>(), &ScheduleStore::errorMessageChanged);
+
+    const QString todosPath = documentPath(QStringLiteral("todos.md"));
+    if (!QFileInfo::exists(todosPath)) {
+        assign(m_errorMessage,
+               std::optional<QString>(QStringLiteral("no todos.md in ") + where()
+                                      + QStringLiteral(" — create it, then retry")),
+               &ScheduleStore::errorMessageChanged);
+        assign(m_queue, DayQueue{}, &ScheduleStore::queueChanged);
+        return;
+    }
+    const VaultFiles::Read todosRead = VaultFiles::read(todosPath);
+    if (!todosRead.text)
+        return readFailure(todosRead.error);
+    QString text = *todosRead.text;
+    m_lastKnownBytes.insert(QString(), text);
+    QStringList lines = Text::splitLines(text);
+
+    if (const auto rearmed = m_neighbours->reconcileRepeats(lines, now)) {
+        assign(m_rawTodoLines, *rearmed, &ScheduleStore::rawTodoLinesChanged);
+        markSelfWrite();
+        if (writeBack({})) {
+            lines = *rearmed;
+            text = Text::joinLines(lines);
+        }
+    }
+
+    const QStringList& old = m_previousTodoLines ? *m_previousTodoLines : lines;
+    const QList<QUuid> handedBack = m_neighbours->newlyCompletedCollabIDs(old, lines);
+    assign(m_previousTodoLines, std::optional<QStringList>(lines), &ScheduleStore::previousTodoLinesChanged);
+    assign(m_rawTodoLines, lines, &ScheduleStore::rawTodoLinesChanged);
+
+    const QList<TodoItem> open = TodoParser::parse(m_rawTodoLines);
+    const QList<TodoItem> all = TodoParser::parseAll(m_rawTodoLines);
+
+    std::optional<QString> memoryText;
+    const QString memoryPath = documentPath(QStringLiteral("memory.md"));
+    if (QFileInfo::exists(memoryPath)) {
+        const VaultFiles::Read memoryRead = VaultFiles::read(memoryPath);
+        if (!memoryRead.text)
+            return readFailure(memoryRead.error);
+        memoryText = memoryRead.text;
+    }
+    const std::optional<QString> doneText = VaultFiles::text(documentPath(QStringLiteral("done.md")));
+    assign(m_context, MemoryContext::load(memoryText, doneText), &ScheduleStore::contextChanged);
+    assign(m_admittedTodos, open, &ScheduleStore::admittedTodosChanged);
+    QList<TodoItem> armed;
+    QList<TodoItem> removals;
+    for (const TodoItem& item : all) {
+        if (item.isCompleted && item.repeatRule)
+            armed.append(item);
+        if (item.removalRequestedBy)
+            removals.append(item);
+    }
+    assign(m_armedRepeats, armed, &ScheduleStore::armedRepeatsChanged);
+
+    importAfterRead(text);
+
+    DayQueue planned = Scheduler::schedule(open, m_context, now);
+    assign(m_proposals, TodoParser::proposals(m_rawTodoLines), &ScheduleStore::proposalsChanged);
+    assign(m_removalRequests, removals, &ScheduleStore::removalRequestsChanged);
+    assign(m_briefing, readBriefing(), &ScheduleStore::briefingChanged);
+
+    const QStringList doneTitles = todayDoneTitles();
+    planned.completedToday.clear();
+    for (const TodoItem& item : all) {
+        if (item.isCompleted && doneTitles.contains(item.title))
+            planned.completedToday.append(item);
+    }
+    m_queue = planned;
+    emit queueChanged(); // the one property that always notifies
+
+    const int count = computeCompletedToday();
+    assign(m_completedTodayCount, count, &ScheduleStore::completedTodayCountChanged);
+    assign(m_totalTodayCount, count + int(m_queue.today.size()), &ScheduleStore::totalTodayCountChanged);
+    assign(m_doneLog, parseDoneLog(), &ScheduleStore::doneLogChanged);
+    const auto learnedText = VaultFiles::text(documentPath(QStringLiteral("learned.md")));
+    assign(m_learned, learnedText ? LearnedParser::parse(*learnedText) : QList<LearnedDay>{},
+           &ScheduleStore::learnedChanged);
+    assign(m_ideas, readIdeas(), &ScheduleStore::ideasChanged);
+
+    const auto doneAgain = VaultFiles::text(documentPath(QStringLiteral("done.md")));
+    const QStringList doneLines = doneAgain ? Text::splitLines(*doneAgain) : QStringList{};
+    const QStringList memoryLines = memoryText ? Text::splitLines(*memoryText) : QStringList{};
+    const WorkHours::Reading hours = WorkHours::learn(doneLines, memoryLines, now);
+    assign(m_workHours, hours, &ScheduleStore::workHoursChanged);
+    assign(m_reminderDigest, ReminderSet::digestOn(memoryLines), &ScheduleStore::reminderDigestChanged);
+    // Starting 15 minutes back keeps a reminder that came due a moment ago.
+    m_neighbours->setPlannedReminders(
+        ReminderSet::upcoming(m_rawTodoLines, memoryLines, hours, now.addSecs(-900), 173700));
+    if (m_calendar)
+        m_calendar->refresh();
+    for (const QUuid& id : handedBack) {
+        if (onCollabTaskDone)
+            onCollabTaskDone(id);
+    }
+}
+
+void ScheduleStore::importAfterRead(const QString& todos)
+{
+    if (!m_ledger)
+        return;
+    if (m_ledger->degraded()) {
+        m_ledger.reset();
+        emit ledgerChanged();
+        noteIndexUnavailable(LedgerFault::of(LedgerFault::Kind::corruptedMidSession));
+        return;
+    }
+    m_ledger->registerFile(FileKey::todos);
+    if (m_ledger->fold(FileKey::todos, todos, m_ledger->tick(), Op::Origin::import, false).drift)
+        noteDrift(FileKey::todos);
+    const auto done = VaultFiles::text(documentPath(QStringLiteral("done.md")));
+    if (!done)
+        return;
+    m_ledger->registerFile(FileKey::done);
+    if (m_ledger->fold(FileKey::done, *done, m_ledger->tick(), Op::Origin::import, false).drift)
+        noteDrift(FileKey::done);
+}
+
+std::optional<QString> ScheduleStore::readBriefing() const
+{
+    const auto text = VaultFiles::text(documentPath(QStringLiteral("briefing.md")));
+    if (!text)
+        return std::nullopt;
+    const QStringList lines = Text::splitLines(*text);
+    if (lines.isEmpty() || !lines.first().startsWith(QStringLiteral("# Briefing"))
+        || !lines.first().contains(todayString()))
+        return std::nullopt;
+    const QString body = Text::joinLines(lines.mid(1)).trimmed();
+    if (body.isEmpty())
+        return std::nullopt;
+    return body;
+}
+
+QStringList ScheduleStore::todayDoneTitles() const
+{
+    const auto text = VaultFiles::text(documentPath(QStringLiteral("done.md")));
+    if (!text)
+        return {};
+    QStringList titles;
+    for (const QString& entry : DoneEntryIdentity::entries(todayString(), Text::splitLines(*text))) {
+        const QString rest = entry.mid(6);
+        const QStringList pieces = rest.split(u'|', Qt::SkipEmptyParts);
+        titles.append(pieces.isEmpty() ? rest : Text::trimmed(pieces.first()));
+    }
+    return titles;
+}
+
+int ScheduleStore::computeCompletedToday() const
+{
+    const auto text = VaultFiles::text(documentPath(QStringLiteral("done.md")));
+    if (!text)
+        return 0;
+    return int(DoneEntryIdentity::entries(todayString(), Text::splitLines(*text)).size());
+}
+
+QList<DoneDay> ScheduleStore::parseDoneLog() const
+{
+    const auto text = VaultFiles::text(documentPath(QStringLiteral("done.md")));
+    if (!text)
+        return {};
+    return DoneLogParser::newestFirst(DoneLogParser::parse(*text));
+}
+
+QList<Idea> ScheduleStore::readIdeas()
+{
+    const auto text = VaultFiles::text(documentPath(QStringLiteral("ideas.md")));
+    if (!text) {
+        m_lastReadIdeaIDs.clear();
+        return {};
+    }
+    const QList<Idea> ideas = rekeyDuplicateIDs(IdeasParser::document(*text).entries());
+    m_lastReadIdeaIDs.clear();
+    for (const Idea& idea : ideas)
+        m_lastReadIdeaIDs.insert(idea.id);
+    return sortIdeas(ideas);
+}
+
+QList<Idea> ScheduleStore::rekeyDuplicateIDs(const QList<Idea>& ideas)
+{
+    QSet<QString> seen;
+    QList<Idea> out;
+    out.reserve(ideas.size());
+    for (Idea idea : ideas) {
+        if (idea.id.isEmpty() || seen.contains(idea.id)) {
+            for (qint64 salt = 1;; ++salt) {
+                const QString id = IdeaHeader::derivedID(idea.title, idea.body, salt);
+                if (!seen.contains(id)) {
+                    idea.id = id;
+                    break;
+                }
+            }
+        }
+        seen.insert(idea.id);
+        out.append(idea);
+    }
+    return out;
+}
+
+QList<Idea> ScheduleStore::sortIdeas(QList<Idea> ideas)
+{
+    std::stable_sort(ideas.begin(), ideas.end(), [](const Idea& a, const Idea& b) {
+        if (a.pinned != b.pinned)
+            return a.pinned;
+        if (a.createdAt != b.createdAt)
+            return a.createdAt > b.createdAt;
+        return a.id > b.id;
+    });
+    return ideas;
+}
+
+} // namespace corvantis
