@@ -14,6 +14,7 @@ namespace {
 
 const char* const kRole = "corvantis.surfaceRole";
 const char* const kRadius = "corvantis.surfaceRadius";
+const char* const kScale = "corvantis.surfaceScale";
 
 // Paints the surfaces of a widget's children after the widget's own paint and before the
 // children, in stacking order; repaints the widget when a surfaced child moves or changes.
@@ -57,6 +58,12 @@ protected:
             paintChildren(paint->region());
             return true;
         }
+        if (watched == m_host && event->type() == QEvent::ParentChange && Surface::roleOf(m_host) &&
+            m_host->parentWidget()) {
+            // A surfaced widget put into a container later: the container paints it from now on.
+            ensure(m_host->parentWidget())->watch(m_host);
+            m_host->parentWidget()->update();
+        }
         if (watched != m_host) {
             switch (event->type()) {
             case QEvent::Move:
@@ -82,8 +89,17 @@ private:
             auto* child = qobject_cast<QWidget*>(o);
             if (!child || child->isWindow() || !child->isVisibleTo(m_host))
                 continue;
-            if (auto spec = Surface::specOf(child))
-                SurfacePainter::paint(p, QRectF(child->geometry()), *spec);
+            if (auto spec = Surface::specOf(child)) {
+                const double k = Surface::scaleOf(child);
+                QRectF r(child->geometry());
+                if (k != 1) {
+                    const QPointF c = r.center();
+                    r = QRectF(c.x() - r.width() * k / 2, c.y() - r.height() * k / 2,
+                               r.width() * k, r.height() * k);
+                    spec->radius *= k;
+                }
+                SurfacePainter::paint(p, r, *spec);
+            }
         }
     }
 
@@ -113,6 +129,21 @@ void remove(QWidget* widget)
     if (auto* host = widget->parentWidget())
         host->update();
     widget->update();
+}
+
+void setScale(QWidget* widget, double scale)
+{
+    if (scaleOf(widget) == scale)
+        return;
+    widget->setProperty(kScale, scale);
+    if (auto* host = widget->parentWidget())
+        host->update(widget->geometry().adjusted(-60, -60, 60, 60));
+}
+
+double scaleOf(const QWidget* widget)
+{
+    const QVariant v = widget->property(kScale);
+    return v.isValid() ? v.toDouble() : 1.0;
 }
 
 std::optional<SurfaceRole> roleOf(const QWidget* widget)

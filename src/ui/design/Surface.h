@@ -13,6 +13,9 @@ namespace corvantis {
 namespace Surface {
 void apply(QWidget* widget, SurfaceRole role, std::optional<double> radius = std::nullopt);
 void remove(QWidget* widget);
+// Scales the drawn surface about the widget's centre (a pressed control's face shrinks).
+void setScale(QWidget* widget, double scale);
+double scaleOf(const QWidget* widget);
 std::optional<SurfaceRole> roleOf(const QWidget* widget);
 // The spec the widget's surface is drawn with now (role, style, appearance, radius override).
 std::optional<SurfaceSpec> specOf(const QWidget* widget);

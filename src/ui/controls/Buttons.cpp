@@ -1,0 +1,144 @@
+#include "ui/controls/Buttons.h"
+
+#include "ui/design/Casing.h"
+#include "ui/design/DotMatrixText.h"
+#include "ui/design/OV.h"
+#include "ui/design/Surface.h"
+#include "ui/design/Typeface.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <cmath>
+
+namespace corvantis {
+
+namespace {
+QFont techFont()
+{
+    return Typeface::system(13, QFont::Medium);
+}
+QFont commitFont()
+{
+    return Typeface::system(14, QFont::DemiBold);
+}
+} // namespace
+
+TechButton::TechButton(const QString& title, Tone tone, bool enabled, bool compact, QWidget* parent)
+    : PressableButton(parent), m_title(title), m_tone(tone), m_compact(compact)
+{
+    setEnabled(enabled);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(shownTitle());
+    refreshSurface();
+}
+
+QString TechButton::shownTitle() const
+{
+    return Casing::sentence(m_title);
+}
+
+void TechButton::setTitle(const QString& title)
+{
+    m_title = title;
+    setAccessibleName(shownTitle());
+    updateGeometry();
+    update();
+}
+
+QSize TechButton::sizeHint() const
+{
+    const double pad = m_compact ? 6 : 14;
+    const double w = QFontMetricsF(techFont()).horizontalAdvance(shownTitle()) + 2 * pad;
+    return {int(std::ceil(w)), 30};
+}
+
+void TechButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        refreshSurface();
+    PressableButton::changeEvent(event);
+}
+
+void TechButton::refreshSurface()
+{
+    Surface::apply(this, m_tone == Tone::primary && isEnabled() ? SurfaceRole::primary
+                                                                 : SurfaceRole::control);
+}
+
+void TechButton::paintFace(QPainter& p, bool dark)
+{
+    Color ink = OV::whisper();
+    if (isEnabled()) {
+        switch (m_tone) {
+        case Tone::secondary: ink = OV::chalk(); break;
+        case Tone::accent: ink = OV::ignition(); break;
+        case Tone::primary: ink = OV::knockout(); break;
+        }
+    }
+    p.setFont(techFont());
+    p.setPen(ink.resolve(dark));
+    p.drawText(QRectF(rect()), Qt::AlignCenter, shownTitle());
+}
+
+CommitButton::CommitButton(const QString& title, bool enabled, bool destructive, QWidget* parent)
+    : PressableButton(parent), m_title(title), m_destructive(destructive)
+{
+    setEnabled(enabled);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(48);
+    setAccessibleName(shownTitle());
+    refreshSurface();
+}
+
+QString CommitButton::shownTitle() const
+{
+    return Casing::sentence(m_title);
+}
+
+QSize CommitButton::sizeHint() const
+{
+    return {int(std::ceil(QFontMetricsF(commitFont()).horizontalAdvance(shownTitle()))) + 28, 48};
+}
+
+void CommitButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        refreshSurface();
+    PressableButton::changeEvent(event);
+}
+
+void CommitButton::refreshSurface()
+{
+    Surface::apply(this, isEnabled() && !m_destructive ? SurfaceRole::primary
+                                                       : SurfaceRole::control);
+}
+
+void CommitButton::paintFace(QPainter& p, bool dark)
+{
+    const Color ink = !isEnabled() ? OV::whisper() : m_destructive ? OV::ignition() : OV::knockout();
+    p.setFont(commitFont());
+    p.setPen(ink.resolve(dark));
+    const QString shown =
+        QFontMetricsF(commitFont()).elidedText(shownTitle(), Qt::ElideRight, width() - 16);
+    p.drawText(QRectF(rect()), Qt::AlignCenter, shown);
+}
+
+TechIconButton::TechIconButton(const QString& glyph, QWidget* parent)
+    : PressableButton(parent), m_glyph(glyph)
+{
+    setFixedSize(30, 30);
+    setAccessibleName(glyph);
+    Surface::apply(this, SurfaceRole::control);
+}
+
+void TechIconButton::paintFace(QPainter& p, bool dark)
+{
+    const DotScale scale{1.6, 1.0, 2.4};
+    const QSizeF size = DotMatrix::size(m_glyph, scale);
+    const QPointF origin((width() - size.width()) / 2, (height() - size.height()) / 2);
+    DotMatrix::paint(p, origin, m_glyph, scale, DotInk::solid(OV::chalk()), std::nullopt, false,
+                     dark, 1);
+}
+
+} // namespace corvantis

@@ -1,0 +1,174 @@
+#include "ui/controls/ChipRow.h"
+
+#include "ui/controls/FlowLayout.h"
+#include "ui/design/Casing.h"
+#include "ui/design/InkLabel.h"
+#include "ui/design/Motion.h"
+#include "ui/design/OV.h"
+#include "ui/design/Surface.h"
+#include "ui/design/SurfacePainter.h"
+#include "ui/design/Typeface.h"
+
+#include <QBoxLayout>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QScrollArea>
+#include <cmath>
+
+namespace corvantis {
+
+namespace {
+QFont chipFont()
+{
+    return Typeface::system(11, QFont::Medium);
+}
+} // namespace
+
+ChoiceChip::ChoiceChip(const QString& text, bool selected, std::optional<Color> dot, bool verbatim,
+                       QWidget* parent)
+    : PressableButton(parent), m_text(text), m_selected(!selected), m_dot(std::move(dot)),
+      m_verbatim(verbatim)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setSelected(selected);
+}
+
+void ChoiceChip::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    // Selected chips draw their own bone fill; the others stand on the style's chip surface.
+    if (selected)
+        Surface::remove(this);
+    else
+        Surface::apply(this, SurfaceRole::chip, 8.0);
+    update();
+}
+
+void ChoiceChip::setText(const QString& text)
+{
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+QString ChoiceChip::shownText() const
+{
+    return m_verbatim ? m_text : Casing::sentence(m_text);
+}
+
+QSize ChoiceChip::sizeHint() const
+{
+    double w = 20 + QFontMetricsF(chipFont()).horizontalAdvance(shownText());
+    if (m_dot)
+        w += 7 + 6;
+    return {int(std::ceil(w)), 24};
+}
+
+void ChoiceChip::paintFace(QPainter& p, bool dark)
+{
+    if (m_selected)
+        p.fillPath(SurfacePainter::outline(QRectF(rect()), 8), OV::bone().resolve(dark));
+    double x = 10;
+    if (m_dot) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_dot->resolve(dark));
+        p.drawEllipse(QRectF(x, height() / 2.0 - 3.5, 7, 7));
+        x += 13;
+    }
+    p.setFont(chipFont());
+    p.setPen((m_selected ? OV::knockout() : OV::smoke()).resolve(dark));
+    p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
+               shownText());
+}
+
+ChipRow::ChipRow(Config config, std::optional<QVariant> selection, QWidget* parent)
+    : QWidget(parent), m_config(std::move(config)), m_selection(std::move(selection))
+{
+    QBoxLayout* outer = m_config.inlineLabel
+                            ? static_cast<QBoxLayout*>(new QHBoxLayout(this))
+                            : static_cast<QBoxLayout*>(new QVBoxLayout(this));
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(8);
+    outer->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    if (!m_config.label.isEmpty()) {
+        auto* caption = new StencilLabel(m_config.label, 9.5, QFont::Medium, OV::smoke(), this);
+        if (m_config.inlineLabel) {
+            caption->setFixedHeight(24);
+            caption->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        }
+        outer->addWidget(caption, 0, Qt::AlignTop);
+    }
+    if (m_config.options.isEmpty()) {
+        outer->addWidget(
+            new StencilLabel(m_config.emptyText, 9.5, QFont::Medium, OV::whisper(), this), 0,
+            Qt::AlignTop);
+        return;
+    }
+    QWidget* holder = new QWidget(this);
+    QLayout* chipLayout = nullptr;
+    if (m_config.wraps) {
+        chipLayout = new FlowLayout(6, std::nullopt, holder);
+        outer->addWidget(holder, 1);
+    } else {
+        auto* row = new QHBoxLayout(holder);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        row->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+        chipLayout = row;
+        auto* scroll = new QScrollArea(this);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setStyleSheet(QStringLiteral("background: transparent"));
+        scroll->setFixedHeight(24 + 12);
+        scroll->setWidget(holder);
+        outer->addWidget(scroll, 1);
+    }
+    for (int i = 0; i < m_config.options.size(); ++i) {
+        const Option& option = m_config.options.at(i);
+        std::optional<Color> dot;
+        if (m_config.dot)
+            dot = m_config.dot(option.first);
+        auto* chip = new ChoiceChip(option.second, false, dot, m_config.verbatim, holder);
+        chip->setAccessibleName(m_config.label.isEmpty() ? option.second
+                                                         : m_config.label + u' ' + option.second);
+        connect(chip, &QAbstractButton::clicked, this, [this, i] { activate(i); });
+        chipLayout->addWidget(chip);
+        m_chips << chip;
+    }
+    refresh();
+}
+
+void ChipRow::setSelection(std::optional<QVariant> selection)
+{
+    m_selection = std::move(selection);
+    refresh();
+}
+
+void ChipRow::refresh()
+{
+    for (int i = 0; i < m_chips.size(); ++i)
+        m_chips.at(i)->setSelected(m_selection && *m_selection == m_config.options.at(i).first);
+}
+
+void ChipRow::activate(int index)
+{
+    Haptics::shared().tick(); // on every activation, also when nothing changes
+    const QVariant& value = m_config.options.at(index).first;
+    const bool selected = m_selection && *m_selection == value;
+    if (!selected) {
+        m_selection = value;
+    } else if (m_config.clearable) {
+        m_selection.reset();
+    } else {
+        return;
+    }
+    refresh();
+    emit selectionWritten(m_selection);
+}
+
+} // namespace corvantis
