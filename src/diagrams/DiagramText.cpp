@@ -6,10 +6,6 @@
 
 namespace corvantis::DiagramText {
 
-namespace {
-
-// Below U+0300 every character is its own cluster (line breaks aside, and lines hold none)
-// and already in composed form, so the costly Unicode machinery can be skipped.
 bool isPlain(QStringView text)
 {
     for (QChar c : text)
@@ -17,8 +13,6 @@ bool isPlain(QStringView text)
             return false;
     return true;
 }
-
-} // namespace
 
 QStringView beforeComment(QStringView line)
 {

@@ -53,6 +53,10 @@ QStringView firstSpaceWord(QStringView line);
 // equivalence, so "é" typed either way reads (and hashes) the same.
 QString composed(QStringView text);
 
+// Below U+0300 every character is its own cluster (line breaks aside) and already in
+// composed form, so such text can skip the Unicode machinery.
+bool isPlain(QStringView text);
+
 // Boundaries of the user-perceived characters (extended grapheme clusters) of `text`:
 // cluster i spans [bounds[i], bounds[i + 1]). One pass; plain text takes a shortcut.
 std::vector<qsizetype> clusterBounds(QStringView text);

@@ -34,12 +34,13 @@ bool State::run(QStringView text)
 
 State::Header State::headerDirection(QStringView line)
 {
-    const auto words = DiagramText::spaceWords(line);
-    if (words.isEmpty())
+    const QStringView firstWord = DiagramText::firstSpaceWord(line);
+    if (firstWord.size() > 9)
         return {};
-    const QString first = Text::lower(words[0]);
+    const QString first = Text::lower(firstWord);
     if (first != u"flowchart" && first != u"graph")
         return {};
+    const auto words = DiagramText::spaceWords(line);
     if (words.size() == 1)
         return {Header::Kind::good, FlowChart::Direction::down};
     if (words.size() == 2) {
@@ -61,20 +62,28 @@ bool State::statement(const QString& line)
         if (header.kind == Header::Kind::bad)
             return false;
     }
-    const auto words = DiagramText::spaceWords(line);
-    const QString keyword = words.isEmpty() ? QString() : Text::lower(words[0]);
+    // No keyword is longer than nine characters; longer first words go straight to the
+    // chain reader without being lower-cased.
+    const QStringView first = DiagramText::firstSpaceWord(line);
+    if (first.size() > 9)
+        return chain(line);
+    const QString keyword = Text::lower(first);
     if (keyword == u"subgraph")
         return openSubgraph(line);
     if (keyword == u"end") {
-        if (words.size() != 1 || open.isEmpty())
+        if (DiagramText::spaceWords(line).size() != 1 || open.isEmpty())
             return false;
         open.removeLast();
         return true;
     }
-    if (keyword == u"direction")
+    if (keyword == u"direction") {
+        const auto words = DiagramText::spaceWords(line);
         return words.size() == 2 && FlowChart::directionFromToken(words[1]).has_value();
-    static const QStringList ignored{QStringLiteral("classdef"), QStringLiteral("class"), QStringLiteral("style"), QStringLiteral("linkstyle"),
-                                     QStringLiteral("click"), QStringLiteral("accdescr"), QStringLiteral("acctitle")};
+    }
+    static const QSet<QString> ignored{QStringLiteral("classdef"), QStringLiteral("class"),
+                                       QStringLiteral("style"), QStringLiteral("linkstyle"),
+                                       QStringLiteral("click"), QStringLiteral("accdescr"),
+                                       QStringLiteral("acctitle")};
     if (ignored.contains(keyword))
         return true;
     return chain(line);

@@ -23,7 +23,7 @@ public:
 
     qsizetype position() const { return m_pos; }
     void setPosition(qsizetype position) { m_pos = position; }
-    qsizetype count() const { return qsizetype(m_bounds.size()) - 1; }
+    qsizetype count() const { return m_count; }
     bool atEnd() const { return m_pos >= count(); }
 
     void skipSpaces();
@@ -50,8 +50,13 @@ private:
     Cursor(QString composedText, Composed);
     friend class State;
 
+    // Start of character i in m_text; plain text (the common case) maps one to one and
+    // keeps no table.
+    qsizetype start(qsizetype i) const { return m_bounds.empty() ? i : m_bounds[size_t(i)]; }
+
     QString m_text;
     std::vector<qsizetype> m_bounds;
+    qsizetype m_count = 0;
     qsizetype m_pos = 0;
 };
 

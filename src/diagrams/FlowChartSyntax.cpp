@@ -65,22 +65,27 @@ Cursor::Cursor(QStringView statement)
 
 Cursor::Cursor(QString composedText, Composed)
     : m_text(std::move(composedText))
-    , m_bounds(DiagramText::clusterBounds(m_text))
 {
+    if (DiagramText::isPlain(m_text)) {
+        m_count = m_text.size();
+    } else {
+        m_bounds = DiagramText::clusterBounds(m_text);
+        m_count = qsizetype(m_bounds.size()) - 1;
+    }
 }
 
 bool Cursor::isAt(qsizetype index, char16_t c) const
 {
     if (index < 0 || index >= count())
         return false;
-    const qsizetype b = m_bounds[size_t(index)];
-    return m_bounds[size_t(index) + 1] - b == 1 && m_text[b] == QChar(c);
+    const qsizetype b = start(index);
+    return start(index + 1) - b == 1 && m_text[b] == QChar(c);
 }
 
 QString Cursor::slice(qsizetype from, qsizetype to) const
 {
-    const qsizetype b = m_bounds[size_t(from)];
-    return m_text.mid(b, m_bounds[size_t(to)] - b);
+    const qsizetype b = start(from);
+    return m_text.mid(b, start(to) - b);
 }
 
 void Cursor::skipSpaces()
@@ -134,8 +139,7 @@ std::optional<QString> Cursor::takeIdentifier()
 {
     qsizetype end = m_pos;
     while (end < count()
-           && isIdentifierChar(QStringView(m_text).mid(
-               m_bounds[size_t(end)], m_bounds[size_t(end) + 1] - m_bounds[size_t(end)])))
+           && isIdentifierChar(QStringView(m_text).mid(start(end), start(end + 1) - start(end))))
         ++end;
     if (end == m_pos)
         return std::nullopt;
