@@ -8,6 +8,9 @@
 #include "vaultformat/Clock.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cerrno>
 #include <unistd.h>
@@ -29,6 +32,49 @@ QByteArray readAll(int fd)
     return bytes;
 }
 
+namespace {
+
+// The agent log's entries of one session. A hook runs on every tool use of the agent, so it
+// skips decoding the other sessions' entries (the log keeps thousands); entries that are not
+// well formed are left out, as the full reader leaves them out.
+QList<AgentLog::Entry> sessionEntries(const QString& session)
+{
+    QList<AgentLog::Entry> out;
+    QFile file(AgentLog::path());
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    const QByteArray bytes = file.readAll();
+    // Without its id anywhere in the log, the session has no entries at all.
+    if (!bytes.contains(QJsonDocument(QJsonArray{session}).toJson(QJsonDocument::Compact).mid(1).chopped(1)))
+        return out;
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
+    for (const QJsonValue& value : doc.array()) {
+        const QJsonObject o = value.toObject();
+        if (o.value(QLatin1String("session")).toString() != session)
+            continue;
+        const QJsonValue kind = o.value(QLatin1String("kind"));
+        const QJsonValue client = o.value(QLatin1String("client"));
+        const QJsonValue title = o.value(QLatin1String("title"));
+        const QJsonValue at = o.value(QLatin1String("at"));
+        const QJsonValue cwd = o.value(QLatin1String("cwd"));
+        const auto k = AgentLog::kindFromWord(kind.toString());
+        if (!k || !client.isString() || !title.isString() || !at.isDouble() || !(cwd.isUndefined() || cwd.isString()))
+            continue;
+        AgentLog::Entry e;
+        e.kind = *k;
+        e.session = session;
+        e.client = client.toString();
+        if (cwd.isString())
+            e.cwd = cwd.toString();
+        e.title = title.toString();
+        e.at = at.toDouble();
+        out.append(e);
+    }
+    return out;
+}
+
+} // namespace
+
 int hookBeat(int in)
 {
     const QByteArray input = readAll(in);
@@ -38,7 +84,7 @@ int hookBeat(int in)
     const QDateTime now = Clock::current().now();
     // Only a session that declared a task is timed; a prompt always counts, since it is what
     // opens a session's first stretch of work.
-    if (mark->mark != AgentClock::Mark::turn && !AgentLog::hasOpenDeclaration(mark->session, AgentLog::entries(), now))
+    if (mark->mark != AgentClock::Mark::turn && !AgentLog::hasOpenDeclaration(mark->session, sessionEntries(mark->session), now))
         return 0;
     AgentClock::record(mark->mark, mark->session, now);
     return 0;

@@ -79,11 +79,6 @@ std::vector<ToolSpec> buildTable()
         if (it != bound.constEnd()) {
             spec.handler = it->handler;
             spec.editsVault = it->editsVault;
-        } else {
-            const QString name = spec.name;
-            spec.handler = [name](const QJsonObject&) {
-                return textContent(QStringLiteral("Error: ") + name + QStringLiteral(" isn't available in this build"));
-            };
         }
         table.push_back(std::move(spec));
     }

@@ -112,6 +112,7 @@ TEST_F(JsonRpcTest, CatalogueListsTheToolsInOrderWithTheirSchemas)
         EXPECT_FALSE(tool.value("description").toString().isEmpty());
         schema.insert(expected[i], tool.value("inputSchema").toObject());
         EXPECT_EQ(schema[expected[i]].value("type").toString(), "object");
+        EXPECT_TRUE(tools()[i].handler) << expected[i].toStdString();
     }
     for (const char* name : {"read_learned", "read_memory", "list_peers"}) {
         EXPECT_EQ(schema[name].value("properties").toObject(), QJsonObject()) << name;

@@ -84,6 +84,15 @@ TEST_F(ServerPipeTest, HookModesRecordOnlyWhatTheyShouldAndStaySilent)
     EXPECT_EQ(r.status, 0);
     EXPECT_FALSE(QFile::exists(clock + "s2.json")) << "no declared task, nothing to time";
 
+    QFile log(home() + "/.corvantis-agent-log.json");
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write(QByteArray("[{\"kind\":\"started\",\"session\":\"s9\",\"client\":\"claude-code\",\"title\":\"T\",\"at\":1},"
+                         "{\"kind\":\"started\",\"session\":\"s2\",\"client\":\"claude-code\",\"title\":\"T\",\"at\":")
+              + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "}]");
+    log.close();
+    r = runServer(home(), {"hook", "beat"}, event("PostToolUse", "s2"));
+    EXPECT_TRUE(QFile::exists(clock + "s2.json")) << "a session with an open declaration is timed";
+
     for (const QByteArray& input : {QByteArray("not json"), event("Stop", "s3")}) {
         r = runServer(home(), {"hook", "reply"}, input);
         EXPECT_EQ(r.status, 0);
