@@ -174,7 +174,7 @@ std::variant<Parsed, Usage> parseCall(const QStringList& args, const QProcessEnv
             agent = value;
         }
     }
-    if (words.isEmpty() || words.first().trimmed().isEmpty())
+    if (words.isEmpty() || Text::isAllBlank(words.first()))
         return Usage{QStringLiteral("a call needs a title")};
     if (words.size() > 2)
         return Usage{QStringLiteral("too many words — quote the title and the details")};
