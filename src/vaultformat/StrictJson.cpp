@@ -1,5 +1,7 @@
 #include "vaultformat/StrictJson.h"
 
+#include "vaultformat/DateText.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QTimeZone>
@@ -15,18 +17,6 @@ std::optional<QJsonDocument> document(const QByteArray& bytes)
     if (error.error != QJsonParseError::NoError)
         return std::nullopt;
     return doc;
-}
-
-bool digitsAt(const QString& s, qsizetype from, qsizetype count, int& out)
-{
-    out = 0;
-    for (qsizetype i = from; i < from + count; ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < u'0' || c > u'9')
-            return false;
-        out = out * 10 + (c - u'0');
-    }
-    return true;
 }
 
 std::optional<qint64> integral(const QJsonValue& v)
@@ -76,32 +66,23 @@ QByteArray pretty(const QJsonObject& o)
 QString utcSecondsText(const QDateTime& t)
 {
     const QDateTime u = t.toUTC();
-    const QDate d = u.date();
-    const QTime c = u.time();
-    return QStringLiteral("%1-%2-%3T%4:%5:%6Z")
-        .arg(d.year(), 4, 10, QLatin1Char('0'))
-        .arg(d.month(), 2, 10, QLatin1Char('0'))
-        .arg(d.day(), 2, 10, QLatin1Char('0'))
-        .arg(c.hour(), 2, 10, QLatin1Char('0'))
-        .arg(c.minute(), 2, 10, QLatin1Char('0'))
-        .arg(c.second(), 2, 10, QLatin1Char('0'));
+    return DateText::day(u.date()) + u'T' + DateText::clock(u.time()) + u':'
+        + QString::number(u.time().second()).rightJustified(2, u'0') + u'Z';
 }
 
 std::optional<QDateTime> parseUtcSeconds(const QString& s)
 {
     // yyyy-MM-ddTHH:mm:ssZ, exactly 20 characters.
-    if (s.size() != 20 || s[4] != u'-' || s[7] != u'-' || s[10] != u'T' || s[13] != u':'
-        || s[16] != u':' || s[19] != u'Z')
+    if (s.size() != 20 || s[10] != u'T' || s[16] != u':' || s[19] != u'Z')
         return std::nullopt;
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, se = 0;
-    if (!digitsAt(s, 0, 4, y) || !digitsAt(s, 5, 2, mo) || !digitsAt(s, 8, 2, d)
-        || !digitsAt(s, 11, 2, h) || !digitsAt(s, 14, 2, mi) || !digitsAt(s, 17, 2, se))
+    const auto date = DateText::parseDay(QStringView(s).left(10));
+    const auto clock = DateText::parseClock(QStringView(s).mid(11, 5));
+    const QChar tens = s[17];
+    const QChar ones = s[18];
+    if (!date || !clock || tens < u'0' || tens > u'5' || ones < u'0' || ones > u'9')
         return std::nullopt;
-    const QDate date(y, mo, d);
-    const QTime time(h, mi, se);
-    if (!date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time, QTimeZone::utc());
+    const int second = (tens.unicode() - u'0') * 10 + (ones.unicode() - u'0');
+    return QDateTime(*date, clock->addSecs(second), QTimeZone::utc());
 }
 
 std::optional<QJsonValue> Reader::value(const QString& key, bool required)
