@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QSet>
 #include <cmath>
+#include <vector>
 #include <limits>
 
 namespace corvantis {
@@ -52,29 +53,40 @@ qint64 WeekLoad::percent(qint64 planned, qint64 capacity)
 namespace Scheduler {
 namespace {
 
+// One pending occurrence: the task it comes from and, for later occurrences of a repeating
+// task, the moved deadline. The queue moves only these small entries, never whole tasks.
 struct Pending {
-    TodoItem item;
+    const TodoItem* task = nullptr;
+    std::optional<QDate> deadline;
     detail::PlanKey key;
     qint64 earliest = 0;
     qsizetype rank = 0;
 };
 
-// Before the first entry the new one precedes in planning order, or ties with at a
-// larger rank.
-void insert(QList<Pending>& queue, Pending entry)
-{
-    qsizetype at = queue.size();
-    for (qsizetype i = 0; i < queue.size(); ++i) {
-        const Pending& f = queue[i];
-        const bool before = detail::keyLess(entry.key, f.key);
-        const bool tie = !before && !detail::keyLess(f.key, entry.key);
-        if (before || (tie && entry.rank < f.rank)) {
-            at = i;
-            break;
+struct PendingQueue {
+    std::vector<Pending> entries;
+    size_t head = 0;
+
+    // Before the first entry the new one precedes in planning order, or ties with at a
+    // larger rank.
+    void insert(Pending entry)
+    {
+        size_t at = entries.size();
+        for (size_t i = head; i < entries.size(); ++i) {
+            const detail::PlanKey& f = entries[i].key;
+            const bool before = detail::keyLess(entry.key, f);
+            const bool tie = !before && !detail::keyLess(f, entry.key);
+            if (before || (tie && entry.rank < entries[i].rank)) {
+                at = i;
+                break;
+            }
         }
+        entries.insert(entries.begin() + qsizetype(at), std::move(entry));
     }
-    queue.insert(at, std::move(entry));
-}
+
+    bool empty() const { return head >= entries.size(); }
+    Pending pop() { return std::move(entries[head++]); }
+};
 
 } // namespace
 } // namespace Scheduler
@@ -90,28 +102,34 @@ WeekLoad Scheduler::projectWeek(const QList<TodoItem>& todos, const std::optiona
     QStringList titles[7];
 
     const auto offset = [&](const QDate& d) { return day0.daysTo(d); };
-    const auto countDeadline = [&](const TodoItem& t) {
-        if (!t.deadline)
+    const auto countDeadline = [&](const std::optional<QDate>& deadline) {
+        if (!deadline)
             return;
-        const qint64 o = std::max<qint64>(0, offset(*t.deadline));
+        const qint64 o = std::max<qint64>(0, offset(*deadline));
         if (o <= 6)
             ++deadlines[o];
     };
-    // The next occurrence of a repeating task after `day`, with its deadline moved on; nothing
-    // when the rule cannot form a later day, which ends the series instead of placing the same
-    // day forever.
-    const auto nextOccurrence = [&](const TodoItem& t, const QDate& day) -> std::optional<TodoItem> {
-        const QDate next = t.repeatRule->nextDate(LocalTime::startOfDay(day)).toLocalTime().date();
+    const auto keyOf = [&](const TodoItem& t, const std::optional<QDate>& deadline) {
+        detail::PlanKey k = detail::planKey(t, context);
+        k.deadline = deadline ? deadline->toJulianDay() : std::numeric_limits<qint64>::max();
+        return k;
+    };
+    // The occurrence after `day` of a repeating task, its deadline moved on with it; nothing
+    // when the rule cannot form a later day, which ends the series instead of placing the
+    // same day forever.
+    const auto nextOccurrence = [&](const Pending& from, const QDate& day, qsizetype rank) -> std::optional<Pending> {
+        const RepeatRule& rule = *from.task->repeatRule;
+        const QDate next = rule.nextDate(LocalTime::startOfDay(day)).toLocalTime().date();
         if (!next.isValid() || next <= day)
             return std::nullopt;
-        TodoItem copy = t;
-        copy.deferUntil = next;
-        if (copy.deadline) {
-            const QDate moved = t.repeatRule->nextDate(LocalTime::startOfDay(*copy.deadline)).toLocalTime().date();
+        Pending p{from.task, from.deadline, {}, offset(next), rank};
+        if (p.deadline) {
+            const QDate moved = rule.nextDate(LocalTime::startOfDay(*p.deadline)).toLocalTime().date();
             if (moved.isValid())
-                copy.deadline = moved;
+                p.deadline = moved;
         }
-        return copy;
+        p.key = keyOf(*p.task, p.deadline);
+        return p;
     };
 
     const QList<TodoItem> plan = packedToday ? *packedToday : schedule(todos, context, today).today;
@@ -120,41 +138,46 @@ WeekLoad Scheduler::projectWeek(const QList<TodoItem>& todos, const std::optiona
     for (const TodoItem& t : plan) {
         planned[0] = DurationParser::add(planned[0], effectiveMinutes(t, context));
         titles[0].append(t.title);
-        countDeadline(t);
+        countDeadline(t.deadline);
         planIds.insert(t.id);
     }
 
-    QList<TodoItem> remaining;
+    std::vector<const TodoItem*> remaining;
+    remaining.reserve(size_t(todos.size() + armed.size()));
     for (const TodoItem& t : todos)
         if (!planIds.contains(t.id))
-            remaining.append(t);
+            remaining.push_back(&t);
     for (const TodoItem& t : armed)
         if (t.isCompleted && t.repeatRule && t.deferUntil)
-            remaining.append(t);
+            remaining.push_back(&t);
 
-    QList<Pending> queue;
-    const QList<qsizetype> order = detail::sortedOrder(remaining, context);
-    queue.reserve(order.size());
-    for (qsizetype rank = 0; rank < order.size(); ++rank) {
-        const TodoItem& t = remaining[order[rank]];
-        queue.append({t, detail::planKey(t, context), t.deferUntil ? offset(*t.deferUntil) : 0, rank});
+    PendingQueue queue;
+    {
+        std::vector<Pending> sorted;
+        sorted.reserve(remaining.size());
+        for (const TodoItem* t : remaining)
+            sorted.push_back({t, t->deadline, keyOf(*t, t->deadline), t->deferUntil ? offset(*t->deferUntil) : 0, 0});
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const Pending& a, const Pending& b) { return detail::keyLess(a.key, b.key); });
+        for (size_t rank = 0; rank < sorted.size(); ++rank)
+            sorted[rank].rank = qsizetype(rank);
+        queue.entries = std::move(sorted);
     }
     for (qsizetype k = 0; k < plan.size(); ++k) {
         if (!plan[k].repeatRule)
             continue;
-        if (auto next = nextOccurrence(plan[k], day0)) {
-            const qint64 earliest = offset(*next->deferUntil);
-            insert(queue, {*next, detail::planKey(*next, context), earliest, remaining.size() + k});
-        }
+        const Pending today0{&plan[k], plan[k].deadline, {}, 0, 0};
+        if (auto next = nextOccurrence(today0, day0, qsizetype(remaining.size()) + k))
+            queue.insert(std::move(*next));
     }
 
-    while (!queue.isEmpty()) {
-        Pending p = queue.takeFirst();
-        countDeadline(p.item);
+    while (!queue.empty()) {
+        const Pending p = queue.pop();
+        countDeadline(p.deadline);
         const qint64 g = std::max<qint64>(1, p.earliest);
         if (g > 6)
             continue;
-        const qint64 e = effectiveMinutes(p.item, context);
+        const qint64 e = effectiveMinutes(*p.task, context);
         const auto hasRoom = [&](qint64 d) { return DurationParser::add(planned[d], e) <= capacity; };
         const auto firstFit = [&](qint64 from, qint64 to) -> std::optional<qint64> {
             for (qint64 d = from; d <= to; ++d)
@@ -163,8 +186,8 @@ WeekLoad Scheduler::projectWeek(const QList<TodoItem>& todos, const std::optiona
             return std::nullopt;
         };
         std::optional<qint64> day;
-        if (p.item.deadline) {
-            const qint64 due = offset(*p.item.deadline);
+        if (p.deadline) {
+            const qint64 due = offset(*p.deadline);
             if (due <= 5 && due < g)
                 day = g;
             else if (due <= 5)
@@ -180,14 +203,10 @@ WeekLoad Scheduler::projectWeek(const QList<TodoItem>& todos, const std::optiona
         if (!day)
             continue;
         planned[*day] = DurationParser::add(planned[*day], e);
-        titles[*day].append(p.item.title);
-        if (p.item.repeatRule) {
-            const QDate placedOn = day0.addDays(*day);
-            if (auto next = nextOccurrence(p.item, placedOn)) {
-                const qint64 earliest = offset(*next->deferUntil);
-                insert(queue, {*next, detail::planKey(*next, context), earliest, p.rank});
-            }
-        }
+        titles[*day].append(p.task->title);
+        if (p.task->repeatRule)
+            if (auto next = nextOccurrence(p, day0.addDays(*day), p.rank))
+                queue.insert(std::move(*next));
     }
 
     static const char* const names[] = {"SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT"};

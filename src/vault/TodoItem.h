@@ -57,3 +57,7 @@ struct TodoItem {
 };
 
 } // namespace corvantis
+
+// Every member is a Qt value or an optional of one, none of which points into itself, so lists
+// of tasks may grow by moving bytes instead of re-constructing ten thousand items.
+Q_DECLARE_TYPEINFO(corvantis::TodoItem, Q_RELOCATABLE_TYPE);
