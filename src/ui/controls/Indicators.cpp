@@ -1,0 +1,235 @@
+#include "ui/controls/Indicators.h"
+
+#include "ui/design/Chrome.h"
+#include "ui/design/Motion.h"
+#include "ui/design/OV.h"
+#include "ui/design/SurfacePainter.h"
+#include "ui/kit/Blur.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "vaultformat/Clock.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace corvantis {
+
+double referenceSeconds()
+{
+    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return double(reference.msecsTo(Clock::current().now())) / 1000.0;
+}
+
+GlyphStrip::GlyphStrip(double progress, int segments, double height, double kerf, bool alive,
+                       QWidget* parent)
+    : QWidget(parent), m_progress(progress), m_segments(segments), m_height(height), m_kerf(kerf),
+      m_alive(alive), m_fill(std::clamp(progress, 0.0, 1.0), this)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(int(std::ceil(height)));
+    m_frames.setInterval(1000 / 30);
+    connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&m_fill, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
+    setAlive(alive);
+}
+
+void GlyphStrip::setProgress(double progress)
+{
+    m_progress = progress;
+    m_fill.animateTo(std::clamp(progress, 0.0, 1.0), Motion::sweep());
+    update();
+}
+
+void GlyphStrip::setAlive(bool alive)
+{
+    m_alive = alive;
+    if (alive)
+        m_frames.start();
+    else
+        m_frames.stop();
+    update();
+}
+
+QSize GlyphStrip::sizeHint() const
+{
+    return {56, int(std::ceil(m_height))};
+}
+
+double GlyphStrip::phaseAt(double seconds)
+{
+    const double m = std::fmod(seconds, 2.6);
+    return (m < 0 ? m + 2.6 : m) / 2.6;
+}
+
+GlyphStrip::SegmentLight GlyphStrip::light(int i, int n, double fill, std::optional<double> phase,
+                                           bool dark)
+{
+    const double base = dark ? 0.72 : 0.86;
+    const double sheen = dark ? 0.28 : 0.14;
+    double g = fill * n - i;
+    if (g <= 0)
+        return {};
+    g = std::min(g, 1.0);
+    double h = 0;
+    if (phase) {
+        const double u = double(i) / std::max(n - 1, 1);
+        const double c = *phase * 1.25 - 0.12;
+        const double d = std::abs(u - c);
+        h = d < 0.1 ? 1 - d / 0.1 : 0;
+    }
+    return {(base + sheen * h) * g, g > 0.9 && h > 0 ? sheen * h * 0.5 : 0};
+}
+
+void GlyphStrip::paint(QPainter& p, const QRectF& area, double fill, int n, double kerf, bool over,
+                       std::optional<double> phase, bool dark)
+{
+    if (n <= 0)
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const double pitch = area.width() / n;
+    const double w = pitch * (1 - kerf);
+    const double inset = (pitch - w) / 2;
+    auto segment = [&](int i) {
+        return SurfacePainter::outline(
+            QRectF(area.left() + i * pitch + inset, area.top(), w, area.height()), 1);
+    };
+    QPainterPath track;
+    for (int i = 0; i < n; ++i)
+        track.addPath(segment(i));
+    p.fillPath(track, OV::unlit().resolve(dark));
+    QBrush lit;
+    if (over) {
+        lit = OV::ignition().resolve(dark);
+    } else {
+        QLinearGradient g(area.topLeft(), area.topRight());
+        g.setColorAt(0, OV::burnStops()[0].resolve(dark));
+        g.setColorAt(1, OV::burnStops()[1].resolve(dark));
+        lit = g;
+    }
+    for (int i = 0; i < n; ++i) {
+        const SegmentLight l = light(i, n, fill, phase, dark);
+        if (l.lit <= 0)
+            continue;
+        p.setOpacity(l.lit);
+        p.fillPath(segment(i), lit);
+        if (l.glint > 0) {
+            p.setOpacity(l.glint);
+            p.fillPath(segment(i), Chrome::specular().resolve(dark));
+        }
+    }
+    p.restore();
+}
+
+void GlyphStrip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const std::optional<double> phase =
+        m_alive ? std::optional<double>(phaseAt(referenceSeconds())) : std::nullopt;
+    paint(p, QRectF(0, 0, width(), m_height), m_fill.value(), m_segments, m_kerf, m_progress > 1,
+          phase, ViewEnvironment::isDarkFor(this));
+}
+
+GlyphPip::GlyphPip(bool lit, const DotInk& ink, double size, QWidget* parent)
+    : QWidget(parent), m_lit(lit), m_ink(ink), m_size(size)
+{
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void GlyphPip::setLit(bool lit)
+{
+    m_lit = lit;
+    update();
+}
+
+QSize GlyphPip::sizeHint() const
+{
+    // Room for the halo, which would otherwise be cut at the widget's edge.
+    const int side = int(std::ceil(m_size * 3));
+    return {side, side};
+}
+
+void GlyphPip::paint(QPainter& p, QPointF c, bool lit, const DotInk& ink, double size, bool dark)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF disc(c.x() - size / 2, c.y() - size / 2, size, size);
+    QBrush brush;
+    if (!lit)
+        brush = OV::ash().resolve(dark);
+    else if (ink.burn)
+        brush = OV::burn().resolve(disc, dark);
+    else
+        brush = ink.color.resolve(dark);
+    p.setPen(Qt::NoPen);
+    p.setBrush(brush);
+    p.drawEllipse(disc);
+    if (lit && dark) {
+        const double pad = size * 1.6;
+        const qreal dpr = p.device()->devicePixelRatioF();
+        QImage halo((QSizeF(size + 2 * pad, size + 2 * pad) * dpr).toSize(),
+                    QImage::Format_ARGB32_Premultiplied);
+        halo.setDevicePixelRatio(dpr);
+        halo.fill(Qt::transparent);
+        {
+            QPainter hp(&halo);
+            hp.setRenderHint(QPainter::Antialiasing);
+            hp.setPen(Qt::NoPen);
+            hp.translate(pad - disc.left(), pad - disc.top());
+            hp.setBrush(brush);
+            hp.drawEllipse(disc);
+        }
+        blurImage(halo, 0.8 * size);
+        p.setOpacity(p.opacity() * 0.8);
+        p.drawImage(QPointF(disc.left() - pad, disc.top() - pad), halo);
+    }
+    p.restore();
+}
+
+void GlyphPip::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    paint(p, QRectF(rect()).center(), m_lit, m_ink, m_size, ViewEnvironment::isDarkFor(this));
+}
+
+SyncPip::SyncPip(bool active, const DotInk& ink, double size, QWidget* parent)
+    : GlyphPip(true, ink, size, parent), m_active(false)
+{
+    m_frames.setInterval(50);
+    connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    setActive(active);
+}
+
+void SyncPip::setActive(bool active)
+{
+    m_active = active;
+    if (active)
+        m_frames.start();
+    else
+        m_frames.stop();
+    update();
+}
+
+double SyncPip::breathAt(double seconds)
+{
+    double m = std::fmod(seconds, 1.2);
+    if (m < 0)
+        m += 1.2;
+    return 0.35 + 0.65 * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * m / 1.2));
+}
+
+void SyncPip::paintEvent(QPaintEvent* event)
+{
+    if (!m_active) {
+        GlyphPip::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setOpacity(breathAt(referenceSeconds()));
+    GlyphPip::paint(p, QRectF(rect()).center(), true, ink(), diameter(),
+                    ViewEnvironment::isDarkFor(this));
+}
+
+} // namespace corvantis
