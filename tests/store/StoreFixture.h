@@ -1,0 +1,125 @@
+#pragma once
+
+#include "support/TestEnvironment.h"
+#include "store/ScheduleStore.h"
+#include "vaultformat/Clock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace corvantis::test {
+
+// Spins the event loop until `done` holds or the time is up; whether it held.
+inline bool waitFor(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+inline void spin(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
+// Runs git in `dir` and returns its standard output.
+inline QString git(const QString& dir, const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("git"), QStringList{QStringLiteral("-C"), dir} + args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Records what the store hands its neighbours.
+class RecordingNeighbours : public StoreNeighbours {
+public:
+    int registrations = 0;
+    QList<QStringList> completed;
+    void ensureAgentsRegistered() override { ++registrations; }
+    void agentsCompleted(const QStringList& titles) override { completed.append(titles); }
+};
+
+// A temporary home with ~/scheduler, private state and data folders, its own settings file,
+// and the clock pinned to a weekday morning.
+class StoreFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        m_state = std::make_unique<ScopedEnv>("XDG_STATE_HOME", (home() + "/.state").toUtf8());
+        m_data = std::make_unique<ScopedEnv>("XDG_DATA_HOME", (home() + "/.local/share").toUtf8());
+        m_vaultEnv = std::make_unique<ScopedEnv>("CORVANTIS_VAULT", QByteArray());
+        m_gitGlobal = std::make_unique<ScopedEnv>("GIT_CONFIG_GLOBAL", "/dev/null");
+        m_gitSystem = std::make_unique<ScopedEnv>("GIT_CONFIG_NOSYSTEM", "1");
+        m_settings = std::make_unique<QSettings>(home() + "/settings.ini", QSettings::IniFormat);
+        Clock::setCurrent(&m_clock);
+    }
+    void TearDown() override
+    {
+        m_store.reset();
+        Clock::setCurrent(nullptr);
+    }
+
+    QString home() const { return m_home.path(); }
+    QString vaultDir() const { return home() + "/scheduler"; }
+    QString vault(const QString& name) const { return vaultDir() + "/" + name; }
+    void put(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(writeFile(vault(name), bytes)); }
+    QByteArray get(const QString& name) const { return readFile(vault(name)); }
+
+    ScheduleStoreOptions options()
+    {
+        ScheduleStoreOptions o;
+        o.home = home();
+        o.vaultOverride = QString();
+        o.defaults = m_settings.get();
+        o.neighbours = &neighbours;
+        o.eventsFile = home() + "/events.json";
+        o.watcherPollMs = 500;
+        return o;
+    }
+    ScheduleStore& makeStore(ScheduleStoreOptions o)
+    {
+        m_store = std::make_unique<ScheduleStore>(std::move(o));
+        m_store->git().setDelayMs(150);
+        return *m_store;
+    }
+    ScheduleStore& makeStore() { return makeStore(options()); }
+    // A started store whose first read pass is done.
+    ScheduleStore& startedStore()
+    {
+        ScheduleStore& s = makeStore();
+        s.start();
+        EXPECT_TRUE(waitFor([&] { return s.fileWatcher() != nullptr; }));
+        return s;
+    }
+
+    FixedClock m_clock{QDateTime(QDate(2026, 3, 10), QTime(9, 30))};
+    RecordingNeighbours neighbours;
+    std::unique_ptr<QSettings> m_settings;
+    std::unique_ptr<ScheduleStore> m_store;
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<ScopedEnv> m_state;
+    std::unique_ptr<ScopedEnv> m_data;
+    std::unique_ptr<ScopedEnv> m_vaultEnv;
+    std::unique_ptr<ScopedEnv> m_gitGlobal;
+    std::unique_ptr<ScopedEnv> m_gitSystem;
+};
+
+} // namespace corvantis::test
