@@ -131,7 +131,7 @@ void record(const Entry& entry, const QDateTime& now, const QString& at)
 {
     const QString file = at.isEmpty() ? path() : at;
     SharedFile::Lock lock(SharedFile::Lock::sidecar(file));
-    const double cutoff = toMs(now) - double(retentionSeconds) * 1000.0;
+    const double cutoff = toMs(now) - double(retention) * 1000.0;
     QJsonArray list;
     for (const Entry& e : entries(file))
         if (e.at >= cutoff)
@@ -218,7 +218,7 @@ QList<Dangling> dueForStopReminder(const QList<Dangling>& tasks, const QDateTime
 {
     QList<Dangling> due;
     for (const Dangling& d : tasks) {
-        const qint64 wait = std::max(DurationParser::toSeconds(d.effortMinutes), minimumElapsedSeconds);
+        const qint64 wait = std::max(DurationParser::toSeconds(d.effortMinutes), minimumElapsed);
         if (!d.remindedBefore && d.startedAt.msecsTo(now) / 1000.0 >= double(wait))
             due.append(d);
     }

@@ -53,9 +53,9 @@ struct Declaration {
     friend bool operator==(const Declaration&, const Declaration&) = default;
 };
 
-inline constexpr qint64 retentionSeconds = 2592000;
+inline constexpr qint64 retention = 2592000; // seconds: 30 days
 inline constexpr int maxPerReminder = 3;
-inline constexpr qint64 minimumElapsedSeconds = 1200;
+inline constexpr qint64 minimumElapsed = 1200; // seconds before a Stop reminder
 
 Session session(const QProcessEnvironment& environment);
 

@@ -18,8 +18,8 @@ struct MacPresence {
 // When a ringing call must also go to the person's phone.
 namespace CallEscalation {
 
-inline constexpr double inUseWindowSeconds = 60;
-inline constexpr qint64 waitBeforePhoneSeconds = 120;
+inline constexpr double inUseWindow = 60;      // seconds
+inline constexpr qint64 waitBeforePhone = 120; // seconds
 
 bool isAway(const MacPresence& presence);
 // Urgent calls and an absent person go at once; otherwise two minutes after creation.

@@ -169,11 +169,11 @@ CallAdmission admit(const CallRequest& request, const QList<CallEntry>& history,
             && (!lastCant || e.answer->at > *lastCant))
             lastCant = e.answer->at;
     }
-    if (lastCant && now < lastCant->addSecs(cooldownAfterCantSeconds)) {
+    if (lastCant && now < lastCant->addSecs(cooldownAfterCant)) {
         const QTimeZone local = QTimeZone::systemTimeZone();
         return CallAdmission::refuse(QStringLiteral("They said can't now at ") + clock(*lastCant, local)
                                      + QStringLiteral(". Don't call again before ")
-                                     + clock(lastCant->addSecs(cooldownAfterCantSeconds), local)
+                                     + clock(lastCant->addSecs(cooldownAfterCant), local)
                                      + QStringLiteral("; carry on with something else or ask in chat."));
     }
 

@@ -48,7 +48,7 @@ inline constexpr int maxTimeoutMinutes = 120;
 inline constexpr int urgentMaxTimeoutMinutes = 10;
 inline constexpr int urgentPerDay = 3;
 inline constexpr int perHour = 10;
-inline constexpr qint64 cooldownAfterCantSeconds = 600;
+inline constexpr qint64 cooldownAfterCant = 600; // seconds
 inline constexpr int maxRinging = 3;
 
 // `history` is every call in the folder, oldest first. Pure: reads nothing else.
