@@ -1,6 +1,7 @@
 #include "vaultformat/AgentClock.h"
 
 #include "vaultformat/DurationParser.h"
+#include "vaultformat/HookInput.h"
 #include "vaultformat/RepeatLine.h"
 #include "vaultformat/SharedFile.h"
 #include "vaultformat/StrictJson.h"
@@ -106,17 +107,13 @@ std::optional<Mark> mark(const QString& e, bool backgroundTasks)
 
 std::optional<HookMark> parse(const QByteArray& input)
 {
-    const auto o = StrictJson::object(input);
-    if (!o)
+    const auto hook = HookInput::read(input);
+    if (!hook)
         return std::nullopt;
-    const QJsonValue name = o->value(QStringLiteral("hook_event_name"));
-    const QJsonValue session = o->value(QStringLiteral("session_id"));
-    if (!name.isString() || !session.isString() || session.toString().isEmpty())
-        return std::nullopt;
-    const auto m = mark(name.toString(), backgroundRunning(o->value(QStringLiteral("background_tasks"))));
+    const auto m = mark(hook->event, backgroundRunning(hook->object.value(QStringLiteral("background_tasks"))));
     if (!m)
         return std::nullopt;
-    return HookMark{session.toString(), *m};
+    return HookMark{hook->session, *m};
 }
 
 QString directory()

@@ -1,5 +1,6 @@
 #include "vaultformat/ClosureHook.h"
 
+#include "vaultformat/HookInput.h"
 #include "vaultformat/StrictJson.h"
 
 #include <QJsonObject>
@@ -9,22 +10,19 @@ namespace corvantis::ClosureHook {
 
 std::optional<Event> parse(const QByteArray& input)
 {
-    const auto o = StrictJson::object(input);
-    if (!o)
+    const auto hook = HookInput::read(input);
+    if (!hook)
         return std::nullopt;
-    const QJsonValue name = o->value(QStringLiteral("hook_event_name"));
-    const QJsonValue session = o->value(QStringLiteral("session_id"));
-    if (!name.isString() || !session.isString() || session.toString().isEmpty())
-        return std::nullopt;
+    const QJsonObject& o = hook->object;
     Event e;
-    e.name = name.toString();
-    e.session = session.toString();
-    const QJsonValue active = o->value(QStringLiteral("stop_hook_active"));
+    e.name = hook->event;
+    e.session = hook->session;
+    const QJsonValue active = o.value(QStringLiteral("stop_hook_active"));
     e.stopHookActive = active.isBool() && active.toBool();
-    if (const QJsonValue tool = o->value(QStringLiteral("tool_name")); tool.isString())
+    if (const QJsonValue tool = o.value(QStringLiteral("tool_name")); tool.isString())
         e.toolName = tool.toString();
-    if (const QJsonValue input = o->value(QStringLiteral("tool_input")); input.isObject()) {
-        if (const QJsonValue command = input.toObject().value(QStringLiteral("command")); command.isString())
+    if (const QJsonValue toolInput = o.value(QStringLiteral("tool_input")); toolInput.isObject()) {
+        if (const QJsonValue command = toolInput.toObject().value(QStringLiteral("command")); command.isString())
             e.command = command.toString();
     }
     return e;
