@@ -179,9 +179,11 @@ TEST(CalendarReader, RefreshesDuringAFetchCauseOneMoreFetch)
     reader->refresh();
     reader->refresh();
     f.source->gate.release(1000);
+    ASSERT_TRUE(waitUntil([&] { return f.source->fetches == 2; }));
+    // Give a (wrong) third fetch every chance to happen.
     QElapsedTimer settle;
     settle.start();
-    while (settle.elapsed() < 300)
+    while (settle.elapsed() < 200)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(f.source->fetches, 2);
 
