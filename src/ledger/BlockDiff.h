@@ -52,7 +52,9 @@ struct Tally {
 struct Fold {
     FileKey file = FileKey::todos;
     HLC hlc;
-    std::vector<BlockRow> live;
+    // The stored rows without a tombstone, by ordinal; they point into `previous`, which must
+    // outlive the fold (a fold is computed and taken apart at once).
+    std::vector<const BlockRow*> live;
     std::vector<RawBlock> previousBlocks;
     std::vector<RawBlock> currentBlocks;
     std::vector<std::optional<int>> anchors;

@@ -58,16 +58,17 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
     const QString stamp = at.text();
     const FileKind kind = f == FileKey::done ? FileKind::done : FileKind::todos;
 
+    live.reserve(previous.size());
     for (const BlockRow& r : previous)
         if (!r.deletedHLC)
-            live.push_back(r);
+            live.push_back(&r);
     std::stable_sort(live.begin(), live.end(),
-                     [](const BlockRow& a, const BlockRow& b) { return a.ordinal < b.ordinal; });
+                     [](const BlockRow* a, const BlockRow* b) { return a->ordinal < b->ordinal; });
 
     QStringList oldLines;
     oldLines.reserve(qsizetype(live.size()));
-    for (const BlockRow& r : live)
-        oldLines.append(Blockify::lines(r.raw));
+    for (const BlockRow* r : live)
+        oldLines.append(Blockify::lines(r->raw));
 
     previousBlocks = Blockify::blocks(oldLines, kind);
     currentBlocks = Blockify::blocks(current, kind);
@@ -86,8 +87,8 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
 
     QSet<QString> taken;
     taken.reserve(qsizetype(live.size() + n));
-    for (const BlockRow& r : live)
-        taken.insert(r.id);
+    for (const BlockRow* r : live)
+        taken.insert(r->id);
     std::vector<std::optional<QString>> days(n);
     std::optional<QString> day;
     ids.reserve(qsizetype(n));
@@ -98,7 +99,7 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
         days[i] = day;
         QString id;
         if (anchors[i]) {
-            id = live[size_t(*anchors[i])].id;
+            id = live[size_t(*anchors[i])]->id;
         } else if (f == FileKey::todos) {
             id = UUIDv7::mint(at.ms);
         } else if (b.kind == BlockKind::doneDay || b.kind == BlockKind::doneEntry) {
@@ -136,7 +137,7 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
     std::vector<bool> continued(live.size(), false);
     for (size_t i = 0; i < n; ++i) {
         const RawBlock& b = currentBlocks[i];
-        const BlockRow* prior = anchors[i] ? &live[size_t(*anchors[i])] : nullptr;
+        const BlockRow* prior = anchors[i] ? live[size_t(*anchors[i])] : nullptr;
         if (prior)
             continued[size_t(*anchors[i])] = true;
         const QString raw = rawOf(b);
@@ -174,7 +175,7 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
         if (continued[r])
             continue;
         dropped.push_back(int(r));
-        BlockRow t = live[r];
+        BlockRow t = *live[r];
         t.deletedHLC = stamp;
         rows.push_back(std::move(t));
     }
@@ -260,7 +261,7 @@ FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previou
                               const QStringList& current, const HLC& at, Op::Origin origin,
                               const QString& device, const QString& batch)
 {
-    const Fold fold(file, previous, current, at);
+    Fold fold(file, previous, current, at);
     FoldResult out;
     const QString fid = fileID(file);
     auto base = [&](Op::Verb verb, const QString& entity) {
@@ -300,7 +301,7 @@ FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previou
             out.ops.push_back(std::move(op));
             continue;
         }
-        const BlockRow& prior = fold.live[size_t(*anchor)];
+        const BlockRow& prior = *fold.live[size_t(*anchor)];
         if (const auto& v = fold.verbs[size_t(i)]) {
             Op op = base(*v, row.id);
             op.fields = changedFields(prior, row);
@@ -319,13 +320,13 @@ FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previou
         }
     }
     for (int r : fold.dropped) {
-        const BlockRow& prior = fold.live[size_t(r)];
+        const BlockRow& prior = *fold.live[size_t(r)];
         Op op = base(prior.state == 0 ? Op::Verb::reject : Op::Verb::remove, prior.id);
         op.prevHash = DocSync::hash(prior.raw);
         op.actor = BlockTokens::value(QStringLiteral("by"), BlockText::firstLine(prior.raw, prior.kind));
         out.ops.push_back(std::move(op));
     }
-    out.rows = fold.rows;
+    out.rows = std::move(fold.rows);
     out.tally = fold.tally;
     return out;
 }

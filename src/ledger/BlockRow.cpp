@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 #include <stdexcept>
+#include <string_view>
 
 namespace corvantis {
 
@@ -171,14 +172,14 @@ QString req(SQLite::Statement& st, int i)
     const auto c = st.getColumn(i);
     if (c.isNull())
         throw std::runtime_error(std::string("NULL in required column ") + c.getName());
-    return QString::fromStdString(c.getString());
+    return QString::fromUtf8(c.getText(), c.getBytes());
 }
 std::optional<QString> opt(SQLite::Statement& st, int i)
 {
     const auto c = st.getColumn(i);
     if (c.isNull())
         return std::nullopt;
-    return QString::fromStdString(c.getString());
+    return QString::fromUtf8(c.getText(), c.getBytes());
 }
 qint64 reqInt(SQLite::Statement& st, int i)
 {
@@ -234,42 +235,65 @@ void BlockRow::bindAll(SQLite::Statement& st) const
 
 BlockRow BlockRow::decode(SQLite::Statement& st)
 {
-    // Columns are found by name, so a table with columns in another order decodes the same.
-    auto idx = [&st](const char* name) { return st.getColumnIndex(name); };
+    // Columns are read by name; a statement whose columns stand in declaration order (every
+    // "SELECT *" on the table this schema made) skips the name lookups.
+    static const char* const names[30] = {
+        "id",        "scope_id",    "file_id",  "ordinal",     "kind",        "raw",
+        "title",     "project",     "state",    "state_epoch", "effort_min",  "effort_given",
+        "deadline",  "defer_until", "kept",     "started",     "priority",    "block_class",
+        "carried",   "by",          "attach",   "owner",       "done_at",     "finished",
+        "day",       "at",          "effort_raw", "created_hlc", "updated_hlc", "deleted_hlc"};
+    int idx[30];
+    bool inOrder = st.getColumnCount() == 30;
+    for (int k = 0; inOrder && k < 30; ++k)
+        inOrder = std::string_view(st.getColumnName(k)) == names[k];
+    for (int k = 0; k < 30; ++k)
+        idx[k] = inOrder ? k : st.getColumnIndex(names[k]);
+
     BlockRow r;
-    r.id = req(st, idx("id"));
-    r.scopeID = req(st, idx("scope_id"));
-    r.fileID = req(st, idx("file_id"));
-    r.ordinal = reqInt(st, idx("ordinal"));
-    const auto kind = blockKindFromText(req(st, idx("kind")));
-    if (!kind)
+    r.id = req(st, idx[0]);
+    r.scopeID = req(st, idx[1]);
+    r.fileID = req(st, idx[2]);
+    r.ordinal = reqInt(st, idx[3]);
+    const auto c = st.getColumn(idx[4]);
+    const std::string_view kindText(c.getText(), size_t(c.getBytes()));
+    if (kindText == "task")
+        r.kind = BlockKind::task;
+    else if (kindText == "done_day")
+        r.kind = BlockKind::doneDay;
+    else if (kindText == "done_entry")
+        r.kind = BlockKind::doneEntry;
+    else if (kindText == "marker")
+        r.kind = BlockKind::marker;
+    else if (kindText == "text")
+        r.kind = BlockKind::text;
+    else
         throw std::runtime_error("unknown block kind");
-    r.kind = *kind;
-    r.raw = req(st, idx("raw"));
-    r.title = opt(st, idx("title"));
-    r.project = opt(st, idx("project"));
-    r.state = optInt(st, idx("state"));
-    r.stateEpoch = reqInt(st, idx("state_epoch"));
-    r.effortMin = optInt(st, idx("effort_min"));
-    r.effortGiven = reqInt(st, idx("effort_given")) != 0;
-    r.deadline = opt(st, idx("deadline"));
-    r.deferUntil = opt(st, idx("defer_until"));
-    r.kept = opt(st, idx("kept"));
-    r.started = opt(st, idx("started"));
-    r.priority = optInt(st, idx("priority"));
-    r.blockClass = opt(st, idx("block_class"));
-    r.carried = reqInt(st, idx("carried"));
-    r.by = opt(st, idx("by"));
-    r.attach = opt(st, idx("attach"));
-    r.owner = opt(st, idx("owner"));
-    r.doneAt = opt(st, idx("done_at"));
-    r.finished = opt(st, idx("finished"));
-    r.day = opt(st, idx("day"));
-    r.at = opt(st, idx("at"));
-    r.effortRaw = opt(st, idx("effort_raw"));
-    r.createdHLC = req(st, idx("created_hlc"));
-    r.updatedHLC = req(st, idx("updated_hlc"));
-    r.deletedHLC = opt(st, idx("deleted_hlc"));
+    r.raw = req(st, idx[5]);
+    r.title = opt(st, idx[6]);
+    r.project = opt(st, idx[7]);
+    r.state = optInt(st, idx[8]);
+    r.stateEpoch = reqInt(st, idx[9]);
+    r.effortMin = optInt(st, idx[10]);
+    r.effortGiven = reqInt(st, idx[11]) != 0;
+    r.deadline = opt(st, idx[12]);
+    r.deferUntil = opt(st, idx[13]);
+    r.kept = opt(st, idx[14]);
+    r.started = opt(st, idx[15]);
+    r.priority = optInt(st, idx[16]);
+    r.blockClass = opt(st, idx[17]);
+    r.carried = reqInt(st, idx[18]);
+    r.by = opt(st, idx[19]);
+    r.attach = opt(st, idx[20]);
+    r.owner = opt(st, idx[21]);
+    r.doneAt = opt(st, idx[22]);
+    r.finished = opt(st, idx[23]);
+    r.day = opt(st, idx[24]);
+    r.at = opt(st, idx[25]);
+    r.effortRaw = opt(st, idx[26]);
+    r.createdHLC = req(st, idx[27]);
+    r.updatedHLC = req(st, idx[28]);
+    r.deletedHLC = opt(st, idx[29]);
     return r;
 }
 

@@ -511,6 +511,7 @@ void Ledger::degrade(LedgerFault fault)
     m_degraded = true;
     qCWarning(lcLedger).noquote() << "Corvantis: local index degraded (" + fault.text() +
                                          ") — the files are complete, rebuilding cold next launch";
+    forgetRows();
     m_statements.clear();
     try {
         m_db.reset();

@@ -88,8 +88,13 @@ public:
     bool recordAliases(FileKey file, const QStringList& blockTexts, const QStringList& ids,
                        const std::optional<std::vector<qint64>>& observedEpochs);
 
-    // The connection, for tests and tools that inspect the index.
-    SQLite::Database* database() { return m_db.get(); }
+    // The connection, for tests and tools that inspect the index. Whoever takes it may write
+    // behind the ledger's back, so the rows it keeps in memory are dropped.
+    SQLite::Database* database()
+    {
+        forgetRows();
+        return m_db.get();
+    }
 
 private:
     Ledger(QString directory, QString deviceID, std::unique_ptr<SQLite::Database> db, HLC last);
@@ -98,9 +103,25 @@ private:
     std::vector<BlockRow> readRows(const char* sql, const QString& fileID);
     // Brings the file's stored rows to `rows` writing only those that differ from `previous`
     // (the rows read before); any live row left uncovered is tombstoned at `stamp`.
-    void saveRows(const QString& fileID, const std::vector<BlockRow>& previous,
+    // Answers false when the stored rows turned out other than `previous` said.
+    bool saveRows(const QString& fileID, const std::vector<BlockRow>& previous,
                   const std::vector<BlockRow>& rows, const QString& stamp);
     qint64 readCounter(const QString& key);
+
+    // Every row of a file (tombstones too) as the last fold stored them, so the next fold of a
+    // changed text need not read them back. Valid only while the file's stored digest is the
+    // one kept here and no other connection has written (PRAGMA data_version).
+    struct RowCache {
+        bool valid = false;
+        QString sha;
+        qint64 dataVersion = 0;
+        std::vector<BlockRow> rows;
+    };
+    std::optional<std::vector<BlockRow>> cachedRows(FileKey file, const QString& storedSHA);
+    void keepRows(FileKey file, const QString& sha, std::vector<BlockRow> rows);
+    void forgetRows();
+    qint64 dataVersion();
+    RowCache m_rowCache[2];
 
     QString m_directory;
     QString m_deviceID;

@@ -99,6 +99,7 @@ bool Ledger::recordAliases(FileKey file, const QStringList& blockTexts, const QS
 {
     if (m_degraded || !m_db)
         return false;
+    forgetRows(); // state epochs may rise
     try {
         SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
         std::vector<BlockRow> rows;

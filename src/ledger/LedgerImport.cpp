@@ -50,7 +50,7 @@ const CounterName kCounters[] = {
 
 } // namespace
 
-void Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previous,
+bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previous,
                       const std::vector<BlockRow>& rows, const QString& stamp)
 {
     QHash<QString, const BlockRow*> before;
@@ -112,7 +112,7 @@ void Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previo
     const qint64 stored = cnt.getColumn(0).getInt64();
     cnt.reset();
     if (stored == liveCount)
-        return;
+        return true;
     SQLite::Statement& aside = statement(
         "UPDATE block SET ordinal = -1 - ordinal WHERE file_id = ? AND deleted_hlc IS NULL");
     aside.bind(1, utf8(fileID));
@@ -120,6 +120,47 @@ void Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previo
     for (const BlockRow& r : rows)
         save(r);
     tombstoneUncovered();
+    return false;
+}
+
+qint64 Ledger::dataVersion()
+{
+    SQLite::Statement& st = statement("PRAGMA data_version");
+    st.executeStep();
+    const qint64 v = st.getColumn(0).getInt64();
+    st.tryReset();
+    return v;
+}
+
+std::optional<std::vector<BlockRow>> Ledger::cachedRows(FileKey file, const QString& storedSHA)
+{
+    RowCache& c = m_rowCache[file == FileKey::done ? 1 : 0];
+    if (!c.valid || c.sha != storedSHA || c.dataVersion != dataVersion())
+        return std::nullopt;
+    c.valid = false;
+    return std::move(c.rows);
+}
+
+void Ledger::keepRows(FileKey file, const QString& sha, std::vector<BlockRow> rows)
+{
+    RowCache& c = m_rowCache[file == FileKey::done ? 1 : 0];
+    try {
+        c.dataVersion = dataVersion();
+    } catch (const std::exception&) {
+        c.valid = false;
+        return;
+    }
+    c.sha = sha;
+    c.rows = std::move(rows);
+    c.valid = true;
+}
+
+void Ledger::forgetRows()
+{
+    for (RowCache& c : m_rowCache) {
+        c.valid = false;
+        c.rows.clear();
+    }
 }
 
 void Ledger::registerFile(FileKey file, const std::optional<QString>& myHandle)
@@ -181,7 +222,10 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         st.reset();
         if (!skippingSHACheck && stored == sha)
             return ImportReport::unchanged();
-        previous = readRows("SELECT * FROM block WHERE file_id = ? ORDER BY ordinal", name);
+        if (auto cached = stored ? cachedRows(file, *stored) : std::nullopt)
+            previous = std::move(*cached);
+        else
+            previous = readRows("SELECT * FROM block WHERE file_id = ?", name);
     } catch (const std::exception& e) {
         qCWarning(lcLedger).noquote() << "Corvantis: ledger import could not read " + name +
                                              ": " + QString::fromUtf8(e.what());
@@ -196,6 +240,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         BlockDiff::operationsAndTally(file, previous, lines, at, origin, m_deviceID, batch);
     const QString renderedSHA = DocSync::hash(Mirror::render(result.rows));
     const QString fileSHA = sha; // lines cut at "\n" join back to the very bytes
+    bool exact = true;
     int unparsable = 0;
     for (const BlockRow& r : result.rows)
         if (!r.deletedHLC && (r.kind == BlockKind::task || r.kind == BlockKind::doneEntry) &&
@@ -204,20 +249,21 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
 
     try {
         SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
-        saveRows(name, previous, result.rows, at.text());
+        exact = saveRows(name, previous, result.rows, at.text());
 
         if (origin != Op::Origin::sync) {
-            QHash<QString, QString> before;
+            QHash<QString, const BlockRow*> before;
             for (const BlockRow& r : previous)
                 if (!r.deletedHLC && r.kind != BlockKind::text)
-                    before.insert(r.id, BlockText::text(r.raw));
+                    before.insert(r.id, &r);
             if (!before.isEmpty()) {
                 qsizetype changed = 0;
                 for (const BlockRow& r : result.rows) {
                     if (r.deletedHLC || r.kind == BlockKind::text)
                         continue;
-                    auto it = before.constFind(r.id);
-                    if (it == before.cend() || it.value() != BlockText::text(r.raw))
+                    const BlockRow* old = before.value(r.id);
+                    if (!old || (old->raw != r.raw &&
+                                 BlockText::text(old->raw) != BlockText::text(r.raw)))
                         ++changed;
                 }
                 const qsizetype n = before.size();
@@ -244,11 +290,31 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         bump(result.tally);
         tx.commit();
     } catch (const std::exception& e) {
+        forgetRows();
         qCWarning(lcLedger).noquote() << "Corvantis: ledger import failed for " + name + ": " +
                                              QString::fromUtf8(e.what());
         if (isCorruption(e))
             degrade(LedgerFault::of(LedgerFault::Kind::corruptedMidSession));
         return ImportReport::failure();
+    }
+
+    if (!exact) {
+        forgetRows();
+    } else {
+        // The file's rows now: what was read, with the fold's rows written over it.
+        QHash<QString, qsizetype> at;
+        at.reserve(qsizetype(previous.size()));
+        for (qsizetype k = 0; k < qsizetype(previous.size()); ++k)
+            at.insert(previous[size_t(k)].id, k);
+        std::vector<BlockRow> now = std::move(previous);
+        for (const BlockRow& r : result.rows) {
+            auto it = at.constFind(r.id);
+            if (it != at.cend())
+                now[size_t(it.value())] = r;
+            else
+                now.push_back(r);
+        }
+        keepRows(file, sha, std::move(now));
     }
 
     log(result.tally, name);

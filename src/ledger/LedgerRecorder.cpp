@@ -257,6 +257,7 @@ CommitOutcome Ledger::commit(const StagedWrite& staged)
             << "Corvantis: ledger commit failed for " + staged.fileID + ": the index is closed";
         return CommitOutcome::failed;
     }
+    forgetRows();
     try {
         SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
         saveRows(staged.fileID, staged.previous, staged.rows, staged.hlc.text());

@@ -203,3 +203,16 @@ TEST_F(LedgerImport, DriftIsFoundCountedAndHealed)
     EXPECT_EQ(odd.summary(), QStringLiteral("index drift in done.md at line 1 — rows say "
                                             "\"a\\\"b\\'\\\\\\t\\u{1}\", file says \"\\u{2028}\""));
 }
+
+// The rows kept in memory between folds give way to what another connection wrote.
+TEST_F(LedgerImport, RowsWrittenByAnotherConnectionAreReadAfresh)
+{
+    fold(FileKey::todos, "- [ ] a\n- [ ] b");
+    {
+        SQLite::Database other(dbPath().toStdString(), SQLite::OPEN_READWRITE);
+        other.exec("UPDATE block SET raw = '- [ ] a2', title = 'a2' WHERE ordinal = 0");
+    }
+    const auto report = fold(FileKey::todos, "- [ ] a\n- [x] b");
+    EXPECT_EQ(report.ops.size(), 2u);
+    EXPECT_FALSE(report.drift);
+}
