@@ -37,6 +37,56 @@ namespace {
 // The agent log's entries of one session. A hook runs on every tool use of the agent, so it
 // skips decoding the other sessions' entries (the log keeps thousands); entries that are not
 // well formed are left out, as the full reader leaves them out.
+// The byte ranges of a JSON array's elements, found without decoding them; nothing when the
+// text is not an array.
+std::optional<QList<QByteArrayView>> arrayElements(QByteArrayView bytes)
+{
+    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    qsizetype i = 0;
+    const qsizetype n = bytes.size();
+    while (i < n && isSpace(bytes[i]))
+        ++i;
+    if (i >= n || bytes[i] != '[')
+        return std::nullopt;
+    ++i;
+    QList<QByteArrayView> out;
+    qsizetype start = -1;
+    int depth = 0;
+    bool inString = false;
+    for (; i < n; ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (start < 0 && !isSpace(c) && c != ']' && c != ',')
+            start = i;
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (depth == 0) {
+                if (start >= 0)
+                    out.append(bytes.sliced(start, i - start));
+                return out;
+            }
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            if (start >= 0)
+                out.append(bytes.sliced(start, i - start));
+            start = -1;
+        }
+    }
+    return std::nullopt;
+}
+
+// The agent log's entries of one session. A hook runs on every tool use of the agent and the
+// log keeps thousands of entries, so only the elements that name the session are decoded;
+// entries that are not well formed are left out, as the full reader leaves them out.
 QList<AgentLog::Entry> sessionEntries(const QString& session)
 {
     QList<AgentLog::Entry> out;
@@ -44,12 +94,16 @@ QList<AgentLog::Entry> sessionEntries(const QString& session)
     if (!file.open(QIODevice::ReadOnly))
         return out;
     const QByteArray bytes = file.readAll();
-    // Without its id anywhere in the log, the session has no entries at all.
-    if (!bytes.contains(QJsonDocument(QJsonArray{session}).toJson(QJsonDocument::Compact).mid(1).chopped(1)))
+    const QByteArray needle = QJsonDocument(QJsonArray{session}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+    if (!bytes.contains(needle))
         return out;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-    for (const QJsonValue& value : doc.array()) {
-        const QJsonObject o = value.toObject();
+    const auto elements = arrayElements(bytes);
+    if (!elements)
+        return out;
+    for (QByteArrayView element : *elements) {
+        if (!element.contains(needle))
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(element.toByteArray()).object();
         if (o.value(QLatin1String("session")).toString() != session)
             continue;
         const QJsonValue kind = o.value(QLatin1String("kind"));
