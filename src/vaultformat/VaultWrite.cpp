@@ -108,6 +108,11 @@ Result lines(const QStringList& lines, const QString& path)
         return fail(systemError());
     if (::rename(tempPath.constData(), finalPath.constData()) != 0)
         return fail(systemError());
+    // Makes the rename itself survive a power cut; the new text is already complete either way.
+    if (const int dirFd = ::open(dirPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
     return Result::wrote();
 }
 
