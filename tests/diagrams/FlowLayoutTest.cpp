@@ -1,0 +1,301 @@
+#include "diagrams/FlowChartParser.h"
+#include "diagrams/FlowLayoutBuild.h"
+#include "diagrams/FlowLayoutEngine.h"
+
+#include "Printers.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace corvantis;
+using namespace corvantis::FlowLayoutEngine;
+
+namespace {
+
+QSizeF fakeMeasure(const QString& text) { return QSizeF(7.0 * qreal(text.size()), 14); }
+
+const Metrics kMetrics;
+
+FlowChart chartOf(const char* text)
+{
+    auto c = FlowChartParser::parse(QString::fromUtf8(text));
+    if (!c)
+        ADD_FAILURE() << "does not parse: " << text;
+    return c.value_or(FlowChart{});
+}
+
+FlowChartLayout lay(const FlowChart& chart, const Metrics& m = kMetrics)
+{
+    return layout(chart, m, fakeMeasure, fakeMeasure);
+}
+
+const QRectF& frameOf(const FlowChartLayout& l, const char* id)
+{
+    for (const auto& n : l.nodes)
+        if (n.node.id == QLatin1String(id))
+            return n.frame;
+    static const QRectF none;
+    ADD_FAILURE() << "no node " << id;
+    return none;
+}
+
+// A random chart: n nodes with random labels and shapes, random edges (some labelled, some
+// long, some self loops) and, when asked, a few subgraphs.
+FlowChart randomChart(QRandomGenerator& rng, int n, bool subgraphs, FlowChart::Direction dir)
+{
+    FlowChart c;
+    c.direction = dir;
+    for (int i = 0; i < n; ++i) {
+        const auto shape = FlowChart::NodeShape(rng.bounded(14));
+        c.nodes.append({QStringLiteral("n%1").arg(i), QString(int(rng.bounded(1, 40)), u'x'), shape});
+    }
+    const int e = int(rng.bounded(n, 2 * n + 1));
+    for (int k = 0; k < e; ++k) {
+        FlowChart::Edge edge;
+        edge.from = QStringLiteral("n%1").arg(rng.bounded(n));
+        edge.to = QStringLiteral("n%1").arg(rng.bounded(n));
+        if (rng.bounded(4) == 0)
+            edge.label = QString(int(rng.bounded(1, 30)), u'y');
+        edge.minSpan = rng.bounded(5) == 0 ? 2 : 1;
+        c.edges.append(edge);
+    }
+    if (subgraphs && n >= 6) {
+        c.subgraphs.append({u"outer"_qs, u"Outer group"_qs, {u"n0"_qs, u"n1"_qs}, {u"inner"_qs}, std::nullopt});
+        c.subgraphs.append({u"inner"_qs, u"Inner"_qs, {u"n2"_qs, u"n3"_qs}, {}, u"outer"_qs});
+        c.subgraphs.append({u"side"_qs, QString(), {u"n4"_qs, u"n5"_qs}, {}, std::nullopt});
+    }
+    return c;
+}
+
+bool overlaps(const QRectF& a, const QRectF& b)
+{
+    const qreal eps = 1e-6;
+    return a.left() < b.right() - eps && b.left() < a.right() - eps && a.top() < b.bottom() - eps
+        && b.top() < a.bottom() - eps;
+}
+
+QRectF mirroredY(const QRectF& r, qreal height) { return {r.x(), height - r.bottom(), r.width(), r.height()}; }
+QRectF mirroredX(const QRectF& r, qreal width) { return {width - r.right(), r.y(), r.width(), r.height()}; }
+
+} // namespace
+
+TEST(FlowLayout, EmptyAndSingleNode)
+{
+    int calls = 0;
+    const TextMeasure counting = [&](const QString& t) { ++calls; return fakeMeasure(t); };
+    const auto empty = layout(FlowChart{}, kMetrics, counting, counting);
+    EXPECT_EQ(empty, FlowChartLayout{});
+    EXPECT_EQ(calls, 0);
+
+    const auto one = lay(chartOf("A[Start]"));
+    ASSERT_EQ(one.nodes.size(), 1);
+    // "Start" is 35 wide: max(46, 24 + 35) = 59; 14 + 14 = 28 high.
+    EXPECT_EQ(one.nodes[0].frame, QRectF(0, 0, 59, 28));
+    EXPECT_EQ(one.size, QSizeF(59, 28));
+    EXPECT_EQ(one.nodes[0].lines, QStringList{u"Start"_qs});
+}
+
+TEST(FlowLayout, NodeSizing)
+{
+    const auto l = lay(chartOf("A[abcdefghij]\nB{abcdefghij}\nC((abcdefghij))"));
+    const QRectF a = frameOf(l, "A");
+    const QRectF b = frameOf(l, "B");
+    EXPECT_EQ(b.size(), QSizeF(2 * a.width(), 2 * a.height()));
+    const QRectF c = frameOf(l, "C");
+    EXPECT_EQ(c.width(), c.height());
+
+    FlowChart term;
+    term.nodes.append({u"t"_qs, u"ignored label"_qs, FlowChart::NodeShape::terminus});
+    const auto t = lay(term);
+    EXPECT_EQ(t.nodes[0].frame.size(), QSizeF(15, 15));
+    EXPECT_TRUE(t.nodes[0].lines.isEmpty());
+
+    detail::Build build(chartOf("A[a]"), kMetrics, fakeMeasure, fakeMeasure);
+    // Four 3-letter words, 21 wide each: a budget of 90 fits three per line, the balanced
+    // break gives two and two.
+    EXPECT_EQ(build.fill(u"aaa bbb ccc ddd"_qs, 90), (QStringList{u"aaa bbb ccc"_qs, u"ddd"_qs}));
+    EXPECT_EQ(build.wrap(u"aaa bbb ccc ddd"_qs, 90), (QStringList{u"aaa bbb"_qs, u"ccc ddd"_qs}));
+    EXPECT_EQ(build.fill(u"one\n\ntwo"_qs, 500), (QStringList{u"one"_qs, u"two"_qs}));
+    EXPECT_EQ(build.fill(u"abcdefghij kl"_qs, 42), (QStringList{u"abcdef"_qs, u"ghij"_qs, u"kl"_qs}));
+    EXPECT_EQ(build.fill(u"   "_qs, 42), QStringList{u"   "_qs});
+}
+
+TEST(FlowLayout, RankGapsAndSeparation)
+{
+    const auto two = lay(chartOf("A --> B"));
+    EXPECT_DOUBLE_EQ(frameOf(two, "B").top() - frameOf(two, "A").bottom(), 44);
+    const auto labelled = lay(chartOf("A -->|go| B"));
+    // The label box: 14 wide text + 8, 14 + 8 high.
+    EXPECT_DOUBLE_EQ(frameOf(labelled, "B").top() - frameOf(labelled, "A").bottom(), 44 + 22);
+    ASSERT_TRUE(labelled.edges[0].labelFrame);
+    EXPECT_EQ(labelled.edges[0].labelLines, QStringList{u"go"_qs});
+
+    const auto side = lay(chartOf("A[a]\nB[b]"));
+    EXPECT_DOUBLE_EQ(frameOf(side, "B").left() - frameOf(side, "A").right(), 26);
+    const auto loop = lay(chartOf("A[a] --> A\nB[b]"));
+    EXPECT_DOUBLE_EQ(frameOf(loop, "B").left() - frameOf(loop, "A").right(), 26 + 30 + 16);
+}
+
+TEST(FlowLayout, CrossingIsUndone)
+{
+    const auto l = lay(chartOf("a[a]\nb[b]\nc[c]\nd[d]\na --> d\nb --> c"), kMetrics);
+    EXPECT_LT(frameOf(l, "d").left(), frameOf(l, "c").left());
+}
+
+TEST(FlowLayout, CrossingCountMatchesPairwise)
+{
+    QRandomGenerator rng(7);
+    for (int trial = 0; trial < 20; ++trial) {
+        const auto chart = randomChart(rng, 30, false, FlowChart::Direction::down);
+        detail::Build b(chart, kMetrics, fakeMeasure, fakeMeasure);
+        b.sizeNodes();
+        b.breakCycles();
+        b.assignRanks();
+        b.insertDummies();
+        b.initialOrder();
+        detail::Adjacency up;
+        detail::Adjacency down;
+        b.layered(up, down);
+        const auto slot = b.positions();
+        long long pairwise = 0;
+        for (const auto& row : b.ranks) {
+            std::vector<std::pair<int, int>> pairs;
+            for (int v : row)
+                for (int w : down[size_t(v)])
+                    pairs.push_back({slot[size_t(v)], slot[size_t(w)]});
+            for (size_t i = 0; i < pairs.size(); ++i)
+                for (size_t j = i + 1; j < pairs.size(); ++j)
+                    if ((pairs[i].first < pairs[j].first && pairs[i].second > pairs[j].second)
+                        || (pairs[i].first > pairs[j].first && pairs[i].second < pairs[j].second))
+                        ++pairwise;
+        }
+        EXPECT_EQ(b.crossings(b.ranks, down), pairwise);
+    }
+}
+
+TEST(FlowLayout, RandomChartsKeepBoxesApartAndStartAtOrigin)
+{
+    QRandomGenerator rng(20261216);
+    for (int trial = 0; trial < 40; ++trial) {
+        const auto dir = FlowChart::Direction(trial % 4);
+        const auto chart = randomChart(rng, int(rng.bounded(2, 40)), trial % 2 == 0, dir);
+        const auto l = lay(chart);
+        ASSERT_EQ(l.nodes.size(), chart.nodes.size());
+        qreal minX = 1e9;
+        qreal minY = 1e9;
+        QList<QRectF> boxes;
+        for (const auto& n : l.nodes)
+            boxes.append(n.frame);
+        for (const auto& e : l.edges)
+            if (e.labelFrame)
+                boxes.append(*e.labelFrame);
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            minX = std::min(minX, boxes[i].left());
+            minY = std::min(minY, boxes[i].top());
+            EXPECT_LE(boxes[i].right(), l.size.width() + 1e-6);
+            EXPECT_LE(boxes[i].bottom(), l.size.height() + 1e-6);
+            for (qsizetype j = i + 1; j < boxes.size(); ++j)
+                EXPECT_FALSE(overlaps(boxes[i], boxes[j])) << "trial " << trial << ": boxes " << i << ", " << j;
+        }
+        for (const auto& s : l.subgraphs) {
+            minX = std::min(minX, s.frame.left());
+            minY = std::min(minY, s.frame.top());
+        }
+        for (const auto& e : l.edges)
+            for (const QPointF& p : e.points) {
+                minX = std::min(minX, p.x());
+                minY = std::min(minY, p.y());
+            }
+        EXPECT_NEAR(minX, 0, 1e-9);
+        EXPECT_NEAR(minY, 0, 1e-9);
+        EXPECT_EQ(l, lay(chart)) << "the same input gives the same layout";
+    }
+}
+
+TEST(FlowLayout, OppositeDirectionsMirror)
+{
+    QRandomGenerator rng(99);
+    for (int trial = 0; trial < 10; ++trial) {
+        FlowChart down = randomChart(rng, 15, false, FlowChart::Direction::down);
+        FlowChart up = down;
+        up.direction = FlowChart::Direction::up;
+        const auto ld = lay(down);
+        const auto lu = lay(up);
+        ASSERT_EQ(ld.size, lu.size);
+        for (qsizetype i = 0; i < ld.nodes.size(); ++i)
+            EXPECT_EQ(lu.nodes[i].frame, mirroredY(ld.nodes[i].frame, ld.size.height()));
+
+        FlowChart right = down;
+        right.direction = FlowChart::Direction::right;
+        FlowChart left = down;
+        left.direction = FlowChart::Direction::left;
+        const auto lr = lay(right);
+        const auto ll = lay(left);
+        ASSERT_EQ(lr.size, ll.size);
+        for (qsizetype i = 0; i < lr.nodes.size(); ++i)
+            EXPECT_EQ(ll.nodes[i].frame, mirroredX(lr.nodes[i].frame, lr.size.width()));
+    }
+}
+
+TEST(FlowLayout, EdgesRunFromSourceToTarget)
+{
+    const auto l = lay(chartOf("flowchart TD\nA --> B\nB --> A\nA --> A"));
+    ASSERT_EQ(l.edges.size(), 3);
+    const QRectF a = frameOf(l, "A");
+    const QRectF b = frameOf(l, "B");
+    EXPECT_DOUBLE_EQ(l.edges[0].points.front().y(), a.bottom());
+    EXPECT_DOUBLE_EQ(l.edges[0].points.back().y(), b.top());
+    // The reversed edge starts on its source's top side and ends on its target's bottom.
+    EXPECT_DOUBLE_EQ(l.edges[1].points.front().y(), b.top());
+    EXPECT_DOUBLE_EQ(l.edges[1].points.back().y(), a.bottom());
+    const auto& loop = l.edges[2].points;
+    ASSERT_EQ(loop.size(), 15);
+    EXPECT_DOUBLE_EQ(loop.front().x(), a.right());
+    EXPECT_NEAR(loop[7].x(), a.right() + 30, 1e-9);
+    EXPECT_NEAR(loop.back().y() - loop.front().y(), 2 * std::max<qreal>(6, a.height() / 2 - 3), 1e-9);
+}
+
+TEST(FlowLayout, SubgraphFrames)
+{
+    const auto l = lay(chartOf("subgraph outer [O]\nsubgraph inner [I]\nA\nend\nend\nB --> A"));
+    ASSERT_EQ(l.subgraphs.size(), 2);
+    const auto& outer = l.subgraphs[0];
+    const auto& inner = l.subgraphs[1];
+    EXPECT_EQ(inner.depth, 1);
+    EXPECT_TRUE(outer.frame.contains(inner.frame));
+    EXPECT_TRUE(inner.frame.contains(frameOf(l, "A")));
+    EXPECT_FALSE(overlaps(outer.frame, frameOf(l, "B")));
+    // Nested one level deeper, the box is 3 points tighter around the same member.
+    EXPECT_DOUBLE_EQ(frameOf(l, "A").left() - inner.frame.left(), 13);
+    EXPECT_DOUBLE_EQ(frameOf(l, "A").left() - outer.frame.left(), 16);
+
+    // A title wider than the members: the frame takes the title's width (23 capitals).
+    const auto titled = lay(chartOf("subgraph s [A very long inner title]\nA\nend"));
+    EXPECT_DOUBLE_EQ(titled.subgraphs[0].frame.width(), 7 * 23 + 32);
+
+    // A parent loop must not keep the ancestry walk going.
+    FlowChart loop;
+    loop.nodes.append({u"a"_qs, u"a"_qs, FlowChart::NodeShape::process});
+    loop.subgraphs.append({u"s"_qs, u"S"_qs, {u"a"_qs}, {u"t"_qs}, u"t"_qs});
+    loop.subgraphs.append({u"t"_qs, u"T"_qs, {}, {u"s"_qs}, u"s"_qs});
+    const auto looped = lay(loop);
+    EXPECT_EQ(looped.nodes.size(), 1);
+}
+
+TEST(FlowLayout, CacheKeysCoverSiteAndMeasure)
+{
+    memo().clear();
+    const auto chart = chartOf("A[some text] --> B");
+    int calls = 0;
+    const TextMeasure counting = [&](const QString& t) { ++calls; return fakeMeasure(t); };
+    const auto first = cached(chart, kMetrics, u"flow-card"_qs, counting, counting);
+    EXPECT_EQ(cached(chartOf("A[some text]-->B"), kMetrics, u"flow-card"_qs, counting, counting), first);
+    EXPECT_EQ(memo().count(), 1);
+    cached(chart, kMetrics, u"other"_qs, counting, counting);
+    EXPECT_EQ(memo().count(), 2);
+    const TextMeasure wider = [](const QString& t) { return QSizeF(14.0 * qreal(t.size()), 14); };
+    EXPECT_NE(cached(chart, kMetrics, u"flow-card"_qs, wider, wider), first);
+    EXPECT_EQ(cached(FlowChart{}, kMetrics, u"flow-card"_qs, counting, counting), FlowChartLayout{});
+    EXPECT_EQ(memo().count(), 4);
+    memo().clear();
+}
