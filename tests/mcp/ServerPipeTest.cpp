@@ -86,7 +86,7 @@ TEST_F(ServerPipeTest, HookModesRecordOnlyWhatTheyShouldAndStaySilent)
 
     QFile log(home() + "/.corvantis-agent-log.json");
     ASSERT_TRUE(log.open(QIODevice::WriteOnly));
-    log.write(QByteArray("[{\"kind\":\"started\",\"session\":\"s9\",\"client\":\"claude-code\",\"title\":\"T\",\"at\":1},"
+    log.write(QByteArray("[{\"kind\":\"started\",\"session\":\"s9\",\"client\":\"claude-code\",\"title\":\"x}]\\\",{\",\"at\":1},"
                          "{\"kind\":\"started\",\"session\":\"s2\",\"client\":\"claude-code\",\"title\":\"T\",\"at\":")
               + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "}]");
     log.close();
