@@ -1,0 +1,130 @@
+#include "StoreFixture.h"
+
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+
+class StoreReadPassTest : public StoreFixture {
+protected:
+    ScheduleStore& readStore()
+    {
+        ScheduleStore& s = makeStore();
+        s.recompute();
+        return s;
+    }
+};
+
+TEST_F(StoreReadPassTest, AVaultWithoutTodosSaysWhereToCreateIt)
+{
+    QDir().mkpath(vaultDir());
+    EXPECT_EQ(readStore().errorMessage(), "no todos.md in ~/scheduler — create it, then retry");
+    ScheduleStoreOptions scratch = options();
+    scratch.vaultOverride = home() + "/scratch";
+    ScheduleStore& s = makeStore(scratch);
+    s.recompute();
+    EXPECT_EQ(s.errorMessage(), "no todos.md in " + home() + "/scratch — create it, then retry");
+    EXPECT_EQ(s.mode(), StoreMode::scratch);
+}
+
+TEST_F(StoreReadPassTest, UnreadableDocumentsStopThePass)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = readStore();
+    put("todos.md", "- [ ] \xff\xfe broken\n");
+    store.recompute();
+    EXPECT_EQ(store.errorMessage(), "couldn't read your files — check ~/scheduler, then retry");
+    EXPECT_EQ(store.rawTodoLines(), (QStringList{"- [ ] a", ""}));
+    // A retry that reads clears the message.
+    put("todos.md", "- [ ] b\n");
+    store.recompute();
+    EXPECT_EQ(store.errorMessage(), std::nullopt);
+}
+
+TEST_F(StoreReadPassTest, CarriageReturnLineFeedIsOneLineBreak)
+{
+    put("todos.md", "- [ ] a | effort: 30m\r\n  a note\r\n- [ ] b\r\n");
+    ScheduleStore& store = readStore();
+    EXPECT_EQ(store.rawTodoLines(), (QStringList{"- [ ] a | effort: 30m", "  a note", "- [ ] b", ""}));
+    ASSERT_EQ(store.admittedTodos().size(), 2);
+    EXPECT_EQ(store.admittedTodos()[0].notes, QStringList{"a note"});
+    // Without memory.md the defaults plan the day.
+    EXPECT_EQ(store.context().dailyCapacityMinutes, 240);
+    EXPECT_EQ(store.context().energy, EnergyBlocks{});
+}
+
+TEST_F(StoreReadPassTest, DerivedReadingsFollowTheDocuments)
+{
+    put("todos.md", "- [ ] open one | effort: 30m\n- [x] done today\n- [x] done earlier\n- [?] a proposal | by: claude\n"
+                    "- [ ] leave me | remove: codex\n");
+    put("done.md", "## 2026-03-10\n- [x] done today | at: 09:00\n- [x] gone from todos | at: 09:10\n\n"
+                   "## 2026-03-09\n- [x] done earlier | at: 10:00\n");
+    put("briefing.md", "# Briefing 2026-03-10\n\n  Ship it.  \n");
+    put("ideas.md", "# Ideas\n\n<!-- id: same created: 2026-03-01T10:00 -->\n## Old\n\n"
+                    "<!-- id: same created: 2026-03-05T10:00 -->\n## New\n\n"
+                    "<!-- id: pin created: 2026-01-01T10:00 pinned: true -->\n## Pinned\n");
+    ScheduleStore& store = readStore();
+    EXPECT_EQ(store.completedTodayCount(), 2);
+    EXPECT_EQ(store.totalTodayCount(), 2 + store.queue().today.size());
+    ASSERT_EQ(store.queue().completedToday.size(), 1);
+    EXPECT_EQ(store.queue().completedToday[0].title, "done today");
+    EXPECT_EQ(store.briefing(), "Ship it.");
+    ASSERT_EQ(store.proposals().size(), 1);
+    ASSERT_EQ(store.removalRequests().size(), 1);
+    EXPECT_EQ(store.doneLog().first().date, "2026-03-10");
+    ASSERT_EQ(store.ideas().size(), 3);
+    EXPECT_EQ(store.ideas()[0].title, "Pinned");
+    EXPECT_EQ(store.ideas()[1].title, "New");
+    EXPECT_EQ(store.ideas()[2].id, "same"); // the first keeps its id
+    EXPECT_NE(store.ideas()[1].id, "same");
+
+    put("briefing.md", "# Briefing 2026-03-09\nYesterday's.\n");
+    store.recompute();
+    EXPECT_EQ(store.briefing(), std::nullopt);
+}
+
+TEST_F(StoreReadPassTest, AnUnchangedPassNotifiesOnlyThePlan)
+{
+    put("todos.md", "- [ ] a\n");
+    put("memory.md", "# Memory\n");
+    ScheduleStore& store = readStore();
+    int lines = 0, context = 0, ideas = 0, plan = 0;
+    QObject::connect(&store, &ScheduleStore::rawTodoLinesChanged, [&] { ++lines; });
+    QObject::connect(&store, &ScheduleStore::contextChanged, [&] { ++context; });
+    QObject::connect(&store, &ScheduleStore::ideasChanged, [&] { ++ideas; });
+    QObject::connect(&store, &ScheduleStore::queueChanged, [&] { ++plan; });
+    store.recompute();
+    EXPECT_EQ(lines, 0);
+    EXPECT_EQ(context, 0);
+    EXPECT_EQ(ideas, 0);
+    EXPECT_EQ(plan, 1);
+}
+
+TEST_F(StoreReadPassTest, RemindersAreHandedToTheDeskFromAQuarterHourBack)
+{
+    put("todos.md", "- [ ] call back | remind: 2026-03-10 09:20\n- [ ] far off | remind: 2026-03-12 10:30\n");
+    put("memory.md", "## Settings\nreminder_digest: off\n");
+    ScheduleStore& store = readStore();
+    EXPECT_FALSE(store.reminderDigest());
+    ASSERT_EQ(neighbours.plannedReminders().size(), 1);
+}
+
+TEST_F(StoreReadPassTest, HandOffsThatBecameDoneAreReportedOnce)
+{
+    const QString id = "7D444840-9DC0-11D1-B245-5FFDCE74FAD2";
+    put("todos.md", ("- [x] earlier hand-off | collab: " + id + "\n").toUtf8());
+    ScheduleStore& store = readStore();
+    QList<QUuid> reported;
+    store.onCollabTaskDone = [&](const QUuid& u) { reported.append(u); };
+    store.recompute();
+    EXPECT_TRUE(reported.isEmpty()); // done before the first pass: nothing new
+    put("todos.md", ("- [ ] hand-off | collab: " + id + "\n").toUtf8());
+    store.recompute();
+    put("todos.md", ("- [x] hand-off | collab: " + id + "\n").toUtf8());
+    store.recompute();
+    store.recompute();
+    EXPECT_EQ(reported, QList<QUuid>{QUuid(id)});
+}
+
+} // namespace

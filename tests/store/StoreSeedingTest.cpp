@@ -1,0 +1,70 @@
+#include "StoreFixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+
+class StoreSeedingTest : public StoreFixture {};
+
+TEST_F(StoreSeedingTest, AFirstLaunchCreatesTheFourDocumentsOnce)
+{
+    ScheduleStore& store = makeStore();
+    store.start();
+    store.start();
+    store.start();
+    ASSERT_TRUE(waitFor([&] { return store.fileWatcher() != nullptr; }));
+    EXPECT_EQ(neighbours.registrations, 1);
+    EXPECT_EQ(get("todos.md"), ScheduleStore::starterTodos().toUtf8());
+    EXPECT_EQ(get("todos.md").size(), 197);
+    EXPECT_EQ(get("memory.md").size(), 216);
+    EXPECT_TRUE(QFileInfo::exists(vault("done.md")));
+    EXPECT_EQ(get("done.md"), "");
+    EXPECT_EQ(get("ideas.md"), "# Ideas\n");
+    EXPECT_FALSE(QFileInfo::exists(vault("briefing.md")));
+    EXPECT_FALSE(QFileInfo::exists(vault("learned.md")));
+    // The first read pass already plans the starter tasks.
+    EXPECT_EQ(store.admittedTodos().size(), 2);
+    EXPECT_EQ(store.errorMessage(), std::nullopt);
+    EXPECT_TRUE(m_settings->value("schedulerFolderMigrated").toBool());
+}
+
+TEST_F(StoreSeedingTest, ExistingDocumentsAreNeverTouched)
+{
+    put("todos.md", "- [ ] mine\n");
+    ScheduleStore& store = startedStore();
+    EXPECT_EQ(get("todos.md"), "- [ ] mine\n");
+    EXPECT_EQ(get("memory.md"), ScheduleStore::starterMemory().toUtf8());
+    EXPECT_EQ(store.rawTodoLines(), (QStringList{"- [ ] mine", ""}));
+}
+
+TEST_F(StoreSeedingTest, WhatTheMigrationLeftBehindIsNotReplacedByStarters)
+{
+    const QString cloud = VaultMigration::containerFolder(home());
+    ASSERT_TRUE(writeFile(cloud + "/.todos.md.icloud", ""));
+    ASSERT_TRUE(writeFile(cloud + "/memory.md", "# Memory\n"));
+    ScheduleStore& store = startedStore();
+    EXPECT_FALSE(QFileInfo::exists(vault("todos.md")));
+    EXPECT_EQ(get("memory.md"), "# Memory\n");
+    EXPECT_EQ(store.migrationHolds(), QSet<QString>{"todos.md"});
+    ASSERT_TRUE(store.migrationNotice());
+    EXPECT_EQ(store.migrationNotice()->message,
+              "brought 1 file across from icloud. still waiting on 1 file from icloud — they'll come across once "
+              "they finish downloading");
+    EXPECT_EQ(store.migrationNotice()->stash, std::nullopt);
+    EXPECT_EQ(store.errorMessage(), "no todos.md in ~/scheduler — create it, then retry");
+    EXPECT_FALSE(m_settings->value("schedulerFolderMigrated").toBool());
+}
+
+TEST_F(StoreSeedingTest, AVaultPathThatIsALinkIsLeftAlone)
+{
+    ASSERT_TRUE(QDir().mkpath(home() + "/elsewhere"));
+    ASSERT_TRUE(QFile::link(home() + "/elsewhere", vaultDir()));
+    startedStore();
+    EXPECT_TRUE(QDir(home() + "/elsewhere").isEmpty());
+}
+
+} // namespace
