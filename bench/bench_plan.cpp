@@ -133,9 +133,15 @@ void BM_ReadAndPlan(benchmark::State& state)
         if (auto rearmed = Repeat::reconcile(lines, now))
             lines = std::move(*rearmed);
         const MemoryContext ctx = MemoryContext::load(v.memory, v.done);
-        const QList<TodoItem> open = TodoParser::parse(lines);
+        // One read gives both the open tasks (same ids as parse) and the armed repeating ones.
+        const QList<TodoItem> all = TodoParser::parseAll(lines);
+        QList<TodoItem> open;
+        open.reserve(all.size());
+        for (const TodoItem& t : all)
+            if (!t.isCompleted)
+                open.append(t);
         const DayQueue queue = Scheduler::schedule(open, ctx, now);
-        const WeekLoad week = Scheduler::projectWeek(open, queue.today, TodoParser::parseAll(lines), ctx, now, 0);
+        const WeekLoad week = Scheduler::projectWeek(open, queue.today, all, ctx, now, 0);
         benchmark::DoNotOptimize(queue);
         benchmark::DoNotOptimize(week);
     }

@@ -3,7 +3,9 @@
 #include "vault/MemoryContext.h"
 #include "vault/TodoItem.h"
 
+#include <QHash>
 #include <QList>
+#include <optional>
 
 // Shared by the day plan, the rest-of-day re-pack and the week projection: the planning order
 // computed once per task, so sorting ten thousand tasks never looks up a project per compare.
@@ -18,6 +20,19 @@ struct PlanKey {
 
 PlanKey planKey(const TodoItem& task, const MemoryContext& context);
 bool keyLess(const PlanKey& a, const PlanKey& b);
+// Effective minutes with the multiplier looked up once per project, not once per task.
+class EffortScale {
+public:
+    explicit EffortScale(const MemoryContext& context) : m_context(context) {}
+    double multiplier(const std::optional<QString>& project);
+    qint64 minutes(const TodoItem& task);
+
+private:
+    const MemoryContext& m_context;
+    QHash<QString, double> m_byProject;
+    std::optional<double> m_noProject;
+};
+
 // Indices of `tasks` in planning order (stable).
 QList<qsizetype> sortedOrder(const QList<TodoItem>& tasks, const MemoryContext& context);
 

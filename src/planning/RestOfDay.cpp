@@ -38,11 +38,12 @@ Reflow reflow(const QList<TodoItem>& todos, const MemoryContext& context, const 
 
     Reflow out;
     qint64 kept = 0;
+    detail::EffortScale scale(context);
     for (qsizetype index : detail::sortedOrder(todos, context)) {
         const TodoItem& task = todos[index];
         if (task.deferUntil && *task.deferUntil >= tomorrow)
             continue;
-        const qint64 e = effectiveMinutes(task, context);
+        const qint64 e = scale.minutes(task);
         if (DurationParser::add(kept, e) <= budget) {
             kept = DurationParser::add(kept, e);
             out.kept.append(task);

@@ -37,6 +37,27 @@ int compareFiles(const QString& a, const QString& b)
 
 } // namespace
 
+double EffortScale::multiplier(const std::optional<QString>& project)
+{
+    const auto compute = [&] {
+        return Calibration::multiplier(project, m_context.calibration, m_context.learned).value;
+    };
+    if (!project) {
+        if (!m_noProject)
+            m_noProject = compute();
+        return *m_noProject;
+    }
+    const auto it = m_byProject.constFind(*project);
+    if (it != m_byProject.cend())
+        return it.value();
+    return m_byProject.insert(*project, compute()).value();
+}
+
+qint64 EffortScale::minutes(const TodoItem& task)
+{
+    return Calibration::effectiveMinutes(task.effortMinutes, multiplier(task.project));
+}
+
 bool keyLess(const PlanKey& a, const PlanKey& b)
 {
     if (a.deadline != b.deadline)
@@ -132,9 +153,10 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
 
     DayQueue queue;
     QList<qint64> todayMinutes;
+    detail::EffortScale scale(context);
     for (qsizetype index : detail::sortedOrder(todos, context)) {
         TodoItem task = todos[index];
-        const qint64 e = effectiveMinutes(task, context);
+        const qint64 e = scale.minutes(task);
         const bool deferred = task.deferUntil && *task.deferUntil >= tomorrow;
         if (deferred && *task.deferUntil == tomorrow && fits(tomorrowTotal, e)) {
             tomorrowTotal = DurationParser::add(tomorrowTotal, e);

@@ -6,6 +6,7 @@
 
 #include <QLocale>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 #include <limits>
@@ -68,20 +69,17 @@ struct PendingQueue {
     size_t head = 0;
 
     // Before the first entry the new one precedes in planning order, or ties with at a
-    // larger rank.
+    // larger rank. The queue stays sorted by (planning order, rank), so that place is the
+    // upper bound of the new entry.
     void insert(Pending entry)
     {
-        size_t at = entries.size();
-        for (size_t i = head; i < entries.size(); ++i) {
-            const detail::PlanKey& f = entries[i].key;
-            const bool before = detail::keyLess(entry.key, f);
-            const bool tie = !before && !detail::keyLess(f, entry.key);
-            if (before || (tie && entry.rank < entries[i].rank)) {
-                at = i;
-                break;
-            }
-        }
-        entries.insert(entries.begin() + qsizetype(at), std::move(entry));
+        const auto later = [](const Pending& e, const Pending& f) {
+            if (detail::keyLess(e.key, f.key))
+                return true;
+            return !detail::keyLess(f.key, e.key) && e.rank < f.rank;
+        };
+        const auto at = std::upper_bound(entries.begin() + qsizetype(head), entries.end(), entry, later);
+        entries.insert(at, std::move(entry));
     }
 
     bool empty() const { return head >= entries.size(); }
@@ -132,11 +130,12 @@ WeekLoad Scheduler::projectWeek(const QList<TodoItem>& todos, const std::optiona
         return p;
     };
 
+    detail::EffortScale scale(context);
     const QList<TodoItem> plan = packedToday ? *packedToday : schedule(todos, context, today).today;
     planned[0] = minutesDoneToday;
     QSet<QUuid> planIds;
     for (const TodoItem& t : plan) {
-        planned[0] = DurationParser::add(planned[0], effectiveMinutes(t, context));
+        planned[0] = DurationParser::add(planned[0], scale.minutes(t));
         titles[0].append(t.title);
         countDeadline(t.deadline);
         planIds.insert(t.id);
@@ -177,7 +176,7 @@ WeekLoad Scheduler::projectWeek(const QList<TodoItem>& todos, const std::optiona
         const qint64 g = std::max<qint64>(1, p.earliest);
         if (g > 6)
             continue;
-        const qint64 e = effectiveMinutes(*p.task, context);
+        const qint64 e = scale.minutes(*p.task);
         const auto hasRoom = [&](qint64 d) { return DurationParser::add(planned[d], e) <= capacity; };
         const auto firstFit = [&](qint64 from, qint64 to) -> std::optional<qint64> {
             for (qint64 d = from; d <= to; ++d)

@@ -164,9 +164,8 @@ void readToken(TodoItem& item, QStringView piece)
     }
 }
 
-TodoItem readBody(QStringView body, qsizetype lineIndex, bool done, const QUuid& id)
+void readBody(TodoItem& item, QStringView body, qsizetype lineIndex, bool done, const QUuid& id)
 {
-    TodoItem item;
     bool first = true;
     for (QStringView raw : body.tokenize(u'|', Qt::SkipEmptyParts)) {
         const QStringView piece = Text::trimmedView(raw);
@@ -180,7 +179,6 @@ TodoItem readBody(QStringView body, qsizetype lineIndex, bool done, const QUuid&
     item.isCompleted = done;
     item.lineIndex = lineIndex;
     item.id = id;
-    return item;
 }
 
 bool isNoteLine(QStringView line)
@@ -226,14 +224,15 @@ QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept
         idText.reserve(idSalt.size() + key.size() + 16);
         idText.append(idSalt).append(u'|').append(key).append(u"##").append(QString::number(ordinal));
 
-        TodoItem item = readBody(trimmed.mid(6), i, done, stableId(idText));
+        // Built in place: a task is large, and ten thousand moves show.
+        TodoItem& item = items.emplaceBack();
+        readBody(item, trimmed.mid(6), i, done, stableId(idText));
         item.isProposed = accept == Accept::proposed;
         qsizetype j = i + 1;
         while (j < n && isNoteLine(lines[j])) {
             item.notes.append(Text::trimmed(lines[j]));
             ++j;
         }
-        items.append(std::move(item));
         i = j;
     }
     return items;
@@ -248,12 +247,45 @@ bool hasVolatileToken(QStringView line)
                                     RemovalRequest::key, Reminder::key};
     for (qsizetype p = line.indexOf(u':'); p >= 0; p = line.indexOf(u':', p + 1)) {
         const qsizetype from = std::max<qsizetype>(0, p - 6);
-        const QString window = Text::lower(line.mid(from, p - from));
+        LowerHead window;
+        lowerHead(line.mid(from, p - from), window);
+        const QStringView w = window.view();
         for (const QString& name : names)
-            if (window.endsWith(name))
+            if (w.endsWith(name))
                 return true;
     }
     return false;
+}
+
+// Feeds the UTF-8 bytes of a text to `f` without building the byte array.
+template<typename F>
+void forEachUtf8Byte(QStringView text, F&& f)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            c = QChar::surrogateToUcs4(char16_t(c), text[i + 1].unicode());
+            ++i;
+        } else if (QChar::isSurrogate(c)) {
+            c = 0xFFFD; // a lone surrogate is written as the replacement character, as toUtf8 does
+        }
+        if (c < 0x80) {
+            f(quint8(c));
+        } else if (c < 0x800) {
+            f(quint8(0xC0 | (c >> 6)));
+            f(quint8(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            f(quint8(0xE0 | (c >> 12)));
+            f(quint8(0x80 | ((c >> 6) & 0x3F)));
+            f(quint8(0x80 | (c & 0x3F)));
+        } else {
+            f(quint8(0xF0 | (c >> 18)));
+            f(quint8(0x80 | ((c >> 12) & 0x3F)));
+            f(quint8(0x80 | ((c >> 6) & 0x3F)));
+            f(quint8(0x80 | (c & 0x3F)));
+        }
+    }
 }
 
 } // namespace
@@ -315,14 +347,12 @@ QString identityKey(QStringView line)
 
 QUuid stableId(QStringView idText)
 {
-    const QByteArray bytes = idText.toUtf8();
     quint64 a = 0xcbf29ce484222325ULL;
     quint64 b = 5381;
-    for (const char c : bytes) {
-        const auto byte = quint64(quint8(c));
+    forEachUtf8Byte(idText, [&](quint8 byte) {
         a = a * 0x100000001b3ULL + byte;
         b = b * 33 + byte;
-    }
+    });
     QByteArray raw(16, Qt::Uninitialized);
     for (int i = 0; i < 8; ++i) {
         raw[i] = char(quint8(a >> (8 * i)));

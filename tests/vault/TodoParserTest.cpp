@@ -234,3 +234,24 @@ TEST(TodoParser, MeasuredMinutes)
     t = one("- [ ] A | spent: 9223372036854775807m | timer: 2025-03-01 09:45");
     EXPECT_EQ(t.measuredMinutes(now), std::numeric_limits<qint64>::max());
 }
+
+TEST(TodoParser, StableIdHashesUtf8Bytes)
+{
+    const auto reference = [](const QString& text) {
+        quint64 a = 0xcbf29ce484222325ULL;
+        quint64 b = 5381;
+        for (const char c : text.toUtf8()) {
+            a = a * 0x100000001b3ULL + quint8(c);
+            b = b * 33 + quint8(c);
+        }
+        QByteArray raw;
+        for (int i = 0; i < 8; ++i)
+            raw.append(char(quint8(a >> (8 * i))));
+        for (int i = 0; i < 8; ++i)
+            raw.append(char(quint8(b >> (8 * i))));
+        return QUuid::fromRfc4122(raw);
+    };
+    for (const QString& text : {QString("|- [ ] Caf\u00E9 \u00FC\u00DF##0"), QString("|- [ ] \u4E2D\u6587 \u2014 x##3"),
+                                QString::fromUtf8("|- [ ] rocket \xF0\x9F\x9A\x80##1"), QString("|##0")})
+        EXPECT_EQ(TodoParser::stableId(text), reference(text)) << text.toStdString();
+}
