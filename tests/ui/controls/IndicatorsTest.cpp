@@ -95,8 +95,9 @@ TEST(SpanStrip, CellsAndColours)
     for (int i = 0; i < 10; ++i) {
         const QColor expected = (i < 7 ? OV::chalk() : OV::ignition()).resolve(true);
         EXPECT_EQ(img.pixelColor(3 * i, 0), expected) << i;
-        if (i < 9)
+        if (i < 9) {
             EXPECT_EQ(img.pixelColor(3 * i + 2, 0).alpha(), 0) << i; // the gap
+        }
     }
 }
 
