@@ -1,5 +1,6 @@
 #include "vault/MemoryEditor.h"
 
+#include "vaultformat/ReminderSet.h"
 #include "vaultformat/Text.h"
 
 #include <gtest/gtest.h>
@@ -78,4 +79,18 @@ TEST(MemoryEditor, RemoveProject)
     QStringList none{"# Memory", "- Beta"};
     MemoryEditor::removeProject(none, u"Beta");
     EXPECT_EQ(none, (QStringList{"# Memory", "- Beta"}));
+}
+
+TEST(MemoryEditor, ReminderDigestSettingReadsBack)
+{
+    QStringList lines{"# Memory", "", "## Settings", "daily_capacity: 4h"};
+    EXPECT_TRUE(ReminderSet::digestOn(lines));
+    MemoryEditor::setSetting(lines, u"reminder_digest", u"off");
+    EXPECT_EQ(lines.last(), "reminder_digest: off");
+    EXPECT_FALSE(ReminderSet::digestOn(lines));
+    MemoryEditor::setSetting(lines, u"reminder_digest", u"on");
+    EXPECT_TRUE(ReminderSet::digestOn(lines));
+    EXPECT_EQ(lines.size(), 5);
+    // The memory reader leaves the setting alone.
+    EXPECT_EQ(MemoryParser::parse(Text::joinLines(lines)).dailyCapacityMinutes, 240);
 }
