@@ -194,7 +194,7 @@ std::vector<int> Build::regroup(const std::vector<int>& row, int depth) const
     if (row.size() < 2)
         return row;
     struct Group {
-        std::optional<QString> subgraph;
+        bool subgraph = false;  // a subgraph's group, or a vertex standing on its own
         std::vector<int> members;
         qreal slotSum = 0;
     };
@@ -207,13 +207,13 @@ std::vector<int> Build::regroup(const std::vector<int>& row, int depth) const
             auto it = bySubgraph.constFind(id);
             if (it == bySubgraph.constEnd()) {
                 bySubgraph.insert(id, groups.size());
-                groups.push_back({id, {}, 0});
+                groups.push_back({true, {}, 0});
                 it = bySubgraph.constFind(id);
             }
             groups[*it].members.push_back(row[k]);
             groups[*it].slotSum += qreal(k);
         } else {
-            groups.push_back({std::nullopt, {row[k]}, qreal(k)});
+            groups.push_back({false, {row[k]}, qreal(k)});
         }
     }
     std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
