@@ -65,10 +65,15 @@ bool ensureFolder(const QString& path, QString* error)
     QStringList missing;
     QString at = clean;
     while (!QFileInfo(at).isDir()) {
-        if (QFileInfo::exists(at)) {
+        // Looked at afresh: another process may have made the folder since the line above,
+        // and that is success, not "not a folder".
+        const QFileInfo now(at);
+        if (now.exists() && !now.isDir()) {
             setError(error, QStringLiteral("not a folder: ") + at, ENOTDIR);
             return false;
         }
+        if (now.isDir())
+            break;
         missing.prepend(at);
         const QString parent = QFileInfo(at).path();
         if (parent == at)
@@ -76,10 +81,14 @@ bool ensureFolder(const QString& path, QString* error)
         at = parent;
     }
     for (const QString& folder : missing) {
-        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST) {
-            setError(error, QStringLiteral("cannot create ") + folder, errno);
-            return false;
-        }
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) == 0)
+            continue;
+        const int err = errno;
+        // Made by another process in the meantime: as good as made here.
+        if (err == EEXIST && QFileInfo(folder).isDir())
+            continue;
+        setError(error, QStringLiteral("cannot create ") + folder, err == EEXIST ? ENOTDIR : err);
+        return false;
     }
     return true;
 }

@@ -11,6 +11,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
+#include <thread>
+#include <vector>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +57,38 @@ TEST(SharedFile, ReplaceIsPrivateAndFailsCleanly)
     ASSERT_TRUE(test::writeFile(tmp.path() + "/plain", "file"));
     EXPECT_FALSE(SharedFile::ensureFolder(tmp.path() + "/plain/sub", &error));
     EXPECT_FALSE(SharedFile::replace(tmp.path() + "/plain/sub/x", "x"));
+}
+
+TEST(SharedFile, FoldersMadeAtOnceByManyAreMadeForAll)
+{
+    // The first answers of a call, and the first clock marks of a session, come from many
+    // processes at once: whoever loses the race to make the folder must still see success.
+    QTemporaryDir tmp;
+    constexpr int racers = 12;
+    constexpr int rounds = 40;
+    std::atomic<int> failures = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const QString folder = tmp.path() + QStringLiteral("/r%1/a/b").arg(round);
+        std::latch ready(racers);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < racers; ++i) {
+            threads.emplace_back([&] {
+                ready.arrive_and_wait();
+                if (!SharedFile::ensureFolder(folder))
+                    ++failures;
+            });
+        }
+        for (auto& t : threads)
+            t.join();
+        ASSERT_TRUE(QFileInfo(folder).isDir());
+    }
+    EXPECT_EQ(failures.load(), 0);
+
+    // A file standing where a folder was just asked for is still refused.
+    ASSERT_TRUE(test::writeFile(tmp.path() + "/r0/a/b/file", "x"));
+    QString error;
+    EXPECT_FALSE(SharedFile::ensureFolder(tmp.path() + "/r0/a/b/file", &error));
+    EXPECT_FALSE(error.isEmpty());
 }
 
 TEST(SharedFile, LockWaitIsBounded)
