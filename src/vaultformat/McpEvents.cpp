@@ -59,7 +59,9 @@ QList<Event> consumeFresh(double windowSeconds, const QDateTime& now, const QStr
     const QString file = at.isEmpty() ? path() : at;
     if (!QFileInfo::exists(file))
         return {}; // nothing to take, and no lock file left behind for it
-    SharedFile::Lock lock(SharedFile::Lock::sidecar(file));
+    // The app takes events on its main thread and only misses an announcement by going
+    // ahead, so it waits less than a writer would.
+    SharedFile::Lock lock(SharedFile::Lock::sidecar(file), 2500);
     const auto r = SharedFile::read(file);
     if (!r.ok())
         return {};

@@ -29,10 +29,14 @@ bool replace(const QString& path, const QByteArray& bytes, QString* error = null
 // An advisory lock serialising read-modify-write of one file between processes. It is held
 // on a sidecar file ("<file>.lock" or a folder's ".lock"), because every replace gives the
 // data file a new inode. Waiting is bounded: after `waitMs` the caller goes ahead unlocked,
-// so operations that must never fail still complete.
+// so operations that must never fail still complete. The default is generous because going
+// ahead unlocked can drop another process's append (a pending hand-off, a log entry): a
+// busy machine with many agents can keep the lock queued for seconds.
 class Lock {
 public:
-    explicit Lock(const QString& lockPath, int waitMs = 2500);
+    static constexpr int defaultWaitMs = 10000;
+
+    explicit Lock(const QString& lockPath, int waitMs = defaultWaitMs);
     ~Lock();
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
