@@ -65,8 +65,16 @@ struct Fold {
     std::vector<int> dropped;
     Tally tally;
 
+    // The live rows' text, already cut: the lines and blocks of the text the rows were made
+    // from. A caller that still holds them from the fold that made the rows passes them in
+    // and spares cutting the stored text again.
+    struct Cut {
+        QStringList lines;
+        std::vector<RawBlock> blocks;
+    };
+
     Fold(FileKey file, const std::vector<BlockRow>& previous, const QStringList& current,
-         const HLC& at);
+         const HLC& at, const Cut* previousCut = nullptr);
 
     static Op::Verb verb(const BlockRow& from, const RawBlock& to);
 };
@@ -75,11 +83,13 @@ struct FoldResult {
     std::vector<Op> ops;
     std::vector<BlockRow> rows;
     Tally tally;
+    Fold::Cut cut; // the new text cut, for the next fold of these rows
 };
 
 FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previous,
                               const QStringList& current, const HLC& at, Op::Origin origin,
-                              const QString& device, const QString& batch);
+                              const QString& device, const QString& batch,
+                              const Fold::Cut* previousCut = nullptr);
 
 // The field maps logged with operations.
 FieldMap fieldsOf(const BlockRow& row);

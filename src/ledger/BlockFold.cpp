@@ -27,6 +27,32 @@ QString headOf(const RawBlock& b)
     return b.lines.isEmpty() ? QString() : b.lines.front();
 }
 
+// Whether `raw` is the block's lines and trailing lines joined with "\n", without joining them.
+bool rawIs(const QString& raw, const RawBlock& b)
+{
+    qsizetype pos = 0;
+    bool first = true;
+    auto piece = [&](const QString& line) {
+        if (!first) {
+            if (pos >= raw.size() || raw[pos] != u'\n')
+                return false;
+            ++pos;
+        }
+        first = false;
+        if (QStringView(raw).mid(pos, line.size()) != line)
+            return false;
+        pos += line.size();
+        return true;
+    };
+    for (const QString& l : b.lines)
+        if (!piece(l))
+            return false;
+    for (const QString& l : b.trailing)
+        if (!piece(l))
+            return false;
+    return pos == raw.size();
+}
+
 QString rawOf(const RawBlock& b)
 {
     QStringList all = b.lines;
@@ -52,7 +78,7 @@ Op::Verb Fold::verb(const BlockRow& from, const RawBlock& to)
 }
 
 Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& current,
-           const HLC& at)
+           const HLC& at, const Cut* previousCut)
     : file(f), hlc(at)
 {
     const QString stamp = at.text();
@@ -66,11 +92,15 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
                      [](const BlockRow* a, const BlockRow* b) { return a->ordinal < b->ordinal; });
 
     QStringList oldLines;
-    oldLines.reserve(qsizetype(live.size()));
-    for (const BlockRow* r : live)
-        oldLines.append(Blockify::lines(r->raw));
-
-    previousBlocks = Blockify::blocks(oldLines, kind);
+    if (previousCut && previousCut->blocks.size() == live.size()) {
+        oldLines = previousCut->lines;
+        previousBlocks = previousCut->blocks;
+    } else {
+        oldLines.reserve(qsizetype(live.size()));
+        for (const BlockRow* r : live)
+            oldLines.append(Blockify::lines(r->raw));
+        previousBlocks = Blockify::blocks(oldLines, kind);
+    }
     currentBlocks = Blockify::blocks(current, kind);
     const size_t n = currentBlocks.size();
 
@@ -140,10 +170,10 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
         const BlockRow* prior = anchors[i] ? live[size_t(*anchors[i])] : nullptr;
         if (prior)
             continued[size_t(*anchors[i])] = true;
-        const QString raw = rawOf(b);
+        const bool same = prior && rawIs(prior->raw, b);
         bool changed = true;
         if (prior) {
-            changed = prior->raw != raw && BlockText::text(prior->raw) != BlockText::text(raw);
+            changed = !same && BlockText::text(prior->raw) != BlockText::text(rawOf(b));
             if (!changed && prior->day != days[i])
                 tally.dayMoves += 1;
         }
@@ -158,7 +188,7 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
 
         // A block whose text and day stand as they were reads into the very row it had; only
         // its position can differ.
-        if (prior && prior->raw == raw && prior->day == days[i] && prior->kind == b.kind) {
+        if (same && prior->day == days[i] && prior->kind == b.kind) {
             BlockRow r = *prior;
             r.ordinal = qint64(i);
             r.scopeID = QStringLiteral("vault");
@@ -191,14 +221,14 @@ std::optional<QString> numText(const std::optional<qint64>& v)
 }
 
 // Field name and reader, in the order the field maps list them.
-struct FieldSpec {
+struct FieldReader {
     const char16_t* key;
     std::optional<QString> (*read)(const BlockRow&);
 };
 
-const std::vector<FieldSpec>& fieldSpecs()
+const std::vector<FieldReader>& fieldReaders()
 {
-    static const std::vector<FieldSpec> specs{
+    static const std::vector<FieldReader> readers{
         {u"raw", [](const BlockRow& r) { return std::optional(r.raw); }},
         {u"title", [](const BlockRow& r) { return r.title; }},
         {u"project", [](const BlockRow& r) { return r.project; }},
@@ -220,7 +250,7 @@ const std::vector<FieldSpec>& fieldSpecs()
         {u"at", [](const BlockRow& r) { return r.at; }},
         {u"effort_raw", [](const BlockRow& r) { return r.effortRaw; }},
     };
-    return specs;
+    return readers;
 }
 
 } // namespace
@@ -228,7 +258,7 @@ const std::vector<FieldSpec>& fieldSpecs()
 FieldMap fieldsOf(const BlockRow& row)
 {
     FieldMap out;
-    for (const FieldSpec& s : fieldSpecs()) {
+    for (const FieldReader& s : fieldReaders()) {
         const QString key = QString::fromUtf16(s.key);
         if (key == u"carried") {
             if (row.carried != 0)
@@ -245,7 +275,7 @@ FieldMap changedFields(const BlockRow& from, const BlockRow& to)
 {
     FieldMap out;
     out.insert(QStringLiteral("raw"), to.raw);
-    for (const FieldSpec& s : fieldSpecs()) {
+    for (const FieldReader& s : fieldReaders()) {
         const QString key = QString::fromUtf16(s.key);
         if (key == u"raw")
             continue;
@@ -259,9 +289,10 @@ FieldMap changedFields(const BlockRow& from, const BlockRow& to)
 
 FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previous,
                               const QStringList& current, const HLC& at, Op::Origin origin,
-                              const QString& device, const QString& batch)
+                              const QString& device, const QString& batch,
+                              const Fold::Cut* previousCut)
 {
-    Fold fold(file, previous, current, at);
+    Fold fold(file, previous, current, at, previousCut);
     FoldResult out;
     const QString fid = fileID(file);
     auto base = [&](Op::Verb verb, const QString& entity) {
@@ -328,6 +359,8 @@ FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previou
     }
     out.rows = std::move(fold.rows);
     out.tally = fold.tally;
+    out.cut.lines = current;
+    out.cut.blocks = std::move(fold.currentBlocks);
     return out;
 }
 

@@ -116,9 +116,12 @@ private:
         QString sha;
         qint64 dataVersion = 0;
         std::vector<BlockRow> rows;
+        BlockDiff::Fold::Cut cut; // the text the live rows describe, cut
     };
-    std::optional<std::vector<BlockRow>> cachedRows(FileKey file, const QString& storedSHA);
-    void keepRows(FileKey file, const QString& sha, std::vector<BlockRow> rows);
+    // Takes the kept rows (and the cut of their text) when they are still what is stored.
+    std::optional<RowCache> cachedRows(FileKey file, const QString& storedSHA);
+    void keepRows(FileKey file, const QString& sha, std::vector<BlockRow> rows,
+                  BlockDiff::Fold::Cut cut);
     void forgetRows();
     qint64 dataVersion();
     RowCache m_rowCache[2];

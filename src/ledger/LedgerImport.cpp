@@ -132,16 +132,17 @@ qint64 Ledger::dataVersion()
     return v;
 }
 
-std::optional<std::vector<BlockRow>> Ledger::cachedRows(FileKey file, const QString& storedSHA)
+std::optional<Ledger::RowCache> Ledger::cachedRows(FileKey file, const QString& storedSHA)
 {
     RowCache& c = m_rowCache[file == FileKey::done ? 1 : 0];
     if (!c.valid || c.sha != storedSHA || c.dataVersion != dataVersion())
         return std::nullopt;
     c.valid = false;
-    return std::move(c.rows);
+    return std::move(c);
 }
 
-void Ledger::keepRows(FileKey file, const QString& sha, std::vector<BlockRow> rows)
+void Ledger::keepRows(FileKey file, const QString& sha, std::vector<BlockRow> rows,
+                      BlockDiff::Fold::Cut cut)
 {
     RowCache& c = m_rowCache[file == FileKey::done ? 1 : 0];
     try {
@@ -152,6 +153,7 @@ void Ledger::keepRows(FileKey file, const QString& sha, std::vector<BlockRow> ro
     }
     c.sha = sha;
     c.rows = std::move(rows);
+    c.cut = std::move(cut);
     c.valid = true;
 }
 
@@ -160,6 +162,7 @@ void Ledger::forgetRows()
     for (RowCache& c : m_rowCache) {
         c.valid = false;
         c.rows.clear();
+        c.cut = {};
     }
 }
 
@@ -213,6 +216,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
     const QString sha = DocSync::hash(bytes);
 
     std::vector<BlockRow> previous;
+    std::optional<BlockDiff::Fold::Cut> previousCut;
     try {
         SQLite::Statement& st = statement("SELECT current_sha FROM vault_file WHERE id = ?");
         st.bind(1, utf8(name));
@@ -222,9 +226,10 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         st.reset();
         if (!skippingSHACheck && stored == sha)
             return ImportReport::unchanged();
-        if (auto cached = stored ? cachedRows(file, *stored) : std::nullopt)
-            previous = std::move(*cached);
-        else
+        if (auto cached = stored ? cachedRows(file, *stored) : std::nullopt) {
+            previous = std::move(cached->rows);
+            previousCut = std::move(cached->cut);
+        } else
             previous = readRows("SELECT * FROM block WHERE file_id = ?", name);
     } catch (const std::exception& e) {
         qCWarning(lcLedger).noquote() << "Corvantis: ledger import could not read " + name +
@@ -237,7 +242,8 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
     const QStringList lines = Blockify::lines(bytes);
     const QString batch = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     BlockDiff::FoldResult result =
-        BlockDiff::operationsAndTally(file, previous, lines, at, origin, m_deviceID, batch);
+        BlockDiff::operationsAndTally(file, previous, lines, at, origin, m_deviceID, batch,
+                                      previousCut ? &*previousCut : nullptr);
     const QString renderedSHA = DocSync::hash(Mirror::render(result.rows));
     const QString fileSHA = sha; // lines cut at "\n" join back to the very bytes
     bool exact = true;
@@ -314,7 +320,11 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
             else
                 now.push_back(r);
         }
-        keepRows(file, sha, std::move(now));
+        // The cut describes the rows only when they render the folded text exactly.
+        if (renderedSHA == fileSHA)
+            keepRows(file, sha, std::move(now), std::move(result.cut));
+        else
+            forgetRows();
     }
 
     log(result.tally, name);
