@@ -4,7 +4,10 @@
 
 #include "Printers.h"
 
+#include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace corvantis;
@@ -298,4 +301,110 @@ TEST(FlowLayout, CacheKeysCoverSiteAndMeasure)
     EXPECT_EQ(cached(FlowChart{}, kMetrics, u"flow-card"_qs, counting, counting), FlowChartLayout{});
     EXPECT_EQ(memo().count(), 4);
     memo().clear();
+}
+
+TEST(FlowLayout, PortsSpreadOverTheMiddleOfASide)
+{
+    const auto l = lay(chartOf("flowchart TD\nA[aaaaaaaaaaaaaaaaaaaa] --> B[b]\nA --> C[c]\nA --> D[d]"));
+    const QRectF a = frameOf(l, "A");
+    QList<qreal> starts;
+    for (const auto& e : l.edges)
+        starts.append((e.points.front().x() - a.left()) / a.width());
+    std::sort(starts.begin(), starts.end());
+    ASSERT_EQ(starts.size(), 3);
+    EXPECT_NEAR(starts[0], 0.2, 1e-9);
+    EXPECT_NEAR(starts[1], 0.5, 1e-9);
+    EXPECT_NEAR(starts[2], 0.8, 1e-9);
+    // The port order follows the targets' order.
+    const QList<qreal> targets{frameOf(l, "B").center().x(), frameOf(l, "C").center().x(), frameOf(l, "D").center().x()};
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (targets[i] < targets[j]) {
+                EXPECT_LT(l.edges[i].points.front().x(), l.edges[j].points.front().x());
+            }
+        }
+    }
+}
+
+TEST(FlowLayout, SelfLoopGeometry)
+{
+    // A node 100 wide and 30 high (76 points of text, lines 16 high) with a looped edge
+    // labelled by a 32-point text.
+    const TextMeasure m = [](const QString& t) {
+        if (t == u"N")
+            return QSizeF(76, 16);
+        if (t == u"L")
+            return QSizeF(32, 16);
+        return QSizeF(7.0 * qreal(t.size()), 16);
+    };
+    const auto l = layout(chartOf("A[N] -->|L| A"), kMetrics, m, m);
+    ASSERT_EQ(l.edges.size(), 1);
+    const QRectF a = frameOf(l, "A");
+    ASSERT_EQ(a.size(), QSizeF(100, 30));
+    const auto& p = l.edges[0].points;
+    ASSERT_EQ(p.size(), 15);
+    const QPointF o = a.topLeft();
+    EXPECT_NEAR((p[0] - o).x(), 100, 1e-9);
+    EXPECT_NEAR((p[0] - o).y(), 3, 1e-9);
+    EXPECT_NEAR((p[7] - o).x(), 130, 1e-9);
+    EXPECT_NEAR((p[7] - o).y(), 15, 1e-9);
+    EXPECT_NEAR((p[14] - o).y(), 27, 1e-9);
+    EXPECT_NEAR((p[1] - o).x(), 104.72, 0.01);
+    EXPECT_NEAR((p[1] - o).y(), -0.52, 0.01);
+    ASSERT_TRUE(l.edges[0].labelFrame);
+    EXPECT_EQ(l.edges[0].labelFrame->translated(-o), QRectF(138, 3, 40, 24));
+    EXPECT_EQ(l.edges[0].labelLines, QStringList{u"L"_qs});
+}
+
+TEST(FlowLayout, SubgraphMembersStandTogether)
+{
+    FlowChart c = chartOf("a[a]\nb[b]\nc[c]");
+    c.subgraphs.append({u"S"_qs, u"S"_qs, {u"a"_qs, u"c"_qs}, {}, std::nullopt});
+    const auto l = lay(c);
+    EXPECT_LT(frameOf(l, "a").left(), frameOf(l, "c").left());
+    EXPECT_LT(frameOf(l, "c").left(), frameOf(l, "b").left());
+    ASSERT_EQ(l.subgraphs.size(), 1);
+    EXPECT_FALSE(overlaps(l.subgraphs[0].frame, frameOf(l, "b")));
+}
+
+// The corpus charts with subgraphs, in every direction: no node that is not a member of a
+// subgraph ends inside that subgraph's frame.
+TEST(FlowLayout, StrangersAreKeptOutOfSubgraphBoxes)
+{
+    QDir corpus(QStringLiteral(DIAGRAM_CORPUS_DIR));
+    int checked = 0;
+    for (const QString& name : corpus.entryList({u"flow-*.mmd"_qs}, QDir::Files, QDir::Name)) {
+        QFile f(corpus.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        auto chart = FlowChartParser::parse(QString::fromUtf8(f.readAll()));
+        if (!chart || chart->subgraphs.isEmpty())
+            continue;
+        for (int d = 0; d < 4; ++d) {
+            chart->direction = FlowChart::Direction(d);
+            const auto l = lay(*chart);
+            for (const auto& s : l.subgraphs) {
+                QSet<QString> inside;
+                QStringList pending{s.subgraph.id};
+                while (!pending.isEmpty()) {
+                    const QString id = pending.takeFirst();
+                    for (const auto& other : chart->subgraphs) {
+                        if (other.id == id) {
+                            for (const auto& m : other.members)
+                                inside.insert(m);
+                            pending.append(other.children);
+                        }
+                    }
+                }
+                for (const auto& n : l.nodes) {
+                    if (inside.contains(n.node.id))
+                        continue;
+                    ++checked;
+                    EXPECT_FALSE(overlaps(s.frame, n.frame))
+                        << name.toStdString() << " direction " << d << ": " << n.node.id.toStdString()
+                        << " inside " << s.subgraph.id.toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 100);
 }
