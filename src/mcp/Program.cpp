@@ -6,11 +6,19 @@
 #include "mcp/ToolCatalogue.h"
 
 #include <QByteArray>
+#include <QtGlobal>
 #include <QStringList>
 
 #include <unistd.h>
 
 namespace corvantis::mcp {
+namespace {
+
+// The server and the hooks talk to agents over their standard streams and keep standard error
+// quiet; the shared library's diagnostics have no reader there.
+void silent(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+} // namespace
 
 int runProgram(int argc, char** argv)
 {
@@ -19,6 +27,8 @@ int runProgram(int argc, char** argv)
         values().argv0 = QString::fromLocal8Bit(argv[0]);
     const QByteArray first = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     const QByteArray second = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    if (first != "call")
+        qInstallMessageHandler(silent);
     if (first == "hook" && second == "beat")
         return hookBeat(STDIN_FILENO);
     if (first == "hook")
