@@ -50,7 +50,10 @@ QJsonObject encode(const Entry& e)
 
 QDateTime fromMs(double ms)
 {
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::floor(ms)), QTimeZone::utc());
+    // The log is a file anyone can edit: an absurd instant must not overflow the conversion.
+    // Beyond about 270,000 years either way no date is meaningful anyway.
+    constexpr double limit = 8.64e18;
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::floor(std::clamp(ms, -limit, limit))), QTimeZone::utc());
 }
 
 double toMs(const QDateTime& t)

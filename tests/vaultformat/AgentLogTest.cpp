@@ -95,6 +95,17 @@ TEST(AgentLog, OpenDeclaration)
     const QList<Entry> again{entry(Kind::started, "A", "T", 600), entry(Kind::released, "A", "T", 500),
                              entry(Kind::started, "A", "T", 400), entry(Kind::started, "A", "T", 200)};
     EXPECT_EQ(AgentLog::openDeclaration("T", again)->at, kNow.addSecs(-400));
+
+    // A hand-edited log with an absurd instant still answers, without overflowing.
+    for (double at : {1e300, -1e300}) {
+        const QList<Entry> absurd{Entry{Kind::started, "A", "claude-code", std::nullopt, "T", at}};
+        const auto d = AgentLog::openDeclaration("T", absurd);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->session, "A");
+        const auto open = AgentLog::dangling(absurd, "A", {"- [ ] T | started: x"});
+        ASSERT_EQ(open.size(), 1);
+        EXPECT_TRUE(AgentLog::dueForStopReminder(open, kNow).size() <= 1);
+    }
 }
 
 TEST(AgentLog, HasOpenDeclaration)
