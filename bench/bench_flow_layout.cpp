@@ -1,7 +1,7 @@
 // links: corvantis_diagrams corvantis_vaultformat
 // Lays out the graphs that bench/flowlayout/compare.mjs generates, timing each one, and
 // writes our layouts for its checker. Run through bench/flow_layout_ratio.sh.
-//   bench_flow_layout --graphs=<graphs.json> [--dump=<layouts.json>] [benchmark flags]
+//   CORVANTIS_FLOW_GRAPHS=<graphs.json> [CORVANTIS_FLOW_DUMP=<layouts.json>] bench_flow_layout
 #include "diagrams/FlowLayoutEngine.h"
 
 #include <QByteArray>
@@ -10,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <benchmark/benchmark.h>
-#include <cstring>
 #include <vector>
 
 using namespace corvantis;
@@ -66,21 +65,11 @@ QJsonObject dump(const FlowChartLayout& l)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QString graphsPath;
-    QString dumpPath;
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--graphs=", 9) == 0)
-            graphsPath = QString::fromLocal8Bit(argv[i] + 9);
-        else if (std::strncmp(argv[i], "--dump=", 7) == 0)
-            dumpPath = QString::fromLocal8Bit(argv[i] + 7);
-        else
-            rest.push_back(argv[i]);
-    }
-    static const std::vector<Named> graphs = readGraphs(graphsPath);
+// Graphs are read and their benchmarks registered before the benchmark main runs.
+const bool registered = [] {
+    static const std::vector<Named> graphs = readGraphs(qEnvironmentVariable("CORVANTIS_FLOW_GRAPHS"));
     const FlowLayoutEngine::Metrics metrics;
+    const QString dumpPath = qEnvironmentVariable("CORVANTIS_FLOW_DUMP");
     if (!dumpPath.isEmpty()) {
         QJsonObject all;
         for (const Named& g : graphs)
@@ -97,9 +86,7 @@ int main(int argc, char** argv)
             }
         })->Unit(benchmark::kMicrosecond);
     }
-    int count = int(rest.size());
-    benchmark::Initialize(&count, rest.data());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+    return true;
+}();
+
+BENCHMARK_MAIN();

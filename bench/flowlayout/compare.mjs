@@ -106,7 +106,10 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'flow-layout-'));
 const graphsPath = path.join(work, 'graphs.json');
 const dumpPath = path.join(work, 'ours.json');
 fs.writeFileSync(graphsPath, JSON.stringify(graphs));
-const out = execFileSync(ourBinary, [`--graphs=${graphsPath}`, `--dump=${dumpPath}`, '--benchmark_format=json', '--benchmark_min_time=0.2'], { encoding: 'utf8', maxBuffer: 1 << 26 });
+const out = execFileSync(ourBinary, ['--benchmark_format=json', '--benchmark_min_time=0.2'], {
+  encoding: 'utf8', maxBuffer: 1 << 26,
+  env: { ...process.env, CORVANTIS_FLOW_GRAPHS: graphsPath, CORVANTIS_FLOW_DUMP: dumpPath },
+});
 const ourTimes = Object.fromEntries(JSON.parse(out).benchmarks.map((b) => [b.name, b.real_time]));
 const ourLayouts = JSON.parse(fs.readFileSync(dumpPath, 'utf8'));
 fs.rmSync(work, { recursive: true, force: true });
