@@ -1,0 +1,108 @@
+#include "StoreFixture.h"
+
+#include "vaultformat/McpEvents.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+
+class StoreReactionTest : public StoreFixture {
+protected:
+    void SetUp() override
+    {
+        StoreFixture::SetUp();
+        put("todos.md", "- [ ] mine\n");
+        put("memory.md", "# Memory\n");
+        put("done.md", "");
+    }
+    QStringList subjects() { return git(vaultDir(), {"log", "--format=%s"}).split('\n', Qt::SkipEmptyParts); }
+    void writeEvents(const QList<std::pair<QString, double>>& events)
+    {
+        QJsonArray list;
+        const double now = double(m_clock.now().toMSecsSinceEpoch());
+        for (const auto& [title, ageSeconds] : events)
+            list.append(QJsonObject{{"action", "complete_task"}, {"title", title}, {"at", now - ageSeconds * 1000}});
+        writeFile(home() + "/events.json", QJsonDocument(list).toJson());
+    }
+};
+
+TEST_F(StoreReactionTest, AnOutsideEditIsReadOnceCountedAndCommitted)
+{
+    ScheduleStoreOptions o = options();
+    o.activityMs = 300;
+    ScheduleStore& store = makeStore(o);
+    store.start();
+    ASSERT_TRUE(waitFor([&] { return store.fileWatcher() != nullptr; }));
+    int passes = 0;
+    QList<bool> handled;
+    QObject::connect(&store, &ScheduleStore::queueChanged, [&] { ++passes; });
+    QObject::connect(&store, &ScheduleStore::vaultChangeHandled, [&](bool self) { handled.append(self); });
+    int kicks = 0;
+    store.syncKick = [&] { ++kicks; };
+    writeEvents({{"fresh one", 5}, {"stale one", 30}});
+
+    QProcess sed;
+    sed.start("sed", {"-i", "$a - [ ] first | by: claude\\n- [ ] second | by: codex\\n- [?] maybe | by: claude\\n- [ ] mine | by: claude\\n- [ ] typed by hand",
+                      vault("todos.md")});
+    ASSERT_TRUE(sed.waitForFinished());
+    ASSERT_TRUE(waitFor([&] { return !handled.isEmpty(); }));
+    spin(400);
+    EXPECT_EQ(handled, QList<bool>{false});
+    EXPECT_EQ(passes, 1);
+    EXPECT_EQ(kicks, 1);
+    ASSERT_TRUE(store.agentWitness());
+    EXPECT_EQ(*store.agentWitness(), (AgentWitnessSummary{2, 1, m_clock.now()}));
+    EXPECT_EQ(store.admittedTodos().size(), 5);
+    EXPECT_EQ(neighbours.completed, QList<QStringList>{{"fresh one"}});
+    EXPECT_FALSE(QFile::exists(home() + "/events.json"));
+    // The indicator goes out after its time.
+    EXPECT_FALSE(store.vaultActivity());
+    ASSERT_TRUE(waitFor([&] { return subjects() == QStringList{"external edit (claude/mcp or manual)"}; }));
+}
+
+TEST_F(StoreReactionTest, TheStoresOwnWritesOnlyReadAndKick)
+{
+    ScheduleStore& store = startedStore();
+    QList<bool> handled;
+    QObject::connect(&store, &ScheduleStore::vaultChangeHandled, [&](bool self) { handled.append(self); });
+    int activity = 0;
+    QObject::connect(&store, &ScheduleStore::vaultActivityChanged, [&] { ++activity; });
+    writeEvents({{"not for now", 1}});
+    TodoItem mine;
+    mine.title = "mine";
+    ASSERT_TRUE(store.addTaskLine("from the app"));
+    ASSERT_TRUE(store.completeTask(mine));
+    ASSERT_TRUE(waitFor([&] { return !handled.isEmpty(); }));
+    spin(500);
+    EXPECT_FALSE(handled.contains(false));
+    EXPECT_EQ(activity, 0);
+    EXPECT_EQ(store.agentWitness(), std::nullopt);
+    EXPECT_TRUE(QFile::exists(home() + "/events.json"));
+    // One commit takes the task list and the log together.
+    ASSERT_TRUE(waitFor([&] { return subjects() == QStringList{"app: update todos"}; }));
+    const QString files = git(vaultDir(), {"show", "--name-only", "--format="});
+    EXPECT_TRUE(files.contains("todos.md") && files.contains("done.md")) << files.toStdString();
+}
+
+TEST_F(StoreReactionTest, AScratchVaultLeavesTheAgentEventsAlone)
+{
+    ScheduleStoreOptions o = options();
+    o.vaultOverride = vaultDir();
+    ScheduleStore& store = makeStore(o);
+    store.start();
+    ASSERT_TRUE(waitFor([&] { return store.fileWatcher() != nullptr; }));
+    bool handled = false;
+    QObject::connect(&store, &ScheduleStore::vaultChangeHandled, [&] { handled = true; });
+    writeEvents({{"done by an agent", 1}});
+    put("todos.md", "- [ ] mine\n- [ ] more\n");
+    ASSERT_TRUE(waitFor([&] { return handled; }));
+    EXPECT_TRUE(neighbours.completed.isEmpty());
+    EXPECT_TRUE(QFile::exists(home() + "/events.json"));
+}
+
+} // namespace
