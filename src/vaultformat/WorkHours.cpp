@@ -12,17 +12,23 @@
 namespace corvantis::WorkHours {
 namespace {
 
+// The first two characters read as a signed decimal number ("09", "+9"); a negative one
+// ("-1") or one past 23 is no hour.
 std::optional<int> hourOf(QStringView at)
 {
     if (at.size() < 2)
         return std::nullopt;
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const QChar a = at[0];
+    const QChar b = at[1];
     int h = 0;
-    for (QChar c : at.left(2)) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        h = h * 10 + (c.unicode() - u'0');
-    }
-    if (h > 23)
+    if (digit(a) && digit(b))
+        h = (a.unicode() - u'0') * 10 + (b.unicode() - u'0');
+    else if ((a == u'+' || a == u'-') && digit(b))
+        h = (a == u'-' ? -1 : 1) * (b.unicode() - u'0');
+    else
+        return std::nullopt;
+    if (h < 0 || h > 23)
         return std::nullopt;
     return h;
 }

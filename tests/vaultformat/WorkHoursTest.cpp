@@ -44,6 +44,9 @@ TEST(WorkHours, NeedsTwentyDistinctMoments)
     r = WorkHours::learn(lines, {}, kNow);
     EXPECT_EQ(r.count, 20);
     EXPECT_EQ(r.peaks, (QList<int>{8}));
+    // The two characters are read as a number, sign and all: "+9" is hour 9, "-1" is none.
+    lines += QStringList{"- [x] Signed | at: +9:30", "- [x] Negative | at: -1:00", "- [x] Sign only | at: +:00"};
+    EXPECT_EQ(WorkHours::learn(lines, {}, kNow).count, 21);
 }
 
 TEST(WorkHours, WindowOfSixtyDays)
