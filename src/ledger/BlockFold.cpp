@@ -318,11 +318,14 @@ FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previou
     };
     for (int i = 0; i < int(n); ++i) {
         const BlockRow& row = fold.rows[size_t(i)];
+        const auto& anchor = fold.anchors[size_t(i)];
+        const bool logs = !anchor || fold.verbs[size_t(i)] || fold.moved.count(i);
+        if (!logs)
+            continue;
         const QString first = headOf(fold.currentBlocks[size_t(i)]);
         std::optional<QString> actor = BlockTokens::value(QStringLiteral("by"), first);
         if (!actor)
             actor = BlockTokens::value(QStringLiteral("from"), first);
-        const auto& anchor = fold.anchors[size_t(i)];
         if (!anchor) {
             Op op = base(Op::Verb::add, row.id);
             op.fields = fieldsOf(row);

@@ -308,17 +308,17 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         forgetRows();
     } else {
         // The file's rows now: what was read, with the fold's rows written over it.
-        QHash<QString, qsizetype> at;
-        at.reserve(qsizetype(previous.size()));
+        QHash<QString, qsizetype> position;
+        position.reserve(qsizetype(previous.size()));
         for (qsizetype k = 0; k < qsizetype(previous.size()); ++k)
-            at.insert(previous[size_t(k)].id, k);
+            position.insert(previous[size_t(k)].id, k);
         std::vector<BlockRow> now = std::move(previous);
-        for (const BlockRow& r : result.rows) {
-            auto it = at.constFind(r.id);
-            if (it != at.cend())
-                now[size_t(it.value())] = r;
+        for (BlockRow& r : result.rows) {
+            auto it = position.constFind(r.id);
+            if (it != position.cend())
+                now[size_t(it.value())] = std::move(r);
             else
-                now.push_back(r);
+                now.push_back(std::move(r));
         }
         // The cut describes the rows only when they render the folded text exactly.
         if (renderedSHA == fileSHA)
