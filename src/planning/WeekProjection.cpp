@@ -4,6 +4,7 @@
 #include "vaultformat/DurationParser.h"
 #include "vaultformat/LocalTime.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QSet>
 #include <algorithm>
@@ -115,14 +116,26 @@ WeekLoad Scheduler::projectWeek(const QList<TodoItem>& todos, const std::optiona
     // The occurrence after `day` of a repeating task, its deadline moved on with it; nothing
     // when the rule cannot form a later day, which ends the series instead of placing the
     // same day forever.
+    // The rule's next day after a day. Thousands of occurrences share a handful of rules and
+    // days, and each step in local time costs zone look-ups, so each answer is worked out once.
+    QHash<QString, QDate> nextDays;
+    const auto nextDay = [&](const RepeatRule& rule, const QDate& day) {
+        const QString memo = rule.token() + u'@' + QString::number(day.toJulianDay());
+        const auto it = nextDays.constFind(memo);
+        if (it != nextDays.cend())
+            return it.value();
+        const QDate next = rule.nextDate(LocalTime::startOfDay(day)).toLocalTime().date();
+        nextDays.insert(memo, next);
+        return next;
+    };
     const auto nextOccurrence = [&](const Pending& from, const QDate& day, qsizetype rank) -> std::optional<Pending> {
         const RepeatRule& rule = *from.task->repeatRule;
-        const QDate next = rule.nextDate(LocalTime::startOfDay(day)).toLocalTime().date();
+        const QDate next = nextDay(rule, day);
         if (!next.isValid() || next <= day)
             return std::nullopt;
         Pending p{from.task, from.deadline, {}, offset(next), rank};
         if (p.deadline) {
-            const QDate moved = rule.nextDate(LocalTime::startOfDay(*p.deadline)).toLocalTime().date();
+            const QDate moved = nextDay(rule, *p.deadline);
             if (moved.isValid())
                 p.deadline = moved;
         }
