@@ -196,6 +196,17 @@ TEST(Blockify, FoldBetweenGeneratedDocumentsRendersTheNewText)
                                               HLC{at.ms + 5, 0, at.device}, Op::Origin::import,
                                               "dev", "b2");
             ASSERT_EQ(Mirror::render(second.rows), b) << "round " << round;
+            // Handing in the cut of the first text changes nothing but the work done.
+            const auto withCut =
+                BlockDiff::operationsAndTally(file, first.rows, Blockify::lines(b),
+                                              HLC{at.ms + 5, 0, at.device}, Op::Origin::import,
+                                              "dev", "b2", &first.cut);
+            ASSERT_EQ(withCut.ops.size(), second.ops.size()) << "round " << round;
+            for (size_t k = 0; k < withCut.ops.size(); ++k) {
+                EXPECT_EQ(withCut.ops[k].verb, second.ops[k].verb);
+                EXPECT_EQ(withCut.ops[k].fields, second.ops[k].fields);
+            }
+            EXPECT_EQ(withCut.tally, second.tally);
         }
     }
 }

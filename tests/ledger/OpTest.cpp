@@ -1,5 +1,6 @@
 #include "ledger/Op.h"
 #include "ledger/Schema.h"
+#include "vaultformat/DocSyncHash.h"
 
 #include "Printers.h"
 
@@ -56,4 +57,15 @@ TEST(Op, IntentEqualityCoversEveryPayload)
     EXPECT_EQ(expectedVerb(intent::DoneInsert{"## 2024-05-01", "- [x] a", 2}), Op::Verb::add);
     EXPECT_EQ(expectedVerb(intent::ReplaceFile{}), std::nullopt);
     EXPECT_EQ(expectedVerb(intent::DoneRemove{t}), Op::Verb::remove);
+}
+
+TEST(DocSyncHash, LowerHexSHA256OfUTF8)
+{
+    EXPECT_EQ(DocSync::hash(QString()),
+              QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+    EXPECT_EQ(DocSync::hash(QStringLiteral("abc")),
+              QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_EQ(DocSync::hash(QString::fromUtf8("caf\xC3\xA9")).size(), 64);
+    EXPECT_NE(DocSync::hash(QString::fromUtf8("caf\xC3\xA9")),
+              DocSync::hash(QString::fromLatin1("caf\xE9").normalized(QString::NormalizationForm_D)));
 }
