@@ -89,10 +89,12 @@ public:
     QRectF mapBox(qreal order, qreal lengthOrder, qreal rank, qreal lengthRank) const;
     qreal lineHeight() const;
 
-    const FlowChart& chart;
-    const Metrics& metrics;
-    const TextMeasure& measure;
-    const TextMeasure& measureTitle;
+    // Held by value (implicitly shared or small), so a working model never outlives what
+    // it reads.
+    const FlowChart chart;
+    const Metrics metrics;
+    const TextMeasure measure;
+    const TextMeasure measureTitle;
     const bool vertical;
 
     std::vector<Vertex> vertices;

@@ -59,9 +59,9 @@ private:
     static void allMessages(const QList<SD::Step>& steps, QList<SD::Message>& out);
     static void participantsIn(const QList<SD::Section>& sections, QSet<QString>& out);
 
-    const SD& m_diagram;
-    const Metrics& m_m;
-    const Measure& m_measure;
+    const SD m_diagram;
+    const Metrics m_m;
+    const Measure m_measure;
     QHash<QString, QStringList> m_headLines;
     QHash<QString, QSizeF> m_headSize;
     QHash<QString, qreal> m_centre;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace corvantis;
@@ -407,4 +408,66 @@ TEST(FlowLayout, StrangersAreKeptOutOfSubgraphBoxes)
         }
     }
     EXPECT_GT(checked, 100);
+}
+
+namespace {
+
+// Runs the phases up to the long edges and gives the working model.
+std::unique_ptr<detail::Build> ranked(const FlowChart& chart)
+{
+    auto b = std::make_unique<detail::Build>(chart, kMetrics, fakeMeasure, fakeMeasure);
+    b->sizeNodes();
+    b->breakCycles();
+    b->assignRanks();
+    b->insertDummies();
+    return b;
+}
+
+} // namespace
+
+TEST(FlowLayout, HalfRanksAndChains)
+{
+    const FlowChart cycle = chartOf("a[a] --> b[b]\nb --> a");
+    const auto c = ranked(cycle);
+    EXPECT_EQ(c->vertices[0].rank, 0);
+    EXPECT_EQ(c->vertices[1].rank, 2);
+    EXPECT_TRUE(c->arcs[1].reversed);
+    EXPECT_FALSE(c->arcs[0].reversed);
+
+    const FlowChart loops = chartOf("a[a] --> a\na -->|wide label| a");
+    const auto l = ranked(loops);
+    EXPECT_TRUE(l->arcs.empty());
+    EXPECT_EQ(l->vertices[0].selfLoops, 2);
+    EXPECT_DOUBLE_EQ(l->selfLoopReach.value(0), 30 + 16 + (7 * 10 + 8));
+
+    const FlowChart labelled = chartOf("a[a] -->|x| b[b]");
+    const auto lb = ranked(labelled);
+    ASSERT_EQ(lb->chains.size(), 1u);
+    ASSERT_EQ(lb->chains[0].size(), 3u);
+    EXPECT_EQ(lb->vertices[size_t(lb->chains[0][1])].rank, 1);
+    EXPECT_EQ(lb->vertices[size_t(lb->chains[0][1])].labelArc, 0);
+
+    const FlowChart longer = chartOf("a[a] -- x ----> b[b]");
+    ASSERT_EQ(longer.edges[0].minSpan, 3);
+    const auto lg = ranked(longer);
+    EXPECT_EQ(lg->vertices[1].rank, 6);
+    std::vector<int> ranksOnChain;
+    for (int v : lg->chains[0])
+        ranksOnChain.push_back(lg->vertices[size_t(v)].rank);
+    EXPECT_EQ(ranksOnChain, (std::vector<int>{0, 2, 3, 4, 6}));
+    EXPECT_EQ(lg->vertices[size_t(lg->chains[0][2])].labelArc, 0);
+
+    const FlowChart skip = chartOf("a[a] --> b[b]\nb --> c[c]\na -->|x| c");
+    const auto sk = ranked(skip);
+    EXPECT_EQ(sk->vertices[2].rank, 4);
+    std::vector<int> skipRanks;
+    for (int v : sk->chains[2])
+        skipRanks.push_back(sk->vertices[size_t(v)].rank);
+    EXPECT_EQ(skipRanks, (std::vector<int>{0, 1, 2, 4}));
+
+    FlowChart missing = chartOf("a[a] --> b[b]");
+    missing.edges.append({u"a"_qs, u"nowhere"_qs, std::nullopt});
+    const auto ms = ranked(missing);
+    EXPECT_EQ(ms->arcs.size(), 1u);
+    EXPECT_EQ(lay(missing).edges.size(), 1);
 }
