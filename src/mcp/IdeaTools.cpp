@@ -110,7 +110,7 @@ QJsonObject toolAddIdea(const QJsonObject& args)
         + title + u'\n';
     if (!body.isEmpty())
         text += IdeaHeader::escapeBody(body) + u'\n';
-    if (writeLines(Text::splitLines(text), path))
+    if (writeLines(QStringList{text}, path))
         return textContent(QStringLiteral("Error: couldn't write ideas.md — nothing was saved"));
     return textContent(QStringLiteral("Idea saved: ") + title);
 }

@@ -14,10 +14,10 @@ namespace {
 const QString kUnreadableMemory = QStringLiteral("Error: memory.md exists but couldn't be read — nothing was written");
 
 // Whole-text writes go through the same atomic write as line edits, so a failure is reported
-// with the same sentence rather than claimed as done.
+// with the same sentence rather than claimed as done. The text is one piece, written as given.
 std::optional<QString> writeWhole(const QString& text, const QString& path)
 {
-    return writeLines(Text::splitLines(text), path);
+    return writeLines(QStringList{text}, path);
 }
 
 } // namespace

@@ -54,6 +54,8 @@ TEST_F(MemoryToolsTest, ReadingAndWholeWrites)
     EXPECT_EQ(text(toolUpdateMemory({{"content", "# Memory\n"}})), "memory.md updated");
     EXPECT_EQ(text(toolReadMemory({})), "# Memory\n");
     EXPECT_EQ(text(toolUpdateMemory({})), "Error: content is required");
+    EXPECT_EQ(text(toolUpdateMemory({{"content", "a\r\nb\fc"}})), "memory.md updated");
+    EXPECT_EQ(memory(), "a\r\nb\fc") << "a whole document is written exactly as given";
 
     EXPECT_EQ(text(toolWriteBriefing({{"content", "first"}})), "Briefing written for 2026-03-10");
     EXPECT_EQ(text(toolWriteBriefing({{"content", "second"}})), "Briefing written for 2026-03-10");
