@@ -69,18 +69,18 @@ std::vector<ToolSpec> buildTable()
     std::vector<ToolSpec> table;
     for (const char* json : toolCatalogueJson()) {
         const QJsonObject entry = QJsonDocument::fromJson(QByteArray(json)).object();
-        ToolSpec spec;
-        spec.name = entry.value(QLatin1String("name")).toString();
-        spec.description = entry.value(QLatin1String("description")).toString();
-        spec.schema = entry.value(QLatin1String("inputSchema")).toObject();
-        if (spec.name == u"call_user")
-            spec.schema = withCallKinds(spec.schema);
-        const auto it = bound.constFind(spec.name);
+        ToolSpec entryTool;
+        entryTool.name = entry.value(QLatin1String("name")).toString();
+        entryTool.description = entry.value(QLatin1String("description")).toString();
+        entryTool.schema = entry.value(QLatin1String("inputSchema")).toObject();
+        if (entryTool.name == u"call_user")
+            entryTool.schema = withCallKinds(entryTool.schema);
+        const auto it = bound.constFind(entryTool.name);
         if (it != bound.constEnd()) {
-            spec.handler = it->handler;
-            spec.editsVault = it->editsVault;
+            entryTool.handler = it->handler;
+            entryTool.editsVault = it->editsVault;
         }
-        table.push_back(std::move(spec));
+        table.push_back(std::move(entryTool));
     }
     return table;
 }
