@@ -84,9 +84,18 @@ std::optional<QString> textOrNothing(QStringView value)
 
 // Does the piece start with `key` followed by ":", compared lower-cased? Only the head of the
 // piece is lower-cased: keys are ASCII and no lower-case mapping of a longer head could match.
+// Compared by hand: this runs for every token of every line on every read.
 bool hasKey(QStringView lowerHead, QStringView keyWithColon)
 {
-    return lowerHead.startsWith(keyWithColon);
+    const qsizetype n = keyWithColon.size();
+    if (lowerHead.size() < n)
+        return false;
+    const QChar* a = lowerHead.data();
+    const QChar* b = keyWithColon.data();
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 // The lower-cased first characters of a piece, enough to recognise any key. ASCII is
@@ -194,6 +203,7 @@ QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept
 {
     QList<TodoItem> items;
     QHash<QString, int> seen;
+    seen.reserve(lines.size() / 2 + 1);
     // Most lines of a todos.md are task lines; reserving avoids moving every item on growth.
     items.reserve(lines.size() / 2 + 1);
     const qsizetype n = lines.size();
@@ -204,13 +214,13 @@ QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept
         bool ok = false;
         switch (accept) {
         case Accept::open:
-            ok = trimmed.startsWith(openPrefix);
+            ok = hasKey(trimmed, openPrefix);
             break;
         case Accept::openAndDone:
-            ok = trimmed.startsWith(openPrefix) || (done = trimmed.startsWith(donePrefix));
+            ok = hasKey(trimmed, openPrefix) || (done = hasKey(trimmed, donePrefix));
             break;
         case Accept::proposed:
-            ok = trimmed.startsWith(proposedPrefix);
+            ok = hasKey(trimmed, proposedPrefix);
             break;
         }
         if (!ok) {
@@ -308,7 +318,7 @@ QList<TodoItem> proposals(const QStringList& lines, QStringView idSalt)
 bool isTaskLine(QStringView line)
 {
     const QStringView t = Text::trimmedView(line);
-    return t.startsWith(openPrefix) || t.startsWith(donePrefix) || t.startsWith(proposedPrefix);
+    return hasKey(t, openPrefix) || hasKey(t, donePrefix) || hasKey(t, proposedPrefix);
 }
 
 QString identityKey(QStringView line)
