@@ -57,10 +57,10 @@ TEST_F(CompletionToolsTest, UnreadableDoneLogStopsBeforeAnyWrite)
 
 TEST_F(CompletionToolsTest, StartingReleasingAndFoldingAgentTime)
 {
-    write("todos.md", "- [ ] Build site | effort: 2h\n  spec in drive\n- [ ] Other | timer: 2026-03-10 09:00\n- [ ] Hand |started:\n");
+    write("todos.md", "- [ ] Build site | effort: 2h\n  plan in drive\n- [ ] Other | timer: 2026-03-10 09:00\n- [ ] Hand |started:\n");
     EXPECT_EQ(text(toolStartTask({{"title", "build"}})),
-              "Started: Build site | effort: 2h | timer: 2026-03-10 09:30 | started: 2026-03-10\nnotes:\n  - spec in drive\n");
-    EXPECT_EQ(read("todos.md"), "- [ ] Build site | effort: 2h | timer: 2026-03-10 09:30 | started: 2026-03-10\n  spec in drive\n"
+              "Started: Build site | effort: 2h | timer: 2026-03-10 09:30 | started: 2026-03-10\nnotes:\n  - plan in drive\n");
+    EXPECT_EQ(read("todos.md"), "- [ ] Build site | effort: 2h | timer: 2026-03-10 09:30 | started: 2026-03-10\n  plan in drive\n"
                                 "- [ ] Other | spent: 30m\n- [ ] Hand |started:\n");
     EXPECT_EQ(text(toolStartTask({{"title", "build"}})).section('\n', 0, 0),
               "Already started on 2026-03-10 — refreshed: Build site | effort: 2h | timer: 2026-03-10 09:30 | started: 2026-03-10");
