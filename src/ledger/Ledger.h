@@ -120,6 +120,8 @@ private:
     };
     // Takes the kept rows (and the cut of their text) when they are still what is stored.
     std::optional<RowCache> cachedRows(FileKey file, const QString& storedSHA);
+    // The same, left in place.
+    const RowCache* keptRows(FileKey file, const QString& storedSHA);
     void keepRows(FileKey file, const QString& sha, std::vector<BlockRow> rows,
                   BlockDiff::Fold::Cut cut);
     void forgetRows();

@@ -141,6 +141,14 @@ std::optional<Ledger::RowCache> Ledger::cachedRows(FileKey file, const QString& 
     return std::move(c);
 }
 
+const Ledger::RowCache* Ledger::keptRows(FileKey file, const QString& storedSHA)
+{
+    RowCache& c = m_rowCache[file == FileKey::done ? 1 : 0];
+    if (!c.valid || c.sha != storedSHA || c.dataVersion != dataVersion())
+        return nullptr;
+    return &c;
+}
+
 void Ledger::keepRows(FileKey file, const QString& sha, std::vector<BlockRow> rows,
                       BlockDiff::Fold::Cut cut)
 {

@@ -115,24 +115,49 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
         return std::nullopt;
     const QString fid = fileID(file);
     QString scope;
+    std::optional<QString> baseSHA;
     try {
-        SQLite::Statement& st = statement("SELECT scope_id FROM vault_file WHERE id = ?");
+        SQLite::Statement& st =
+            statement("SELECT scope_id, current_sha FROM vault_file WHERE id = ?");
         st.bind(1, utf8(fid));
         if (!st.executeStep())
             return std::nullopt;
         scope = QString::fromStdString(st.getColumn(0).getString());
+        if (!st.getColumn(1).isNull())
+            baseSHA = QString::fromStdString(st.getColumn(1).getString());
         st.reset();
     } catch (const std::exception&) {
         return std::nullopt;
     }
-    const std::vector<BlockRow> previous = liveRows(file);
+    std::vector<BlockRow> previous;
+    const BlockDiff::Fold::Cut* previousCut = nullptr;
+    const RowCache* kept = nullptr;
+    try {
+        kept = baseSHA ? keptRows(file, *baseSHA) : nullptr;
+    } catch (const std::exception&) {
+    }
+    if (kept) {
+        for (const BlockRow& r : kept->rows)
+            if (!r.deletedHLC)
+                previous.push_back(r);
+        std::sort(previous.begin(), previous.end(),
+                  [](const BlockRow& a, const BlockRow& b) { return a.ordinal < b.ordinal; });
+        previousCut = &kept->cut;
+    } else {
+        previous = liveRows(file);
+    }
     const HLC hlc = tick();
     const QString batchID =
         batch.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     const std::vector<BlockRow> ordered = reordered(previous, intents);
 
+    // A move reorders the rows first; the kept cut then no longer describes them.
+    const bool reorderedAny = !std::equal(
+        ordered.begin(), ordered.end(), previous.begin(), previous.end(),
+        [](const BlockRow& a, const BlockRow& b) { return a.id == b.id; });
     BlockDiff::FoldResult fold = BlockDiff::operationsAndTally(
-        file, ordered, Blockify::lines(willContain), hlc, Op::Origin::app, m_deviceID, batchID);
+        file, ordered, Blockify::lines(willContain), hlc, Op::Origin::app, m_deviceID, batchID,
+        reorderedAny ? nullptr : previousCut);
     for (Op& op : fold.ops)
         op.scopeID = scope;
     for (BlockRow& r : fold.rows)
@@ -247,6 +272,8 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     out.rows = std::move(fold.rows);
     out.tally = fold.tally;
     out.previous = previous;
+    out.baseSHA = baseSHA;
+    out.cut = std::move(fold.cut);
     return out;
 }
 
@@ -257,10 +284,19 @@ CommitOutcome Ledger::commit(const StagedWrite& staged)
             << "Corvantis: ledger commit failed for " + staged.fileID + ": the index is closed";
         return CommitOutcome::failed;
     }
+    const FileKey file = fileKeyFromID(staged.fileID).value_or(FileKey::todos);
+    // The kept rows go on describing the file only when they were the ones staged against.
+    std::optional<RowCache> kept;
+    try {
+        if (staged.baseSHA)
+            kept = cachedRows(file, *staged.baseSHA);
+    } catch (const std::exception&) {
+    }
     forgetRows();
+    bool exact = false;
     try {
         SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
-        saveRows(staged.fileID, staged.previous, staged.rows, staged.hlc.text());
+        exact = saveRows(staged.fileID, staged.previous, staged.rows, staged.hlc.text());
         for (const Op& op : insertOps(staged.ops))
             if (op.seq)
                 stampFieldClocks(op);
@@ -276,8 +312,24 @@ CommitOutcome Ledger::commit(const StagedWrite& staged)
         return CommitOutcome::failed;
     }
     log(staged.tally, staged.fileID);
-    return staged.renderedSHA == staged.expectedSHA ? CommitOutcome::committed
-                                                    : CommitOutcome::drifted;
+    const bool rendersWritten = staged.renderedSHA == staged.expectedSHA;
+    if (kept && exact && rendersWritten) {
+        QHash<QString, qsizetype> position;
+        for (qsizetype k = 0; k < qsizetype(kept->rows.size()); ++k)
+            position.insert(kept->rows[size_t(k)].id, k);
+        for (const BlockRow& r : staged.rows) {
+            auto it = position.constFind(r.id);
+            if (it != position.cend())
+                kept->rows[size_t(it.value())] = r;
+            else
+                kept->rows.push_back(r);
+        }
+        try {
+            keepRows(file, staged.expectedSHA, std::move(kept->rows), staged.cut);
+        } catch (const std::exception&) {
+        }
+    }
+    return rendersWritten ? CommitOutcome::committed : CommitOutcome::drifted;
 }
 
 } // namespace corvantis

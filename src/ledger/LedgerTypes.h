@@ -61,8 +61,12 @@ struct StagedWrite {
     QString expectedSHA;
     QString renderedSHA;
     BlockDiff::Tally tally;
-    // The live rows the write was diffed against, so the commit stores only what changed.
+    // The live rows the write was diffed against, so the commit stores only what changed; the
+    // file's digest at that moment and the new text cut, so the commit can keep the rows in
+    // memory for the next fold.
     std::vector<BlockRow> previous;
+    std::optional<QString> baseSHA;
+    BlockDiff::Fold::Cut cut;
     friend bool operator==(const StagedWrite&, const StagedWrite&) = default;
 };
 

@@ -83,6 +83,14 @@ TEST_F(Recorder, LabelsTheDiffWithTheIntentAndCommits)
     // The read pass after the app's own write finds nothing new.
     EXPECT_EQ(ledger->fold(FileKey::todos, next, ledger->tick(), Op::Origin::import, false),
               ImportReport::unchanged());
+    // An outside edit after it folds against the rows the commit left.
+    const auto outside = ledger->fold(FileKey::todos, "- [x] a\n- [ ] b | priority: 1\n- [ ] c",
+                                      ledger->tick(), Op::Origin::import, false);
+    ASSERT_EQ(outside.ops.size(), 1u);
+    EXPECT_EQ(outside.ops[0].verb, Op::Verb::edit);
+    EXPECT_FALSE(outside.drift);
+    EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)),
+              QStringLiteral("- [x] a\n- [ ] b | priority: 1\n- [ ] c"));
 }
 
 TEST_F(Recorder, MoveIntentReordersBeforeTheDiff)
