@@ -56,35 +56,58 @@ namespace Scheduler {
 namespace {
 
 // One pending occurrence: the task it comes from and, for later occurrences of a repeating
-// task, the moved deadline. The queue moves only these small entries, never whole tasks.
+// task, the moved deadline.
 struct Pending {
     const TodoItem* task = nullptr;
     std::optional<QDate> deadline;
     detail::PlanKey key;
     qint64 earliest = 0;
     qsizetype rank = 0;
+    qsizetype seq = 0; // insertion order: among equal entries the earlier one goes first
 };
 
-struct PendingQueue {
-    std::vector<Pending> entries;
-    size_t head = 0;
+// Ordered by planning order, then rank, then insertion order: an entry goes before the first
+// one it precedes in planning order or ties with at a larger rank, and after every equal one.
+bool pendingLess(const Pending& a, const Pending& b)
+{
+    if (detail::keyLess(a.key, b.key))
+        return true;
+    if (detail::keyLess(b.key, a.key))
+        return false;
+    if (a.rank != b.rank)
+        return a.rank < b.rank;
+    return a.seq < b.seq;
+}
 
-    // Before the first entry the new one precedes in planning order, or ties with at a
-    // larger rank. The queue stays sorted by (planning order, rank), so that place is the
-    // upper bound of the new entry.
+// The sorted tasks in a vector read from the front, later occurrences in a small heap: the
+// smaller front of the two is next. Ten thousand tasks are never shifted for one occurrence.
+struct PendingQueue {
+    std::vector<Pending> sorted;
+    size_t head = 0;
+    std::vector<Pending> heap;
+    qsizetype nextSeq = 0;
+
+    static bool heapAfter(const Pending& a, const Pending& b) { return pendingLess(b, a); }
+
     void insert(Pending entry)
     {
-        const auto later = [](const Pending& e, const Pending& f) {
-            if (detail::keyLess(e.key, f.key))
-                return true;
-            return !detail::keyLess(f.key, e.key) && e.rank < f.rank;
-        };
-        const auto at = std::upper_bound(entries.begin() + qsizetype(head), entries.end(), entry, later);
-        entries.insert(at, std::move(entry));
+        entry.seq = nextSeq++;
+        heap.push_back(std::move(entry));
+        std::push_heap(heap.begin(), heap.end(), heapAfter);
     }
 
-    bool empty() const { return head >= entries.size(); }
-    Pending pop() { return std::move(entries[head++]); }
+    bool empty() const { return head >= sorted.size() && heap.empty(); }
+
+    Pending pop()
+    {
+        const bool fromHeap = head >= sorted.size() || (!heap.empty() && pendingLess(heap.front(), sorted[head]));
+        if (!fromHeap)
+            return std::move(sorted[head++]);
+        std::pop_heap(heap.begin(), heap.end(), heapAfter);
+        Pending p = std::move(heap.back());
+        heap.pop_back();
+        return p;
+    }
 };
 
 } // namespace
@@ -133,7 +156,7 @@ WeekLoad Scheduler::projectWeek(const QList<TodoItem>& todos, const std::optiona
         const QDate next = nextDay(rule, day);
         if (!next.isValid() || next <= day)
             return std::nullopt;
-        Pending p{from.task, from.deadline, {}, offset(next), rank};
+        Pending p{from.task, from.deadline, {}, offset(next), rank, 0};
         if (p.deadline) {
             const QDate moved = nextDay(rule, *p.deadline);
             if (moved.isValid())
@@ -165,20 +188,20 @@ WeekLoad Scheduler::projectWeek(const QList<TodoItem>& todos, const std::optiona
 
     PendingQueue queue;
     {
-        std::vector<Pending> sorted;
+        std::vector<Pending>& sorted = queue.sorted;
         sorted.reserve(remaining.size());
         for (const TodoItem* t : remaining)
-            sorted.push_back({t, t->deadline, keyOf(*t, t->deadline), t->deferUntil ? offset(*t->deferUntil) : 0, 0});
+            sorted.push_back({t, t->deadline, keyOf(*t, t->deadline), t->deferUntil ? offset(*t->deferUntil) : 0, 0, 0});
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const Pending& a, const Pending& b) { return detail::keyLess(a.key, b.key); });
         for (size_t rank = 0; rank < sorted.size(); ++rank)
-            sorted[rank].rank = qsizetype(rank);
-        queue.entries = std::move(sorted);
+            sorted[rank].rank = sorted[rank].seq = qsizetype(rank);
+        queue.nextSeq = qsizetype(sorted.size());
     }
     for (qsizetype k = 0; k < plan.size(); ++k) {
         if (!plan[k].repeatRule)
             continue;
-        const Pending today0{&plan[k], plan[k].deadline, {}, 0, 0};
+        const Pending today0{&plan[k], plan[k].deadline, {}, 0, 0, 0};
         if (auto next = nextOccurrence(today0, day0, qsizetype(remaining.size()) + k))
             queue.insert(std::move(*next));
     }
