@@ -177,7 +177,9 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
                 + DurationParser::format(capacity) + u')' + rationaleSuffix(task, e, context);
             queue.tomorrow.append(std::move(task));
         } else {
-            task.rationale = QStringLiteral("backlog") + dash + QStringLiteral("beyond today and tomorrow's capacity");
+            // Most of a long list ends here: one shared text instead of one per task.
+            static const QString beyond = QStringLiteral("backlog") + dash + QStringLiteral("beyond today and tomorrow's capacity");
+            task.rationale = beyond;
             queue.backlog.append(std::move(task));
         }
     }
