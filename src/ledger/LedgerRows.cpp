@@ -1,0 +1,159 @@
+#include "ledger/Ledger.h"
+
+#include <QHash>
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace corvantis {
+
+namespace {
+
+std::string utf8(const QString& s)
+{
+    return s.toStdString();
+}
+
+constexpr const char* kUpdateRow =
+    "UPDATE block SET scope_id = ?2, file_id = ?3, ordinal = ?4, kind = ?5, raw = ?6, "
+    "title = ?7, project = ?8, state = ?9, state_epoch = ?10, effort_min = ?11, "
+    "effort_given = ?12, deadline = ?13, defer_until = ?14, kept = ?15, started = ?16, "
+    "priority = ?17, block_class = ?18, carried = ?19, by = ?20, attach = ?21, owner = ?22, "
+    "done_at = ?23, finished = ?24, day = ?25, at = ?26, effort_raw = ?27, created_hlc = ?28, "
+    "updated_hlc = ?29, deleted_hlc = ?30 WHERE id = ?1";
+constexpr const char* kInsertRow =
+    "INSERT INTO block (id, scope_id, file_id, ordinal, kind, raw, title, project, state, "
+    "state_epoch, effort_min, effort_given, deadline, defer_until, kept, started, priority, "
+    "block_class, carried, by, attach, owner, done_at, finished, day, at, effort_raw, "
+    "created_hlc, updated_hlc, deleted_hlc) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
+    "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, "
+    "?29, ?30)";
+
+} // namespace
+
+bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previous,
+                      const std::vector<BlockRow>& rows, const QString& stamp)
+{
+    QHash<QString, const BlockRow*> before;
+    before.reserve(qsizetype(previous.size()));
+    for (const BlockRow& r : previous)
+        before.insert(r.id, &r);
+
+    auto save = [this](const BlockRow& r) {
+        SQLite::Statement& up = statement(kUpdateRow);
+        r.bindAll(up);
+        up.exec();
+        if (m_db->getChanges() == 0) {
+            SQLite::Statement& in = statement(kInsertRow);
+            r.bindAll(in);
+            in.exec();
+        }
+    };
+
+    // Only rows that differ from what is stored are written: a one-line edit touches one row.
+    // Those rows first step aside to negative ordinals, so no new position can collide with a
+    // row that has not been written yet.
+    std::vector<const BlockRow*> changed;
+    qsizetype liveCount = 0;
+    for (const BlockRow& r : rows) {
+        if (!r.deletedHLC)
+            ++liveCount;
+        const BlockRow* p = before.value(r.id);
+        if (p && *p == r)
+            continue;
+        changed.push_back(&r);
+        if (p && !p->deletedHLC) {
+            SQLite::Statement& st = statement(
+                "UPDATE block SET ordinal = -1 - ordinal WHERE id = ? AND deleted_hlc IS NULL "
+                "AND ordinal >= 0");
+            st.bind(1, utf8(r.id));
+            st.exec();
+        }
+    }
+    for (const BlockRow* r : changed)
+        save(*r);
+
+    auto tombstoneUncovered = [&] {
+        SQLite::Statement& st = statement(
+            "UPDATE block SET deleted_hlc = ?, updated_hlc = ? WHERE file_id = ? AND "
+            "deleted_hlc IS NULL AND ordinal < 0");
+        st.bind(1, utf8(stamp));
+        st.bind(2, utf8(stamp));
+        st.bind(3, utf8(fileID));
+        st.exec();
+    };
+    tombstoneUncovered();
+
+    // What was read may not be what is stored (another writer, a row read apart from the
+    // rest): then every live row steps aside and every row is written.
+    SQLite::Statement& cnt =
+        statement("SELECT COUNT(*) FROM block WHERE file_id = ? AND deleted_hlc IS NULL");
+    cnt.bind(1, utf8(fileID));
+    cnt.executeStep();
+    const qint64 stored = cnt.getColumn(0).getInt64();
+    cnt.reset();
+    if (stored == liveCount)
+        return true;
+    SQLite::Statement& aside = statement(
+        "UPDATE block SET ordinal = -1 - ordinal WHERE file_id = ? AND deleted_hlc IS NULL");
+    aside.bind(1, utf8(fileID));
+    aside.exec();
+    for (const BlockRow& r : rows)
+        save(r);
+    tombstoneUncovered();
+    return false;
+}
+
+qint64 Ledger::dataVersion()
+{
+    SQLite::Statement& st = statement("PRAGMA data_version");
+    st.executeStep();
+    const qint64 v = st.getColumn(0).getInt64();
+    st.tryReset();
+    return v;
+}
+
+std::optional<Ledger::RowCache> Ledger::cachedRows(FileKey file, const QString& storedSHA)
+{
+    RowCache& c = m_rowCache[file == FileKey::done ? 1 : 0];
+    if (!c.valid || c.sha != storedSHA || c.dataVersion != dataVersion())
+        return std::nullopt;
+    c.valid = false;
+    return std::move(c);
+}
+
+const Ledger::RowCache* Ledger::keptRows(FileKey file, const QString& storedSHA)
+{
+    RowCache& c = m_rowCache[file == FileKey::done ? 1 : 0];
+    if (!c.valid || c.sha != storedSHA || c.dataVersion != dataVersion())
+        return nullptr;
+    return &c;
+}
+
+void Ledger::keepRows(FileKey file, const QString& sha, std::vector<BlockRow> rows,
+                      BlockDiff::Fold::Cut cut)
+{
+    RowCache& c = m_rowCache[file == FileKey::done ? 1 : 0];
+    try {
+        c.dataVersion = dataVersion();
+    } catch (const std::exception&) {
+        c.valid = false;
+        return;
+    }
+    c.sha = sha;
+    c.rows = std::move(rows);
+    c.cut = std::move(cut);
+    c.valid = true;
+}
+
+void Ledger::forgetRows()
+{
+    for (RowCache& c : m_rowCache) {
+        c.valid = false;
+        c.rows.clear();
+        c.cut = {};
+    }
+}
+
+} // namespace corvantis
