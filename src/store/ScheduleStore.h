@@ -1,6 +1,9 @@
 #pragma once
 
 #include "ledger/Ledger.h"
+#include "planning/Commitments.h"
+#include "planning/DayNotes.h"
+#include "planning/WeekLoad.h"
 #include "store/FileWatcher.h"
 #include "store/GitService.h"
 #include "store/StoreNeighbours.h"
@@ -11,6 +14,7 @@
 #include "vault/MemoryContext.h"
 #include "vault/StoreMode.h"
 #include "vault/TodoItem.h"
+#include "vaultformat/TaskSteps.h"
 #include "vaultformat/LearnedParser.h"
 #include "vaultformat/WorkHours.h"
 
@@ -158,6 +162,77 @@ public:
 
     static QString notFoundNotice();
 
+    // --- Operations the screens call ----------------------------------------------------------
+    // Tasks of todos.md. A task is found again by its remembered line index and exact title.
+    bool addTask(const QString& raw, const QStringList& notes = {});
+    void applyTaskEdit(const TodoItem& task, const QString& title, const QString& project, const QString& effort,
+                       const QString& deadline, const QString& deferUntil, std::optional<int> priority,
+                       const QString& repeatToken, const QStringList& notes, const QList<Attachment>& attachments,
+                       const std::optional<QString>& owner, const std::optional<QString>& remind);
+    void removeTask(const TodoItem& task);
+    void keepTask(const TodoItem& task);
+    bool setStep(const TodoItem& task, const TaskStep& step, bool done);
+    void startTimer(const TodoItem& task);
+    void pauseTimer(const TodoItem& task);
+    void uncompleteTask(const TodoItem& task);
+    void acceptProposal(const TodoItem& task);
+    void rejectProposal(const TodoItem& task);
+    void confirmRemoval(const TodoItem& task);
+    void declineRemoval(const TodoItem& task);
+    std::optional<TodoItem> openTask(const QString& title, const std::optional<QDateTime>& remindAt);
+    bool snoozeReminded(const QString& title, const std::optional<QDateTime>& remindAt, const QDateTime& until);
+    bool setReminder(const TodoItem& task, const std::optional<QDateTime>& at);
+    static QString stepNotFoundNotice();
+
+    // Board moves: a reorder within a planned section, or a move onto another section.
+    enum class Section { today, tomorrow, backlog };
+    std::optional<int> index(const QUuid& id, Section section) const;
+    void moveTask(const QUuid& id, int toIndex, Section section);
+    void moveTaskToSection(const QUuid& id, Section to);
+
+    // Many tasks in one write: the rest-of-day re-plan and the close-out of the day.
+    struct GoAroundSummary {
+        int kept = 0;
+        int diverted = 0;
+        friend bool operator==(const GoAroundSummary&, const GoAroundSummary&) = default;
+    };
+    enum class EndOfDayChoice { tomorrow, backlog, scrap };
+    void goAround();
+    void closeDay(const QHash<QUuid, EndOfDayChoice>& decisions);
+    const std::optional<GoAroundSummary>& lastGoAround() const { return m_lastGoAround; }
+    void setLastGoAround(const std::optional<GoAroundSummary>& summary);
+
+    // Readouts of today, recomputed on every read.
+    struct DayFit {
+        qint64 plannedMinutes = 0;
+        qint64 capacityMinutes = 0;
+        bool fits = true;
+        friend bool operator==(const DayFit&, const DayFit&) = default;
+    };
+    Commitments::Flow todayFlow() const;
+    WeekLoad weekLoad() const;
+    bool cautionActive() const;
+    DayFit dayFit() const;
+    int streakAfterClosing() const;
+    std::optional<DayNote> dayNote() const;
+    std::optional<DoneDay> todayDoneDay() const;
+    QList<TodoItem> staleCandidates() const;
+
+    // memory.md and ideas.md.
+    bool setProject(const QString& name, qint64 priority, const std::optional<QDate>& deadline);
+    void saveProjectIfNew(const QString& name);
+    bool removeProject(const QString& name);
+    bool setCapacity(qint64 minutes);
+    bool setReminderDigest(bool on);
+    bool setEnergy(const EnergyBlocks& blocks);
+    std::optional<Idea> addIdea(const QString& title, const QString& body);
+    bool updateIdea(const QString& id, const QString& title, const QString& body);
+    bool deleteIdea(const QString& id);
+    bool toggleIdeaPin(const QString& id);
+    bool promoteIdeaToTask(const Idea& idea, const std::optional<QString>& project, bool removeIdea);
+    bool demoteToIdea(const TodoItem& task);
+    // --- End of the operations the screens call -----------------------------------------------
+
 signals:
     void queueChanged();
     void workHoursChanged();
@@ -185,6 +260,7 @@ signals:
     void vaultSettlingChanged();
     void migrationNoticeChanged();
     void ledgerChanged();
+    void lastGoAroundChanged();
     void seedFinished();
     // One per reported vault change, after the store reacted to it.
     void vaultChangeHandled(bool selfWrite);
@@ -296,6 +372,18 @@ private:
     QHash<QString, QString> m_lastKnownBytes;
     QSet<QString> m_lastReadIdeaIDs;
     int m_writeDepth = 0;
+
+    // Operations the screens call: their private helpers and state.
+    void deleteAttachmentFileIfUnreferenced(const Attachment& attachment);
+    bool mutateMany(const QList<TodoItem>& items,
+                    const std::function<std::vector<Intent>(TodoItem&, QStringList&)>& edit);
+    bool editMemory(const std::function<void(QStringList&)>& edit);
+    bool writeIdeas(const QList<Idea>& ideas);
+    qint64 calibratedMinutes(const TodoItem& task) const;
+    qint64 minutesDoneToday() const;
+    QList<Commitments::Interval> busyNow(const QDateTime& now) const;
+    bool cautionTest(const QDateTime& now, qint64 planned, qint64 done) const;
+    std::optional<GoAroundSummary> m_lastGoAround;
 };
 
 } // namespace corvantis

@@ -1,0 +1,158 @@
+#include "store/ScheduleStore.h"
+
+#include "ledger/Blockify.h"
+#include "planning/CalendarReader.h"
+#include "planning/Scheduler.h"
+#include "vault/TodoParser.h"
+#include "vaultformat/Clock.h"
+#include "vaultformat/TaskTimer.h"
+
+#include <QUuid>
+
+#include <algorithm>
+
+namespace corvantis {
+namespace {
+
+QString tomorrowText(const QDateTime& now)
+{
+    return now.toLocalTime().date().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// Defers the line to tomorrow and, for a task that does not repeat, counts one more carry.
+QString deferred(const QString& line, const TodoItem& task, const QString& tomorrow, FieldMap& fields)
+{
+    QString out = TodoParser::setToken(line, u"defer", tomorrow);
+    fields.insert(QStringLiteral("defer"), tomorrow);
+    if (!task.repeatRule) {
+        const QString carried = QString::number(task.carried + 1);
+        out = TodoParser::setToken(out, u"carried", carried);
+        fields.insert(QStringLiteral("carried"), carried);
+    }
+    return out;
+}
+
+} // namespace
+
+void ScheduleStore::setLastGoAround(const std::optional<GoAroundSummary>& summary)
+{
+    assign(m_lastGoAround, summary, &ScheduleStore::lastGoAroundChanged);
+}
+
+bool ScheduleStore::mutateMany(const QList<TodoItem>& items,
+                               const std::function<std::vector<Intent>(TodoItem&, QStringList&)>& edit)
+{
+    // Every task handed here comes from todos.md, the one document this path writes.
+    adoptFreshLines();
+    QList<std::pair<TodoItem, int>> resolved;
+    for (const TodoItem& item : items) {
+        if (item.file && *item.file != QStringLiteral("todos.md"))
+            continue;
+        const int at = resolveLineIndex(item, true);
+        if (at >= 0)
+            resolved.append({item, at});
+    }
+    // Bottom of the file first: deleting or moving a line never shifts one still to be edited.
+    std::stable_sort(resolved.begin(), resolved.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+
+    std::optional<QStringList> working;
+    std::vector<Intent> intents;
+    for (auto& [item, at] : resolved) {
+        if (!working)
+            working = m_rawTodoLines;
+        if (at >= working->size())
+            continue;
+        item.lineIndex = at;
+        for (Intent& i : edit(item, *working))
+            intents.push_back(std::move(i));
+    }
+    if (!working)
+        return true;
+
+    markSelfWrite();
+    const QString batch = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    assign(m_rawTodoLines, *working, &ScheduleStore::rawTodoLinesChanged);
+    // No second try: a file changed underneath refuses the whole batch.
+    return writeBack(intents, {}, batch);
+}
+
+void ScheduleStore::goAround()
+{
+    const QDateTime now = Clock::current().now();
+    const Scheduler::Reflow plan = Scheduler::reflow(m_admittedTodos, m_context, now, minutesDoneToday(), busyNow(now));
+    const QString tomorrow = tomorrowText(now);
+    mutateMany(plan.diverted, [this, &tomorrow](TodoItem& task, QStringList& lines) {
+        std::vector<Intent> said;
+        if (task.lineIndex < 0 || task.lineIndex >= lines.size())
+            return said;
+        const auto t = target(int(task.lineIndex));
+        FieldMap fields;
+        lines[task.lineIndex] = deferred(lines[task.lineIndex], task, tomorrow, fields);
+        if (t)
+            said.push_back(intent::Edit{*t, lines[task.lineIndex], fields});
+        return said;
+    });
+    recompute();
+    setLastGoAround(GoAroundSummary{int(plan.kept.size()), int(plan.diverted.size())});
+}
+
+void ScheduleStore::closeDay(const QHash<QUuid, EndOfDayChoice>& decisions)
+{
+    const int shipped = int(m_queue.completedToday.size());
+    int diverted = 0;
+    int scrapped = 0;
+    QStringList scrappedTitles;
+    const QDateTime now = Clock::current().now();
+    const QString tomorrow = tomorrowText(now);
+
+    const bool wrote = mutateMany(m_queue.today, [&](TodoItem& task, QStringList& lines) {
+        std::vector<Intent> said;
+        const int at = int(task.lineIndex);
+        if (at < 0 || at >= lines.size())
+            return said;
+        const auto t = target(at);
+        const EndOfDayChoice choice = decisions.value(task.id, EndOfDayChoice::tomorrow);
+        const qsizetype length = 1 + TodoParser::noteLineCount(lines, at);
+        if (choice == EndOfDayChoice::scrap) {
+            lines.remove(at, length);
+            scrappedTitles.append(task.title);
+            ++scrapped;
+            if (t)
+                said.push_back(intent::Remove{*t});
+            return said;
+        }
+        const QString before = lines[at];
+        lines[at] = TaskTimer::pause(before, now);
+        if (choice == EndOfDayChoice::backlog) {
+            const QStringList block = lines.mid(at, length);
+            lines.remove(at, length);
+            lines.append(block);
+            const int last = int(Blockify::blocks(lines, FileKind::todos).size()) - 1;
+            if (t)
+                said.push_back(intent::Move{*t, last});
+            return said;
+        }
+        FieldMap fields;
+        if (lines[at] != before) {
+            const FieldMap timer = timerFields(lines[at]);
+            for (auto it = timer.begin(); it != timer.end(); ++it)
+                fields.insert(it.key(), it.value());
+        }
+        lines[at] = deferred(lines[at], task, tomorrow, fields);
+        ++diverted;
+        if (t)
+            said.push_back(intent::Edit{*t, lines[at], fields});
+        return said;
+    });
+
+    if (wrote) {
+        for (const QString& title : std::as_const(scrappedTitles))
+            appendToToday(QStringLiteral("> scrapped: ") + title, false);
+        appendDayMarker(QStringLiteral("closed ") + now.toLocalTime().toString(QStringLiteral("HH:mm"))
+                        + QStringLiteral(" | shipped: ") + QString::number(shipped) + QStringLiteral(" | diverted: ")
+                        + QString::number(diverted) + QStringLiteral(" | scrapped: ") + QString::number(scrapped));
+    }
+    recompute();
+}
+
+} // namespace corvantis
