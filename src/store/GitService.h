@@ -47,6 +47,8 @@ public:
     bool enabled() const;
     bool installed() const { return !m_git.isEmpty(); }
     bool hasPending() const { return m_timer.isActive(); }
+    // The message of the waiting commit; empty when none waits.
+    QString pendingMessage() const { return hasPending() ? m_pendingMessage : QString(); }
 
     // Runs one git step in `dir`; the exit status, -1 when it could not start or ran too long.
     static int runGit(const QString& git, const QString& dir, const QStringList& args, int limitMs);
