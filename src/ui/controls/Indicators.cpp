@@ -8,6 +8,7 @@
 #include "ui/kit/ViewEnvironment.h"
 #include "vaultformat/Clock.h"
 
+#include <QCache>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -167,23 +168,36 @@ void GlyphPip::paint(QPainter& p, QPointF c, bool lit, const DotInk& ink, double
     p.setBrush(brush);
     p.drawEllipse(disc);
     if (lit && dark) {
+        static QCache<QString, QImage> halos(4 * 1024 * 1024);
         const double pad = size * 1.6;
         const qreal dpr = p.device()->devicePixelRatioF();
-        QImage halo((QSizeF(size + 2 * pad, size + 2 * pad) * dpr).toSize(),
-                    QImage::Format_ARGB32_Premultiplied);
-        halo.setDevicePixelRatio(dpr);
-        halo.fill(Qt::transparent);
-        {
-            QPainter hp(&halo);
-            hp.setRenderHint(QPainter::Antialiasing);
-            hp.setPen(Qt::NoPen);
-            hp.translate(pad - disc.left(), pad - disc.top());
-            hp.setBrush(brush);
-            hp.drawEllipse(disc);
+        const QString key = QStringLiteral("%1|%2|%3")
+                                .arg(size)
+                                .arg(ink.burn ? QStringLiteral("burn")
+                                              : ink.color.resolve(dark).name(QColor::HexArgb))
+                                .arg(dpr);
+        QImage* halo = halos.object(key);
+        if (!halo) {
+            halo = new QImage((QSizeF(size + 2 * pad, size + 2 * pad) * dpr).toSize(),
+                              QImage::Format_ARGB32_Premultiplied);
+            halo->setDevicePixelRatio(dpr);
+            halo->fill(Qt::transparent);
+            {
+                QPainter hp(halo);
+                hp.setRenderHint(QPainter::Antialiasing);
+                hp.setPen(Qt::NoPen);
+                const QRectF local(pad, pad, size, size);
+                hp.setBrush(ink.burn ? QBrush(OV::burn().resolve(local, dark)) : brush);
+                hp.drawEllipse(local);
+            }
+            blurImage(*halo, 0.8 * size);
+            halos.insert(key, halo, std::max<qsizetype>(1, halo->sizeInBytes()));
+            halo = halos.object(key);
         }
-        blurImage(halo, 0.8 * size);
-        p.setOpacity(p.opacity() * 0.8);
-        p.drawImage(QPointF(disc.left() - pad, disc.top() - pad), halo);
+        if (halo) {
+            p.setOpacity(p.opacity() * 0.8);
+            p.drawImage(QPointF(disc.left() - pad, disc.top() - pad), *halo);
+        }
     }
     p.restore();
 }

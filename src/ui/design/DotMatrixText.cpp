@@ -4,7 +4,7 @@
 #include "ui/kit/Blur.h"
 #include "ui/kit/ViewEnvironment.h"
 
-#include <QAccessible>
+#include <QCache>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -75,22 +75,45 @@ void paint(QPainter& p, QPointF origin, const QString& text, const DotScale& sca
         p.fillPath(gridPath, grid->resolve(dark));
     const QBrush brush = shading(ink, area, origin, dark);
     if (glow && dark && !lit.isEmpty()) {
+        // The blurred layer depends only on the lit dots, the ink and the pixel grid; a readout
+        // redrawn every frame reuses it instead of blurring again.
+        static QCache<QString, QImage> glows(16 * 1024 * 1024);
         const double pad = 4 * scale.dot;
         const qreal dpr = p.device()->devicePixelRatioF();
-        QImage layer(((area + QSizeF(2 * pad, 2 * pad)) * dpr).toSize(),
-                     QImage::Format_ARGB32_Premultiplied);
-        layer.setDevicePixelRatio(dpr);
-        layer.fill(Qt::transparent);
-        {
-            QPainter lp(&layer);
-            lp.setRenderHint(QPainter::Antialiasing);
-            lp.translate(pad - origin.x(), pad - origin.y());
-            lp.fillPath(lit, brush);
+        const double fx = origin.x() * dpr - std::floor(origin.x() * dpr);
+        const double fy = origin.y() * dpr - std::floor(origin.y() * dpr);
+        const QColor solid = ink.burn ? QColor() : ink.color.resolve(dark);
+        const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8|%9")
+                                .arg(text)
+                                .arg(scale.dot)
+                                .arg(scale.gap)
+                                .arg(scale.tracking)
+                                .arg(ink.burn ? QStringLiteral("burn") : solid.name(QColor::HexArgb))
+                                .arg(dpr)
+                                .arg(fx)
+                                .arg(fy)
+                                .arg(revealed);
+        QImage* layer = glows.object(key);
+        if (!layer) {
+            layer = new QImage(((area + QSizeF(2 * pad, 2 * pad)) * dpr).toSize(),
+                               QImage::Format_ARGB32_Premultiplied);
+            layer->setDevicePixelRatio(dpr);
+            layer->fill(Qt::transparent);
+            {
+                QPainter lp(layer);
+                lp.setRenderHint(QPainter::Antialiasing);
+                lp.translate(pad - origin.x(), pad - origin.y());
+                lp.fillPath(lit, brush);
+            }
+            blurImage(*layer, 1.6 * scale.dot);
+            glows.insert(key, layer, std::max<qsizetype>(1, layer->sizeInBytes()));
+            layer = glows.object(key);
         }
-        blurImage(layer, 1.6 * scale.dot);
-        p.setOpacity(0.55);
-        p.drawImage(QPointF(origin.x() - pad, origin.y() - pad), layer);
-        p.setOpacity(1);
+        if (layer) {
+            p.setOpacity(0.55);
+            p.drawImage(QPointF(origin.x() - pad, origin.y() - pad), *layer);
+            p.setOpacity(1);
+        }
     }
     p.fillPath(lit, brush);
     for (const Partial& d : partials) {
