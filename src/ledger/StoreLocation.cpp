@@ -163,6 +163,17 @@ QString directory(const QString& vaultPath, StoreMode mode)
             f.commit();
         }
     }
+    // The index can always be rebuilt from the documents: backup tools that honour cache
+    // tags (tar, borg, restic) leave it out.
+    const QString tag = dir + QStringLiteral("/CACHEDIR.TAG");
+    if (!QFileInfo::exists(tag)) {
+        QSaveFile f(tag);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write("Signature: 8a477f597d28d172789f06886806bc55\n"
+                    "# Corvantis block index: rebuilt from the vault when missing.\n");
+            f.commit();
+        }
+    }
     return dir;
 }
 

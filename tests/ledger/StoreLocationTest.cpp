@@ -81,6 +81,7 @@ TEST(StoreLocation, PreparesAPrivateFolderWithItsMarker)
     const QString dir = StoreLocation::directory(vault, StoreMode::scratch);
     EXPECT_EQ(dir, tmp.path() + "/root/" + StoreLocation::digest(vault));
     EXPECT_EQ(modeOf(dir), mode_t(0700));
+    EXPECT_TRUE(readFile(dir + "/CACHEDIR.TAG").startsWith("Signature: 8a477f597d28d172789f06886806bc55"));
     const QString marker = dir + "/vault-path.txt";
     EXPECT_EQ(readFile(marker), StoreLocation::canonicalRoot(vault).toUtf8());
     age(marker, 3);
