@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <deque>
 #include <limits>
 
 namespace corvantis::TodoParser {
@@ -199,55 +200,6 @@ bool isNoteLine(QStringView line)
     return !isTaskLine(line);
 }
 
-QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept)
-{
-    QList<TodoItem> items;
-    QHash<QString, int> seen;
-    seen.reserve(lines.size() / 2 + 1);
-    // Most lines of a todos.md are task lines; reserving avoids moving every item on growth.
-    items.reserve(lines.size() / 2 + 1);
-    const qsizetype n = lines.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QStringView trimmed = Text::trimmedView(lines[i]);
-        bool done = false;
-        bool ok = false;
-        switch (accept) {
-        case Accept::open:
-            ok = hasKey(trimmed, openPrefix);
-            break;
-        case Accept::openAndDone:
-            ok = hasKey(trimmed, openPrefix) || (done = hasKey(trimmed, donePrefix));
-            break;
-        case Accept::proposed:
-            ok = hasKey(trimmed, proposedPrefix);
-            break;
-        }
-        if (!ok) {
-            ++i;
-            continue;
-        }
-        const QString key = identityKey(trimmed);
-        int& count = seen[key];
-        const int ordinal = count++;
-        QString idText;
-        idText.reserve(idSalt.size() + key.size() + 16);
-        idText.append(idSalt).append(u'|').append(key).append(u"##").append(QString::number(ordinal));
-
-        // Built in place: a task is large, and ten thousand moves show.
-        TodoItem& item = items.emplaceBack();
-        readBody(item, trimmed.mid(6), i, done, stableId(idText));
-        item.isProposed = accept == Accept::proposed;
-        qsizetype j = i + 1;
-        while (j < n && isNoteLine(lines[j])) {
-            item.notes.append(Text::trimmed(lines[j]));
-            ++j;
-        }
-        i = j;
-    }
-    return items;
-}
-
 // Does the lower-cased line contain "timer:", "spent:", "ran:", "remove:" or "remind:"
 // anywhere? Checked around each colon so a plain line costs one scan: lower-casing maps one
 // character to at most two, so six characters before a colon cover every key.
@@ -296,6 +248,90 @@ void forEachUtf8Byte(QStringView text, F&& f)
             f(quint8(0x80 | (c & 0x3F)));
         }
     }
+}
+
+// The two 64-bit byte hashes of an id text, fed piece by piece so the text is never built.
+// Pieces meet at ASCII characters, so feeding them apart gives the bytes of the whole text.
+struct IdHasher {
+    quint64 a = 0xcbf29ce484222325ULL;
+    quint64 b = 5381;
+
+    void add(QStringView piece)
+    {
+        forEachUtf8Byte(piece, [this](quint8 byte) {
+            a = a * 0x100000001b3ULL + byte;
+            b = b * 33 + byte;
+        });
+    }
+
+    QUuid id() const
+    {
+        QByteArray raw(16, Qt::Uninitialized);
+        for (int i = 0; i < 8; ++i) {
+            raw[i] = char(quint8(a >> (8 * i)));
+            raw[8 + i] = char(quint8(b >> (8 * i)));
+        }
+        return QUuid::fromRfc4122(raw);
+    }
+};
+
+QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept)
+{
+    QList<TodoItem> items;
+    QHash<QStringView, int> seen;
+    seen.reserve(lines.size() / 2 + 1);
+    std::deque<QString> rebuiltKeys; // stable addresses: the map holds views into them
+    // Most lines of a todos.md are task lines; reserving avoids moving every item on growth.
+    items.reserve(lines.size() / 2 + 1);
+    const qsizetype n = lines.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QStringView trimmed = Text::trimmedView(lines[i]);
+        bool done = false;
+        bool ok = false;
+        switch (accept) {
+        case Accept::open:
+            ok = hasKey(trimmed, openPrefix);
+            break;
+        case Accept::openAndDone:
+            ok = hasKey(trimmed, openPrefix) || (done = hasKey(trimmed, donePrefix));
+            break;
+        case Accept::proposed:
+            ok = hasKey(trimmed, proposedPrefix);
+            break;
+        }
+        if (!ok) {
+            ++i;
+            continue;
+        }
+        // Most keys are the trimmed line itself, a view into the caller's lines, which outlive
+        // this call; only keys rebuilt without timing tokens need storage of their own.
+        QStringView key = trimmed;
+        if (hasVolatileToken(trimmed)) {
+            rebuiltKeys.push_back(identityKey(trimmed));
+            key = rebuiltKeys.back();
+        }
+        int& count = seen[key];
+        const int ordinal = count++;
+        IdHasher hasher;
+        hasher.add(idSalt);
+        hasher.add(u"|");
+        hasher.add(key);
+        hasher.add(u"##");
+        hasher.add(QString::number(ordinal));
+
+        // Built in place: a task is large, and ten thousand moves show.
+        TodoItem& item = items.emplaceBack();
+        readBody(item, trimmed.mid(6), i, done, hasher.id());
+        item.isProposed = accept == Accept::proposed;
+        qsizetype j = i + 1;
+        while (j < n && isNoteLine(lines[j])) {
+            item.notes.append(Text::trimmed(lines[j]));
+            ++j;
+        }
+        i = j;
+    }
+    return items;
 }
 
 } // namespace
@@ -357,18 +393,9 @@ QString identityKey(QStringView line)
 
 QUuid stableId(QStringView idText)
 {
-    quint64 a = 0xcbf29ce484222325ULL;
-    quint64 b = 5381;
-    forEachUtf8Byte(idText, [&](quint8 byte) {
-        a = a * 0x100000001b3ULL + byte;
-        b = b * 33 + byte;
-    });
-    QByteArray raw(16, Qt::Uninitialized);
-    for (int i = 0; i < 8; ++i) {
-        raw[i] = char(quint8(a >> (8 * i)));
-        raw[8 + i] = char(quint8(b >> (8 * i)));
-    }
-    return QUuid::fromRfc4122(raw);
+    IdHasher h;
+    h.add(idText);
+    return h.id();
 }
 
 } // namespace corvantis::TodoParser
