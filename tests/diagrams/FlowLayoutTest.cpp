@@ -471,3 +471,22 @@ TEST(FlowLayout, HalfRanksAndChains)
     EXPECT_EQ(ms->arcs.size(), 1u);
     EXPECT_EQ(lay(missing).edges.size(), 1);
 }
+
+TEST(FlowLayout, RowNeighboursKeepTheirSeparation)
+{
+    QRandomGenerator rng(31337);
+    for (int trial = 0; trial < 20; ++trial) {
+        const auto chart = randomChart(rng, int(rng.bounded(5, 40)), trial % 2 == 0, FlowChart::Direction(trial % 4));
+        auto b = ranked(chart);
+        b->initialOrder();
+        b->orderRows();
+        b->placeAlongRank();
+        b->placeAlongOrder();
+        b->evictStrangers();
+        for (const auto& row : b->ranks)
+            for (size_t k = 0; k + 1 < row.size(); ++k)
+                EXPECT_GE(b->vertices[size_t(row[k + 1])].pos - b->vertices[size_t(row[k])].pos,
+                          b->separation(row[k], row[k + 1]) - 1e-6)
+                    << "trial " << trial;
+    }
+}
