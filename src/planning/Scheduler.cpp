@@ -154,33 +154,34 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
     DayQueue queue;
     QList<qint64> todayMinutes;
     detail::EffortScale scale(context);
+    // Each task is copied once, straight into its list: copies of ten thousand tasks are
+    // most of the cost of a plan.
+    const auto place = [](QList<TodoItem>& list, const TodoItem& task, QString rationale) {
+        list.append(task);
+        list.last().rationale = std::move(rationale);
+    };
     for (qsizetype index : detail::sortedOrder(todos, context)) {
-        TodoItem task = todos[index];
+        const TodoItem& task = todos[index];
         const qint64 e = scale.minutes(task);
         const bool deferred = task.deferUntil && *task.deferUntil >= tomorrow;
         if (deferred && *task.deferUntil == tomorrow && fits(tomorrowTotal, e)) {
             tomorrowTotal = DurationParser::add(tomorrowTotal, e);
-            task.rationale = QStringLiteral("tomorrow") + dash + QStringLiteral("deferred") + rationaleSuffix(task, e, context);
-            queue.tomorrow.append(std::move(task));
+            place(queue.tomorrow, task, QStringLiteral("tomorrow") + dash + QStringLiteral("deferred") + rationaleSuffix(task, e, context));
         } else if (deferred) {
-            task.rationale = QStringLiteral("backlog") + dash + QStringLiteral("deferred to ") + monthDay(*task.deferUntil);
-            queue.backlog.append(std::move(task));
+            place(queue.backlog, task, QStringLiteral("backlog") + dash + QStringLiteral("deferred to ") + monthDay(*task.deferUntil));
         } else if (fits(todayTotal, e)) {
             todayTotal = DurationParser::add(todayTotal, e);
-            task.rationale = QStringLiteral("today") + dash + QStringLiteral("fits ") + DurationParser::format(todayTotal)
-                + u'/' + DurationParser::format(capacity) + rationaleSuffix(task, e, context);
+            place(queue.today, task, QStringLiteral("today") + dash + QStringLiteral("fits ") + DurationParser::format(todayTotal)
+                      + u'/' + DurationParser::format(capacity) + rationaleSuffix(task, e, context));
             todayMinutes.append(e);
-            queue.today.append(std::move(task));
         } else if (fits(tomorrowTotal, e)) {
             tomorrowTotal = DurationParser::add(tomorrowTotal, e);
-            task.rationale = QStringLiteral("tomorrow") + dash + QStringLiteral("over today's capacity (")
-                + DurationParser::format(capacity) + u')' + rationaleSuffix(task, e, context);
-            queue.tomorrow.append(std::move(task));
+            place(queue.tomorrow, task, QStringLiteral("tomorrow") + dash + QStringLiteral("over today's capacity (")
+                      + DurationParser::format(capacity) + u')' + rationaleSuffix(task, e, context));
         } else {
             // Most of a long list ends here: one shared text instead of one per task.
             static const QString beyond = QStringLiteral("backlog") + dash + QStringLiteral("beyond today and tomorrow's capacity");
-            task.rationale = beyond;
-            queue.backlog.append(std::move(task));
+            place(queue.backlog, task, beyond);
         }
     }
 

@@ -121,7 +121,24 @@ void lowerHead(QStringView piece, LowerHead& out)
     }
 }
 
-void readToken(TodoItem& item, QStringView piece)
+// Project names repeat across thousands of lines: one shared text per name and read.
+class Interner {
+public:
+    QString get(QStringView text)
+    {
+        const auto it = m_texts.constFind(text);
+        if (it != m_texts.cend())
+            return it.value();
+        QString owned = text.toString();
+        m_texts.insert(QStringView(owned), owned); // the view points into the stored copy's data
+        return owned;
+    }
+
+private:
+    QHash<QStringView, QString> m_texts;
+};
+
+void readToken(TodoItem& item, QStringView piece, Interner& names)
 {
     LowerHead lowered;
     lowerHead(piece, lowered);
@@ -134,7 +151,7 @@ void readToken(TodoItem& item, QStringView piece)
     } else if (hasKey(head, u"attach:")) {
         item.attachments = readAttachments(valueAfter(u"attach:"));
     } else if (hasKey(head, u"project:")) {
-        item.project = valueAfter(u"project:").toString();
+        item.project = names.get(valueAfter(u"project:"));
     } else if (hasKey(head, u"effort:")) {
         item.effortSpecified = true;
         item.effortMinutes = DurationParser::strictMinutes(valueAfter(u"effort:").toString()).value_or(15);
@@ -174,7 +191,7 @@ void readToken(TodoItem& item, QStringView piece)
     }
 }
 
-void readBody(TodoItem& item, QStringView body, qsizetype lineIndex, bool done, const QUuid& id)
+void readBody(TodoItem& item, QStringView body, qsizetype lineIndex, bool done, const QUuid& id, Interner& names)
 {
     bool first = true;
     for (QStringView raw : body.tokenize(u'|', Qt::SkipEmptyParts)) {
@@ -184,7 +201,7 @@ void readBody(TodoItem& item, QStringView body, qsizetype lineIndex, bool done, 
             first = false;
             continue;
         }
-        readToken(item, piece);
+        readToken(item, piece, names);
     }
     item.isCompleted = done;
     item.lineIndex = lineIndex;
@@ -281,6 +298,7 @@ QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept
     QHash<QStringView, int> seen;
     seen.reserve(lines.size() / 2 + 1);
     std::deque<QString> rebuiltKeys; // stable addresses: the map holds views into them
+    Interner names;
     // Most lines of a todos.md are task lines; reserving avoids moving every item on growth.
     items.reserve(lines.size() / 2 + 1);
     const qsizetype n = lines.size();
@@ -322,7 +340,7 @@ QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept
 
         // Built in place: a task is large, and ten thousand moves show.
         TodoItem& item = items.emplaceBack();
-        readBody(item, trimmed.mid(6), i, done, hasher.id());
+        readBody(item, trimmed.mid(6), i, done, hasher.id(), names);
         item.isProposed = accept == Accept::proposed;
         qsizetype j = i + 1;
         while (j < n && isNoteLine(lines[j])) {
