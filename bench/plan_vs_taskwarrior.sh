@@ -33,13 +33,23 @@ for _ in $(seq "$runs"); do
 done
 task_ms=$(awk -v n="$best_ns" 'BEGIN { printf "%.1f", n / 1e6 }')
 
-ours_ms=$("$bench" --benchmark_filter=BM_ReadAndPlan --benchmark_format=csv --benchmark_repetitions=5 \
-            --benchmark_report_aggregates_only=true 2>/dev/null \
-          | awk -F, '/BM_ReadAndPlan_median/ { v = $3; u = $5; gsub(/"/, "", u);
-                      if (u == "ns") v /= 1e6; else if (u == "us") v /= 1e3; else if (u == "s") v *= 1e3;
-                      printf "%.1f", v }')
+ours() {
+  "$@" "$bench" --benchmark_filter=BM_ReadAndPlan --benchmark_format=csv --benchmark_repetitions=5 \
+      --benchmark_report_aggregates_only=true 2>/dev/null \
+    | awk -F, '/BM_ReadAndPlan_median/ { v = $3; u = $5; gsub(/"/, "", u);
+                if (u == "ns") v /= 1e6; else if (u == "us") v /= 1e3; else if (u == "s") v *= 1e3;
+                printf "%.1f", v }'
+}
+ours_ms=$(ours env)
+# The same with glibc keeping freed memory: a read pass frees and re-allocates several
+# megabytes of task lists, and on some machines (virtual ones especially) fresh pages cost
+# more than the planning itself.
+kept_ms=$(ours env MALLOC_MMAP_THRESHOLD_=2000000000 MALLOC_TRIM_THRESHOLD_=2000000000)
 
-echo "tasks:                       10000"
-echo "task next (best of $runs):      ${task_ms} ms"
-echo "read + plan + week (median):  ${ours_ms} ms"
-awk -v a="$ours_ms" -v b="$task_ms" 'BEGIN { printf "ratio ours / task next:       %.3f (target at most 0.100)\n", a / b }'
+echo "tasks:                                   10000"
+echo "task next (best of $runs):                  ${task_ms} ms"
+echo "read + plan + week (median):              ${ours_ms} ms"
+echo "the same, glibc keeping freed memory:     ${kept_ms} ms"
+awk -v a="$ours_ms" -v k="$kept_ms" -v b="$task_ms" 'BEGIN {
+  printf "ratio ours / task next:                   %.3f (target at most 0.100)\n", a / b
+  printf "ratio, glibc keeping freed memory:        %.3f\n", k / b }'
