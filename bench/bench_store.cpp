@@ -1,0 +1,155 @@
+// links: corvantis_store
+#include "store/ScheduleStore.h"
+#include "vault/TodoParser.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace corvantis;
+
+namespace {
+
+// A heavy user's vault: 10,000 tasks (a ninth done, a fifth with notes), a done log of a
+// year, a memory and an ideas file.
+struct Vault {
+    QTemporaryDir dir;
+    QString path() const { return dir.path() + QStringLiteral("/vault"); }
+    QStringList files() const
+    {
+        QStringList out;
+        for (const char* name : {"todos.md", "memory.md", "done.md", "ideas.md"})
+            out.append(path() + u'/' + QLatin1String(name));
+        return out;
+    }
+    Vault()
+    {
+        QDir().mkpath(path());
+        static const char* const projects[] = {"Website", "Taxes", "Garden", "Corvantis", "Reading"};
+        QString todos = QStringLiteral("# Todos\n");
+        for (int i = 0; i < 10000; ++i) {
+            todos += (i % 9 == 0 ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] "))
+                     + QStringLiteral("Task number %1 about something | project: %2 | effort: %3m")
+                           .arg(i)
+                           .arg(QLatin1String(projects[i % 5]))
+                           .arg(15 + i % 60);
+            if (i % 7 == 0)
+                todos += QStringLiteral(" | deadline: 2026-0%1-1%2").arg(3 + i % 6).arg(i % 10);
+            todos += u'\n';
+            if (i % 5 == 0)
+                todos += QStringLiteral("  a note about task %1\n  - [ ] a step\n").arg(i);
+        }
+        write(QStringLiteral("todos.md"), todos);
+        QString done;
+        QDate day(2026, 3, 9);
+        for (int d = 0; d < 365; ++d, day = day.addDays(-1)) {
+            done += QStringLiteral("## ") + day.toString(QStringLiteral("yyyy-MM-dd")) + u'\n';
+            for (int e = 0; e < 5; ++e)
+                done += QStringLiteral("- [x] Old task %1-%2 | project: Website | effort: 30m | at: 1%3:00\n").arg(d).arg(e).arg(e);
+            done += u'\n';
+        }
+        write(QStringLiteral("done.md"), done);
+        write(QStringLiteral("memory.md"), QStringLiteral("# Memory\n\n## Projects\n- Website | priority: 1\n- Taxes | priority: 2\n\n"
+                                                         "## Settings\ndaily_capacity: 6h\ndeep_work: 8-12\n"));
+        QString ideas = QStringLiteral("# Ideas\n");
+        for (int i = 0; i < 200; ++i)
+            ideas += QStringLiteral("\n<!-- id: %1 created: 2026-01-01T10:00 -->\n## Idea %2\nSome body text.\n")
+                         .arg(QStringLiteral("%1").arg(i, 8, 16, QLatin1Char('0')))
+                         .arg(i);
+        write(QStringLiteral("ideas.md"), ideas);
+    }
+    void write(const QString& name, const QString& text) const
+    {
+        QFile f(path() + u'/' + name);
+        f.open(QIODevice::WriteOnly);
+        f.write(text.toUtf8());
+    }
+};
+
+Vault& vault()
+{
+    static Vault v;
+    return v;
+}
+
+std::unique_ptr<ScheduleStore> makeStore()
+{
+    static QSettings settings(vault().dir.path() + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("autoGitEnabled"), false);
+    ScheduleStoreOptions o;
+    o.home = vault().dir.path();
+    o.vaultOverride = vault().path();
+    o.defaults = &settings;
+    auto store = std::make_unique<ScheduleStore>(o);
+    store->recompute();
+    return store;
+}
+
+// The peer of the read pass: `cat` of the same files.
+void BM_CatFiles(benchmark::State& state)
+{
+    for (auto _ : state) {
+        QProcess cat;
+        cat.setStandardOutputFile(QProcess::nullDevice());
+        cat.start(QStringLiteral("cat"), vault().files());
+        cat.waitForFinished();
+    }
+}
+BENCHMARK(BM_CatFiles)->Unit(benchmark::kMillisecond);
+
+void BM_ReadPassUnchanged(benchmark::State& state)
+{
+    auto store = makeStore();
+    for (auto _ : state)
+        store->recompute();
+}
+BENCHMARK(BM_ReadPassUnchanged)->Unit(benchmark::kMillisecond);
+
+// The peer of a completion: writing the same bytes the bare way, write + fsync + rename.
+void BM_BareAtomicWrite(benchmark::State& state)
+{
+    QFile f(vault().path() + QStringLiteral("/todos.md"));
+    f.open(QIODevice::ReadOnly);
+    const QByteArray bytes = f.readAll();
+    const QByteArray tmp = QFile::encodeName(vault().dir.path() + QStringLiteral("/bare.tmp"));
+    const QByteArray target = QFile::encodeName(vault().dir.path() + QStringLiteral("/bare.md"));
+    for (auto _ : state) {
+        const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        benchmark::DoNotOptimize(::write(fd, bytes.constData(), size_t(bytes.size())));
+        ::fsync(fd);
+        ::close(fd);
+        ::rename(tmp.constData(), target.constData());
+    }
+}
+BENCHMARK(BM_BareAtomicWrite)->Unit(benchmark::kMillisecond);
+
+void BM_CompleteOneTask(benchmark::State& state)
+{
+    auto store = makeStore();
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<TodoItem> open = TodoParser::parse(store->rawTodoLines());
+        const TodoItem next = open.at(open.size() / 2);
+        state.ResumeTiming();
+        if (!store->completeTask(next))
+            state.SkipWithError("completion refused");
+    }
+}
+BENCHMARK(BM_CompleteOneTask)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
