@@ -2,6 +2,7 @@
 
 #include "ui/design/Casing.h"
 #include "ui/design/DotMatrixText.h"
+#include "ui/design/Motion.h"
 #include "ui/design/OV.h"
 #include "ui/design/Surface.h"
 #include "ui/design/Typeface.h"
@@ -25,9 +26,11 @@ QFont commitFont()
 } // namespace
 
 TechButton::TechButton(const QString& title, Tone tone, bool enabled, bool compact, QWidget* parent)
-    : PressableButton(parent), m_title(title), m_tone(tone), m_compact(compact)
+    : PressableButton(parent), m_title(title), m_tone(tone), m_compact(compact),
+      m_enabledMix(enabled ? 1 : 0, this)
 {
     setEnabled(enabled);
+    connect(&m_enabledMix, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(shownTitle());
     refreshSurface();
@@ -55,8 +58,10 @@ QSize TechButton::sizeHint() const
 
 void TechButton::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
         refreshSurface();
+        m_enabledMix.animateTo(isEnabled() ? 1 : 0, Motion::crisp());
+    }
     PressableButton::changeEvent(event);
 }
 
@@ -68,23 +73,23 @@ void TechButton::refreshSurface()
 
 void TechButton::paintFace(QPainter& p, bool dark)
 {
-    Color ink = OV::whisper();
-    if (isEnabled()) {
-        switch (m_tone) {
-        case Tone::secondary: ink = OV::chalk(); break;
-        case Tone::accent: ink = OV::ignition(); break;
-        case Tone::primary: ink = OV::knockout(); break;
-        }
+    Color ink = OV::chalk();
+    switch (m_tone) {
+    case Tone::secondary: ink = OV::chalk(); break;
+    case Tone::accent: ink = OV::ignition(); break;
+    case Tone::primary: ink = OV::knockout(); break;
     }
     p.setFont(techFont());
-    p.setPen(ink.resolve(dark));
+    p.setPen(mixColors(OV::whisper().resolve(dark), ink.resolve(dark), m_enabledMix.value()));
     p.drawText(QRectF(rect()), Qt::AlignCenter, shownTitle());
 }
 
 CommitButton::CommitButton(const QString& title, bool enabled, bool destructive, QWidget* parent)
-    : PressableButton(parent), m_title(title), m_destructive(destructive)
+    : PressableButton(parent), m_title(title), m_destructive(destructive),
+      m_enabledMix(enabled ? 1 : 0, this)
 {
     setEnabled(enabled);
+    connect(&m_enabledMix, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(48);
     setAccessibleName(shownTitle());
@@ -103,8 +108,10 @@ QSize CommitButton::sizeHint() const
 
 void CommitButton::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::EnabledChange)
+    if (event->type() == QEvent::EnabledChange) {
         refreshSurface();
+        m_enabledMix.animateTo(isEnabled() ? 1 : 0, Motion::crisp());
+    }
     PressableButton::changeEvent(event);
 }
 
@@ -116,9 +123,9 @@ void CommitButton::refreshSurface()
 
 void CommitButton::paintFace(QPainter& p, bool dark)
 {
-    const Color ink = !isEnabled() ? OV::whisper() : m_destructive ? OV::ignition() : OV::knockout();
+    const Color ink = m_destructive ? OV::ignition() : OV::knockout();
     p.setFont(commitFont());
-    p.setPen(ink.resolve(dark));
+    p.setPen(mixColors(OV::whisper().resolve(dark), ink.resolve(dark), m_enabledMix.value()));
     const QString shown =
         QFontMetricsF(commitFont()).elidedText(shownTitle(), Qt::ElideRight, width() - 16);
     p.drawText(QRectF(rect()), Qt::AlignCenter, shown);

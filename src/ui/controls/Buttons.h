@@ -30,6 +30,7 @@ private:
     QString m_title;
     Tone m_tone;
     bool m_compact;
+    Animator m_enabledMix; // 1 enabled, 0 disabled; springs between the two looks
 };
 
 // The wide, tall button that commits a step: fills the offered width, 48 high.
@@ -50,6 +51,7 @@ private:
 
     QString m_title;
     bool m_destructive;
+    Animator m_enabledMix;
 };
 
 // A 30-point square button showing a short dot-matrix glyph; never disabled.

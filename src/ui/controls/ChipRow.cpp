@@ -13,6 +13,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollArea>
+#include <algorithm>
 #include <cmath>
 
 namespace corvantis {
@@ -27,14 +28,19 @@ QFont chipFont()
 ChoiceChip::ChoiceChip(const QString& text, bool selected, std::optional<Color> dot, bool verbatim,
                        QWidget* parent)
     : PressableButton(parent), m_text(text), m_selected(!selected), m_dot(std::move(dot)),
-      m_verbatim(verbatim)
+      m_verbatim(verbatim), m_look(selected ? 1 : 0, this)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&m_look, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
     setSelected(selected);
 }
 
-void ChoiceChip::setSelected(bool selected)
+void ChoiceChip::setSelected(bool selected, bool animated)
 {
+    if (animated)
+        m_look.animateTo(selected ? 1 : 0, Motion::snap());
+    else
+        m_look.jumpTo(selected ? 1 : 0);
     if (selected == m_selected)
         return;
     m_selected = selected;
@@ -68,8 +74,13 @@ QSize ChoiceChip::sizeHint() const
 
 void ChoiceChip::paintFace(QPainter& p, bool dark)
 {
-    if (m_selected)
+    const double look = std::clamp(m_look.value(), 0.0, 1.0);
+    if (look > 0) {
+        p.save();
+        p.setOpacity(look);
         p.fillPath(SurfacePainter::outline(QRectF(rect()), 8), OV::bone().resolve(dark));
+        p.restore();
+    }
     double x = 10;
     if (m_dot) {
         p.setPen(Qt::NoPen);
@@ -78,7 +89,7 @@ void ChoiceChip::paintFace(QPainter& p, bool dark)
         x += 13;
     }
     p.setFont(chipFont());
-    p.setPen((m_selected ? OV::knockout() : OV::smoke()).resolve(dark));
+    p.setPen(mixColors(OV::smoke().resolve(dark), OV::knockout().resolve(dark), look));
     p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
                shownText());
 }
@@ -149,10 +160,11 @@ void ChipRow::setSelection(std::optional<QVariant> selection)
     refresh();
 }
 
-void ChipRow::refresh()
+void ChipRow::refresh(bool animated)
 {
     for (int i = 0; i < m_chips.size(); ++i)
-        m_chips.at(i)->setSelected(m_selection && *m_selection == m_config.options.at(i).first);
+        m_chips.at(i)->setSelected(m_selection && *m_selection == m_config.options.at(i).first,
+                                   animated);
 }
 
 void ChipRow::activate(int index)
@@ -167,7 +179,7 @@ void ChipRow::activate(int index)
     } else {
         return;
     }
-    refresh();
+    refresh(true);
     emit selectionWritten(m_selection);
 }
 

@@ -21,7 +21,8 @@ public:
     ChoiceChip(const QString& text, bool selected, std::optional<Color> dot, bool verbatim,
                QWidget* parent = nullptr);
 
-    void setSelected(bool selected);
+    // Animated with the snap spring when the user's own click changed it.
+    void setSelected(bool selected, bool animated = false);
     bool isSelected() const { return m_selected; }
     void setText(const QString& text);
     QString shownText() const;
@@ -36,6 +37,7 @@ private:
     bool m_selected;
     std::optional<Color> m_dot;
     bool m_verbatim;
+    Animator m_look; // 1 selected, 0 not
 };
 
 // The one single-choice control: a caption and chips; a click selects a chip, or clears the
@@ -70,7 +72,7 @@ signals:
 
 private:
     void activate(int index);
-    void refresh();
+    void refresh(bool animated = false);
 
     Config m_config;
     std::optional<QVariant> m_selection;

@@ -1,5 +1,7 @@
 #include "ui/design/Color.h"
 
+#include <algorithm>
+
 namespace corvantis {
 
 namespace {
@@ -28,6 +30,15 @@ Color Color::opacity(double factor) const
     c.m_dark.setAlphaF(float(m_dark.alphaF() * factor));
     c.m_light.setAlphaF(float(m_light.alphaF() * factor));
     return c;
+}
+
+QColor mixColors(const QColor& a, const QColor& b, double t)
+{
+    const float k = float(std::clamp(t, 0.0, 1.0));
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * k,
+                            a.greenF() + (b.greenF() - a.greenF()) * k,
+                            a.blueF() + (b.blueF() - a.blueF()) * k,
+                            a.alphaF() + (b.alphaF() - a.alphaF()) * k);
 }
 
 QLinearGradient Gradient::resolve(const QRectF& rect, bool dark) const

@@ -32,6 +32,9 @@ private:
     QColor m_light;
 };
 
+// The colour a share `t` of the way from `a` to `b` (animated colour changes).
+QColor mixColors(const QColor& a, const QColor& b, double t);
+
 // A linear gradient of dynamic colours. Start and end are unit points of the rectangle it
 // fills (0, 0 top left; 1, 1 bottom right).
 struct Gradient {

@@ -1,10 +1,12 @@
 #include "ui/design/PixelIcon.h"
 
+#include "ui/design/Motion.h"
 #include "ui/design/OV.h"
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace corvantis {
@@ -83,9 +85,10 @@ void PixelIcon::paint(QPainter& p, QPointF origin, bool lit, const Color& ink, b
 }
 
 PixelIconView::PixelIconView(const PixelIcon& icon, bool lit, const Color& ink, QWidget* parent)
-    : QWidget(parent), m_icon(icon), m_lit(lit), m_ink(ink)
+    : QWidget(parent), m_icon(icon), m_lit(lit), m_ink(ink), m_glow(lit ? 1 : 0, this)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&m_glow, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 void PixelIconView::setLit(bool lit)
@@ -93,7 +96,7 @@ void PixelIconView::setLit(bool lit)
     if (lit == m_lit)
         return;
     m_lit = lit;
-    update();
+    m_glow.animateTo(lit ? 1 : 0, Motion::crisp());
 }
 
 void PixelIconView::setInk(const Color& ink)
@@ -111,7 +114,15 @@ QSize PixelIconView::sizeHint() const
 void PixelIconView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    m_icon.paint(p, QPointF(0, 0), m_lit, m_ink, ViewEnvironment::isDarkFor(this));
+    const bool dark = ViewEnvironment::isDarkFor(this);
+    const double glow = std::clamp(m_glow.value(), 0.0, 1.0);
+    // Between the two looks the lit one fades in over the unlit one.
+    if (glow < 1)
+        m_icon.paint(p, QPointF(0, 0), false, m_ink, dark);
+    if (glow > 0) {
+        p.setOpacity(glow);
+        m_icon.paint(p, QPointF(0, 0), true, m_ink, dark);
+    }
 }
 
 } // namespace corvantis

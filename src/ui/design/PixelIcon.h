@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "ui/kit/Animator.h"
+
 class QPainter;
 
 namespace corvantis {
@@ -59,6 +61,7 @@ private:
     PixelIcon m_icon;
     bool m_lit;
     Color m_ink;
+    Animator m_glow; // 1 lit, 0 not; a change of lit springs (crisp)
 };
 
 } // namespace corvantis
