@@ -119,7 +119,9 @@ std::optional<CallAnswer> answerExpired(const CallRecord& record, const CallBox&
         return std::nullopt;
     const CallAnswer timeout{CallOutcome::timeout, CallSurface::mac, record.expires};
     const CallResolution r = box.resolve(record.id, timeout);
-    CallBox::postChanged();
+    // Only a newly stored answer is news: waking the desk for nothing costs every reader a pass.
+    if (r.stored())
+        CallBox::postChanged();
     return standing(r, timeout);
 }
 

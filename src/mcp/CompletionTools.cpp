@@ -17,14 +17,15 @@ namespace {
 
 const QString kUnreadableDone = QStringLiteral("Error: done.md exists but couldn't be read — nothing was written");
 
-QString withoutOpenBox(QString line)
+QString withoutOpenBox(const QString& line)
 {
-    return Text::trimmed(line).replace(QStringLiteral("- [ ] "), QString());
+    return withoutLeadingBox(line, u"- [ ] ");
 }
 
+// The task text's part before its first token; a box inside the title stays.
 QString titleOf(const QString& text)
 {
-    return taskTitle(text);
+    return Text::trimmed(QStringView(text).split(u'|').first());
 }
 
 } // namespace
@@ -96,9 +97,7 @@ QJsonObject toolCompleteTask(const QJsonObject& args)
     const QDateTime now = Clock::current().now();
     const QString paused = TaskTimer::pause(hit.lines[hit.index], now);
     const Folded folded = foldAgentTime(paused, now);
-    QString ticked = folded.line;
-    ticked.replace(QStringLiteral("- [ ] "), QStringLiteral("- [x] "));
-    hit.lines[hit.index] = RepeatLine::arm(ticked, now);
+    hit.lines[hit.index] = RepeatLine::arm(switchLeadingBox(folded.line, u"- [ ] ", u"- [x] "), now);
     const QString taskText = withoutOpenBox(folded.line);
     McpEvents::record(QStringLiteral("complete_task"), titleOf(taskText), now);
     if (auto failure = writeLines(hit.lines, hit.file.path))
@@ -121,9 +120,7 @@ QJsonObject toolUncompleteTask(const QJsonObject& args)
         return textContent(found.refusal(title, QStringLiteral("No completed task matching \"") + title + QStringLiteral("\" found")));
     TaskHit hit = *found.hit;
     const QString before = hit.lines[hit.index];
-    QString reopened = before;
-    reopened.replace(QStringLiteral("- [x] "), QStringLiteral("- [ ] "));
-    reopened = RepeatLine::disarm(reopened);
+    const QString reopened = RepeatLine::disarm(switchLeadingBox(before, u"- [x] ", u"- [ ] "));
     hit.lines[hit.index] = reopened;
     if (auto failure = writeLines(hit.lines, hit.file.path))
         return textContent(*failure);

@@ -1,5 +1,6 @@
 #include "mcp/Program.h"
 
+#include "mcp/CallsChangedPoster.h"
 #include "mcp/Hooks.h"
 #include "mcp/JsonRpc.h"
 #include "mcp/ServerValues.h"
@@ -33,6 +34,8 @@ int runProgram(int argc, char** argv)
         return hookBeat(STDIN_FILENO);
     if (first == "hook")
         return hookReply(STDIN_FILENO, STDOUT_FILENO);
+    // Only the call command and the server's call tools post; the hooks above never load the bus.
+    installCallsChangedPoster();
     if (first == "call") {
         QStringList rest;
         for (int i = 2; i < argc; ++i)

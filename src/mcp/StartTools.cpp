@@ -58,8 +58,7 @@ QJsonObject toolStartTask(const QJsonObject& args)
     if (auto failure = writeLines(hit.lines, hit.file.path))
         return textContent(*failure);
 
-    QString cleaned = line;
-    cleaned = cleanRaw(cleaned.replace(QStringLiteral("- [ ] "), QString()));
+    const QString cleaned = cleanRaw(withoutLeadingBox(line, u"- [ ] "));
     const QString taskTitle = Text::trimmed(QStringView(cleaned).split(u'|').first());
     const SessionInfo& self = values().agentSession;
     AgentLog::Entry entry;

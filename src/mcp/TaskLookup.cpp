@@ -53,6 +53,23 @@ QString taskTitle(QStringView query)
     return Text::trimmed(t);
 }
 
+QString withoutLeadingBox(QStringView line, QStringView box)
+{
+    const QStringView t = Text::trimmedView(line);
+    return (t.startsWith(box) ? t.sliced(box.size()) : t).toString();
+}
+
+QString switchLeadingBox(const QString& line, QStringView from, QStringView to)
+{
+    qsizetype at = 0;
+    while (at < line.size() && Text::isBlank(line[at]))
+        ++at;
+    if (!QStringView(line).sliced(at).startsWith(from))
+        return line;
+    QString out = line;
+    return out.replace(at, from.size(), to.toString());
+}
+
 TaskLookup lookupTask(const QString& query, bool openOnly, bool doneOnly)
 {
     TaskLookup out;

@@ -44,6 +44,12 @@ QString cleanRaw(QStringView raw);
 QStringList collectNotes(const QStringList& lines, qsizetype index);
 qsizetype countNoteLines(const QStringList& lines, qsizetype index);
 
+// The trimmed line without its leading checkbox `box`; a box later on the line is title text.
+QString withoutLeadingBox(QStringView line, QStringView box);
+// The line with its leading checkbox `from` (after the indentation) turned into `to`; a line
+// that does not start with `from` comes back as it is.
+QString switchLeadingBox(const QString& line, QStringView from, QStringView to);
+
 // Whether a trimmed line starts with one of the three checkboxes.
 bool startsWithCheckbox(QStringView trimmedLine);
 

@@ -108,4 +108,26 @@ TEST_F(CallToolsTest, ProjectFromTheEnvironment)
     EXPECT_EQ(callProject(env), "shop");
 }
 
+// The calls-changed wake-up goes out only when an answer was actually stored.
+TEST_F(CallToolsTest, AnExpiryPostsOnlyWhatItStored)
+{
+    int posted = 0;
+    CallBox::setChangePoster([&posted] { ++posted; });
+    const QString id = idOf(text(toolCallUser({{"title", "Scan the key"}, {"timeout_minutes", 1}})));
+    ASSERT_EQ(posted, 1);
+    const CallRecord record = *box().record(id);
+    const QDateTime late = record.expires.addSecs(5);
+
+    ASSERT_TRUE(corvantis::test::writeFile(home() + "/not-a-folder", "x"));
+    const CallBox blocked(home() + "/not-a-folder");
+    EXPECT_EQ(answerExpired(record, blocked, late)->outcome, CallOutcome::timeout);
+    EXPECT_EQ(posted, 1) << "nothing was stored, so nothing is announced";
+
+    EXPECT_EQ(answerExpired(record, box(), late)->outcome, CallOutcome::timeout);
+    EXPECT_EQ(posted, 2);
+    EXPECT_EQ(answerExpired(record, box(), late)->outcome, CallOutcome::timeout);
+    EXPECT_EQ(posted, 2) << "an answer already there is old news";
+    CallBox::setChangePoster({});
+}
+
 } // namespace

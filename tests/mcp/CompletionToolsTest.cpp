@@ -93,4 +93,28 @@ TEST_F(CompletionToolsTest, CompletingAStartedTaskFoldsTheAgentsMinutes)
     EXPECT_EQ(AgentLog::entries().last().kind, AgentLog::Entry::Kind::released);
 }
 
+// A checkbox written inside a title is title text: only the line's own leading box is ticked,
+// cleared or left out of the title that the logs and the lookup compare.
+TEST_F(CompletionToolsTest, ABoxInsideTheTitleIsTitleText)
+{
+    write("todos.md", "  - [ ] fix - [ ] parser | effort: 1h\n- [x] undo - [x] step\n- [ ] - [x] boxed\n");
+    EXPECT_TRUE(text(toolStartTask({{"title", "fix - [ ] parser"}})).startsWith("Started: fix - [ ] parser | effort: 1h"));
+    EXPECT_EQ(AgentLog::entries().last().title, "fix - [ ] parser");
+    m_clock.advanceSecs(20 * 60);
+    EXPECT_EQ(text(toolCompleteTask({{"title", "fix - [ ] parser"}})),
+              "Completed: - [x] fix - [ ] parser | effort: 1h | started: 2026-03-10 | spent: 20m | ran: 20m");
+    const auto log = AgentLog::entries();
+    ASSERT_EQ(log.size(), 2) << "the declaration is found again by its exact title";
+    EXPECT_EQ(log[1].kind, AgentLog::Entry::Kind::released);
+    EXPECT_EQ(log[1].title, "fix - [ ] parser");
+    EXPECT_EQ(McpEvents::consumeFresh(60, m_clock.now()).value(0).title, "fix - [ ] parser");
+
+    EXPECT_EQ(text(toolUncompleteTask({{"title", "undo - [x] step"}})), "Reopened: - [ ] undo - [x] step");
+    EXPECT_EQ(text(toolCompleteTask({{"title", "- [ ] - [x] boxed"}})), "Completed: - [x] - [x] boxed");
+    EXPECT_EQ(read("done.md"), "## 2026-03-10\n"
+                               "- [x] fix - [ ] parser | effort: 1h | started: 2026-03-10 | spent: 20m | ran: 20m | at: 09:50\n"
+                               "- [x] - [x] boxed | at: 09:50\n");
+    EXPECT_EQ(text(toolUncompleteTask({{"title", "- [x] - [x] boxed"}})), "Reopened: - [ ] - [x] boxed (and out of today's done.md)");
+}
+
 } // namespace
