@@ -49,8 +49,8 @@ protected:
                 // A root paints its own surface first, then itself.
                 QPainter p(m_host);
                 p.setClipRegion(paint->region());
-                if (auto spec = Surface::specOf(m_host))
-                    SurfacePainter::paint(p, QRectF(m_host->rect()), *spec);
+                if (auto look = Surface::specOf(m_host))
+                    SurfacePainter::paint(p, QRectF(m_host->rect()), *look);
             }
             m_inPaint = true;
             static_cast<QObject*>(m_host)->event(event);
@@ -89,16 +89,16 @@ private:
             auto* child = qobject_cast<QWidget*>(o);
             if (!child || child->isWindow() || !child->isVisibleTo(m_host))
                 continue;
-            if (auto spec = Surface::specOf(child)) {
+            if (auto look = Surface::specOf(child)) {
                 const double k = Surface::scaleOf(child);
                 QRectF r(child->geometry());
                 if (k != 1) {
                     const QPointF c = r.center();
                     r = QRectF(c.x() - r.width() * k / 2, c.y() - r.height() * k / 2,
                                r.width() * k, r.height() * k);
-                    spec->radius *= k;
+                    look->radius *= k;
                 }
-                SurfacePainter::paint(p, r, *spec);
+                SurfacePainter::paint(p, r, *look);
             }
         }
     }
@@ -159,25 +159,25 @@ std::optional<SurfaceSpec> specOf(const QWidget* widget)
     const auto role = roleOf(widget);
     if (!role)
         return std::nullopt;
-    SurfaceSpec spec =
+    SurfaceSpec look =
         SurfaceSpec::of(*role, appStyleOf(widget), ViewEnvironment::isDarkFor(widget));
     const QVariant radius = widget->property(kRadius);
     if (radius.isValid())
-        spec.radius = radius.toDouble();
-    return spec;
+        look.radius = radius.toDouble();
+    return look;
 }
 
 } // namespace Surface
 
-SurfaceBackground::SurfaceBackground(const SurfaceSpec& spec, QWidget* parent)
-    : QWidget(parent), m_spec(spec)
+SurfaceBackground::SurfaceBackground(const SurfaceSpec& look, QWidget* parent)
+    : QWidget(parent), m_spec(look)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void SurfaceBackground::setSpec(const SurfaceSpec& spec)
+void SurfaceBackground::setSpec(const SurfaceSpec& look)
 {
-    m_spec = spec;
+    m_spec = look;
     update();
 }
 

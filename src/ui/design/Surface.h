@@ -17,17 +17,17 @@ void remove(QWidget* widget);
 void setScale(QWidget* widget, double scale);
 double scaleOf(const QWidget* widget);
 std::optional<SurfaceRole> roleOf(const QWidget* widget);
-// The spec the widget's surface is drawn with now (role, style, appearance, radius override).
+// The look the widget's surface is drawn with now (role, style, appearance, radius override).
 std::optional<SurfaceSpec> specOf(const QWidget* widget);
 } // namespace Surface
 
-// A widget that draws one spec in its own bounds (shadows clipped to them).
+// A widget that draws one look in its own bounds (shadows clipped to them).
 class SurfaceBackground : public QWidget {
     Q_OBJECT
 public:
-    explicit SurfaceBackground(const SurfaceSpec& spec, QWidget* parent = nullptr);
-    void setSpec(const SurfaceSpec& spec);
-    const SurfaceSpec& spec() const { return m_spec; }
+    explicit SurfaceBackground(const SurfaceSpec& look, QWidget* parent = nullptr);
+    void setSpec(const SurfaceSpec& look);
+    const SurfaceSpec& look() const { return m_spec; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -84,24 +84,24 @@ const QImage& insetImage(const QSizeF& size, double radius, const SurfaceShadow&
     return *cache.object(key);
 }
 
-void paintDrops(QPainter& p, const QRectF& rect, const SurfaceSpec& spec, bool outsideOnly,
+void paintDrops(QPainter& p, const QRectF& rect, const SurfaceSpec& look, bool outsideOnly,
                 const QPainterPath& shape)
 {
-    if (spec.drops.empty())
+    if (look.drops.empty())
         return;
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     p.save();
     if (outsideOnly) {
         // Translucent and glass surfaces must not be darkened by their own shadow.
         QPainterPath outside;
-        const double reach = spill(spec) + 1;
+        const double reach = spill(look) + 1;
         outside.addRect(rect.adjusted(-reach, -reach, reach, reach));
         outside = outside.subtracted(shape);
         p.setClipPath(outside, Qt::IntersectClip);
     }
-    for (const SurfaceShadow& s : spec.drops) {
+    for (const SurfaceShadow& s : look.drops) {
         const double pad = padFor(s.blur);
-        const QImage& img = shadowImage(rect.size(), spec.radius, s, dpr);
+        const QImage& img = shadowImage(rect.size(), look.radius, s, dpr);
         p.drawImage(rect.topLeft() + QPointF(s.x - pad, s.y - pad), img);
     }
     p.restore();
@@ -120,37 +120,37 @@ QPainterPath outline(const QRectF& rect, double radius)
     return path;
 }
 
-double spill(const SurfaceSpec& spec)
+double spill(const SurfaceSpec& look)
 {
     double reach = 0;
-    for (const SurfaceShadow& s : spec.drops)
+    for (const SurfaceShadow& s : look.drops)
         reach = std::max(reach, padFor(s.blur) + std::max(std::abs(s.x), std::abs(s.y)));
     return reach;
 }
 
-void paint(QPainter& p, const QRectF& rect, const SurfaceSpec& spec)
+void paint(QPainter& p, const QRectF& rect, const SurfaceSpec& look)
 {
     if (rect.isEmpty())
         return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = outline(rect, spec.radius);
+    const QPainterPath shape = outline(rect, look.radius);
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    switch (spec.material.kind) {
+    switch (look.material.kind) {
     case SurfaceMaterial::Kind::clear:
         break;
     case SurfaceMaterial::Kind::solid: {
-        const bool opaque = spec.material.ink.alpha >= 1;
-        paintDrops(p, rect, spec, !opaque, shape);
-        p.fillPath(shape, spec.material.ink.color());
-        if (!spec.insets.empty()) {
+        const bool opaque = look.material.ink.alpha >= 1;
+        paintDrops(p, rect, look, !opaque, shape);
+        p.fillPath(shape, look.material.ink.color());
+        if (!look.insets.empty()) {
             p.save();
             p.setClipPath(shape, Qt::IntersectClip);
-            for (const SurfaceShadow& s : spec.insets) {
+            for (const SurfaceShadow& s : look.insets) {
                 const double pad =
                     padFor(s.blur) + std::max(std::abs(s.x), std::abs(s.y));
                 p.drawImage(rect.topLeft() - QPointF(pad, pad),
-                            insetImage(rect.size(), spec.radius, s, dpr));
+                            insetImage(rect.size(), look.radius, s, dpr));
             }
             p.restore();
         }
@@ -158,18 +158,18 @@ void paint(QPainter& p, const QRectF& rect, const SurfaceSpec& spec)
     }
     case SurfaceMaterial::Kind::glass:
         // Widgets cannot sample what lies behind them, so the frosted pane is its tint alone.
-        paintDrops(p, rect, spec, true, shape);
-        p.fillPath(shape, spec.material.ink.color());
+        paintDrops(p, rect, look, true, shape);
+        p.fillPath(shape, look.material.ink.color());
         break;
     }
-    if (spec.edge) {
-        QPen pen(spec.edge->color(), 1);
+    if (look.edge) {
+        QPen pen(look.edge->color(), 1);
         p.setPen(pen);
         p.setBrush(Qt::NoBrush);
-        p.drawPath(outline(rect.adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, spec.radius - 0.5)));
+        p.drawPath(outline(rect.adjusted(0.5, 0.5, -0.5, -0.5), std::max(0.0, look.radius - 0.5)));
     }
-    if (spec.seam)
-        p.fillRect(QRectF(rect.right() - 1, rect.top(), 1, rect.height()), spec.seam->color());
+    if (look.seam)
+        p.fillRect(QRectF(rect.right() - 1, rect.top(), 1, rect.height()), look.seam->color());
     p.restore();
 }
 

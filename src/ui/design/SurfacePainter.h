@@ -9,13 +9,13 @@ class QPainter;
 
 namespace corvantis {
 
-// Turns a surface spec into pixels. Shadows may fall outside `rect`; the caller's clip decides
+// Turns a surface look into pixels. Shadows may fall outside `rect`; the caller's clip decides
 // how far. Blurred shadow images are cached by size, radius, blur, colour and pixel ratio.
 namespace SurfacePainter {
 QPainterPath outline(const QRectF& rect, double radius);
-void paint(QPainter& painter, const QRectF& rect, const SurfaceSpec& spec);
-// How far the spec's drop shadows can reach beyond its bounds.
-double spill(const SurfaceSpec& spec);
+void paint(QPainter& painter, const QRectF& rect, const SurfaceSpec& look);
+// How far the look's drop shadows can reach beyond its bounds.
+double spill(const SurfaceSpec& look);
 } // namespace SurfacePainter
 
 } // namespace corvantis

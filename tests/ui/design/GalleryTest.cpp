@@ -77,8 +77,8 @@ Sheet buildSheet(AppStyle style, bool dark)
     }
     {
         const QRect cell(8 + 6 * 84, 8 + 66, 84, 66);
-        if (auto spec = SurfaceSpec::tickWell(style, dark)) {
-            auto* well = new SurfaceBackground(*spec, root);
+        if (auto look = SurfaceSpec::tickWell(style, dark)) {
+            auto* well = new SurfaceBackground(*look, root);
             well->setGeometry(cell.center().x() - 11, cell.center().y() - 11, 22, 22);
         }
         piece("surface-tickwell", nullptr, cell);
