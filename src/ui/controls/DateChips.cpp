@@ -1,6 +1,8 @@
 #include "ui/controls/DateChips.h"
 
 #include "ui/design/Motion.h"
+#include "ui/design/OV.h"
+#include "ui/kit/ViewEnvironment.h"
 #include "vaultformat/Clock.h"
 
 #include <QBoxLayout>
@@ -29,6 +31,11 @@ QWidget* makePopup(QWidget* owner)
 
 void showBelow(QWidget* popup, QWidget* chip)
 {
+    // The picker's accents take the app's orange.
+    QPalette pal = popup->palette();
+    pal.setColor(QPalette::Highlight,
+                 OV::afterburner().resolve(ViewEnvironment::isDarkFor(chip)));
+    popup->setPalette(pal);
     popup->adjustSize();
     popup->move(chip->mapToGlobal(QPoint(0, chip->height())));
     popup->show();
