@@ -490,3 +490,32 @@ TEST(FlowLayout, RowNeighboursKeepTheirSeparation)
                     << "trial " << trial;
     }
 }
+
+TEST(FlowLayout, LargestChartTheLanguageAllows)
+{
+    // 160 nodes, 320 long labelled edges, eight nested subgraphs.
+    QString text = u"flowchart LR\n"_qs;
+    for (int d = 0; d < 8; ++d)
+        text += u"subgraph s%1 [Level %1]\n"_qs.arg(d);
+    for (int i = 0; i < 20; ++i)
+        text += u"n%1[node %1]\n"_qs.arg(i);
+    for (int d = 0; d < 8; ++d)
+        text += u"end\n"_qs;
+    for (int i = 20; i < 160; ++i)
+        text += u"n%1[node %1]\n"_qs.arg(i);
+    QRandomGenerator rng(5);
+    for (int e = 0; e < 320; ++e) {
+        const int a = int(rng.bounded(160));
+        const int b = int(rng.bounded(160));
+        text += u"n%1 -- label %2 -----------> n%3\n"_qs.arg(a).arg(e).arg(b);
+    }
+    const auto chart = FlowChartParser::parse(text);
+    ASSERT_TRUE(chart);
+    ASSERT_EQ(chart->nodes.size(), 160);
+    ASSERT_EQ(chart->edges.size(), 320);
+    const auto l = lay(*chart);
+    EXPECT_EQ(l.nodes.size(), 160);
+    for (qsizetype i = 0; i < l.nodes.size(); ++i)
+        for (qsizetype j = i + 1; j < l.nodes.size(); ++j)
+            EXPECT_FALSE(overlaps(l.nodes[i].frame, l.nodes[j].frame));
+}
