@@ -1,0 +1,38 @@
+#pragma once
+
+#include "StoreFixture.h"
+
+#include "vault/TodoParser.h"
+
+namespace corvantis::test {
+
+// A store that has read the seeded vault, and lookups of its tasks as a screen holds them.
+class OpsFixture : public StoreFixture {
+protected:
+    ScheduleStore& readStore()
+    {
+        ScheduleStore& s = makeStore();
+        s.git().setDelayMs(60000); // a scheduled commit stays visible as waiting
+        s.recompute();
+        return s;
+    }
+    TodoItem task(const QString& title)
+    {
+        for (const TodoItem& t : TodoParser::parseAll(m_store->rawTodoLines()))
+            if (t.title == title)
+                return t;
+        for (const TodoItem& t : TodoParser::proposals(m_store->rawTodoLines()))
+            if (t.title == title)
+                return t;
+        ADD_FAILURE() << "no task " << title.toStdString();
+        return {};
+    }
+    std::string todos() const { return get("todos.md").toStdString(); }
+    std::string done() const { return get("done.md").toStdString(); }
+    std::string pendingCommit() { return m_store->git().pendingMessage().toStdString(); }
+    std::string notice() const { return m_store->vaultNotice().value_or(QString()).toStdString(); }
+};
+
+inline const std::string notFound = "couldn't find that task in your lists — the line may have been edited or removed";
+
+} // namespace corvantis::test

@@ -1,0 +1,191 @@
+#include "OpsFixture.h"
+
+#include "store/AttachmentService.h"
+#include "vaultformat/TaskSteps.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+
+class StoreTaskOpsTest : public OpsFixture {};
+
+TEST_F(StoreTaskOpsTest, AddTaskAppendsTheLineWithItsNotesAndBlanksAreRefused)
+{
+    put("todos.md", "# Todos\n- [ ] first");
+    ScheduleStore& store = readStore();
+    EXPECT_FALSE(store.addTask(" \t "));
+    EXPECT_EQ(todos(), "# Todos\n- [ ] first");
+    EXPECT_EQ(pendingCommit(), "");
+
+    EXPECT_TRUE(store.addTask("  call the bank | effort: 15m ", {"ask about fees", "- [ ] not a task"}));
+    EXPECT_EQ(todos(), "# Todos\n- [ ] first\n- [ ] call the bank | effort: 15m\n  ask about fees\n  * [ ] not a task");
+    EXPECT_EQ(pendingCommit(), "app: update todos");
+    EXPECT_EQ(store.admittedTodos().size(), 2);
+}
+
+TEST_F(StoreTaskOpsTest, OneLineEditsWriteExactlyTheirToken)
+{
+    put("todos.md",
+        "- [ ] stale one | effort: 30m | kept: 2026-01-01\n"
+        "- [?] agent idea | by: claude\n"
+        "- [ ] drop me? | remove: claude\n"
+        "- [ ] ping | remind: 2026-03-10 08:00 | effort: 5m");
+    ScheduleStore& store = readStore();
+
+    store.keepTask(task("stale one"));
+    store.acceptProposal(task("agent idea"));
+    store.declineRemoval(task("drop me?"));
+    EXPECT_TRUE(store.setReminder(task("ping"), QDateTime(QDate(2026, 3, 10), QTime(14, 5))));
+    EXPECT_EQ(todos(), "- [ ] stale one | effort: 30m | kept: 2026-03-10\n"
+                       "- [ ] agent idea | by: claude\n"
+                       "- [ ] drop me?\n"
+                       "- [ ] ping | remind: 2026-03-10 14:05 | effort: 5m");
+    EXPECT_EQ(store.vaultNotice(), std::nullopt);
+    EXPECT_EQ(pendingCommit(), "app: update todos");
+
+    EXPECT_TRUE(store.snoozeReminded("ping", QDateTime(QDate(2026, 3, 10), QTime(14, 5)),
+                                     QDateTime(QDate(2026, 3, 10), QTime(15, 0))));
+    EXPECT_FALSE(store.snoozeReminded("nobody has this", std::nullopt, QDateTime(QDate(2026, 3, 11), QTime(9, 0))));
+    EXPECT_TRUE(store.setReminder(task("ping"), std::nullopt));
+    EXPECT_TRUE(QString::fromStdString(todos()).endsWith("- [ ] ping | effort: 5m"));
+}
+
+TEST_F(StoreTaskOpsTest, StaleAnswersAreRefusedOrIgnoredWithoutWriting)
+{
+    put("todos.md", "- [?] proposal | by: claude\n- [ ] asked | remove: claude\n- [ ] same\n- [ ] same | effort: 1h");
+    ScheduleStore& store = readStore();
+    const TodoItem proposal = task("proposal");
+    const TodoItem asked = task("asked");
+    // Someone accepted the proposal elsewhere, and the agent withdrew its request.
+    put("todos.md", "- [ ] proposal | by: claude\n- [ ] asked\n- [ ] same\n- [ ] same | effort: 1h");
+    const std::string before = todos();
+
+    store.acceptProposal(proposal);
+    EXPECT_EQ(notice(), notFound);
+    store.rejectProposal(proposal);
+    EXPECT_EQ(notice(), notFound);
+    store.setVaultNotice(std::nullopt);
+    store.declineRemoval(asked);
+    EXPECT_EQ(store.vaultNotice(), std::nullopt);
+    store.confirmRemoval(asked);
+    EXPECT_EQ(notice(), notFound);
+    EXPECT_EQ(todos(), before);
+    EXPECT_FALSE(QFile::exists(vault("done.md")));
+
+    // Of two tasks with one title, the one at the remembered line is the one changed.
+    store.setVaultNotice(std::nullopt);
+    TodoItem second = task("same");
+    second.lineIndex = 3;
+    store.keepTask(second);
+    EXPECT_EQ(todos(), "- [ ] proposal | by: claude\n- [ ] asked\n- [ ] same\n- [ ] same | effort: 1h | kept: 2026-03-10");
+    TodoItem gone;
+    gone.title = "gone meanwhile";
+    store.removeTask(gone);
+    EXPECT_EQ(notice(), notFound);
+}
+
+TEST_F(StoreTaskOpsTest, RejectingAndConfirmingLeaveTheirMarkersInTodaysLog)
+{
+    put("todos.md", "- [?] agent plan | by: claude\n  a note\n- [ ] old chore | remove: claude\n- [ ] keep");
+    put("done.md", "# Done\n");
+    ScheduleStore& store = readStore();
+    store.rejectProposal(task("agent plan"));
+    TodoItem chore = task("old chore");
+    store.confirmRemoval(chore);
+    EXPECT_EQ(todos(), "- [ ] keep");
+    EXPECT_EQ(done(), "# Done\n\n## 2026-03-10\n> rejected: agent plan\n> removed: old chore (asked by claude)\n");
+}
+
+TEST_F(StoreTaskOpsTest, TaskEditRewritesTokensAndNotesAndCleansUpDroppedAttachments)
+{
+    QDir().mkpath(vault("attachments"));
+    put("attachments/aaaa0001-a.pdf", "a");
+    put("attachments/aaaa0002-b.pdf", "b");
+    put("attachments/aaaa0003-c.pdf", "c");
+    put("todos.md",
+        "- [ ] draft | effort: 1h | remind: 2026-03-11 09:00 | started: 2026-03-01 | attach: attachments/aaaa0001-a.pdf; "
+        "attachments/aaaa0002-b.pdf; attachments/aaaa0003-c.pdf\n  old note\n"
+        "- [ ] other | attach: attachments/aaaa0002-b.pdf");
+    put("memory.md", "# Memory\n\n## Projects\n- Work | priority: 1\n");
+    ScheduleStore& store = readStore();
+
+    // remind untouched (none given), a and b dropped; b is still mentioned by "other".
+    store.applyTaskEdit(task("draft"), " Draft | v2 ", "Launch", " 2h ", "2026-03-20", "", 2, "", {"new note", "* [ ] step"},
+                        {Attachment{"attachments/aaaa0003-c.pdf"}}, QStringLiteral("sam"), std::nullopt);
+    EXPECT_EQ(todos(), "- [ ] Draft / v2 | remind: 2026-03-11 09:00 | started: 2026-03-01 | project: Launch | effort: 2h"
+                       " | deadline: 2026-03-20 | priority: 2 | attach: attachments/aaaa0003-c.pdf\n"
+                       "  new note\n  * [ ] step\n"
+                       "- [ ] other | attach: attachments/aaaa0002-b.pdf");
+    EXPECT_FALSE(QFile::exists(vault("attachments/aaaa0001-a.pdf")));
+    EXPECT_TRUE(QFile::exists(vault("attachments/aaaa0002-b.pdf")));
+    EXPECT_EQ(get("memory.md"), "# Memory\n\n## Projects\n- Work | priority: 1\n- Launch | priority: 2\n");
+
+    // An empty reminder removes the token; a blank title changes nothing.
+    store.applyTaskEdit(task("Draft / v2"), "Draft / v2", "Launch", "2h", "", "", std::nullopt, "", {}, {}, std::nullopt,
+                        QString());
+    EXPECT_EQ(todos(), "- [ ] Draft / v2 | started: 2026-03-01 | project: Launch | effort: 2h\n"
+                       "- [ ] other | attach: attachments/aaaa0002-b.pdf");
+    EXPECT_FALSE(QFile::exists(vault("attachments/aaaa0003-c.pdf")));
+    const std::string before = todos();
+    store.applyTaskEdit(task("other"), "  ", "", "", "", "", std::nullopt, "", {}, {}, std::nullopt, std::nullopt);
+    EXPECT_EQ(todos(), before);
+
+    store.removeTask(task("other"));
+    EXPECT_EQ(todos(), "- [ ] Draft / v2 | started: 2026-03-01 | project: Launch | effort: 2h");
+    EXPECT_FALSE(QFile::exists(vault("attachments/aaaa0002-b.pdf")));
+}
+
+TEST_F(StoreTaskOpsTest, StepsTickAndAMissingStepIsRefused)
+{
+    put("todos.md", "- [ ] pack\n  * [ ] passport\n  * [ ] charger");
+    ScheduleStore& store = readStore();
+    const TodoItem pack = task("pack");
+    const QList<TaskStep> steps = TaskSteps::steps(pack.notes);
+    ASSERT_EQ(steps.size(), 2);
+    EXPECT_TRUE(store.setStep(pack, steps[1], true));
+    EXPECT_EQ(todos(), "- [ ] pack\n  * [ ] passport\n  * [x] charger");
+    EXPECT_FALSE(store.setStep(task("pack"), TaskStep{0, "towel", false}, true));
+    EXPECT_EQ(notice(), "couldn't find that step in the task's notes — they may have been edited, nothing was written");
+    EXPECT_EQ(todos(), "- [ ] pack\n  * [ ] passport\n  * [x] charger");
+}
+
+TEST_F(StoreTaskOpsTest, TimersRunOneAtATimeAndCompletionLogsTheMinutes)
+{
+    put("todos.md", "- [ ] write | effort: 1h | timer: 2026-03-10 09:00\n- [ ] read | effort: 30m");
+    ScheduleStore& store = readStore();
+    store.startTimer(task("read"));
+    EXPECT_EQ(todos(), "- [ ] write | effort: 1h | spent: 30m\n- [ ] read | effort: 30m | timer: 2026-03-10 09:30");
+
+    m_clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 50)));
+    store.pauseTimer(task("read"));
+    EXPECT_EQ(todos(), "- [ ] write | effort: 1h | spent: 30m\n- [ ] read | effort: 30m | spent: 20m");
+    store.pauseTimer(task("read")); // nothing runs: nothing to write
+    EXPECT_EQ(store.vaultNotice(), std::nullopt);
+
+    store.startTimer(task("write"));
+    m_clock.set(QDateTime(QDate(2026, 3, 10), QTime(10, 5)));
+    EXPECT_TRUE(store.completeTask(task("write")));
+    EXPECT_EQ(todos(), "- [x] write | effort: 1h | spent: 45m\n- [ ] read | effort: 30m | spent: 20m");
+    EXPECT_EQ(done(), "## 2026-03-10\n- [x] write | effort: 1h | spent: 45m | at: 10:05\n");
+
+    store.uncompleteTask(task("write"));
+    EXPECT_EQ(todos(), "- [ ] write | effort: 1h | spent: 45m\n- [ ] read | effort: 30m | spent: 20m");
+    EXPECT_EQ(done(), "## 2026-03-10\n");
+}
+
+TEST_F(StoreTaskOpsTest, OpenTaskPrefersTheReminderTimeThenTheTopmost)
+{
+    put("todos.md", "- [x] call | remind: 2026-03-10 11:00\n- [ ] call | remind: 2026-03-10 10:00\n"
+                    "- [ ] call | remind: 2026-03-10 11:00 | effort: 5m");
+    ScheduleStore& store = readStore();
+    EXPECT_EQ(store.openTask("call", QDateTime(QDate(2026, 3, 10), QTime(11, 0)))->lineIndex, 2);
+    EXPECT_EQ(store.openTask("call", QDateTime(QDate(2026, 3, 10), QTime(12, 0)))->lineIndex, 1);
+    EXPECT_EQ(store.openTask("call", std::nullopt)->lineIndex, 1);
+    EXPECT_EQ(store.openTask("Call", std::nullopt), std::nullopt);
+}
+
+} // namespace
