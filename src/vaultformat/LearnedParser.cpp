@@ -104,22 +104,32 @@ struct Document {
         return doc;
     }
 
+    // The break new lines get: the document's own first one, so a CR LF file stays CR LF.
+    QString lineBreak() const
+    {
+        for (const QString& b : breaks)
+            if (!b.isEmpty())
+                return b;
+        return QStringLiteral("\n");
+    }
+
     void insert(qsizetype at, const QStringList& newLines)
     {
         if (newLines.isEmpty())
             return;
+        const QString brk = lineBreak();
         if (at >= lines.size()) {
-            breaks.last() = QStringLiteral("\n");
+            breaks.last() = brk;
             for (const QString& line : newLines) {
                 lines.append(line);
-                breaks.append(QStringLiteral("\n"));
+                breaks.append(brk);
             }
             breaks.last() = QString();
             return;
         }
         for (qsizetype i = 0; i < newLines.size(); ++i) {
             lines.insert(at + i, newLines[i]);
-            breaks.insert(at + i, QStringLiteral("\n"));
+            breaks.insert(at + i, brk);
         }
     }
 
@@ -293,7 +303,19 @@ QString unionOf(const QString& local, const QString& server)
     const bool blankLocal = std::all_of(local.cbegin(), local.cend(), [](QChar c) {
         return Text::isBlank(c) || Text::isLineBreak(c);
     });
-    Document doc = Document::split(blankLocal ? seed().join(u'\n') : local);
+    if (blankLocal) {
+        // Nothing local to keep: the server's entries, rendered under the starter text.
+        QList<LearnedDay> days;
+        for (const Learning& entry : fresh) {
+            auto day = std::find_if(days.begin(), days.end(), [&](const LearnedDay& d) { return d.date == entry.date; });
+            if (day == days.end())
+                days.append({entry.date, {entry}});
+            else
+                day->entries.append(entry);
+        }
+        return render(preamble(seed()), days);
+    }
+    Document doc = Document::split(local);
     // Each insert lands on top of its day (or above all days), so inserting the newcomers
     // last-first leaves them in the server's order.
     for (auto it = fresh.crbegin(); it != fresh.crend(); ++it)

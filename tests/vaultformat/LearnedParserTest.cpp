@@ -116,9 +116,9 @@ TEST(LearnedParser, UnionKeepsLocalTextByteForByte)
         "## 2026-03-05\n- Newest | project: x\n  so: a\n- Second\n"
         "## 2026-03-02\n- Caches lie\n- Also on the second\n- Also on the second\n";
     EXPECT_EQ(LearnedParser::unionOf(local, server),
-              "# Learned\r\n\r\nmy own notes\r\n\n"
-              "## 2026-03-05\n- Newest | project: x\n  so: a\n- Second\n\n\r\n"
-              "## 2026-03-02\r\n- Also on the second\n"
+              "# Learned\r\n\r\nmy own notes\r\n\r\n"
+              "## 2026-03-05\r\n- Newest | project: x\r\n  so: a\r\n- Second\r\n\r\n\r\n"
+              "## 2026-03-02\r\n- Also on the second\r\n"
               "- Caches lie\r\n  believed: warm\r\n  continued\r\n"
               "free text the reader skips\r\n"
               "## 2026-03-01\r\n"
@@ -127,10 +127,14 @@ TEST(LearnedParser, UnionKeepsLocalTextByteForByte)
 
 TEST(LearnedParser, UnionIntoEmptyLocalStartsFromTheStarterText)
 {
-    const QString merged = LearnedParser::unionOf("", "## 2026-03-02\n- Lesson\n");
-    EXPECT_EQ(merged,
-              "# Learned\n\nWhat turned out to be false. done.md is what happened; this is what you were wrong about.\n\n"
-              "## 2026-03-02\n- Lesson\n\n");
-    EXPECT_EQ(LearnedParser::parse(merged).size(), 1);
+    const QString starter =
+        "# Learned\n\nWhat turned out to be false. done.md is what happened; this is what you were wrong about.\n\n";
+    const QString server = "## 2026-03-01\n- Older\n## 2026-03-02\n- Lesson\n- Lesson\n## 2026-03-01\n- Same day\n";
+    // A local text of blanks only holds nothing to keep: the server's entries come out rendered.
+    for (const QString& local : {QString(), QString(" \n\t\n")})
+        EXPECT_EQ(LearnedParser::unionOf(local, server).toStdString(),
+                  (starter + "## 2026-03-02\n- Lesson\n\n## 2026-03-01\n- Older\n- Same day").toStdString());
     EXPECT_EQ(LearnedParser::unionOf("", ""), "");
+    // A local file of plain line feeds gets plain line feeds.
+    EXPECT_EQ(LearnedParser::unionOf("# Learned\n", "## d\n- t\n"), "# Learned\n\n## d\n- t\n\n");
 }
