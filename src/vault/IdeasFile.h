@@ -48,6 +48,7 @@ struct IdeasFile {
         QStringList lines;
         QStringList asRead;
         bool wholeText = false; // the text had no chunk at all
+        int chunkCount = 0;     // how many chunks the text held
     };
     std::optional<PreambleSource> preambleSource;
 

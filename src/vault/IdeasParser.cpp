@@ -240,6 +240,7 @@ IdeasFile document(QStringView content)
     pre.lines = verbatim.mid(0, preambleEnd);
     pre.asRead = file.preamble;
     pre.wholeText = preambleEnd == verbatim.size();
+    pre.chunkCount = int(file.chunks.size());
     file.preambleSource = pre;
     return file;
 }
@@ -251,7 +252,20 @@ QString serialize(const IdeasFile& file)
     int prevIndex = -1;
     bool endsAsRead = false;
 
-    if (file.preambleSource && file.preamble == file.preambleSource->asRead) {
+    bool allVerbatim = true;
+    bool inReadOrder = true;
+    for (qsizetype i = 0; i < file.chunks.size(); ++i) {
+        const IdeasFile::Chunk& chunk = file.chunks[i];
+        allVerbatim = allVerbatim && chunk.unchangedSinceRead();
+        inReadOrder = inReadOrder && chunk.source && chunk.source->index == i;
+    }
+    const bool preambleAsRead = file.preambleSource && file.preamble == file.preambleSource->asRead;
+    const bool unchanged = preambleAsRead && allVerbatim && inReadOrder
+        && file.chunks.size() == file.preambleSource->chunkCount;
+
+    // An unchanged document goes back exactly as it was read; once anything changed, a file
+    // without a preamble gets its "# Ideas" heading like every file this app writes.
+    if (preambleAsRead && (unchanged || !file.preamble.isEmpty())) {
         out = file.preambleSource->lines;
         prevVerbatim = true;
         endsAsRead = file.preambleSource->wholeText;
@@ -259,7 +273,21 @@ QString serialize(const IdeasFile& file)
         out = file.preamble.isEmpty() ? QStringList {QStringLiteral("# Ideas")} : file.preamble;
     }
 
-    for (const IdeasFile::Chunk& chunk : file.chunks) {
+    // Damaged chunks follow all entries, except where they stand in text that is written back
+    // as it was read.
+    QList<IdeasFile::Chunk> ordered;
+    if (allVerbatim) {
+        ordered = file.chunks;
+    } else {
+        for (const IdeasFile::Chunk& c : file.chunks)
+            if (c.isEntry())
+                ordered.append(c);
+        for (const IdeasFile::Chunk& c : file.chunks)
+            if (!c.isEntry())
+                ordered.append(c);
+    }
+
+    for (const IdeasFile::Chunk& chunk : ordered) {
         const bool verbatim = chunk.unchangedSinceRead();
         const bool adjacent = verbatim && prevVerbatim && chunk.source->index == prevIndex + 1;
         if (!adjacent && !out.isEmpty() && !Text::isAllBlank(out.last()))

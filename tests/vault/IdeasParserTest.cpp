@@ -101,9 +101,9 @@ TEST(IdeasParser, WritesFreshDocumentsInTheHouseFormat)
     const QString text = IdeasParser::serialize(file);
     EXPECT_EQ(s(text),
               "# Ideas\n"
-              "\n<!-- ID: x -->\nkept\n"
               "\n<!-- id: a1 created: 2026-03-01T09:05 pinned: true -->\n## Plan\ntext\n<!--\u200B id: fake -->\n"
-              "\n<!-- id: u1 created: 2026-02-30T10:00 -->\n## Untitled\n");
+              "\n<!-- id: u1 created: 2026-02-30T10:00 -->\n## Untitled\n"
+              "\n<!-- ID: x -->\nkept\n");
     // What was written reads back as the same ideas, and writes again the same.
     const IdeasFile back = IdeasParser::document(text);
     ASSERT_EQ(back.entries().size(), 2);
@@ -148,9 +148,15 @@ TEST(IdeaMerge, AddsOnlyWhatTheOtherSideHasNew)
         "<!-- id: n2 created: 2026-03-04T12:00 -->\n## New\nnew body\n\n<!-- id - other damage: -->\n";
     EXPECT_EQ(s(IdeaMerge::unionOf(current, other)),
               "# Ideas\nfrom server\n\n<!-- id: a1 created: 2026-03-01T09:15 -->\n## Mine\nmy body\n\n"
-              "<!-- ID: damaged -->\nline\n"
-              "\n<!-- id: n2 created: 2026-03-04T12:00 -->\n## New\nnew body\n"
-              "\n<!-- id - other damage: -->\n");
+              "<!-- id: n2 created: 2026-03-04T12:00 -->\n## New\nnew body\n\n<!-- id - other damage: -->\n"
+              "\n<!-- ID: damaged -->\nline\n");
+    // A damaged chunk only the other side has comes after all entries and current's own chunks.
+    EXPECT_EQ(s(IdeaMerge::unionOf(current, "<!-- id: a1 created: 2026-03-01T09:15 -->\n## A\n<!-- ID: damaged -->\nline\n<!-- id: n3 created: 2026-03-04T12:00 -->\n## N3\n"
+                                            "<!-- ID: theirs -->\nx\n")),
+              "# Ideas\n\n<!-- id: a1 created: 2026-03-01T09:15 -->\n## Mine\nmy body\n\n"
+              "<!-- id: n3 created: 2026-03-04T12:00 -->\n## N3\n"
+              "\n<!-- ID: damaged -->\nline\n"
+              "\n<!-- ID: theirs -->\nx\n");
 }
 
 TEST(IdeasParser, AnyTextRoundTripsWhenNothingChanged)
@@ -182,4 +188,29 @@ TEST(IdeasParser, AnyTextRoundTripsWhenNothingChanged)
         const QString once = IdeasParser::serialize(fresh);
         ASSERT_EQ(s(IdeasParser::serialize(IdeasParser::document(once))), s(once)) << s(text);
     }
+}
+
+TEST(IdeasParser, ChangedDocumentsGetTheHeadingAndDamageLast)
+{
+    const Idea added = idea("n1", "New", "", local(2026, 3, 5, 8, 0));
+    const QString addedText = "<!-- id: n1 created: 2026-03-05T08:00 -->\n## New\n";
+    // A file without a preamble (empty, blank, or starting with an entry) gets "# Ideas" once it
+    // is written with a change.
+    for (const QString& text : {QString(), QString("\n\n"), QString("<!-- id: a created: 2026-03-01T09:15 -->\n## A")}) {
+        const IdeasFile file = IdeasParser::document(text);
+        const QString written = IdeasParser::serialize(file.withIdeas(file.entries() << added));
+        EXPECT_TRUE(written.startsWith("# Ideas\n\n<!-- id: ")) << s(written);
+        EXPECT_TRUE(written.endsWith(addedText)) << s(written);
+    }
+
+    // An edit in place moves a damaged chunk read between two entries after all entries.
+    IdeasFile file = IdeasParser::document(QStringLiteral(
+        "# Ideas\n\n<!-- id: a created: 2026-03-01T09:15 -->\n## A\n\n<!-- ID: broken -->\nkept\n\n"
+        "<!-- id: b created: 2026-03-01T09:16 -->\n## B\n"));
+    ASSERT_EQ(file.chunks.size(), 3);
+    file.chunks[2].idea.title = "B2";
+    EXPECT_EQ(s(IdeasParser::serialize(file)),
+              "# Ideas\n\n<!-- id: a created: 2026-03-01T09:15 -->\n## A\n\n"
+              "<!-- id: b created: 2026-03-01T09:16 -->\n## B2\n"
+              "\n<!-- ID: broken -->\nkept\n");
 }
