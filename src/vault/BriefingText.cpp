@@ -11,7 +11,8 @@ namespace {
 
 bool startsOwnLine(const QString& line)
 {
-    static const QRegularExpression numbered(QStringLiteral("^\\d+[.)] "));
+    // Unicode digits count, as they do for the sentence-end search below.
+    static const QRegularExpression numbered(QStringLiteral("^\\d+[.)] "), QRegularExpression::UseUnicodePropertiesOption);
     return line.startsWith(u"- ") || line.startsWith(u"* ") || line.startsWith(u'#') || line.startsWith(u'>')
         || numbered.match(line).hasMatch();
 }

@@ -25,6 +25,7 @@ TEST(BriefingText, ReflowsWrappedLines)
         {"# Today\nplain after heading\n\n- item\n  continued\n* star\n> quote\nmore",
          "# Today\nplain after heading\n\n- item continued\n* star\n> quote more", "# Today"},
         {"Intro\n1. one\n2) two\n3.not a list", "Intro\n1. one\n2) two 3.not a list", "Intro"},
+        {"Intro\n\u0661\u0662. Arabic-Indic digits number an item too", "Intro\n\u0661\u0662. Arabic-Indic digits number an item too", "Intro"},
         {"\n\nNo ending punctuation here\nat all", "\n\nNo ending punctuation here at all", "No ending punctuation here at all"},
         {"Call J. Smith today! Then rest.", "Call J. Smith today! Then rest.", "Call J."},
         {"Is it done?\nYes", "Is it done? Yes", "Is it done?"},
