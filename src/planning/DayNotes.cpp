@@ -196,6 +196,29 @@ std::optional<DayNote> streak(const QList<DoneDay>& done, const QDateTime& now, 
     return DayNote {Kind::streak, QStringLiteral("%1 days closed in a row.").arg(count)};
 }
 
+// The hour of an `at` text: its first two characters as a signed decimal number ("09", "+9")
+// followed by ":"; a negative number ("-1") or one past 23 is no hour.
+std::optional<int> hourOf(QStringView at)
+{
+    if (at.size() < 3 || at[2] != u':')
+        return std::nullopt;
+    const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const QChar a = at[0];
+    const QChar b = at[1];
+    if (!digit(b))
+        return std::nullopt;
+    int h = b.unicode() - u'0';
+    if (digit(a))
+        h += (a.unicode() - u'0') * 10;
+    else if (a == u'-')
+        h = -h;
+    else if (a != u'+')
+        return std::nullopt;
+    if (h < 0 || h > 23)
+        return std::nullopt;
+    return h;
+}
+
 std::optional<DayNote> lateFinisher(const QList<DoneDay>& done)
 {
     qint64 hours = 0;
@@ -207,15 +230,11 @@ std::optional<DayNote> lateFinisher(const QList<DoneDay>& done)
             if (!entry.at)
                 continue;
             timed = true;
-            const QString& at = *entry.at;
-            if (at.size() < 3 || at[2] != u':' || !at[0].isDigit() || !at[1].isDigit())
-                continue;
-            bool ok = false;
-            const int hour = at.left(2).toInt(&ok);
-            if (!ok || hour < 0 || hour > 23)
+            const std::optional<int> hour = hourOf(*entry.at);
+            if (!hour)
                 continue;
             ++hours;
-            if (hour >= 21)
+            if (*hour >= 21)
                 ++late;
         }
         if (timed)

@@ -67,6 +67,14 @@ TEST(CalibrationSummary, Lines)
                             QString::fromUtf8("  the user: 1.3× (10 timed) · Atlas 1.5× (7) · Beacon 2.0× pinned · Pinned 1.2× pinned"),
                             QString::fromUtf8("  agents: 0.6× (8 runs) · Atlas 0.7× (5) · pinned 0.9× (6), shown only, never packed")})
                   .join('\n').toStdString());
+
+    // Agents learned before the user: the user's line still says "not yet", the agents' follows.
+    Calibration::Reading agentsOnly;
+    agentsOnly.timed = 3;
+    agentsOnly.agents = pace(0.5, 6);
+    EXPECT_EQ(Calibration::summary(agentsOnly, {}).mid(1),
+              (QStringList {"  the user: not yet, 3 of 5 timed",
+                            QString::fromUtf8("  agents: 0.5× (6 runs), shown only, never packed")}));
 }
 
 TEST(CalibrationPanel, Rows)
@@ -159,4 +167,9 @@ TEST(DayNotes, EachBuilderInTurn)
     EXPECT_EQ(note(noPlan, late, noMemory, kNow), "<none>"); // eleven readable hours
     late[5] = doneDay("2026-03-07", 1, {"15:00"});
     EXPECT_EQ(note(noPlan, late, noMemory, kNow), "50% of what you finish lands after 21:00.");
+    // A signed hour reads as a number: "+9" is 9, while "-1" and a bare "22" without ":" are none.
+    late[5] = doneDay("2026-03-07", 3, {"-1:00", "22", "+9:05"});
+    EXPECT_EQ(note(noPlan, late, noMemory, kNow), "50% of what you finish lands after 21:00.");
+    late[5] = doneDay("2026-03-07", 2, {"-1:00", "22"});
+    EXPECT_EQ(note(noPlan, late, noMemory, kNow), "<none>");
 }
