@@ -159,6 +159,12 @@ TEST(DayNotes, EachBuilderInTurn)
     const QList<DoneDay> streak {doneDay("2026-03-11", 0, {}, true), doneDay("2026-03-10", 0, {}, true), doneDay("2026-03-09", 0, {}, true)};
     EXPECT_EQ(note(noPlan, streak, noMemory, kNow), "3 days closed in a row.");
     EXPECT_EQ(note(noPlan, streak.mid(0, 2), noMemory, kNow), "<none>");
+    // A personal best is tried before a longer streak.
+    const QList<DoneDay> bestAndStreak {doneDay("2026-03-12", 3, {}, true), doneDay("2026-03-11", 2, {}, true),
+                                        doneDay("2026-03-10", 1, {}, true), doneDay("2026-03-09", 0, {}, true),
+                                        doneDay("2026-03-08", 0, {}, true)};
+    EXPECT_EQ(note(noPlan, bestAndStreak, noMemory, kNow), "3 done — more than any day you've logged.");
+    EXPECT_EQ(note(noPlan, bestAndStreak.mid(1), noMemory, kNow), "4 days closed in a row.");
 
     QList<DoneDay> late;
     late << doneDay("2026-03-12", 3, {"21:10", "22:00", "9:30"}) << doneDay("2026-03-11", 3, {"08:00", "23:59", "24:00"})
