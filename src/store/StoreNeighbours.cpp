@@ -8,6 +8,8 @@ namespace {
 
 std::optional<QUuid> collabID(QStringView line)
 {
+    if (!line.contains(u"collab:", Qt::CaseInsensitive))
+        return std::nullopt;
     for (const QStringView part : line.split(u" | ")) {
         const QString trimmed = Text::trimmed(part);
         if (Text::lower(trimmed).startsWith(QStringLiteral("collab:"))) {

@@ -64,8 +64,14 @@ void ScheduleStore::recompute()
     assign(m_previousTodoLines, std::optional<QStringList>(lines), &ScheduleStore::previousTodoLinesChanged);
     assign(m_rawTodoLines, lines, &ScheduleStore::rawTodoLinesChanged);
 
-    const QList<TodoItem> open = TodoParser::parse(m_rawTodoLines);
+    // Open tasks carry the same ids in both readings, so one parse serves both.
     const QList<TodoItem> all = TodoParser::parseAll(m_rawTodoLines);
+    QList<TodoItem> open;
+    open.reserve(all.size());
+    for (const TodoItem& item : all) {
+        if (!item.isCompleted)
+            open.append(item);
+    }
 
     std::optional<QString> memoryText;
     const QString memoryPath = documentPath(QStringLiteral("memory.md"));

@@ -309,8 +309,37 @@ bool ScheduleStore::completeTask(const TodoItem& task)
             said.push_back(intent::Complete{*t, line, now.toLocalTime().toString(QStringLiteral("HH:mm"))});
         return said;
     };
-    if (!editTask(task, true, intents, edit))
+    // The same protocol as editTask, with the one read pass after both documents are written.
+    adoptFreshLines(task.file);
+    const int index = resolveLineIndex(task, true);
+    if (index < 0) {
+        setVaultNotice(notFoundNotice());
+        recompute();
         return false;
+    }
+    const std::vector<Intent> said = intents(m_rawTodoLines, index);
+    QStringList copy = m_rawTodoLines;
+    if (!edit(copy, index)) {
+        recompute();
+        return false;
+    }
+    assign(m_rawTodoLines, copy, &ScheduleStore::rawTodoLinesChanged);
+    markSelfWrite();
+    const Reapply again = [this, task, edit](QStringList& fresh) {
+        const QStringList saved = m_rawTodoLines;
+        m_rawTodoLines = fresh;
+        const int at = resolveLineIndex(task, true);
+        m_rawTodoLines = saved;
+        if (at < 0) {
+            setVaultNotice(notFoundNotice());
+            return false;
+        }
+        return edit(fresh, at);
+    };
+    if (!writeBack(said, again)) {
+        recompute();
+        return false;
+    }
     TodoItem logged = task;
     logged.spentMinutes = TaskTimer::spentMinutes(written);
     logged.ranMinutes = TaskTimer::ranMinutes(written);
