@@ -261,8 +261,10 @@ QStringList preamble(const QStringList& documentLines)
 QString render(const QStringList& preambleLines, const QList<LearnedDay>& days)
 {
     QList<LearnedDay> sorted = days;
+    // By code point, not by UTF-16 unit: the two orders differ once a date text holds a
+    // character beyond the Basic Multilingual Plane.
     std::stable_sort(sorted.begin(), sorted.end(), [](const LearnedDay& a, const LearnedDay& b) {
-        return QStringView(a.date).compare(QStringView(b.date)) > 0;
+        return a.date.toUcs4() > b.date.toUcs4();
     });
     QStringList out = preambleLines;
     for (const LearnedDay& day : sorted) {

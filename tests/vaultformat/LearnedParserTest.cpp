@@ -72,6 +72,12 @@ TEST(LearnedParser, WritesEntryLinesAndRendersDocument)
               "## 2026-01-05\n- old");
     EXPECT_EQ(LearnedParser::render({}, days.mid(0, 1)), "## 2026-01-05\n- old");
     EXPECT_EQ(LearnedParser::render({"# Learned"}, {}), "# Learned");
+    // Greater code point first, also beyond the Basic Multilingual Plane; equal dates keep their order.
+    const QString emoji = QString::fromUcs4(U"\U0001F600");
+    const QString fullwidth = QString::fromUcs4(U"\uFF01");
+    EXPECT_EQ(LearnedParser::render({}, {{fullwidth, {entry(fullwidth, "a")}}, {emoji, {entry(emoji, "b")}},
+                                         {fullwidth, {entry(fullwidth, "c")}}}),
+              "## " + emoji + "\n- b\n\n## " + fullwidth + "\n- a\n\n## " + fullwidth + "\n- c");
     // A document rendered here reads back as the same days, newest first.
     const QString text = LearnedParser::render({"# Learned"}, days);
     const QList<LearnedDay> back = LearnedParser::parse(text);
