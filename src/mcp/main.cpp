@@ -1,6 +1,8 @@
 #include "mcp/Program.h"
+#include "vaultformat/LocalTime.h"
 
 int main(int argc, char** argv)
 {
+    corvantis::LocalTime::settleProcessZone();
     return corvantis::mcp::runProgram(argc, argv);
 }

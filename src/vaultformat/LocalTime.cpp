@@ -1,8 +1,10 @@
 #include "vaultformat/LocalTime.h"
 
 #include <QTimeZone>
+#include <QtGlobal>
 #include <algorithm>
 #include <array>
+#include <ctime>
 
 namespace corvantis::LocalTime {
 namespace {
@@ -56,6 +58,14 @@ QDateTime resolve(QDate date, QTime time)
 QDateTime startOfDay(QDate date)
 {
     return resolve(date, QTime(0, 0));
+}
+
+void settleProcessZone()
+{
+    if (qEnvironmentVariableIsSet("TZ"))
+        return;
+    qputenv("TZ", ":/etc/localtime");
+    tzset();
 }
 
 } // namespace corvantis::LocalTime

@@ -14,4 +14,9 @@ QDateTime resolve(QDate date, QTime time);
 // Start of the day in the local zone (the first existing moment of that day).
 QDateTime startOfDay(QDate date);
 
+// Called once at the top of a program's main. With TZ unset, glibc re-reads /etc/localtime on
+// every local-time conversion Qt makes (each one calls tzset); naming the zone file once keeps
+// conversions in memory, which is most of the cost of reading a large todos.md.
+void settleProcessZone();
+
 } // namespace corvantis::LocalTime
