@@ -9,8 +9,6 @@
 #include <QStringList>
 #include <QUuid>
 
-#include <optional>
-
 namespace corvantis {
 
 // What agents added to todos.md in the last outside change.
@@ -40,14 +38,6 @@ public:
     virtual QSet<QString> witnessTitles(const QStringList& lines) const;
     // Whether a line carries an agent's "by:" token.
     virtual bool hasByToken(const QString& line) const;
-    // Re-arms done repeating tasks and reopens armed ones whose day has come; the new lines
-    // when any changed. The vault library's re-arming is wired in here once it exists.
-    virtual std::optional<QStringList> reconcileRepeats(const QStringList& lines, const QDateTime& now) const
-    {
-        (void)lines;
-        (void)now;
-        return std::nullopt;
-    }
     // Announces tasks an agent completed: one sound cue, one notification per title.
     virtual void agentsCompleted(const QStringList& titles) { (void)titles; }
 

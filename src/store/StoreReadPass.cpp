@@ -4,6 +4,7 @@
 #include "planning/Scheduler.h"
 #include "store/VaultFiles.h"
 #include "vault/IdeasParser.h"
+#include "vault/Repeat.h"
 #include "vault/TodoParser.h"
 #include "vaultformat/Clock.h"
 #include "vaultformat/DoneEntryIdentity.h"
@@ -50,7 +51,7 @@ void ScheduleStore::recompute()
     m_lastKnownBytes.insert(QString(), text);
     QStringList lines = Text::splitLines(text);
 
-    if (const auto rearmed = m_neighbours->reconcileRepeats(lines, now)) {
+    if (const auto rearmed = Repeat::reconcile(lines, now)) {
         assign(m_rawTodoLines, *rearmed, &ScheduleStore::rawTodoLinesChanged);
         markSelfWrite();
         if (writeBack({})) {

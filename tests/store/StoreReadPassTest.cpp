@@ -128,3 +128,17 @@ TEST_F(StoreReadPassTest, HandOffsThatBecameDoneAreReportedOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StoreReadPassTest, ARepeatWhoseDayHasComeIsReopenedAndPlannedInTheSamePass)
+{
+    put("todos.md", "- [x] water plants | repeat: daily | defer: 2026-03-10\n- [ ] other\n");
+    ScheduleStore& store = readStore();
+    EXPECT_EQ(get("todos.md"), "- [ ] water plants | repeat: daily\n- [ ] other\n");
+    EXPECT_EQ(store.admittedTodos().size(), 2);
+    EXPECT_TRUE(store.armedRepeats().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return git(vaultDir(), {"log", "--format=%s"}).trimmed() == "app: update todos"; }));
+}
+
+} // namespace
