@@ -187,3 +187,40 @@ TEST_F(StoreWritePathTest, WritesAreRecordedInTheLedgerWithoutDrift)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StoreWritePathTest, AChangedFileWithoutAReapplyIsImportedAndRefused)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = readStore();
+    put("todos.md", "- [ ] a\n- [ ] from an editor\n");
+    EXPECT_FALSE(store.writeBack({}));
+    EXPECT_EQ(store.vaultNotice(), "your files changed while that was saving — nothing was written, retry shortly");
+    EXPECT_EQ(store.rawTodoLines(), (QStringList{"- [ ] a", "- [ ] from an editor", ""}));
+    EXPECT_EQ(get("todos.md"), "- [ ] a\n- [ ] from an editor\n");
+    // The outside text is the new base: the next write goes through.
+    EXPECT_TRUE(store.addTaskLine("b"));
+    EXPECT_EQ(get("todos.md"), "- [ ] a\n- [ ] from an editor\n\n- [ ] b");
+}
+
+TEST_F(StoreWritePathTest, TheIndexCountersAreOfferedOnlyWithAnIndex)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = readStore();
+    const auto counters = store.tripwires();
+    ASSERT_EQ(counters.size(), 6);
+    EXPECT_EQ(counters.front().first, "resurrections");
+    EXPECT_EQ(counters.back().first, "remote refused");
+    for (const auto& [name, count] : counters)
+        EXPECT_EQ(count, 0) << name.toStdString();
+    ScheduleStoreOptions o = options();
+    o.openLedger = false;
+    ScheduleStore& bare = makeStore(o);
+    bare.recompute();
+    EXPECT_TRUE(bare.tripwires().isEmpty());
+    EXPECT_TRUE(bare.addTaskLine("still written"));
+    EXPECT_TRUE(get("todos.md").endsWith("- [ ] still written"));
+}
+
+} // namespace
