@@ -310,11 +310,19 @@ bool ScheduleStore::completeTask(const TodoItem& task)
         return said;
     };
     // The same protocol as editTask, with the one read pass after both documents are written.
-    adoptFreshLines(task.file);
+    const bool adopted = adoptFreshLines(task.file);
     const int index = resolveLineIndex(task, true);
     if (index < 0) {
         setVaultNotice(notFoundNotice());
         recompute();
+        return false;
+    }
+    // A done.md that cannot be read now (a cloud placeholder, damaged text) could not take the
+    // entry: ticking the task off anyway would lose it from the log.
+    if (VaultFiles::status(documentPath(QStringLiteral("done.md"))) == VaultFiles::Status::unusable) {
+        setVaultNotice(QStringLiteral("done.md isn't readable right now — the task stays open, retry shortly"));
+        if (adopted)
+            recompute();
         return false;
     }
     const std::vector<Intent> said = intents(m_rawTodoLines, index);
