@@ -37,6 +37,10 @@ TEST_F(StoreMemoryIdeasTest, SettingsAndProjectsAreWrittenLineByLine)
     EXPECT_EQ(get("memory.md"), before);
     store.saveProjectIfNew("Side");
     EXPECT_TRUE(get("memory.md").contains("- Side | priority: 4\n"));
+
+    EXPECT_TRUE(store.setEnergy(EnergyBlocks{6, 11, 16, 20}));
+    EXPECT_TRUE(get("memory.md").endsWith("light: 11-16\nreminder_digest: off\ndeep_work: 6-11\nadmin: 16-20\n"));
+    EXPECT_EQ(store.context().energy, (EnergyBlocks{6, 11, 16, 20}));
 }
 
 // An agent's capacity change holds the vault lock while it rewrites memory.md; the app's
