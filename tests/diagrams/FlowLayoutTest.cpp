@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
+#include <cmath>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -518,4 +519,149 @@ TEST(FlowLayout, LargestChartTheLanguageAllows)
     for (qsizetype i = 0; i < l.nodes.size(); ++i)
         for (qsizetype j = i + 1; j < l.nodes.size(); ++j)
             EXPECT_FALSE(overlaps(l.nodes[i].frame, l.nodes[j].frame));
+}
+
+namespace {
+
+// A working model placed by hand, so routing can be checked against exact coordinates: one
+// chart edge per arc (arcs without a chain are skipped by routing), vertices given as
+// (rank, pos, alongOrder, alongRank).
+struct HandVertex {
+    int rank;
+    qreal pos;
+    qreal alongOrder;
+    qreal alongRank;
+};
+
+std::unique_ptr<detail::Build> handBuilt(FlowChart::Direction dir, const std::vector<HandVertex>& vs,
+                                         const std::vector<std::vector<int>>& chains, qreal totalRank,
+                                         const TextMeasure& measure = fakeMeasure,
+                                         const QList<FlowChart::Edge>& loops = {})
+{
+    FlowChart c;
+    c.direction = dir;
+    for (size_t i = 0; i < vs.size(); ++i)
+        c.nodes.append({QStringLiteral("v%1").arg(i), u"v"_qs, FlowChart::NodeShape::process});
+    for (size_t i = 0; i < chains.size(); ++i) {
+        const QString from = chains[i].empty() ? u"v0"_qs : QStringLiteral("v%1").arg(chains[i].front());
+        const QString to = chains[i].empty() ? u"v0"_qs : QStringLiteral("v%1").arg(chains[i].back());
+        c.edges.append({from, to, std::nullopt});
+    }
+    c.edges.append(loops);
+    auto b = std::make_unique<detail::Build>(c, kMetrics, measure, measure);
+    b->sizeNodes();
+    for (size_t i = 0; i < vs.size(); ++i) {
+        auto& v = b->vertices[i];
+        v.rank = vs[i].rank;
+        v.pos = vs[i].pos;
+        v.alongOrder = vs[i].alongOrder;
+        v.alongRank = vs[i].alongRank;
+    }
+    for (size_t i = 0; i < chains.size(); ++i) {
+        const int from = chains[i].empty() ? 0 : chains[i].front();
+        const int to = chains[i].empty() ? 0 : chains[i].back();
+        b->arcs.push_back({int(i), from, to, false});
+        b->chains.push_back(chains[i]);
+    }
+    for (qsizetype i = 0; i < loops.size(); ++i)
+        b->selfLoops.push_back(int(chains.size() + size_t(i)));
+    b->totalRank = totalRank;
+    return b;
+}
+
+} // namespace
+
+TEST(FlowLayout, BendsShareAGapByTravel)
+{
+    // Arcs 5, 2 and 3 bend in the gap below rank 0, travelling 40, 10 and 40; arcs 0, 1 and 4
+    // have no chain. The upper sides end at 10 and the lower band starts at 54.
+    const auto b = handBuilt(FlowChart::Direction::down,
+                             {{0, 0, 20, 10}, {2, 40, 20, 10}, {0, 100, 20, 10}, {2, 110, 20, 10},
+                              {0, 200, 20, 10}, {2, 240, 20, 10}},
+                             {{}, {}, {2, 3}, {4, 5}, {}, {0, 1}}, 64);
+    const auto routed = b->route({0, 10, 54});
+    struct Case {
+        int arc;
+        qreal fraction;
+        qreal from;
+        qreal to;
+    };
+    for (const Case& c : {Case{3, 0.25, 200, 240}, Case{5, 0.5, 0, 40}, Case{2, 0.75, 100, 110}}) {
+        ASSERT_TRUE(routed[c.arc]) << c.arc;
+        const qreal v = 10 + 44 * c.fraction;
+        EXPECT_EQ(routed[c.arc]->points, (QList<QPointF>{{c.from, 10}, {c.from, v}, {c.to, v}, {c.to, 54}}))
+            << "arc " << c.arc;
+    }
+    for (int none : {0, 1, 4})
+        EXPECT_FALSE(routed[none]) << none;
+}
+
+TEST(FlowLayout, PolylineOfOneBendInEveryDirection)
+{
+    // Outgoing port 40, incoming port 60, the upper node's far side at 30, the lower band at 74.
+    struct Case {
+        FlowChart::Direction dir;
+        QList<QPointF> points;
+    };
+    const QList<Case> cases{
+        {FlowChart::Direction::down, {{40, 30}, {40, 52}, {60, 52}, {60, 74}}},
+        {FlowChart::Direction::up, {{40, 74}, {40, 52}, {60, 52}, {60, 30}}},
+        {FlowChart::Direction::right, {{30, 40}, {52, 40}, {52, 60}, {74, 60}}},
+        {FlowChart::Direction::left, {{74, 40}, {52, 40}, {52, 60}, {30, 60}}},
+    };
+    for (const auto& c : cases) {
+        const auto b = handBuilt(c.dir, {{0, 40, 50, 30}, {2, 60, 50, 30}}, {{0, 1}}, 104);
+        const auto routed = b->route({0, 30, 74});
+        ASSERT_TRUE(routed[0]);
+        EXPECT_EQ(routed[0]->points, c.points) << int(c.dir);
+    }
+
+    // Ports that line up: two points. Dummies in line: one point per dummy, none merged.
+    const auto straight = handBuilt(FlowChart::Direction::down,
+                                    {{0, 40, 50, 30}, {6, 40, 50, 30}, {2, 40, 14, 0}, {4, 40, 14, 0}},
+                                    {{0, 2, 3, 1}}, 200);
+    const auto s = straight->route({0, 30, 74, 90, 130, 140, 170});
+    ASSERT_TRUE(s[0]);
+    EXPECT_EQ(s[0]->points, (QList<QPointF>{{40, 30}, {40, 74}, {40, 130}, {40, 170}}));
+    const auto two = handBuilt(FlowChart::Direction::down, {{0, 40, 50, 30}, {2, 40, 50, 30}}, {{0, 1}}, 104);
+    EXPECT_EQ(two->route({0, 30, 74})[0]->points, (QList<QPointF>{{40, 30}, {40, 74}}));
+}
+
+TEST(FlowLayout, SelfLoopWithAGivenLabelBox)
+{
+    // A node with pos 50, 100 along the order axis and 30 along the rank axis, in a band
+    // starting at 0; its loop carries a label whose box is 40 x 20 (32 x 12 of text, pads 4).
+    const TextMeasure m = [](const QString& t) {
+        return t == u"L" ? QSizeF(32, 12) : QSizeF(7.0 * qreal(t.size()), 12);
+    };
+    const auto b = handBuilt(FlowChart::Direction::down, {{0, 50, 100, 30}}, {}, 30, m,
+                             {{u"v0"_qs, u"v0"_qs, u"L"_qs}});
+    const auto routed = b->route({0});
+    ASSERT_EQ(routed.size(), 1);
+    ASSERT_TRUE(routed[0]);
+    const auto& p = routed[0]->points;
+    ASSERT_EQ(p.size(), 15);
+    EXPECT_NEAR(p[0].x(), 100, 1e-9);
+    EXPECT_NEAR(p[0].y(), 3, 1e-9);
+    EXPECT_NEAR(p[1].x(), 104.72, 0.005);
+    EXPECT_NEAR(p[1].y(), -0.52, 0.005);
+    EXPECT_NEAR(p[7].x(), 130, 1e-9);
+    EXPECT_NEAR(p[7].y(), 15, 1e-9);
+    EXPECT_NEAR(p[14].x(), 100, 1e-9);
+    EXPECT_NEAR(p[14].y(), 27, 1e-9);
+    // Every point lies on the circle of radius 17.4 around (112.6, 15).
+    for (const QPointF& q : p)
+        EXPECT_NEAR(std::hypot(q.x() - 112.6, q.y() - 15), 17.4, 1e-9);
+    EXPECT_EQ(routed[0]->labelFrame, QRectF(138, 5, 40, 20));
+    EXPECT_EQ(routed[0]->labelLines, QStringList{u"L"_qs});
+
+    // A thin node still keeps the loop's ends 12 apart.
+    const auto thin = handBuilt(FlowChart::Direction::down, {{0, 50, 100, 10}}, {}, 10, m,
+                                {{u"v0"_qs, u"v0"_qs, std::nullopt}});
+    const auto t = thin->route({0});
+    ASSERT_TRUE(t[0]);
+    EXPECT_NEAR(t[0]->points.front().y(), -1, 1e-9);
+    EXPECT_NEAR(t[0]->points.back().y(), 11, 1e-9);
+    EXPECT_NEAR(t[0]->points[7].x(), 130, 1e-9);
+    EXPECT_FALSE(t[0]->labelFrame);
 }
