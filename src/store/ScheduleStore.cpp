@@ -227,6 +227,37 @@ void ScheduleStore::bootstrapSchedulerDirectory()
     }
 }
 
+int ScheduleStore::clearStarterPlaceholders()
+{
+    adoptFreshLines();
+    QStringList placeholders;
+    for (const QString& line : starterTodos().split(u'\n')) {
+        if (line.startsWith(TodoParser::openPrefix))
+            placeholders.append(line);
+    }
+    int removed = 0;
+    for (qsizetype round = 0; round < placeholders.size(); ++round) {
+        const QList<TodoItem> open = TodoParser::parse(m_rawTodoLines);
+        std::optional<TodoItem> found;
+        for (const TodoItem& task : open) {
+            if (task.lineIndex < 0 || task.lineIndex >= m_rawTodoLines.size())
+                continue;
+            QString line = m_rawTodoLines[task.lineIndex];
+            while (!line.isEmpty() && line.back().isSpace())
+                line.chop(1);
+            if (placeholders.contains(line)) {
+                found = task;
+                break;
+            }
+        }
+        if (!found)
+            return removed;
+        removeTask(*found);
+        ++removed;
+    }
+    return removed;
+}
+
 // --- Index notices ----------------------------------------------------------------------------
 
 void ScheduleStore::noteIndexUnavailable(const LedgerFault& fault)

@@ -127,6 +127,8 @@ public:
     static QString starterTodos();
     static QString starterMemory();
     static const QSet<QString>& starterTitles();
+    // Removes the untouched starter tasks from todos.md; how many were removed.
+    int clearStarterPlaceholders();
 
     // --- todos.md write path ----------------------------------------------------------------
     // Adopts the file on disk (importing an outside change), finds nothing, changes nothing.

@@ -68,3 +68,32 @@ TEST_F(StoreSeedingTest, AVaultPathThatIsALinkIsLeftAlone)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StoreSeedingTest, OnlyUntouchedStarterTasksAreCleared)
+{
+    struct Case {
+        QByteArray todos;
+        int removed;
+        QByteArray after;
+    };
+    const QByteArray first = "- [ ] Welcome to Corvantis — try editing this list | project: Corvantis | effort: 5m";
+    const QByteArray second = "- [ ] Open ~/scheduler/memory.md and set your projects + capacity | project: Corvantis | effort: 10m";
+    const QList<Case> cases{
+        {ScheduleStore::starterTodos().toUtf8(), 2, "# Todos\n\n"},
+        {"# Todos\n\n- [ ] Welcome to Corvantis — try editing this list | project: Corvantis | effort: 15m\n" + second + "\n", 1,
+         "# Todos\n\n- [ ] Welcome to Corvantis — try editing this list | project: Corvantis | effort: 15m\n"},
+        {first + "   \n- [ ] mine\n", 1, "- [ ] mine\n"},
+        {"  " + first + "\n", 0, "  " + first + "\n"},
+    };
+    for (const Case& c : cases) {
+        put("todos.md", c.todos);
+        ScheduleStore& store = makeStore();
+        store.recompute();
+        EXPECT_EQ(store.clearStarterPlaceholders(), c.removed) << c.todos.constData();
+        EXPECT_EQ(get("todos.md"), c.after);
+    }
+}
+
+} // namespace
