@@ -9,6 +9,7 @@
 #include "ui/design/SurfacePainter.h"
 #include "ui/design/Typeface.h"
 
+#include <QAccessible>
 #include <QBoxLayout>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -44,6 +45,10 @@ void ChoiceChip::setSelected(bool selected, bool animated)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
     // Selected chips draw their own bone fill; the others stand on the style's chip surface.
     if (selected)
         Surface::remove(this);

@@ -80,7 +80,6 @@ DayBandStrip::DayBandStrip(QList<Band> bands, int lo, int hi, double height, dou
     : QWidget(parent), m_bands(std::move(bands))
 {
     setAccessibleName(QStringLiteral("day bands"));
-    setAccessibleDescription(spoken(m_bands));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);

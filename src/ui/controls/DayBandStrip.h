@@ -31,6 +31,7 @@ public:
     // The band index lighting an hour, earlier bands winning; none when unlit.
     static std::optional<int> bandAt(const QList<Band>& bands, int hour);
     static QString spoken(const QList<Band>& bands);
+    QString accessibleValue() const { return spoken(m_bands); }
     static QStringList scaleTexts(int windowStart, int windowEnd);
     static QString legendText(const Band& band);
 

@@ -8,6 +8,7 @@
 #include "ui/design/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
 
+#include <QAccessible>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -39,7 +40,6 @@ CapsuleGauge::CapsuleGauge(double progress, double height, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(std::ceil(height)));
     setAccessibleName(QStringLiteral("Day committed"));
-    setAccessibleDescription(spokenValue(progress));
     connect(&m_fill, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
     connect(&m_red, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
 }
@@ -47,7 +47,8 @@ CapsuleGauge::CapsuleGauge(double progress, double height, QWidget* parent)
 void CapsuleGauge::setProgress(double progress)
 {
     m_progress = progress;
-    setAccessibleDescription(spokenValue(progress));
+    QAccessibleValueChangeEvent changed(this, accessibleValue());
+    QAccessible::updateAccessibility(&changed);
     m_fill.animateTo(std::clamp(progress, 0.0, 1.0), Motion::sweep());
     m_red.animateTo(progress > 1 ? 1 : 0, Motion::crisp());
 }

@@ -17,6 +17,7 @@ public:
     static Color track();
     // "130 percent": the progress as spoken, not clamped.
     static QString spokenValue(double progress);
+    QString accessibleValue() const { return spokenValue(m_progress); }
     QSize sizeHint() const override;
 
 protected:

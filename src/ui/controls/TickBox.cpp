@@ -5,6 +5,7 @@
 #include "ui/design/SurfacePainter.h"
 #include "ui/kit/ViewEnvironment.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -19,8 +20,13 @@ TickBox::TickBox(bool checked, double fill, const Color& ring, Tone tone, QWidge
 
 void TickBox::setChecked(bool checked)
 {
+    if (checked == m_checked)
+        return;
     m_checked = checked;
-    setAccessibleDescription(checked ? QStringLiteral("selected") : QString());
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 void TickBox::setFill(double fill)

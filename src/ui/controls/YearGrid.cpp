@@ -123,14 +123,12 @@ YearGrid::YearGrid(QHash<QString, int> counts, Feed feed, int weeks, double cell
 {
     setMouseTracking(true);
     setAccessibleName(QStringLiteral("contribution grid"));
-    setAccessibleDescription(headerTotal());
 }
 
 void YearGrid::setCalendar(QDate today, Qt::DayOfWeek firstWeekday)
 {
     m_today = today;
     m_firstWeekday = firstWeekday;
-    setAccessibleDescription(headerTotal());
     update();
 }
 

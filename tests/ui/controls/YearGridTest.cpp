@@ -46,7 +46,6 @@ TEST(YearGrid, ShadesUnitsAndTotals)
     YearGrid grid(counts, YearGrid::Feed::corvantis, 53, 11, 0.22);
     grid.setCalendar(QDate(2026, 12, 16), Qt::Sunday);
     EXPECT_EQ(grid.headerTotal(), "5 cleared in the last year");
-    EXPECT_EQ(grid.accessibleDescription(), "5 cleared in the last year");
     EXPECT_DOUBLE_EQ(grid.pitch(), 13.42);
 }
 
