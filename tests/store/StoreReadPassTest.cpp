@@ -142,3 +142,24 @@ TEST_F(StoreReadPassTest, ARepeatWhoseDayHasComeIsReopenedAndPlannedInTheSamePas
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StoreReadPassTest, WithoutAnIndexTheStoreSaysSoOnceAndGoesOn)
+{
+    // The support folder cannot be made: a file stands where it would go.
+    ASSERT_TRUE(writeFile(home() + "/blocked", "x"));
+    ScopedEnv data("XDG_DATA_HOME", (home() + "/blocked").toUtf8());
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = readStore();
+    ASSERT_EQ(store.ledger(), nullptr);
+    EXPECT_TRUE(store.noticedIndexFailure());
+    EXPECT_EQ(store.vaultNotice(),
+              "couldn't open the local index — your files are fine and Corvantis is reading them directly");
+    store.setVaultNotice(std::nullopt);
+    EXPECT_TRUE(store.addTaskLine("b"));
+    EXPECT_EQ(store.vaultNotice(), std::nullopt);
+    EXPECT_EQ(store.admittedTodos().size(), 2);
+}
+
+} // namespace
