@@ -20,6 +20,18 @@
 namespace corvantis {
 
 namespace {
+// How far the chip surface's drop shadows reach beyond a chip in the widest-casting style.
+int chipShadowReach()
+{
+    double reach = 0;
+    for (AppStyle style : {AppStyle::horizon, AppStyle::window, AppStyle::soft}) {
+        for (bool dark : {false, true})
+            reach = std::max(reach,
+                             SurfacePainter::spill(SurfaceSpec::of(SurfaceRole::chip, style, dark)));
+    }
+    return int(std::ceil(reach));
+}
+
 QFont chipFont()
 {
     return Typeface::system(11, QFont::Medium);
@@ -128,8 +140,12 @@ ChipRow::ChipRow(Config config, std::optional<QVariant> selection, QWidget* pare
         chipLayout = new FlowLayout(6, std::nullopt, holder);
         outer->addWidget(holder, 1);
     } else {
+        // A scroll area clips whatever it holds, so the strip keeps room for the chips'
+        // shadows below and past the last chip. The chips themselves stay flush with the top
+        // and leading edges, in line with an inline caption.
+        const int bleed = chipShadowReach();
         auto* row = new QHBoxLayout(holder);
-        row->setContentsMargins(0, 0, 0, 0);
+        row->setContentsMargins(0, 0, bleed, bleed);
         row->setSpacing(6);
         row->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
         chipLayout = row;
@@ -140,7 +156,7 @@ ChipRow::ChipRow(Config config, std::optional<QVariant> selection, QWidget* pare
         scroll->setWidgetResizable(true);
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setStyleSheet(QStringLiteral("background: transparent"));
-        scroll->setFixedHeight(24 + 12);
+        scroll->setFixedHeight(24 + bleed);
         scroll->setWidget(holder);
         outer->addWidget(scroll, 1);
     }

@@ -6,10 +6,13 @@
 #include "ui/design/OV.h"
 #include "ui/design/StyleEnvironment.h"
 #include "ui/design/Surface.h"
+#include "ui/design/SurfacePainter.h"
 #include "ui/kit/MotionClock.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -139,6 +142,39 @@ TEST(ChipRow, ClickSelectsAndClearsOnlyWhereAllowed)
     empty.emptyText = "No projects yet";
     ChipRow none(empty);
     EXPECT_TRUE(none.chips().isEmpty());
+}
+
+// The sideways row sits in line with its inline caption and keeps room for the chips' shadows
+// below them and past the last chip, at rest and scrolled to the end.
+TEST(ChipRow, ScrollingRowDoesNotCutChipShadows)
+{
+    ChipRow::Config c;
+    c.label = "Effort";
+    c.inlineLabel = true;
+    c.wraps = false;
+    c.options = {{15, "15m"}, {30, "30m"}, {60, "1h"}, {120, "2h"}, {240, "4h"}};
+    ChipRow row(c);
+    row.resize(150, row.sizeHint().height()); // narrower than its chips, so it scrolls
+    row.show();
+    QCoreApplication::processEvents();
+    auto* scroll = row.findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QWidget* view = scroll->viewport();
+    const double reach =
+        SurfacePainter::spill(SurfaceSpec::of(SurfaceRole::chip, AppStyle::soft, false));
+    ASSERT_GT(reach, 0);
+    EXPECT_EQ(row.chips().first()->mapTo(&row, QPoint(0, 0)).y(), 0);
+    for (QScrollBar* bar = scroll->horizontalScrollBar(); int at : {0, bar->maximum()}) {
+        SCOPED_TRACE(at);
+        bar->setValue(at);
+        const QRect first = row.chips().first()->geometry().translated(-at, 0);
+        const QRect last = row.chips().last()->geometry().translated(-at, 0);
+        EXPECT_LE(first.bottom() + 1 + reach, view->height());
+        if (at > 0) {
+            EXPECT_LE(last.right() + 1 + reach, view->width());
+        }
+    }
+    EXPECT_GT(scroll->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST(StepDial, StepsWithinTheRange)
