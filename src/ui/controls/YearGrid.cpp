@@ -8,6 +8,7 @@
 #include "ui/kit/ViewEnvironment.h"
 #include "vaultformat/Clock.h"
 
+#include <QAccessible>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
@@ -130,6 +131,9 @@ void YearGrid::setCalendar(QDate today, Qt::DayOfWeek firstWeekday)
     m_today = today;
     m_firstWeekday = firstWeekday;
     update();
+    // Moving the day can move the window of counted days, and with it the spoken total.
+    QAccessibleValueChangeEvent changed(this, headerTotal());
+    QAccessible::updateAccessibility(&changed);
 }
 
 YearGrid::Layout YearGrid::layout() const
