@@ -76,8 +76,10 @@ public:
     qreal straightness() const;
     void placeAlongOrder();
     void evictStrangers();
-    void shiftThrough(int rank, int slot, qreal by);
-    void shiftFrom(int rank, int slot, qreal by);
+    // `around`: the subgraph being cleared and its ancestors; sharing only those does not
+    // tie neighbours together.
+    void shiftThrough(int rank, int slot, qreal by, const QStringList& around = {});
+    void shiftFrom(int rank, int slot, qreal by, const QStringList& around = {});
     void normalizeOrderAxis();
     FlowChartLayout assemble(const std::vector<qreal>& bands);
 
@@ -112,6 +114,13 @@ public:
 private:
     QHash<QString, int> m_subgraphById;  // first subgraph with each id
     QHash<QString, int> m_memberOf;      // first subgraph listing each node id
+    // Where each subgraph and each vertex stood on average across the rows (fractions of the
+    // row) before regrouping; gives the groups one left-to-right order shared by every row.
+    QHash<QString, qreal> m_groupKey;
+    std::vector<qreal> m_rowFraction;
+    // Whether a vertex with the cluster list `clusters` belongs on the left of the subgraph at
+    // the end of `path` (outermost first), by the shared order; none when they are not apart.
+    std::optional<bool> groupBefore(const QStringList& clusters, const QStringList& path) const;
     mutable std::optional<qreal> m_lineHeight;
 };
 

@@ -200,6 +200,17 @@ std::vector<int> Build::regroup(const std::vector<int>& row, int depth) const
     };
     std::vector<Group> groups;
     QHash<QString, size_t> bySubgraph;
+    // With the shared keys, a subgraph's group stands at its place across all rows and a lone
+    // vertex at its own place in its row, so two subgraphs keep one side of each other in
+    // every row; a frame spans several ranks, and swapping sides between ranks would make
+    // frames of unrelated groups overlap.
+    const bool shared = !m_rowFraction.empty();
+    auto keyOf = [&](const Group& g, const QString& id) {
+        if (!shared)
+            return g.slotSum / qreal(g.members.size());
+        return g.subgraph ? m_groupKey.value(id) : m_rowFraction[size_t(g.members.front())];
+    };
+    QStringList groupIds;
     for (size_t k = 0; k < row.size(); ++k) {
         const Vertex& v = vertices[size_t(row[k])];
         if (v.clusters.size() > depth) {
@@ -208,20 +219,27 @@ std::vector<int> Build::regroup(const std::vector<int>& row, int depth) const
             if (it == bySubgraph.constEnd()) {
                 bySubgraph.insert(id, groups.size());
                 groups.push_back({true, {}, 0});
+                groupIds.append(id);
                 it = bySubgraph.constFind(id);
             }
             groups[*it].members.push_back(row[k]);
             groups[*it].slotSum += qreal(k);
         } else {
             groups.push_back({false, {row[k]}, qreal(k)});
+            groupIds.append(QString());
         }
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
-        return a.slotSum / qreal(a.members.size()) < b.slotSum / qreal(b.members.size());
-    });
+    std::vector<size_t> order(groups.size());
+    std::vector<qreal> key(groups.size());
+    for (size_t i = 0; i < groups.size(); ++i) {
+        order[i] = i;
+        key[i] = keyOf(groups[i], groupIds[qsizetype(i)]);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return key[a] < key[b]; });
     std::vector<int> out;
     out.reserve(row.size());
-    for (const Group& g : groups) {
+    for (size_t i : order) {
+        const Group& g = groups[i];
         const std::vector<int> part = g.subgraph ? regroup(g.members, depth + 1) : g.members;
         out.insert(out.end(), part.begin(), part.end());
     }
@@ -247,9 +265,39 @@ void Build::orderRows()
         }
         ranks = std::move(best);
     }
-    if (!chart.subgraphs.isEmpty() && !ranks.empty())
+    if (!chart.subgraphs.isEmpty() && !ranks.empty()) {
+        m_rowFraction.assign(vertices.size(), 0);
+        QHash<QString, std::pair<qreal, int>> sums;
+        for (const auto& row : ranks)
+            for (size_t k = 0; k < row.size(); ++k) {
+                const qreal f = (qreal(k) + 0.5) / qreal(row.size());
+                m_rowFraction[size_t(row[k])] = f;
+                for (const QString& id : vertices[size_t(row[k])].clusters) {
+                    auto& s = sums[id];
+                    s.first += f;
+                    ++s.second;
+                }
+            }
+        m_groupKey.clear();
+        for (auto it = sums.cbegin(); it != sums.cend(); ++it)
+            m_groupKey.insert(it.key(), it.value().first / qreal(it.value().second));
         for (auto& row : ranks)
             row = regroup(row, 0);
+    }
+}
+
+std::optional<bool> Build::groupBefore(const QStringList& clusters, const QStringList& path) const
+{
+    for (qsizetype i = 0; i < clusters.size() && i < path.size(); ++i) {
+        if (clusters[i] == path[i])
+            continue;
+        const auto a = m_groupKey.constFind(clusters[i]);
+        const auto b = m_groupKey.constFind(path[i]);
+        if (a == m_groupKey.constEnd() || b == m_groupKey.constEnd() || *a == *b)
+            return std::nullopt;
+        return *a < *b;
+    }
+    return std::nullopt;
 }
 
 } // namespace corvantis::FlowLayoutEngine::detail

@@ -1,6 +1,7 @@
 // Coordinates: rank bands, order-axis placement, clearing subgraph boxes, assembly.
 #include "diagrams/FlowLayoutBuild.h"
 
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -172,26 +173,39 @@ void Build::normalizeOrderAxis()
             v.pos -= lo;
 }
 
-void Build::shiftThrough(int rank, int slot, qreal by)
+namespace {
+
+// Whether two neighbours share a subgraph other than those in `around` (the subgraph being
+// cleared and its ancestors, which the members share with strangers of an enclosing group).
+bool sharesBeyond(const QStringList& a, const QStringList& b, const QStringList& around)
+{
+    for (const QString& id : Build::sharedAncestry(a, b))
+        if (!around.contains(id))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void Build::shiftThrough(int rank, int slot, qreal by, const QStringList& around)
 {
     if (!(by < 0))
         return;
     const auto& row = ranks[size_t(rank)];
     size_t j = size_t(slot);
-    while (j + 1 < row.size()
-           && !sharedAncestry(vertices[size_t(row[j])].clusters, vertices[size_t(row[j + 1])].clusters).isEmpty())
+    while (j + 1 < row.size() && sharesBeyond(vertices[size_t(row[j])].clusters, vertices[size_t(row[j + 1])].clusters, around))
         ++j;
     for (size_t k = 0; k <= j; ++k)
         vertices[size_t(row[k])].pos += by;
 }
 
-void Build::shiftFrom(int rank, int slot, qreal by)
+void Build::shiftFrom(int rank, int slot, qreal by, const QStringList& around)
 {
     if (!(by > 0))
         return;
     const auto& row = ranks[size_t(rank)];
     size_t j = size_t(slot);
-    while (j > 0 && !sharedAncestry(vertices[size_t(row[j])].clusters, vertices[size_t(row[j - 1])].clusters).isEmpty())
+    while (j > 0 && sharesBeyond(vertices[size_t(row[j])].clusters, vertices[size_t(row[j - 1])].clusters, around))
         --j;
     for (size_t k = j; k < row.size(); ++k)
         vertices[size_t(row[k])].pos += by;
@@ -215,6 +229,20 @@ void Build::evictStrangers()
             const auto members = memberVertices(sg);
             if (members.empty())
                 continue;
+            QStringList path{sg.id};
+            {
+                QSet<QString> seen{sg.id};
+                auto parent = sg.parent;
+                while (parent && !seen.contains(*parent)) {
+                    seen.insert(*parent);
+                    path.prepend(*parent);
+                    const auto it = std::find_if(chart.subgraphs.cbegin(), chart.subgraphs.cend(),
+                                                 [&](const FlowChart::Subgraph& x) { return x.id == *parent; });
+                    if (it == chart.subgraphs.cend())
+                        break;
+                    parent = it->parent;
+                }
+            }
             std::vector<bool> isMember(vertices.size(), false);
             qreal lo = std::numeric_limits<qreal>::infinity();
             qreal hi = -std::numeric_limits<qreal>::infinity();
@@ -251,15 +279,28 @@ void Build::evictStrangers()
                     if (isMember[size_t(x)])
                         continue;
                     const Vertex& vx = vertices[size_t(x)];
-                    const qreal left = vx.pos - vx.alongOrder / 2;
-                    const qreal right = vx.pos + vx.alongOrder / 2;
+                    // A vertex of another subgraph keeps that subgraph's frame around it, so
+                    // it has to stay clear of this box by the room of that frame too.
+                    qsizetype foreign = 0;
+                    for (const QString& id : vx.clusters)
+                        if (!path.contains(id))
+                            ++foreign;
+                    const qreal room = qreal(foreign) * (metrics.subgraphPad + (vertical ? 0 : metrics.subgraphTitle));
+                    const qreal left = vx.pos - vx.alongOrder / 2 - room;
+                    const qreal right = vx.pos + vx.alongOrder / 2 + room;
                     if (!(lo < right && hi > left))
                         continue;
-                    const bool goLeft = firstMember >= 0 ? int(j) < firstMember : vx.pos < mid;
+                    bool goLeft = firstMember >= 0 ? int(j) < firstMember : vx.pos < mid;
+                    // In a row without members, a vertex of another subgraph leaves on the side
+                    // its group keeps in the other rows.
+                    if (firstMember < 0) {
+                        if (const auto before = groupBefore(vx.clusters, path))
+                            goLeft = *before;
+                    }
                     if (goLeft)
-                        shiftThrough(r, int(j), lo - right);
+                        shiftThrough(r, int(j), lo - right, path);
                     else
-                        shiftFrom(r, int(j), hi - left);
+                        shiftFrom(r, int(j), hi - left, path);
                     moved = true;
                 }
             }

@@ -665,3 +665,95 @@ TEST(FlowLayout, SelfLoopWithAGivenLabelBox)
     EXPECT_NEAR(t[0]->points[7].x(), 130, 1e-9);
     EXPECT_FALSE(t[0]->labelFrame);
 }
+
+namespace {
+
+// A random chart with two to four subgraphs (g3, when there, nested in g0) whose members are
+// drawn at random, so the groups interleave across ranks.
+FlowChart randomGroupedChart(QRandomGenerator& rng, FlowChart::Direction dir, int& groups)
+{
+    FlowChart chart = randomChart(rng, int(rng.bounded(6, 30)), false, dir);
+    groups = int(rng.bounded(2, 5));
+    for (int g = 0; g < groups; ++g)
+        chart.subgraphs.append({QStringLiteral("g%1").arg(g), QStringLiteral("Group %1").arg(g), {}, {},
+                                g == 3 ? std::optional<QString>(u"g0"_qs) : std::nullopt});
+    if (groups > 3)
+        chart.subgraphs[0].children.append(u"g3"_qs);
+    for (const auto& n : chart.nodes) {
+        const int g = int(rng.bounded(groups + 1));
+        if (g < groups)
+            chart.subgraphs[g].members.append(n.id);
+    }
+    return chart;
+}
+
+} // namespace
+
+// Every subgraph's frame spans all its ranks, so two groups must keep one side of each
+// other in every row where both stand.
+TEST(FlowLayout, GroupsKeepOneSideOfEachOtherInEveryRow)
+{
+    QRandomGenerator rng(4242);
+    for (int trial = 0; trial < 60; ++trial) {
+        int groups = 0;
+        const FlowChart chart = randomGroupedChart(rng, FlowChart::Direction(trial % 4), groups);
+        auto b = ranked(chart);
+        b->initialOrder();
+        b->orderRows();
+        QHash<QString, int> side;  // "a|b" -> -1 when a stands left of b
+        for (const auto& row : b->ranks) {
+            for (size_t i = 0; i < row.size(); ++i) {
+                for (size_t j = i + 1; j < row.size(); ++j) {
+                    const auto& ci = b->vertices[size_t(row[i])].clusters;
+                    const auto& cj = b->vertices[size_t(row[j])].clusters;
+                    for (qsizetype d = 0; d < ci.size() && d < cj.size(); ++d) {
+                        if (ci[d] == cj[d])
+                            continue;
+                        const QString key = ci[d] < cj[d] ? ci[d] + u'|' + cj[d] : cj[d] + u'|' + ci[d];
+                        const int s = ci[d] < cj[d] ? -1 : 1;
+                        EXPECT_EQ(side.value(key, s), s) << "trial " << trial << ": " << key.toStdString();
+                        side.insert(key, s);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Frames of unrelated subgraphs never overlap and no frame covers an outside node.
+// Known open: clearing the boxes still leaves some interleaved charts with strangers inside
+// a frame or overlapping frames.
+TEST(FlowLayout, DISABLED_RandomSubgraphsKeepApart)
+{
+    QRandomGenerator rng(4242);
+    for (int trial = 0; trial < 60; ++trial) {
+        int groups = 0;
+        const FlowChart chart = randomGroupedChart(rng, FlowChart::Direction(trial % 4), groups);
+        const auto l = lay(chart);
+        QHash<QString, QSet<QString>> inside;
+        for (const auto& s : chart.subgraphs)
+            for (const auto& m : s.members)
+                inside[s.id].insert(m);
+        if (groups > 3)
+            inside[u"g0"_qs] += inside[u"g3"_qs];
+        const auto related = [](const QString& a, const QString& b) {
+            return (a == u"g0" && b == u"g3") || (a == u"g3" && b == u"g0");
+        };
+        for (qsizetype i = 0; i < l.subgraphs.size(); ++i) {
+            const auto& s = l.subgraphs[i];
+            for (const auto& n : l.nodes)
+                if (!inside[s.subgraph.id].contains(n.node.id)) {
+                    EXPECT_FALSE(overlaps(s.frame, n.frame))
+                        << "trial " << trial << ": " << n.node.id.toStdString() << " inside "
+                        << s.subgraph.id.toStdString();
+                }
+            for (qsizetype j = i + 1; j < l.subgraphs.size(); ++j)
+                if (!related(s.subgraph.id, l.subgraphs[j].subgraph.id)) {
+                    EXPECT_FALSE(overlaps(s.frame, l.subgraphs[j].frame))
+                        << "trial " << trial << ": " << s.subgraph.id.toStdString() << " and "
+                        << l.subgraphs[j].subgraph.id.toStdString();
+                }
+        }
+    }
+}
