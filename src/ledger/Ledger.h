@@ -125,6 +125,7 @@ private:
     void keepRows(FileKey file, const QString& sha, std::vector<BlockRow> rows,
                   BlockDiff::Fold::Cut cut);
     void forgetRows();
+    void forgetRows(FileKey file);
     qint64 dataVersion();
     RowCache m_rowCache[2];
 

@@ -149,7 +149,14 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     const HLC hlc = tick();
     const QString batchID =
         batch.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    const std::vector<BlockRow> ordered = reordered(previous, intents);
+    // Without a move the rows keep their order, and copying them all would be wasted.
+    const bool movesAny = std::any_of(intents.begin(), intents.end(), [](const Intent& i) {
+        return std::holds_alternative<intent::Move>(i);
+    });
+    std::vector<BlockRow> moved;
+    if (movesAny)
+        moved = reordered(previous, intents);
+    const std::vector<BlockRow>& ordered = movesAny ? moved : previous;
 
     // A move reorders the rows first; the kept cut then no longer describes them.
     const bool reorderedAny = !std::equal(
@@ -271,7 +278,7 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     out.ops = std::move(fold.ops);
     out.rows = std::move(fold.rows);
     out.tally = fold.tally;
-    out.previous = previous;
+    out.previous = std::move(previous);
     out.baseSHA = baseSHA;
     out.cut = std::move(fold.cut);
     return out;
@@ -292,7 +299,32 @@ CommitOutcome Ledger::commit(const StagedWrite& staged)
             kept = cachedRows(file, *staged.baseSHA);
     } catch (const std::exception&) {
     }
-    forgetRows();
+    // Only this file's rows are rewritten; the other file's kept rows stay valid unless a row
+    // written here carries an id they hold (an id new to this file could name one of theirs).
+    forgetRows(file);
+    {
+        const FileKey other = file == FileKey::done ? FileKey::todos : FileKey::done;
+        RowCache& o = m_rowCache[other == FileKey::done ? 1 : 0];
+        if (o.valid) {
+            QSet<QString> known;
+            known.reserve(qsizetype(staged.previous.size()));
+            for (const BlockRow& r : staged.previous)
+                known.insert(r.id);
+            QSet<QString> fresh;
+            for (const BlockRow& r : staged.rows)
+                if (!known.contains(r.id))
+                    fresh.insert(r.id);
+            bool clash = false;
+            if (!fresh.isEmpty())
+                for (const BlockRow& r : o.rows)
+                    if (fresh.contains(r.id)) {
+                        clash = true;
+                        break;
+                    }
+            if (clash)
+                forgetRows(other);
+        }
+    }
     bool exact = false;
     try {
         SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
@@ -307,10 +339,13 @@ CommitOutcome Ledger::commit(const StagedWrite& staged)
         bump(staged.tally);
         tx.commit();
     } catch (const std::exception& e) {
+        forgetRows();
         qCWarning(lcLedger).noquote() << "Corvantis: ledger commit failed for " + staged.fileID +
                                              ": " + QString::fromUtf8(e.what());
         return CommitOutcome::failed;
     }
+    if (!exact)
+        forgetRows(); // the stored rows were not what was read: nothing kept can be trusted
     log(staged.tally, staged.fileID);
     const bool rendersWritten = staged.renderedSHA == staged.expectedSHA;
     if (kept && exact && rendersWritten) {

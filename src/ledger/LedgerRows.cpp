@@ -147,6 +147,14 @@ void Ledger::keepRows(FileKey file, const QString& sha, std::vector<BlockRow> ro
     c.valid = true;
 }
 
+void Ledger::forgetRows(FileKey file)
+{
+    RowCache& c = m_rowCache[file == FileKey::done ? 1 : 0];
+    c.valid = false;
+    c.rows.clear();
+    c.cut = {};
+}
+
 void Ledger::forgetRows()
 {
     for (RowCache& c : m_rowCache) {
