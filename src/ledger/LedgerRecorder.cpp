@@ -137,11 +137,15 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     } catch (const std::exception&) {
     }
     if (kept) {
+        previous.reserve(kept->rows.size());
         for (const BlockRow& r : kept->rows)
             if (!r.deletedHLC)
                 previous.push_back(r);
-        std::sort(previous.begin(), previous.end(),
-                  [](const BlockRow& a, const BlockRow& b) { return a.ordinal < b.ordinal; });
+        const auto byOrdinal = [](const BlockRow& a, const BlockRow& b) {
+            return a.ordinal < b.ordinal;
+        };
+        if (!std::is_sorted(previous.begin(), previous.end(), byOrdinal))
+            std::sort(previous.begin(), previous.end(), byOrdinal);
         previousCut = &kept->cut;
     } else {
         previous = liveRows(file);

@@ -71,8 +71,27 @@ bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previo
             st.exec();
         }
     }
-    for (const BlockRow* r : changed)
+    // A row that only changed place (every row after an inserted block) needs its ordinal
+    // written, not all of its columns.
+    auto onlyMoved = [&](const BlockRow& r) {
+        const BlockRow* p = before.value(r.id);
+        if (!p || p->ordinal == r.ordinal)
+            return false;
+        BlockRow placed = *p;
+        placed.ordinal = r.ordinal;
+        return placed == r;
+    };
+    for (const BlockRow* r : changed) {
+        if (onlyMoved(*r)) {
+            SQLite::Statement& st = statement("UPDATE block SET ordinal = ?2 WHERE id = ?1");
+            st.bind(1, utf8(r->id));
+            st.bind(2, static_cast<int64_t>(r->ordinal));
+            st.exec();
+            if (m_db->getChanges() != 0)
+                continue;
+        }
         save(*r);
+    }
 
     auto tombstoneUncovered = [&] {
         SQLite::Statement& st = statement(
