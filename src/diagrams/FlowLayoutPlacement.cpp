@@ -215,6 +215,23 @@ void Build::evictStrangers()
 {
     if (chart.subgraphs.isEmpty())
         return;
+    // When groups interleave badly, pushing strangers out can chase rows further and further
+    // apart; a drawing many times wider than the placed one is worse than a frame that takes
+    // in a stranger, so a pass that goes that far is undone and clearing stops there.
+    auto extent = [this] {
+        qreal lo = std::numeric_limits<qreal>::infinity();
+        qreal hi = -std::numeric_limits<qreal>::infinity();
+        for (const Vertex& v : vertices) {
+            lo = std::min(lo, v.pos - v.alongOrder / 2);
+            hi = std::max(hi, v.pos + v.alongOrder / 2);
+        }
+        return hi > lo ? hi - lo : 0;
+    };
+    std::vector<qreal> placed(vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i)
+        placed[i] = vertices[i].pos;
+    const qreal allowance = 8 * extent()
+        + qreal(chart.subgraphs.size()) * 4 * (metrics.subgraphPad + metrics.subgraphTitle + 6 + metrics.siblingGap);
     std::vector<int> order(size_t(chart.subgraphs.size()));
     std::iota(order.begin(), order.end(), 0);
     std::vector<int> depth(order.size());
@@ -305,6 +322,13 @@ void Build::evictStrangers()
                 }
             }
         }
+        if (extent() > allowance) {
+            for (size_t i = 0; i < vertices.size(); ++i)
+                vertices[i].pos = placed[i];
+            break;
+        }
+        for (size_t i = 0; i < vertices.size(); ++i)
+            placed[i] = vertices[i].pos;
         if (!moved)
             break;
     }

@@ -721,6 +721,33 @@ TEST(FlowLayout, GroupsKeepOneSideOfEachOtherInEveryRow)
     }
 }
 
+// Clearing subgraph boxes on badly interleaved groups must not push rows apart without end.
+TEST(FlowLayout, ClearingBoxesKeepsTheDrawingBounded)
+{
+    QRandomGenerator rng(4242);
+    const auto extent = [](const detail::Build& b) {
+        qreal lo = 1e300;
+        qreal hi = -1e300;
+        for (const auto& v : b.vertices) {
+            lo = std::min(lo, v.pos - v.alongOrder / 2);
+            hi = std::max(hi, v.pos + v.alongOrder / 2);
+        }
+        return hi - lo;
+    };
+    for (int trial = 0; trial < 60; ++trial) {
+        int groups = 0;
+        const FlowChart chart = randomGroupedChart(rng, FlowChart::Direction(trial % 4), groups);
+        auto b = ranked(chart);
+        b->initialOrder();
+        b->orderRows();
+        b->placeAlongRank();
+        b->placeAlongOrder();
+        const qreal placed = extent(*b);
+        b->evictStrangers();
+        EXPECT_LE(extent(*b), 8 * placed + groups * 4 * (16 + 15 + 6 + 26) + 1e-6) << "trial " << trial;
+    }
+}
+
 // Frames of unrelated subgraphs never overlap and no frame covers an outside node.
 // Known open: clearing the boxes still leaves some interleaved charts with strangers inside
 // a frame or overlapping frames.
