@@ -784,3 +784,27 @@ TEST(FlowLayout, DISABLED_RandomSubgraphsKeepApart)
         }
     }
 }
+
+TEST(FlowLayout, PortTiesAndLabelVertices)
+{
+    // Two arcs leave v0 for targets standing at one position: ports at 20 % and 80 % of its
+    // 100-point side, the lower arc index taking the lower port.
+    const auto ties = handBuilt(FlowChart::Direction::down, {{0, 50, 100, 30}, {2, 50, 40, 30}, {2, 50, 40, 30}},
+                                {{0, 1}, {0, 2}}, 104);
+    const auto t = ties->route({0, 30, 74});
+    ASSERT_TRUE(t[0] && t[1]);
+    EXPECT_EQ(t[0]->points.front(), QPointF(20, 30));
+    EXPECT_EQ(t[1]->points.front(), QPointF(80, 30));
+
+    // A labelled arc runs straight through its label vertex, entering at the box's near side
+    // and leaving at its far side; the box is the label frame.
+    auto labelled = handBuilt(FlowChart::Direction::down, {{0, 40, 50, 30}, {2, 40, 50, 30}, {1, 40, 30, 20}},
+                              {{0, 2, 1}}, 124);
+    labelled->vertices[2].labelArc = 0;
+    labelled->labelLines.insert(0, {u"go"_qs});
+    const auto l = labelled->route({0, 52, 94});
+    ASSERT_TRUE(l[0]);
+    EXPECT_EQ(l[0]->points, (QList<QPointF>{{40, 30}, {40, 52}, {40, 72}, {40, 94}}));
+    EXPECT_EQ(l[0]->labelFrame, QRectF(25, 52, 30, 20));
+    EXPECT_EQ(l[0]->labelLines, QStringList{u"go"_qs});
+}
