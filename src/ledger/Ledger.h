@@ -117,17 +117,29 @@ private:
         qint64 dataVersion = 0;
         std::vector<BlockRow> rows;
         BlockDiff::Fold::Cut cut; // the text the live rows describe, cut
+        // Only the live rows are known (kept after a write staged against rows read from the
+        // index): enough for staging the next write, not for a fold, which needs tombstones.
+        bool liveOnly = false;
     };
     // Takes the kept rows (and the cut of their text) when they are still what is stored.
-    std::optional<RowCache> cachedRows(FileKey file, const QString& storedSHA);
+    std::optional<RowCache> cachedRows(FileKey file, const QString& storedSHA,
+                                       bool takingLiveOnly = false);
     // The same, left in place.
     const RowCache* keptRows(FileKey file, const QString& storedSHA);
     void keepRows(FileKey file, const QString& sha, std::vector<BlockRow> rows,
-                  BlockDiff::Fold::Cut cut);
+                  BlockDiff::Fold::Cut cut, bool liveOnly = false);
     void forgetRows();
     void forgetRows(FileKey file);
     qint64 dataVersion();
     RowCache m_rowCache[2];
+    // The index as last read for staging a file (its digest and data version), so the commit
+    // can tell whether the rows read are still the ones stored.
+    struct StagedRead {
+        bool valid = false;
+        std::optional<QString> sha;
+        qint64 dataVersion = 0;
+    };
+    StagedRead m_stagedRead[2];
 
     QString m_directory;
     QString m_deviceID;

@@ -148,6 +148,14 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
             std::sort(previous.begin(), previous.end(), byOrdinal);
         previousCut = &kept->cut;
     } else {
+        StagedRead& read = m_stagedRead[file == FileKey::done ? 1 : 0];
+        read.valid = false;
+        try {
+            read.dataVersion = dataVersion();
+            read.sha = baseSHA;
+            read.valid = true;
+        } catch (const std::exception&) {
+        }
         previous = liveRows(file);
     }
     const HLC hlc = tick();
@@ -300,8 +308,27 @@ CommitOutcome Ledger::commit(const StagedWrite& staged)
     std::optional<RowCache> kept;
     try {
         if (staged.baseSHA)
-            kept = cachedRows(file, *staged.baseSHA);
+            kept = cachedRows(file, *staged.baseSHA, true);
     } catch (const std::exception&) {
+    }
+    // Whether the rows staged against were read from the index as it still stands.
+    bool readStands = false;
+    {
+        StagedRead& read = m_stagedRead[file == FileKey::done ? 1 : 0];
+        try {
+            if (read.valid && read.sha == staged.baseSHA && read.dataVersion == dataVersion()) {
+                SQLite::Statement& st =
+                    statement("SELECT current_sha FROM vault_file WHERE id = ?");
+                st.bind(1, utf8(staged.fileID));
+                std::optional<QString> stored;
+                if (st.executeStep() && !st.getColumn(0).isNull())
+                    stored = QString::fromStdString(st.getColumn(0).getString());
+                st.reset();
+                readStands = stored == staged.baseSHA;
+            }
+        } catch (const std::exception&) {
+        }
+        read.valid = false;
     }
     // Only this file's rows are rewritten; the other file's kept rows stay valid unless a row
     // written here carries an id they hold (an id new to this file could name one of theirs).
@@ -364,7 +391,14 @@ CommitOutcome Ledger::commit(const StagedWrite& staged)
                 kept->rows.push_back(r);
         }
         try {
-            keepRows(file, staged.expectedSHA, std::move(kept->rows), staged.cut);
+            keepRows(file, staged.expectedSHA, std::move(kept->rows), staged.cut, kept->liveOnly);
+        } catch (const std::exception&) {
+        }
+    } else if (!kept && readStands && exact && rendersWritten) {
+        // Staged against rows read from the index: every live row read is among the staged
+        // rows (carried on or tombstoned), so those are the file's live rows now.
+        try {
+            keepRows(file, staged.expectedSHA, staged.rows, staged.cut, true);
         } catch (const std::exception&) {
         }
     }

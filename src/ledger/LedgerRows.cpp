@@ -133,10 +133,12 @@ qint64 Ledger::dataVersion()
     return v;
 }
 
-std::optional<Ledger::RowCache> Ledger::cachedRows(FileKey file, const QString& storedSHA)
+std::optional<Ledger::RowCache> Ledger::cachedRows(FileKey file, const QString& storedSHA,
+                                                   bool takingLiveOnly)
 {
     RowCache& c = m_rowCache[file == FileKey::done ? 1 : 0];
-    if (!c.valid || c.sha != storedSHA || c.dataVersion != dataVersion())
+    if (!c.valid || (c.liveOnly && !takingLiveOnly) || c.sha != storedSHA ||
+        c.dataVersion != dataVersion())
         return std::nullopt;
     c.valid = false;
     return std::move(c);
@@ -151,7 +153,7 @@ const Ledger::RowCache* Ledger::keptRows(FileKey file, const QString& storedSHA)
 }
 
 void Ledger::keepRows(FileKey file, const QString& sha, std::vector<BlockRow> rows,
-                      BlockDiff::Fold::Cut cut)
+                      BlockDiff::Fold::Cut cut, bool liveOnly)
 {
     RowCache& c = m_rowCache[file == FileKey::done ? 1 : 0];
     try {
@@ -163,6 +165,7 @@ void Ledger::keepRows(FileKey file, const QString& sha, std::vector<BlockRow> ro
     c.sha = sha;
     c.rows = std::move(rows);
     c.cut = std::move(cut);
+    c.liveOnly = liveOnly;
     c.valid = true;
 }
 
