@@ -76,6 +76,7 @@ public:
     qreal straightness() const;
     void placeAlongOrder();
     void evictStrangers();
+    bool separateGroups();  // whether anything moved
     // `around`: the subgraph being cleared and its ancestors; sharing only those does not
     // tie neighbours together.
     void shiftThrough(int rank, int slot, qreal by, const QStringList& around = {});

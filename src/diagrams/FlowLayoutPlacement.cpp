@@ -332,7 +332,99 @@ void Build::evictStrangers()
         if (!moved)
             break;
     }
+    // Then whole groups are moved apart; that too is undone when it spreads the drawing too far.
+    if (separateGroups() && extent() > allowance)
+        for (size_t i = 0; i < vertices.size(); ++i)
+            vertices[i].pos = placed[i];
     normalizeOrderAxis();
+}
+
+bool Build::separateGroups()
+{
+    // A frame spans every rank from its first member to its last, so two unrelated groups
+    // whose ranks meet must keep their whole order-axis spans apart; clearing single rows
+    // cannot see that. The group on the right moves as a whole, with what lies beyond it in
+    // each of its rows, so rows keep their order and gaps only widen.
+    struct Span {
+        QStringList path;
+        std::vector<int> members;
+        int r0 = 0;
+        int r1 = 0;
+        qreal lo = 0;
+        qreal hi = 0;
+    };
+    std::vector<Span> spans;
+    for (const auto& sg : chart.subgraphs) {
+        Span sp;
+        sp.members = memberVertices(sg);
+        if (sp.members.empty())
+            continue;
+        sp.path = QStringList{sg.id};
+        QSet<QString> seen{sg.id};
+        auto parent = sg.parent;
+        while (parent && !seen.contains(*parent)) {
+            seen.insert(*parent);
+            sp.path.prepend(*parent);
+            const auto it = m_subgraphById.constFind(*parent);
+            if (it == m_subgraphById.constEnd())
+                break;
+            parent = chart.subgraphs[*it].parent;
+        }
+        spans.push_back(sp);
+    }
+    const qreal margin = metrics.subgraphPad + (vertical ? 0 : metrics.subgraphTitle);
+    auto measure = [&](Span& sp) {
+        sp.lo = std::numeric_limits<qreal>::infinity();
+        sp.hi = -std::numeric_limits<qreal>::infinity();
+        sp.r0 = std::numeric_limits<int>::max();
+        sp.r1 = std::numeric_limits<int>::min();
+        for (int v : sp.members) {
+            const Vertex& x = vertices[size_t(v)];
+            sp.lo = std::min(sp.lo, x.pos - x.alongOrder / 2);
+            sp.hi = std::max(sp.hi, x.pos + x.alongOrder / 2);
+            sp.r0 = std::min(sp.r0, x.rank);
+            sp.r1 = std::max(sp.r1, x.rank);
+        }
+        if (vertical)
+            sp.hi = std::max(sp.hi, sp.lo + titleWidth(chart.subgraphs[m_subgraphById.value(sp.path.back())]));
+    };
+    const int limit = int(spans.size() * spans.size()) + 1;
+    for (int round = 0; round < limit; ++round) {
+        bool moved = false;
+        for (size_t a = 0; a < spans.size(); ++a) {
+            for (size_t b = 0; b < spans.size(); ++b) {
+                Span& left = spans[a];
+                Span& right = spans[b];
+                // Siblings only: the same enclosing groups, different last ones.
+                if (a == b || left.path.size() != right.path.size()
+                    || left.path.mid(0, left.path.size() - 1) != right.path.mid(0, right.path.size() - 1))
+                    continue;
+                const auto before = groupBefore(left.path, right.path);
+                if (!before || !*before)
+                    continue;
+                measure(left);
+                measure(right);
+                if (left.r1 < right.r0 || right.r1 < left.r0)
+                    continue;
+                const qreal d = left.hi + 2 * margin + metrics.siblingGap - right.lo;
+                if (!(d > 0))
+                    continue;
+                QSet<int> isRight(right.members.cbegin(), right.members.cend());
+                for (int r = right.r0; r <= right.r1; ++r) {
+                    const auto& row = ranks[size_t(r)];
+                    for (size_t k = 0; k < row.size(); ++k)
+                        if (isRight.contains(row[k])) {
+                            shiftFrom(r, int(k), d, right.path);
+                            break;
+                        }
+                }
+                moved = true;
+            }
+        }
+        if (!moved)
+            return round > 0;
+    }
+    return true;
 }
 
 QPointF Build::mapPoint(qreal o, qreal r) const
