@@ -216,15 +216,19 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     }
     QHash<qint64, QString> newByOrdinal;
     QHash<QString, const BlockRow*> newByID;
+    QHash<QString, const BlockRow*> previousByID;
+    // Only moves look rows up by id; the other intents need the ordinals alone.
+    newByOrdinal.reserve(qsizetype(fold.rows.size()));
     for (const BlockRow& r : fold.rows)
         if (!r.deletedHLC) {
             newByOrdinal.insert(r.ordinal, r.id);
-            newByID.insert(r.id, &r);
+            if (movesAny)
+                newByID.insert(r.id, &r);
         }
-    QHash<QString, const BlockRow*> previousByID;
-    for (const BlockRow& r : ordered)
-        if (!previousByID.contains(r.id))
-            previousByID.insert(r.id, &r);
+    if (movesAny)
+        for (const BlockRow& r : ordered)
+            if (!previousByID.contains(r.id))
+                previousByID.insert(r.id, &r);
 
     for (const Intent& i : intents) {
         const auto verb = expectedVerb(i);
@@ -285,8 +289,11 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     out.fileID = fid;
     out.batchID = batchID;
     out.hlc = hlc;
-    out.renderedSHA = DocSync::hash(Mirror::render(fold.rows));
     out.expectedSHA = DocSync::hash(willContain);
+    // Rows that render the very text written share its digest; comparing costs far less
+    // than hashing the rendering again.
+    const QString rendered = Mirror::render(fold.rows);
+    out.renderedSHA = rendered == willContain ? out.expectedSHA : DocSync::hash(rendered);
     out.ops = std::move(fold.ops);
     out.rows = std::move(fold.rows);
     out.tally = fold.tally;
