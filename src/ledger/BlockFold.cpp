@@ -115,10 +115,14 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
     }
     moved = movedIndices(anchors);
 
+    // Only done.md derives ids, and only a derived id can meet one already taken.
+    const bool derives = f != FileKey::todos;
     QSet<QString> taken;
-    taken.reserve(qsizetype(live.size() + n));
-    for (const BlockRow* r : live)
-        taken.insert(r->id);
+    if (derives) {
+        taken.reserve(qsizetype(live.size() + n));
+        for (const BlockRow* r : live)
+            taken.insert(r->id);
+    }
     std::vector<std::optional<QString>> days(n);
     std::optional<QString> day;
     ids.reserve(qsizetype(n));
@@ -151,7 +155,8 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
             tally.markerMints += 1;
         }
         ids.append(id);
-        taken.insert(id);
+        if (derives)
+            taken.insert(id);
     }
 
     QSet<QString> tombstoned;

@@ -253,12 +253,12 @@ std::set<int> movedIndices(const std::vector<std::optional<int>>& anchors)
             tailPair[lo] = int(t);
         }
     }
-    std::set<int> keep;
+    std::vector<char> keep(anchors.size(), 0);
     for (int t = tailPair.back(); t != -1; t = pred[size_t(t)])
-        keep.insert(pairs[size_t(t)].first);
+        keep[size_t(pairs[size_t(t)].first)] = 1;
     for (const auto& [cur, prev] : pairs)
-        if (!keep.count(cur))
-            out.insert(cur);
+        if (!keep[size_t(cur)])
+            out.insert(out.end(), cur);
     return out;
 }
 
