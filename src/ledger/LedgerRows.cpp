@@ -1,6 +1,8 @@
 #include "ledger/Ledger.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
@@ -55,6 +57,7 @@ bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previo
     // Those rows first step aside to negative ordinals, so no new position can collide with a
     // row that has not been written yet.
     std::vector<const BlockRow*> changed;
+    QJsonArray asideIDs; // ids of live rows to step aside, all in one statement
     qsizetype liveCount = 0;
     for (const BlockRow& r : rows) {
         if (!r.deletedHLC)
@@ -63,13 +66,15 @@ bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previo
         if (p && *p == r)
             continue;
         changed.push_back(&r);
-        if (p && !p->deletedHLC) {
-            SQLite::Statement& st = statement(
-                "UPDATE block SET ordinal = -1 - ordinal WHERE id = ? AND deleted_hlc IS NULL "
-                "AND ordinal >= 0");
-            st.bind(1, utf8(r.id));
-            st.exec();
-        }
+        if (p && !p->deletedHLC)
+            asideIDs.append(r.id);
+    }
+    if (!asideIDs.isEmpty()) {
+        SQLite::Statement& st = statement(
+            "UPDATE block SET ordinal = -1 - ordinal WHERE id IN (SELECT value FROM json_each(?)) "
+            "AND deleted_hlc IS NULL AND ordinal >= 0");
+        st.bind(1, QJsonDocument(asideIDs).toJson(QJsonDocument::Compact).toStdString());
+        st.exec();
     }
     // A row that only changed place (every row after an inserted block) needs its ordinal
     // written, not all of its columns.
