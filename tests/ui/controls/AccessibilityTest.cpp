@@ -60,6 +60,9 @@ bool offersPress(QAccessibleInterface* a)
 // silent, and the span strip is hidden altogether.
 TEST(ControlAccessibility, IndicatorsAreSingleElements)
 {
+    // As in the app: the factory is in place before any control is shown, since Qt caches the
+    // interface it made for a widget the first time anything asks.
+    installControlAccessibility();
     QHash<QString, int> counts{{"2026-12-16", 3}, {"2026-12-01", 2}};
     const struct {
         const char* what;
