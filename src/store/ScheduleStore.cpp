@@ -95,6 +95,11 @@ void ScheduleStore::setVaultNotice(const std::optional<QString>& notice)
     assign(m_vaultNotice, notice, &ScheduleStore::vaultNoticeChanged);
 }
 
+void ScheduleStore::setRoute(const std::optional<SidebarTab>& tab)
+{
+    assign(m_route, tab, &ScheduleStore::routeChanged);
+}
+
 void ScheduleStore::setMigrationNotice(const std::optional<MigrationNotice>& notice)
 {
     assign(m_migrationNotice, notice, &ScheduleStore::migrationNoticeChanged);

@@ -6,6 +6,7 @@
 #include "planning/WeekLoad.h"
 #include "store/FileWatcher.h"
 #include "store/GitService.h"
+#include "store/SidebarTab.h"
 #include "store/StoreNeighbours.h"
 #include "store/VaultMigration.h"
 #include "vault/DayQueue.h"
@@ -102,6 +103,9 @@ public:
     const std::optional<QStringList>& previousTodoLines() const { return m_previousTodoLines; }
     const std::optional<QString>& vaultNotice() const { return m_vaultNotice; }
     void setVaultNotice(const std::optional<QString>& notice);
+    // A tab a screen asks the main window to show; the main window clears it once shown.
+    const std::optional<SidebarTab>& route() const { return m_route; }
+    void setRoute(const std::optional<SidebarTab>& tab);
     bool vaultActivity() const { return m_vaultActivity; }
     const std::optional<AgentWitnessSummary>& agentWitness() const { return m_agentWitness; }
     const QDateTime& now() const { return m_now; }
@@ -253,6 +257,7 @@ signals:
     void ideasChanged();
     void previousTodoLinesChanged();
     void vaultNoticeChanged();
+    void routeChanged();
     void vaultActivityChanged();
     void agentWitnessChanged();
     void nowChanged();
@@ -360,6 +365,7 @@ private:
     QList<Idea> m_ideas;
     std::optional<QStringList> m_previousTodoLines;
     std::optional<QString> m_vaultNotice;
+    std::optional<SidebarTab> m_route;
     bool m_vaultActivity = false;
     std::optional<AgentWitnessSummary> m_agentWitness;
     QDateTime m_now;

@@ -163,3 +163,25 @@ TEST_F(StoreReadPassTest, WithoutAnIndexTheStoreSaysSoOnceAndGoesOn)
 }
 
 } // namespace
+
+TEST_F(StoreReadPassTest, RouteCarriesOneTabRequestUntilCleared)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = readStore();
+    int changes = 0;
+    QObject::connect(&store, &ScheduleStore::routeChanged, [&changes] { ++changes; });
+    EXPECT_FALSE(store.route());
+    store.setRoute(SidebarTab::ideas);
+    store.setRoute(SidebarTab::ideas); // the same request again is no change
+    EXPECT_EQ(store.route(), SidebarTab::ideas);
+    store.setRoute(std::nullopt);
+    EXPECT_EQ(changes, 2);
+
+    QStringList titles;
+    for (SidebarTab tab : allSidebarTabs()) {
+        titles << title(tab);
+        EXPECT_EQ(sidebarTabFromRaw(rawValue(tab)), tab);
+    }
+    EXPECT_EQ(titles, (QStringList{"TODAY", "COWORKER", "IDEAS", "LOG"}));
+    EXPECT_FALSE(sidebarTabFromRaw("log"));
+}
