@@ -415,14 +415,7 @@ QString normalizeLabel(QStringView text)
             ++i;
         start = i + 1;
     }
-    qsizetype b = 0;
-    qsizetype e = joined.size();
-    auto isSpace = [](QChar c) { return Text::isBlank(c) || Text::isLineBreak(c); };
-    while (b < e && isSpace(joined[b]))
-        ++b;
-    while (e > b && isSpace(joined[e - 1]))
-        --e;
-    QString result = joined.mid(b, e - b);
+    QString result = Text::trimmedBlockView(joined).toString();
     if (result.size() > maxLabelLength
         && DiagramText::characterCount(result) > maxLabelLength)
         return DiagramText::firstCharacters(result, maxLabelLength - 1) + QChar(0x2026);

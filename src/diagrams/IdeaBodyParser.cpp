@@ -8,17 +8,9 @@ namespace corvantis::IdeaBodyParser {
 
 namespace {
 
-bool isBlankOrBreak(QChar c) { return Text::isBlank(c) || Text::isLineBreak(c); }
-
 QString trimmedBlock(const QString& text)
 {
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && isBlankOrBreak(text[b]))
-        ++b;
-    while (e > b && isBlankOrBreak(text[e - 1]))
-        --e;
-    return text.mid(b, e - b);
+    return Text::trimmedBlockView(text).toString();
 }
 
 qsizetype leadingBackticks(QStringView s)

@@ -15,17 +15,10 @@ std::optional<QString> projectOf(const TodoItem& task)
 {
     if (!task.project)
         return std::nullopt;
-    const QString& p = *task.project;
-    qsizetype b = 0;
-    qsizetype e = p.size();
-    auto space = [](QChar c) { return Text::isBlank(c) || Text::isLineBreak(c); };
-    while (b < e && space(p[b]))
-        ++b;
-    while (e > b && space(p[e - 1]))
-        --e;
-    if (b == e)
+    const QStringView p = Text::trimmedBlockView(*task.project);
+    if (p.isEmpty())
         return std::nullopt;
-    return p.mid(b, e - b);
+    return p.toString();
 }
 
 } // namespace

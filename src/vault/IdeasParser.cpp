@@ -110,15 +110,7 @@ Header parseMeta(QStringView trimmedLine)
 
 QString trimmedBody(const QStringList& lines)
 {
-    const QString joined = lines.join(u'\n');
-    qsizetype b = 0;
-    qsizetype e = joined.size();
-    auto isSpace = [](QChar c) { return Text::isBlank(c) || Text::isLineBreak(c); };
-    while (b < e && isSpace(joined[b]))
-        ++b;
-    while (e > b && isSpace(joined[e - 1]))
-        --e;
-    return joined.mid(b, e - b);
+    return Text::trimmedBlockView(lines.join(u'\n')).toString();
 }
 
 void dropTrailingBlank(QStringList& lines)

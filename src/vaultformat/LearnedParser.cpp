@@ -302,9 +302,7 @@ QString unionOf(const QString& local, const QString& server)
     if (fresh.isEmpty())
         return local;
 
-    const bool blankLocal = std::all_of(local.cbegin(), local.cend(), [](QChar c) {
-        return Text::isBlank(c) || Text::isLineBreak(c);
-    });
+    const bool blankLocal = Text::trimmedBlockView(local).isEmpty();
     if (blankLocal) {
         // Nothing local to keep: the server's entries, rendered under the starter text.
         QList<LearnedDay> days;

@@ -33,6 +33,18 @@ QStringView trimmedView(QStringView s)
     return s.mid(b, e - b);
 }
 
+QStringView trimmedBlockView(QStringView s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    auto space = [](QChar c) { return isBlank(c) || isLineBreak(c); };
+    while (b < e && space(s[b]))
+        ++b;
+    while (e > b && space(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
 QString trimmed(QStringView s)
 {
     return trimmedView(s).toString();

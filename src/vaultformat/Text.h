@@ -16,6 +16,8 @@ bool isLineBreak(QChar c);
 QString trimmed(QStringView s);
 QStringView trimmedView(QStringView s);
 bool isAllBlank(QStringView s);
+// Removes blanks and line breaks from both ends: for whole blocks of text (bodies, labels).
+QStringView trimmedBlockView(QStringView s);
 
 // Cuts a document into lines at every line break. A CR LF pair is one break: reading it as
 // two would put an empty line between a task and its notes and cut them apart on the next

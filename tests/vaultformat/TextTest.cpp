@@ -42,3 +42,10 @@ TEST(Text, OutsideTextCannotForgeLinesOrTokens)
     EXPECT_EQ(Text::tokenValue(u"x | effort: 9h\n- [ ] y"), QStringLiteral("x / effort: 9h - [ ] y"));
     EXPECT_EQ(Text::lower(u"ÄBC"), QStringLiteral("äbc"));
 }
+
+TEST(Text, BlockTrimTakesBlanksAndBreaksFromBothEnds)
+{
+    EXPECT_EQ(Text::trimmedBlockView(u"\r\n \t a\n b \u2028\u00A0"), QStringView(u"a\n b"));
+    EXPECT_TRUE(Text::trimmedBlockView(u" \n\r\n\t").isEmpty());
+    EXPECT_EQ(Text::trimmedBlockView(u"x"), QStringView(u"x"));
+}
