@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <array>
+#include <optional>
 #include <vector>
 
 // Text helpers shared by the diagram languages. Every one of them is a single pass over its
@@ -13,6 +15,16 @@ namespace corvantis::DiagramText {
 // it (labels are cut at 2000 characters), and refusing it up front keeps a pasted megabyte
 // from being segmented, normalised and scanned before it fails anyway.
 inline constexpr qsizetype maxLineLength = 32768;
+
+// The enumeration case whose stored word is `text`; the words are listed in case order.
+template <typename E, size_t N>
+std::optional<E> fromNames(QStringView text, const std::array<const char16_t*, N>& names)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (text == QStringView(names[i]))
+            return static_cast<E>(i);
+    return std::nullopt;
+}
 
 // Calls `line` for every line of the text. A CR LF pair is one break; a lone CR is a break
 // only when `loneCarriageReturnBreaks`. Stops early and returns false when `line` does.

@@ -1,20 +1,13 @@
 #include "diagrams/FlowChart.h"
 
+#include "diagrams/DiagramText.h"
+
 #include <QHashFunctions>
 #include <array>
 
 namespace corvantis {
 
 namespace {
-
-template <typename E, size_t N>
-std::optional<E> fromNames(QStringView text, const std::array<const char16_t*, N>& names)
-{
-    for (size_t i = 0; i < N; ++i)
-        if (text == QStringView(names[i]))
-            return static_cast<E>(i);
-    return std::nullopt;
-}
 
 constexpr std::array<const char16_t*, 4> directionNames{u"down", u"up", u"right", u"left"};
 constexpr std::array<const char16_t*, 15> shapeNames{
@@ -96,19 +89,19 @@ QString toText(FlowChart::Cap c) { return QString::fromUtf16(capNames[size_t(c)]
 
 std::optional<FlowChart::Direction> flowDirectionFromText(QStringView text)
 {
-    return fromNames<FlowChart::Direction>(text, directionNames);
+    return DiagramText::fromNames<FlowChart::Direction>(text, directionNames);
 }
 std::optional<FlowChart::NodeShape> nodeShapeFromText(QStringView text)
 {
-    return fromNames<FlowChart::NodeShape>(text, shapeNames);
+    return DiagramText::fromNames<FlowChart::NodeShape>(text, shapeNames);
 }
 std::optional<FlowChart::LineStyle> flowLineStyleFromText(QStringView text)
 {
-    return fromNames<FlowChart::LineStyle>(text, styleNames);
+    return DiagramText::fromNames<FlowChart::LineStyle>(text, styleNames);
 }
 std::optional<FlowChart::Cap> capFromText(QStringView text)
 {
-    return fromNames<FlowChart::Cap>(text, capNames);
+    return DiagramText::fromNames<FlowChart::Cap>(text, capNames);
 }
 
 } // namespace corvantis

@@ -1,20 +1,13 @@
 #include "diagrams/SequenceDiagram.h"
 
+#include "diagrams/DiagramText.h"
+
 #include <QHashFunctions>
 #include <array>
 
 namespace corvantis {
 
 namespace {
-
-template <typename E, size_t N>
-std::optional<E> fromNames(QStringView text, const std::array<const char16_t*, N>& names)
-{
-    for (size_t i = 0; i < N; ++i)
-        if (text == QStringView(names[i]))
-            return static_cast<E>(i);
-    return std::nullopt;
-}
 
 constexpr std::array<const char16_t*, 7> kindNames{u"loop", u"alt", u"opt", u"par",
                                                    u"critical", u"breakOut", u"rect"};
@@ -100,19 +93,19 @@ QString toText(SequenceDiagram::NotePlacement p)
 
 std::optional<SequenceDiagram::BlockKind> blockKindFromText(QStringView text)
 {
-    return fromNames<SequenceDiagram::BlockKind>(text, kindNames);
+    return DiagramText::fromNames<SequenceDiagram::BlockKind>(text, kindNames);
 }
 std::optional<SequenceDiagram::LineStyle> sequenceLineStyleFromText(QStringView text)
 {
-    return fromNames<SequenceDiagram::LineStyle>(text, styleNames);
+    return DiagramText::fromNames<SequenceDiagram::LineStyle>(text, styleNames);
 }
 std::optional<SequenceDiagram::Head> headFromText(QStringView text)
 {
-    return fromNames<SequenceDiagram::Head>(text, headNames);
+    return DiagramText::fromNames<SequenceDiagram::Head>(text, headNames);
 }
 std::optional<SequenceDiagram::NotePlacement> notePlacementFromText(QStringView text)
 {
-    return fromNames<SequenceDiagram::NotePlacement>(text, placementNames);
+    return DiagramText::fromNames<SequenceDiagram::NotePlacement>(text, placementNames);
 }
 
 } // namespace corvantis
