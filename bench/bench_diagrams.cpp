@@ -1,4 +1,4 @@
-// links: corvantis_diagrams corvantis_vaultformat
+// links: corvantis_diagrams corvantis_util
 // Parses the diagram corpus of the outside check (tests/diagrams/corpus) with our parser.
 // bench/diagrams_ratio.sh runs this and the mermaid package on the same texts in one run
 // and prints the ratio.

@@ -1,4 +1,4 @@
-// links: corvantis_diagrams corvantis_vaultformat
+// links: corvantis_diagrams corvantis_util
 // Lays out the graphs that bench/flowlayout/compare.mjs generates, timing each one, and
 // writes our layouts for its checker. Run through bench/flow_layout_ratio.sh.
 //   CORVANTIS_FLOW_GRAPHS=<graphs.json> [CORVANTIS_FLOW_DUMP=<layouts.json>] bench_flow_layout

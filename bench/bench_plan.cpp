@@ -1,4 +1,4 @@
-// links: corvantis_planning corvantis_vault corvantis_vaultformat
+// links: corvantis_planning corvantis_vault corvantis_records corvantis_util
 //
 // Reads and plans a generated 10,000-task vault: todos.md, memory.md and done.md read, the
 // calibration learned, repeating tasks re-armed, the day planned and the week projected.
@@ -8,7 +8,7 @@
 #include "vault/MemoryContext.h"
 #include "vault/Repeat.h"
 #include "vault/TodoParser.h"
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 #include <QDir>
 #include <QFile>

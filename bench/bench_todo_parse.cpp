@@ -1,6 +1,6 @@
-// links: corvantis_vault corvantis_vaultformat
+// links: corvantis_vault corvantis_records corvantis_util
 #include "vault/TodoParser.h"
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 #include <QDate>
 #include <QString>

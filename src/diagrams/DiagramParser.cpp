@@ -4,7 +4,7 @@
 #include "diagrams/FlowChartParser.h"
 #include "diagrams/SequenceDiagramParser.h"
 #include "diagrams/StateDiagramTranslator.h"
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 namespace corvantis::DiagramParser {
 

@@ -1,6 +1,6 @@
 #include "diagrams/DiagramText.h"
 
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 #include <QTextBoundaryFinder>
 

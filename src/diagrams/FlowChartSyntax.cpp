@@ -3,7 +3,7 @@
 #include "diagrams/DiagramText.h"
 #include "diagrams/FlowChartParser.h"
 
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 #include <algorithm>
 #include <array>

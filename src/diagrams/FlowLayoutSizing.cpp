@@ -2,7 +2,7 @@
 #include "diagrams/DiagramText.h"
 #include "diagrams/FlowLayoutBuild.h"
 
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 #include <QSet>
 #include <algorithm>

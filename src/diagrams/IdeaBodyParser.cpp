@@ -2,7 +2,7 @@
 
 #include "diagrams/DiagramParser.h"
 #include "diagrams/DiagramText.h"
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 namespace corvantis::IdeaBodyParser {
 

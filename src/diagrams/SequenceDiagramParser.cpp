@@ -2,7 +2,7 @@
 
 #include "diagrams/DiagramText.h"
 #include "diagrams/FlowChartParser.h"
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "ledger/BlockDiff.h"
 
-#include "vaultformat/DocSyncHash.h"
-#include "vaultformat/IdeaHeader.h"
-#include "vaultformat/Text.h"
+#include "util/DocSyncHash.h"
+#include "records/IdeaHeader.h"
+#include "util/Text.h"
 
 #include <QHash>
 #include <QSet>

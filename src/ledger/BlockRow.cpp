@@ -1,8 +1,8 @@
 #include "ledger/BlockRow.h"
 
 #include "ledger/Decimal.h"
-#include "vaultformat/DurationParser.h"
-#include "vaultformat/Text.h"
+#include "records/DurationParser.h"
+#include "util/Text.h"
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>

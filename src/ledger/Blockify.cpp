@@ -1,7 +1,7 @@
 #include "ledger/Blockify.h"
 
 #include "vault/TodoParser.h"
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 namespace corvantis {
 

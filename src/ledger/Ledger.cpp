@@ -3,7 +3,7 @@
 #include "ledger/Decimal.h"
 #include "ledger/Mirror.h"
 #include "ledger/StoreLocation.h"
-#include "vaultformat/Clock.h"
+#include "util/Clock.h"
 
 #include <QFile>
 #include <QThreadPool>

@@ -2,7 +2,7 @@
 
 #include "ledger/Decimal.h"
 #include "ledger/Mirror.h"
-#include "vaultformat/DocSyncHash.h"
+#include "util/DocSyncHash.h"
 
 #include <QUuid>
 

@@ -2,7 +2,7 @@
 
 #include "ledger/Decimal.h"
 #include "ledger/StoreLocation.h"
-#include "vaultformat/Clock.h"
+#include "util/Clock.h"
 
 #include <QFile>
 #include <QThreadPool>

@@ -1,7 +1,7 @@
 #include "ledger/Ledger.h"
 
 #include "ledger/Mirror.h"
-#include "vaultformat/DocSyncHash.h"
+#include "util/DocSyncHash.h"
 
 #include <QSet>
 #include <QUuid>

@@ -1,7 +1,7 @@
 #include "ledger/StoreLocation.h"
 
-#include "vaultformat/Clock.h"
-#include "vaultformat/DocSyncHash.h"
+#include "util/Clock.h"
+#include "util/DocSyncHash.h"
 
 #include <QDir>
 #include <QFile>

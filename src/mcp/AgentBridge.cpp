@@ -1,7 +1,7 @@
 #include "mcp/AgentBridge.h"
 
-#include "vaultformat/AgentContract.h"
-#include "vaultformat/AgentLog.h"
+#include "agentrecords/AgentContract.h"
+#include "agentrecords/AgentLog.h"
 
 #include <QProcessEnvironment>
 

@@ -3,9 +3,9 @@
 #include "mcp/AgentBridge.h"
 #include "mcp/CallTools.h"
 #include "mcp/CallWait.h"
-#include "vaultformat/CallBox.h"
-#include "vaultformat/Clock.h"
-#include "vaultformat/Text.h"
+#include "agentrecords/CallBox.h"
+#include "util/Clock.h"
+#include "util/Text.h"
 
 #include <QFileInfo>
 

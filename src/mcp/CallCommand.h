@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vaultformat/CallRules.h"
+#include "agentrecords/CallRules.h"
 
 #include <QProcessEnvironment>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "mcp/CallText.h"
 
 #include "mcp/ServerValues.h"
-#include "vaultformat/CallLine.h"
-#include "vaultformat/CallRules.h"
+#include "agentrecords/CallLine.h"
+#include "agentrecords/CallRules.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vaultformat/CallRecord.h"
+#include "agentrecords/CallRecord.h"
 
 #include <QDateTime>
 #include <QList>

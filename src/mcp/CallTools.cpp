@@ -4,8 +4,8 @@
 #include "mcp/ServerValues.h"
 #include "mcp/Tools.h"
 #include "mcp/VaultAccess.h"
-#include "vaultformat/Clock.h"
-#include "vaultformat/Text.h"
+#include "util/Clock.h"
+#include "util/Text.h"
 
 #include <QDir>
 #include <algorithm>

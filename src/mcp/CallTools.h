@@ -1,7 +1,7 @@
 #pragma once
 
-#include "vaultformat/CallBox.h"
-#include "vaultformat/CallRules.h"
+#include "agentrecords/CallBox.h"
+#include "agentrecords/CallRules.h"
 
 #include <QDateTime>
 #include <QProcessEnvironment>

@@ -3,8 +3,8 @@
 #include "mcp/CallCommand.h"
 #include "mcp/CallText.h"
 #include "mcp/CallTools.h"
-#include "vaultformat/CallBox.h"
-#include "vaultformat/Clock.h"
+#include "agentrecords/CallBox.h"
+#include "util/Clock.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "mcp/CallsChangedPoster.h"
 
 #include "mcp/CallText.h"
-#include "vaultformat/CallBox.h"
+#include "agentrecords/CallBox.h"
 
 #include <QFileInfo>
 #include <QLibrary>

@@ -3,14 +3,14 @@
 #include "mcp/TaskLookup.h"
 #include "mcp/Tools.h"
 #include "mcp/VaultAccess.h"
-#include "vaultformat/AgentClock.h"
-#include "vaultformat/AgentLog.h"
-#include "vaultformat/Clock.h"
-#include "vaultformat/DoneEntryIdentity.h"
-#include "vaultformat/McpEvents.h"
-#include "vaultformat/RepeatLine.h"
-#include "vaultformat/TaskTimer.h"
-#include "vaultformat/Text.h"
+#include "agentrecords/AgentClock.h"
+#include "agentrecords/AgentLog.h"
+#include "util/Clock.h"
+#include "records/DoneEntryIdentity.h"
+#include "agentrecords/McpEvents.h"
+#include "records/RepeatLine.h"
+#include "records/TaskTimer.h"
+#include "util/Text.h"
 
 namespace corvantis::mcp {
 namespace {

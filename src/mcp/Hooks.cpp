@@ -2,10 +2,10 @@
 
 #include "mcp/CallCommand.h"
 #include "mcp/ServerValues.h"
-#include "vaultformat/AgentClock.h"
-#include "vaultformat/AgentLog.h"
-#include "vaultformat/ClosureHook.h"
-#include "vaultformat/Clock.h"
+#include "agentrecords/AgentClock.h"
+#include "agentrecords/AgentLog.h"
+#include "agentrecords/ClosureHook.h"
+#include "util/Clock.h"
 
 #include <QFile>
 #include <QJsonArray>

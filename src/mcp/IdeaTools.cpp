@@ -1,10 +1,10 @@
 #include "mcp/ServerValues.h"
 #include "mcp/Tools.h"
 #include "mcp/VaultAccess.h"
-#include "vaultformat/Clock.h"
-#include "vaultformat/IdeaHeader.h"
-#include "vaultformat/LearnedParser.h"
-#include "vaultformat/Text.h"
+#include "util/Clock.h"
+#include "records/IdeaHeader.h"
+#include "records/LearnedParser.h"
+#include "util/Text.h"
 
 #include <QFileInfo>
 #include <QUuid>

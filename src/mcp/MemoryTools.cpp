@@ -2,8 +2,8 @@
 #include "mcp/TaskLookup.h"
 #include "mcp/Tools.h"
 #include "mcp/VaultAccess.h"
-#include "vaultformat/Clock.h"
-#include "vaultformat/Text.h"
+#include "util/Clock.h"
+#include "util/Text.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #include "mcp/Tools.h"
 #include "mcp/VaultAccess.h"
-#include "vaultformat/AgentOutbox.h"
-#include "vaultformat/Clock.h"
-#include "vaultformat/Text.h"
+#include "agentrecords/AgentOutbox.h"
+#include "util/Clock.h"
+#include "util/Text.h"
 
 #include <QUuid>
 #include <cmath>

@@ -2,10 +2,10 @@
 
 #include "mcp/ServerValues.h"
 #include "mcp/VaultAccess.h"
-#include "vaultformat/Calibration.h"
-#include "vaultformat/CalibrationSummary.h"
-#include "vaultformat/Clock.h"
-#include "vaultformat/WorkHours.h"
+#include "records/Calibration.h"
+#include "records/CalibrationSummary.h"
+#include "util/Clock.h"
+#include "records/WorkHours.h"
 
 namespace corvantis::mcp {
 

@@ -2,10 +2,10 @@
 #include "mcp/TaskLookup.h"
 #include "mcp/Tools.h"
 #include "mcp/VaultAccess.h"
-#include "vaultformat/Clock.h"
-#include "vaultformat/Reminder.h"
-#include "vaultformat/TaskTimer.h"
-#include "vaultformat/Text.h"
+#include "util/Clock.h"
+#include "records/Reminder.h"
+#include "records/TaskTimer.h"
+#include "util/Text.h"
 
 #include <QRegularExpression>
 

@@ -3,10 +3,10 @@
 #include "mcp/TaskLookup.h"
 #include "mcp/Tools.h"
 #include "mcp/VaultAccess.h"
-#include "vaultformat/AgentLog.h"
-#include "vaultformat/Clock.h"
-#include "vaultformat/TaskTimer.h"
-#include "vaultformat/Text.h"
+#include "agentrecords/AgentLog.h"
+#include "util/Clock.h"
+#include "records/TaskTimer.h"
+#include "util/Text.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 
 #include "mcp/ServerValues.h"
 #include "mcp/VaultAccess.h"
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 namespace corvantis::mcp {
 namespace {

@@ -4,7 +4,7 @@
 #include "mcp/ServerValues.h"
 #include "mcp/TaskLookup.h"
 #include "mcp/VaultAccess.h"
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 namespace corvantis::mcp {
 namespace {

@@ -3,12 +3,12 @@
 #include "mcp/TaskLookup.h"
 #include "mcp/Tools.h"
 #include "mcp/VaultAccess.h"
-#include "vaultformat/Clock.h"
-#include "vaultformat/Reminder.h"
-#include "vaultformat/RemovalRequest.h"
-#include "vaultformat/RepeatRule.h"
-#include "vaultformat/TaskSteps.h"
-#include "vaultformat/Text.h"
+#include "util/Clock.h"
+#include "records/Reminder.h"
+#include "records/RemovalRequest.h"
+#include "records/RepeatRule.h"
+#include "records/TaskSteps.h"
+#include "util/Text.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -4,7 +4,7 @@
 #include "mcp/Tools.h"
 #include "mcp/VaultAccess.h"
 
-#include "vaultformat/CallRecord.h"
+#include "agentrecords/CallRecord.h"
 
 #include <QHash>
 #include <QJsonArray>

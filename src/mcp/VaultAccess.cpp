@@ -1,10 +1,10 @@
 #include "mcp/VaultAccess.h"
 
 #include "mcp/ServerValues.h"
-#include "vaultformat/DateText.h"
-#include "vaultformat/Text.h"
-#include "vaultformat/VaultLock.h"
-#include "vaultformat/VaultWrite.h"
+#include "util/DateText.h"
+#include "util/Text.h"
+#include "util/VaultLock.h"
+#include "util/VaultWrite.h"
 
 #include <QDir>
 #include <QFile>

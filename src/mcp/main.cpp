@@ -1,5 +1,5 @@
 #include "mcp/Program.h"
-#include "vaultformat/LocalTime.h"
+#include "util/LocalTime.h"
 
 int main(int argc, char** argv)
 {

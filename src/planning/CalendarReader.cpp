@@ -1,7 +1,7 @@
 #include "planning/CalendarReader.h"
 
-#include "vaultformat/Clock.h"
-#include "vaultformat/LocalTime.h"
+#include "util/Clock.h"
+#include "util/LocalTime.h"
 
 #include <QCoreApplication>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "planning/Commitments.h"
 
-#include "vaultformat/DurationParser.h"
+#include "records/DurationParser.h"
 
 #include <algorithm>
 #include <limits>

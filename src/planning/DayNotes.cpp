@@ -1,9 +1,9 @@
 #include "planning/DayNotes.h"
 
 #include "planning/RitualStreak.h"
-#include "vaultformat/CalibrationSummary.h"
-#include "vaultformat/DateText.h"
-#include "vaultformat/Text.h"
+#include "records/CalibrationSummary.h"
+#include "util/DateText.h"
+#include "util/Text.h"
 
 #include <QTextBoundaryFinder>
 

@@ -1,6 +1,6 @@
 #include "planning/IcsCalendarSource.h"
 
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "planning/PlanningOrder.h"
 #include "planning/Scheduler.h"
 
-#include "vaultformat/DateText.h"
-#include "vaultformat/DurationParser.h"
-#include "vaultformat/LocalTime.h"
+#include "util/DateText.h"
+#include "records/DurationParser.h"
+#include "util/LocalTime.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "planning/RitualStreak.h"
 
-#include "vaultformat/DateText.h"
+#include "util/DateText.h"
 
 #include <QSet>
 

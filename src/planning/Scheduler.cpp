@@ -1,9 +1,9 @@
 #include "planning/Scheduler.h"
 
 #include "planning/PlanningOrder.h"
-#include "vaultformat/Calibration.h"
-#include "vaultformat/DurationParser.h"
-#include "vaultformat/LocalTime.h"
+#include "records/Calibration.h"
+#include "records/DurationParser.h"
+#include "util/LocalTime.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "planning/StaleSweep.h"
 
-#include "vaultformat/LocalTime.h"
-#include "vaultformat/Text.h"
+#include "util/LocalTime.h"
+#include "util/Text.h"
 
 #include <algorithm>
 

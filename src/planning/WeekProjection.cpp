@@ -1,8 +1,8 @@
 #include "planning/PlanningOrder.h"
 #include "planning/Scheduler.h"
 
-#include "vaultformat/DurationParser.h"
-#include "vaultformat/LocalTime.h"
+#include "records/DurationParser.h"
+#include "util/LocalTime.h"
 
 #include <QHash>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "platform/CallsChangedBus.h"
 
-#include "vaultformat/CallBox.h"
+#include "agentrecords/CallBox.h"
 
 #include <QDBusMessage>
 #include <QLoggingCategory>

@@ -3,9 +3,9 @@
 #include "planning/CalendarReader.h"
 #include "store/VaultFiles.h"
 #include "vault/TodoParser.h"
-#include "vaultformat/Clock.h"
-#include "vaultformat/McpEvents.h"
-#include "vaultformat/SupportPaths.h"
+#include "util/Clock.h"
+#include "agentrecords/McpEvents.h"
+#include "util/SupportPaths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -15,9 +15,9 @@
 #include "vault/MemoryContext.h"
 #include "vault/StoreMode.h"
 #include "vault/TodoItem.h"
-#include "vaultformat/TaskSteps.h"
-#include "vaultformat/LearnedParser.h"
-#include "vaultformat/WorkHours.h"
+#include "records/TaskSteps.h"
+#include "records/LearnedParser.h"
+#include "records/WorkHours.h"
 
 #include <QFuture>
 #include <QHash>

@@ -4,8 +4,8 @@
 #include "planning/CalendarReader.h"
 #include "planning/Scheduler.h"
 #include "vault/TodoParser.h"
-#include "vaultformat/Clock.h"
-#include "vaultformat/TaskTimer.h"
+#include "util/Clock.h"
+#include "records/TaskTimer.h"
 
 #include <QUuid>
 

@@ -2,7 +2,7 @@
 
 #include "vault/BlockClass.h"
 #include "vault/TodoParser.h"
-#include "vaultformat/Clock.h"
+#include "util/Clock.h"
 
 namespace corvantis {
 namespace {

@@ -3,12 +3,12 @@
 #include "store/VaultFiles.h"
 #include "vault/IdeasParser.h"
 #include "vault/MemoryEditor.h"
-#include "vaultformat/Clock.h"
-#include "vaultformat/DurationParser.h"
-#include "vaultformat/IdeaHeader.h"
-#include "vaultformat/ReminderSet.h"
-#include "vaultformat/Text.h"
-#include "vaultformat/VaultLock.h"
+#include "util/Clock.h"
+#include "records/DurationParser.h"
+#include "records/IdeaHeader.h"
+#include "records/ReminderSet.h"
+#include "util/Text.h"
+#include "util/VaultLock.h"
 
 #include <QUuid>
 

@@ -4,7 +4,7 @@
 #include "planning/RitualStreak.h"
 #include "planning/Scheduler.h"
 #include "planning/StaleSweep.h"
-#include "vaultformat/Clock.h"
+#include "util/Clock.h"
 
 namespace corvantis {
 

@@ -3,12 +3,12 @@
 #include "store/AttachmentService.h"
 #include "store/VaultFiles.h"
 #include "vault/TodoParser.h"
-#include "vaultformat/Clock.h"
-#include "vaultformat/RemovalRequest.h"
-#include "vaultformat/Reminder.h"
-#include "vaultformat/RepeatLine.h"
-#include "vaultformat/TaskTimer.h"
-#include "vaultformat/Text.h"
+#include "util/Clock.h"
+#include "records/RemovalRequest.h"
+#include "records/Reminder.h"
+#include "records/RepeatLine.h"
+#include "records/TaskTimer.h"
+#include "util/Text.h"
 
 namespace corvantis {
 namespace {

@@ -3,11 +3,11 @@
 #include "ledger/Blockify.h"
 #include "store/VaultFiles.h"
 #include "vault/TodoParser.h"
-#include "vaultformat/DoneEntryIdentity.h"
-#include "vaultformat/DurationParser.h"
-#include "vaultformat/RepeatLine.h"
-#include "vaultformat/Text.h"
-#include "vaultformat/VaultLock.h"
+#include "records/DoneEntryIdentity.h"
+#include "records/DurationParser.h"
+#include "records/RepeatLine.h"
+#include "util/Text.h"
+#include "util/VaultLock.h"
 
 #include <QFileInfo>
 

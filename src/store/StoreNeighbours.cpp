@@ -1,7 +1,7 @@
 #include "store/StoreNeighbours.h"
 
 #include "vault/TodoParser.h"
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 namespace corvantis {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vaultformat/PlannedReminder.h"
+#include "records/PlannedReminder.h"
 
 #include <QDateTime>
 #include <QList>

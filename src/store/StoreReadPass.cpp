@@ -6,11 +6,11 @@
 #include "vault/IdeasParser.h"
 #include "vault/Repeat.h"
 #include "vault/TodoParser.h"
-#include "vaultformat/Clock.h"
-#include "vaultformat/DoneEntryIdentity.h"
-#include "vaultformat/IdeaHeader.h"
-#include "vaultformat/ReminderSet.h"
-#include "vaultformat/Text.h"
+#include "util/Clock.h"
+#include "records/DoneEntryIdentity.h"
+#include "records/IdeaHeader.h"
+#include "records/ReminderSet.h"
+#include "util/Text.h"
 
 #include <QFileInfo>
 #include <algorithm>

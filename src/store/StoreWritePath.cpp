@@ -3,11 +3,11 @@
 #include "ledger/Blockify.h"
 #include "store/VaultFiles.h"
 #include "vault/TodoParser.h"
-#include "vaultformat/Clock.h"
-#include "vaultformat/RepeatLine.h"
-#include "vaultformat/TaskTimer.h"
-#include "vaultformat/Text.h"
-#include "vaultformat/VaultLock.h"
+#include "util/Clock.h"
+#include "records/RepeatLine.h"
+#include "records/TaskTimer.h"
+#include "util/Text.h"
+#include "util/VaultLock.h"
 
 namespace corvantis {
 namespace {

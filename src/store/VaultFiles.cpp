@@ -1,7 +1,7 @@
 #include "store/VaultFiles.h"
 
-#include "vaultformat/Text.h"
-#include "vaultformat/VaultWrite.h"
+#include "util/Text.h"
+#include "util/VaultWrite.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "vault/BriefingText.h"
 
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 #include <QRegularExpression>
 #include <QStringList>

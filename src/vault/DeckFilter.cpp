@@ -1,6 +1,6 @@
 #include "vault/DeckFilter.h"
 
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 #include <QCollator>
 #include <QSet>

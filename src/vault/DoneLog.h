@@ -1,7 +1,7 @@
 #pragma once
 
 #include "vault/TodoItem.h"
-#include "vaultformat/CallLine.h"
+#include "agentrecords/CallLine.h"
 
 #include <QList>
 #include <QString>

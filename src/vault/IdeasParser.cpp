@@ -1,8 +1,8 @@
 #include "vault/IdeasParser.h"
 
-#include "vaultformat/DateText.h"
-#include "vaultformat/IdeaHeader.h"
-#include "vaultformat/Text.h"
+#include "util/DateText.h"
+#include "records/IdeaHeader.h"
+#include "util/Text.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "vault/MeasuredSpan.h"
 
-#include "vaultformat/DurationParser.h"
+#include "records/DurationParser.h"
 
 #include <algorithm>
 #include <cmath>

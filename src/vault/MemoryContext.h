@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vaultformat/Calibration.h"
+#include "records/Calibration.h"
 
 #include <QDate>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "vault/MemoryEditor.h"
 
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 namespace corvantis::MemoryEditor {
 namespace {

@@ -1,8 +1,8 @@
 #include "vault/MemoryContext.h"
 
-#include "vaultformat/DateText.h"
-#include "vaultformat/DurationParser.h"
-#include "vaultformat/Text.h"
+#include "util/DateText.h"
+#include "records/DurationParser.h"
+#include "util/Text.h"
 
 namespace corvantis {
 namespace {

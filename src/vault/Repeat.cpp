@@ -1,10 +1,10 @@
 #include "vault/Repeat.h"
 
 #include "vault/TodoParser.h"
-#include "vaultformat/LocalTime.h"
-#include "vaultformat/RepeatLine.h"
-#include "vaultformat/TaskTimer.h"
-#include "vaultformat/Text.h"
+#include "util/LocalTime.h"
+#include "records/RepeatLine.h"
+#include "records/TaskTimer.h"
+#include "util/Text.h"
 
 namespace corvantis::Repeat {
 

@@ -1,6 +1,6 @@
 #include "vault/TodoItem.h"
 
-#include "vaultformat/TaskTimer.h"
+#include "records/TaskTimer.h"
 
 #include <limits>
 

@@ -2,7 +2,7 @@
 
 #include "vault/Attachment.h"
 #include "vault/BlockClass.h"
-#include "vaultformat/RepeatRule.h"
+#include "records/RepeatRule.h"
 
 #include <QDate>
 #include <QDateTime>

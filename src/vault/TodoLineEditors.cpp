@@ -2,8 +2,8 @@
 // they are not asked to change stays exactly as the user or an agent wrote it.
 #include "vault/TodoParser.h"
 
-#include "vaultformat/TaskSteps.h"
-#include "vaultformat/Text.h"
+#include "records/TaskSteps.h"
+#include "util/Text.h"
 
 namespace corvantis::TodoParser {
 namespace {

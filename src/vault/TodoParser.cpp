@@ -1,11 +1,11 @@
 #include "vault/TodoParser.h"
 
-#include "vaultformat/DateText.h"
-#include "vaultformat/DurationParser.h"
-#include "vaultformat/RemovalRequest.h"
-#include "vaultformat/Reminder.h"
-#include "vaultformat/TaskTimer.h"
-#include "vaultformat/Text.h"
+#include "util/DateText.h"
+#include "records/DurationParser.h"
+#include "records/RemovalRequest.h"
+#include "records/Reminder.h"
+#include "records/TaskTimer.h"
+#include "util/Text.h"
 
 #include <QHash>
 #include <algorithm>

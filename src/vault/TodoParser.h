@@ -2,7 +2,7 @@
 
 #include "vault/Attachment.h"
 #include "vault/TodoItem.h"
-#include "vaultformat/TaskSteps.h"
+#include "records/TaskSteps.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 
 #include "ledger/Mirror.h"
 #include "ledger/StoreLocation.h"
-#include "vaultformat/DocSyncHash.h"
+#include "util/DocSyncHash.h"
 
 #include <QCoreApplication>
 #include <QProcess>

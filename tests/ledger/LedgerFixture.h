@@ -2,7 +2,7 @@
 
 #include "ledger/Ledger.h"
 #include "support/TestEnvironment.h"
-#include "vaultformat/Clock.h"
+#include "util/Clock.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -2,7 +2,7 @@
 #include "Printers.h"
 
 #include "ledger/Mirror.h"
-#include "vaultformat/DocSyncHash.h"
+#include "util/DocSyncHash.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,6 +1,6 @@
 #include "ledger/Op.h"
 #include "ledger/Schema.h"
-#include "vaultformat/DocSyncHash.h"
+#include "util/DocSyncHash.h"
 
 #include "Printers.h"
 

@@ -2,7 +2,7 @@
 
 #include "ledger/StoreLocation.h"
 #include "support/TestEnvironment.h"
-#include "vaultformat/Clock.h"
+#include "util/Clock.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "McpFixture.h"
 
-#include "vaultformat/CallBox.h"
+#include "agentrecords/CallBox.h"
 
 #include <QProcess>
 #include <QThread>

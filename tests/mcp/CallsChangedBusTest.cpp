@@ -1,7 +1,7 @@
 #include "McpFixture.h"
 
 #include "platform/CallsChangedBus.h"
-#include "vaultformat/CallBox.h"
+#include "agentrecords/CallBox.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

@@ -3,8 +3,8 @@
 #include "mcp/Program.h"
 #include "mcp/Tools.h"
 #include "support/TestEnvironment.h"
-#include "vaultformat/AgentLog.h"
-#include "vaultformat/McpEvents.h"
+#include "agentrecords/AgentLog.h"
+#include "agentrecords/McpEvents.h"
 
 using namespace corvantis;
 using namespace corvantis::mcp;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mcp/ServerValues.h"
-#include "vaultformat/Clock.h"
+#include "util/Clock.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

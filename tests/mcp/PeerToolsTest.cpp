@@ -1,7 +1,7 @@
 #include "McpFixture.h"
 
 #include "mcp/Tools.h"
-#include "vaultformat/AgentOutbox.h"
+#include "agentrecords/AgentOutbox.h"
 
 using namespace corvantis;
 using namespace corvantis::mcp;

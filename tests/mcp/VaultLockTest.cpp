@@ -1,6 +1,6 @@
 #include "McpFixture.h"
 
-#include "vaultformat/VaultLock.h"
+#include "util/VaultLock.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "planning/CalendarReader.h"
 
-#include "vaultformat/Clock.h"
+#include "util/Clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 #include "vault/MemoryContext.h"
 #include "vault/Repeat.h"
 #include "vault/TodoParser.h"
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 #include <gtest/gtest.h>
 

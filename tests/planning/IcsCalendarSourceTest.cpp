@@ -2,7 +2,7 @@
 #include "planning/IcsCalendarSource.h"
 
 #include "support/TestEnvironment.h"
-#include "vaultformat/Clock.h"
+#include "util/Clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "planning/CalibrationPanel.h"
 #include "planning/DayNotes.h"
-#include "vaultformat/CalibrationSummary.h"
+#include "records/CalibrationSummary.h"
 
 #include <gtest/gtest.h>
 

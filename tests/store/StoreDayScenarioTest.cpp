@@ -1,6 +1,6 @@
 #include "OpsFixture.h"
 
-#include "vaultformat/TaskSteps.h"
+#include "records/TaskSteps.h"
 
 using namespace corvantis;
 using namespace corvantis::test;

@@ -2,7 +2,7 @@
 
 #include "support/TestEnvironment.h"
 #include "store/ScheduleStore.h"
-#include "vaultformat/Clock.h"
+#include "util/Clock.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "OpsFixture.h"
 
 #include "vault/IdeasParser.h"
-#include "vaultformat/VaultLock.h"
+#include "util/VaultLock.h"
 
 #include <atomic>
 #include <thread>

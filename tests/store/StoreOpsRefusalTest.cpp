@@ -1,6 +1,6 @@
 #include "OpsFixture.h"
 
-#include "vaultformat/VaultLock.h"
+#include "util/VaultLock.h"
 
 #include <QDir>
 #include <QFile>

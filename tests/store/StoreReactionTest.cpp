@@ -1,6 +1,6 @@
 #include "StoreFixture.h"
 
-#include "vaultformat/McpEvents.h"
+#include "agentrecords/McpEvents.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 #include "OpsFixture.h"
 
 #include "store/AttachmentService.h"
-#include "vaultformat/TaskSteps.h"
+#include "records/TaskSteps.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "StoreFixture.h"
 
 #include "vault/TodoParser.h"
-#include "vaultformat/Text.h"
-#include "vaultformat/VaultLock.h"
+#include "util/Text.h"
+#include "util/VaultLock.h"
 
 #include <thread>
 

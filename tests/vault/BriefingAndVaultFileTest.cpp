@@ -1,5 +1,5 @@
 #include "vault/BriefingText.h"
-#include "vault/MacVault.h"
+#include "vault/VaultFolder.h"
 
 #include "support/TestEnvironment.h"
 
@@ -37,11 +37,11 @@ TEST(BriefingText, ReflowsWrappedLines)
     }
 }
 
-TEST(MacVault, FileStatus)
+TEST(VaultFolder, FileStatus)
 {
     QTemporaryDir dir;
     auto at = [&](const QString& name) { return dir.filePath(name); };
-    using S = MacVault::FileStatus;
+    using S = VaultFolder::FileStatus;
 
     test::writeFile(at("todos.md"), "- task\n");
     test::writeFile(at(".todos.md.icloud"), "");
@@ -52,31 +52,31 @@ TEST(MacVault, FileStatus)
     QDir(dir.path()).mkdir("briefing.md");
     ::mkfifo(at("pipe.md").toLocal8Bit().constData(), 0600);
 
-    EXPECT_EQ(MacVault::status(at("todos.md")), S::unreadable);
-    EXPECT_EQ(MacVault::status(at("done.md")), S::unreadable);
-    EXPECT_EQ(MacVault::status(at("missing.md")), S::missing);
-    EXPECT_EQ(MacVault::status(at("memory.md")), S::unreadable);
-    EXPECT_EQ(MacVault::status(at("ideas.md")), S::present);
-    EXPECT_EQ(MacVault::status(at("learned.md")), S::present);
-    EXPECT_EQ(MacVault::status(at("briefing.md")), S::unreadable);
+    EXPECT_EQ(VaultFolder::status(at("todos.md")), S::unreadable);
+    EXPECT_EQ(VaultFolder::status(at("done.md")), S::unreadable);
+    EXPECT_EQ(VaultFolder::status(at("missing.md")), S::missing);
+    EXPECT_EQ(VaultFolder::status(at("memory.md")), S::unreadable);
+    EXPECT_EQ(VaultFolder::status(at("ideas.md")), S::present);
+    EXPECT_EQ(VaultFolder::status(at("learned.md")), S::present);
+    EXPECT_EQ(VaultFolder::status(at("briefing.md")), S::unreadable);
     // A pipe is never opened for reading in a way that could block.
-    EXPECT_EQ(MacVault::status(at("pipe.md")), S::unreadable);
-    EXPECT_EQ(MacVault::readText(at("learned.md")), QString::fromUtf8("caf\u00e9"));
-    EXPECT_FALSE(MacVault::readText(at("pipe.md")).has_value());
+    EXPECT_EQ(VaultFolder::status(at("pipe.md")), S::unreadable);
+    EXPECT_EQ(VaultFolder::readText(at("learned.md")), QString::fromUtf8("caf\u00e9"));
+    EXPECT_FALSE(VaultFolder::readText(at("pipe.md")).has_value());
 }
 
-TEST(MacVault, FolderFromTheEnvironment)
+TEST(VaultFolder, FolderFromTheEnvironment)
 {
     {
         test::ScopedEnv env("CORVANTIS_VAULT", "/tmp/scratch-vault");
-        const MacVault v = MacVault::fromEnvironment();
+        const VaultFolder v = VaultFolder::fromEnvironment();
         EXPECT_EQ(v.root, "/tmp/scratch-vault");
         EXPECT_EQ(v.mode, StoreMode::scratch);
         EXPECT_EQ(v.path("todos.md"), "/tmp/scratch-vault/todos.md");
     }
     test::ScopedEnv empty("CORVANTIS_VAULT", "");
-    EXPECT_EQ(MacVault::fromEnvironment().mode, StoreMode::local);
-    EXPECT_TRUE(MacVault::fromEnvironment().root.endsWith("/scheduler"));
+    EXPECT_EQ(VaultFolder::fromEnvironment().mode, StoreMode::local);
+    EXPECT_TRUE(VaultFolder::fromEnvironment().root.endsWith("/scheduler"));
     EXPECT_EQ(toText(StoreMode::scratch), "SCRATCH");
     EXPECT_EQ(storeModeFromText(u"LOCAL"), StoreMode::local);
     EXPECT_FALSE(storeModeFromText(u"local").has_value());

@@ -1,6 +1,6 @@
 #include "vault/IdeasParser.h"
 
-#include "vaultformat/IdeaHeader.h"
+#include "records/IdeaHeader.h"
 
 #include <QTimeZone>
 

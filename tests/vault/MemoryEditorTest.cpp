@@ -1,7 +1,7 @@
 #include "vault/MemoryEditor.h"
 
-#include "vaultformat/ReminderSet.h"
-#include "vaultformat/Text.h"
+#include "records/ReminderSet.h"
+#include "util/Text.h"
 
 #include <gtest/gtest.h>
 

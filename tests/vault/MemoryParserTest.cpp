@@ -1,6 +1,6 @@
 #include "vault/MemoryContext.h"
 
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 #include <gtest/gtest.h>
 

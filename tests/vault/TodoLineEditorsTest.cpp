@@ -1,6 +1,6 @@
 #include "vault/TodoParser.h"
 
-#include "vaultformat/Text.h"
+#include "util/Text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "vault/TodoParser.h"
 
-#include "vaultformat/DateText.h"
-#include "vaultformat/TaskTimer.h"
-#include "vaultformat/Text.h"
+#include "util/DateText.h"
+#include "records/TaskTimer.h"
+#include "util/Text.h"
 
 #include <gtest/gtest.h>
 #include <functional>

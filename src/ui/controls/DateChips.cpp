@@ -3,7 +3,7 @@
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "vaultformat/Clock.h"
+#include "util/Clock.h"
 
 #include <QBoxLayout>
 #include <QCalendarWidget>

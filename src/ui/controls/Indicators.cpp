@@ -6,7 +6,7 @@
 #include "ui/design/SurfacePainter.h"
 #include "ui/kit/Blur.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "vaultformat/Clock.h"
+#include "util/Clock.h"
 
 #include <QCache>
 #include <QPainter>

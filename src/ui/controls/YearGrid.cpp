@@ -6,7 +6,7 @@
 #include "ui/design/StencilText.h"
 #include "ui/design/SurfacePainter.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "vaultformat/Clock.h"
+#include "util/Clock.h"
 
 #include <QAccessible>
 #include <QLocale>

@@ -10,7 +10,7 @@
 #include "ui/controls/TickBox.h"
 #include "ui/controls/YearGrid.h"
 #include "ui/design/OV.h"
-#include "vaultformat/Clock.h"
+#include "util/Clock.h"
 
 #include <QAccessible>
 #include <QLabel>

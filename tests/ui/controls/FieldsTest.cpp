@@ -3,7 +3,7 @@
 #include "ui/design/StyleEnvironment.h"
 #include "ui/design/Surface.h"
 #include "ui/kit/MotionClock.h"
-#include "vaultformat/Clock.h"
+#include "util/Clock.h"
 
 #include <QCalendarWidget>
 #include <QTimeEdit>

@@ -16,7 +16,7 @@
 #include "ui/kit/MotionClock.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "vaultformat/Clock.h"
+#include "util/Clock.h"
 
 #include <gtest/gtest.h>
 #include <map>

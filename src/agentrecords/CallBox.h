@@ -1,0 +1,78 @@
+#pragma once
+
+#include "agentrecords/CallRecord.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringView>
+#include <functional>
+#include <optional>
+
+namespace corvantis {
+
+// What resolving a call left behind: this caller's answer stored, an earlier answer that
+// holds instead, or nothing stored at all (bad id, folder or disk trouble, a damaged
+// answer file), so that no caller reports a failure as success.
+struct CallResolution {
+    enum class Status { stored, alreadyAnswered, notStored };
+    Status status = Status::notStored;
+    std::optional<CallAnswer> answer; // present unless notStored
+
+    bool stored() const { return status == Status::stored; }
+    friend bool operator==(const CallResolution&, const CallResolution&) = default;
+};
+
+// The calls folder: the one mailbox through which agents call the person. Shared by the app
+// and any number of MCP server processes with no lock: records are replaced whole and
+// atomically, and a call's answer is created once by a hard link, so the first one wins.
+class CallBox {
+public:
+    explicit CallBox(QString directory);
+
+    const QString& directory() const { return m_directory; }
+
+    // CORVANTIS_CALLS, else a private scratch folder when CORVANTIS_VAULT is set, else "calls"
+    // in the support folder. Not created here.
+    static QString defaultDirectory();
+
+    static constexpr QStringView changedNotification = u"app.corvantis.calls.changed";
+    // The platform layer installs the real poster; without one posting does nothing. The
+    // notification is only a wake-up: readers also watch the folder and poll it.
+    static void setChangePoster(std::function<void()> poster);
+    static void postChanged();
+
+    // An id names a call only when it is a plain file name: not empty, not "." or "..", no
+    // leading ".", no separator, NUL or other control character.
+    static bool isUsableID(QStringView id);
+
+    bool ensureDirectory(QString* error = nullptr) const;
+    // The only write that reports failure.
+    [[nodiscard]] bool write(const CallRecord& record, QString* error = nullptr) const;
+    // A missing, unreadable or undecodable file, or one whose id is not its name, is absent.
+    std::optional<CallRecord> record(const QString& id) const;
+    std::optional<CallAnswer> answer(const QString& id) const;
+    // Stores `answer` unless the call already has one; never replaces an answer file.
+    CallResolution resolve(const QString& id, const CallAnswer& answer) const;
+    // Every readable call, oldest first.
+    QList<CallEntry> all() const;
+    QList<CallRecord> ringing(const QDateTime& now) const;
+    // Deletes calls answered (or, unanswered, expired) more than `keepSeconds` before `now`.
+    void prune(const QDateTime& now, qint64 keepSeconds) const;
+
+    // Empty for an id that names no call.
+    QString recordPath(const QString& id) const;
+    QString answerPath(const QString& id) const;
+
+private:
+    QString m_directory;
+};
+
+namespace detail {
+// Moves `from` to `to` only when `to` does not exist yet. A hard link is tried first; where
+// the file system refuses links, an exclusive rename. `forceRename` exercises the second way.
+enum class PublishResult { published, exists, failed };
+PublishResult publishNoReplace(const QString& from, const QString& to, bool forceRename = false);
+} // namespace detail
+
+} // namespace corvantis

@@ -1,0 +1,80 @@
+#include "agentrecords/McpEvents.h"
+
+#include "util/SharedFile.h"
+#include "util/StrictJson.h"
+#include "util/SupportPaths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <optional>
+
+namespace corvantis::McpEvents {
+namespace {
+
+// One bad element spoils the whole array: the file is short-lived, so nothing of value is
+// lost, and a damaged file is replaced by the next event.
+std::optional<QList<Event>> decode(const QByteArray& bytes)
+{
+    const auto list = StrictJson::array(bytes);
+    if (!list)
+        return std::nullopt;
+    QList<Event> events;
+    for (const QJsonValue& v : *list) {
+        if (!v.isObject())
+            return std::nullopt;
+        StrictJson::Reader j(v.toObject());
+        Event e{j.text(QStringLiteral("action")), j.text(QStringLiteral("title")), j.number(QStringLiteral("at"))};
+        if (!j.ok())
+            return std::nullopt;
+        events.append(e);
+    }
+    return events;
+}
+
+} // namespace
+
+QString path()
+{
+    return SupportPaths::home() + QStringLiteral("/.corvantis-mcp-events.json");
+}
+
+void record(const QString& action, const QString& title, const QDateTime& now, const QString& at)
+{
+    const QString file = at.isEmpty() ? path() : at;
+    SharedFile::Lock lock(SharedFile::Lock::sidecar(file));
+    const auto r = SharedFile::read(file);
+    QList<Event> events = r.ok() ? decode(r.bytes).value_or(QList<Event>()) : QList<Event>();
+    events.append(Event{action, title, double(now.toMSecsSinceEpoch())});
+    QJsonArray list;
+    for (const Event& e : events)
+        list.append(QJsonObject{{QStringLiteral("action"), e.action},
+                                {QStringLiteral("title"), e.title},
+                                {QStringLiteral("at"), e.at}});
+    SharedFile::replace(file, StrictJson::compact(list));
+}
+
+QList<Event> consumeFresh(double windowSeconds, const QDateTime& now, const QString& at)
+{
+    const QString file = at.isEmpty() ? path() : at;
+    if (!QFileInfo::exists(file))
+        return {}; // nothing to take, and no lock file left behind for it
+    // The app takes events on its main thread and only misses an announcement by going
+    // ahead, so it waits less than a writer would.
+    SharedFile::Lock lock(SharedFile::Lock::sidecar(file), 2500);
+    const auto r = SharedFile::read(file);
+    if (!r.ok())
+        return {};
+    QFile::remove(file);
+    const auto events = decode(r.bytes);
+    if (!events)
+        return {};
+    const double nowMs = double(now.toMSecsSinceEpoch());
+    QList<Event> fresh;
+    for (const Event& e : *events)
+        if ((nowMs - e.at) / 1000.0 < windowSeconds)
+            fresh.append(e);
+    return fresh;
+}
+
+} // namespace corvantis::McpEvents

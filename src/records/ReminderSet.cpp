@@ -1,0 +1,159 @@
+#include "records/ReminderSet.h"
+
+#include "util/DateText.h"
+#include "util/LocalTime.h"
+#include "records/Reminder.h"
+#include "records/RepeatLine.h"
+#include "util/Text.h"
+
+#include <QSet>
+#include <algorithm>
+#include <limits>
+
+namespace corvantis::ReminderSet {
+namespace {
+
+// The window in milliseconds since 1970, computed without overflow whatever the horizon.
+struct Window {
+    qint64 from = 0;
+    qint64 to = 0;
+
+    bool holds(const QDateTime& t) const
+    {
+        if (!t.isValid())
+            return false;
+        const qint64 ms = t.toMSecsSinceEpoch();
+        return ms > from && ms <= to;
+    }
+};
+
+Window windowOf(const QDateTime& now, qint64 horizonSeconds)
+{
+    Window w;
+    w.from = now.toMSecsSinceEpoch();
+    qint64 span = 0;
+    if (horizonSeconds <= 0)
+        span = 0;
+    else if (__builtin_mul_overflow(horizonSeconds, qint64(1000), &span))
+        span = std::numeric_limits<qint64>::max();
+    if (__builtin_add_overflow(w.from, span, &w.to))
+        w.to = std::numeric_limits<qint64>::max();
+    return w;
+}
+
+QString titleOf(QStringView trimmedLine)
+{
+    QStringView rest = trimmedLine.mid(6);
+    const qsizetype cut = rest.indexOf(u" | ");
+    if (cut >= 0)
+        rest = rest.left(cut);
+    return Text::trimmed(rest);
+}
+
+} // namespace
+
+QList<PlannedReminder> upcoming(const QStringList& todoLines, const QStringList& memoryLines,
+                                const WorkHours::Reading& hours, const QDateTime& now, qint64 horizonSeconds)
+{
+    QList<PlannedReminder> out;
+    if (!now.isValid())
+        return out;
+    const Window window = windowOf(now, horizonSeconds);
+    QSet<QString> planned;
+    QList<QStringView> openLines;
+
+    for (const QString& raw : todoLines) {
+        const QStringView line = Text::trimmedView(raw);
+        bool doneRepeating = false;
+        if (line.startsWith(u"- [ ] ")) {
+            openLines.append(line);
+        } else if (line.startsWith(u"- [x] ")) {
+            // Only a finished repeating task waiting for its next day rings.
+            if (!RepeatLine::rule(line) || !RepeatLine::value(u"defer", line))
+                continue;
+            doneRepeating = true;
+        } else {
+            continue;
+        }
+        const auto at = Reminder::at(line);
+        if (!at || !window.holds(*at))
+            continue;
+        if (doneRepeating && DateText::day(at->toLocalTime().date()) < *RepeatLine::value(u"defer", line))
+            continue;
+        const QString title = titleOf(line);
+        const QString reminderId = id(title, Reminder::stamp(*at));
+        if (planned.contains(reminderId))
+            continue;
+        planned.insert(reminderId);
+        out.append({reminderId, title, QString(), *at, PlannedReminder::Kind::task});
+    }
+
+    if (digestOn(memoryLines) && !hours.peaks.isEmpty()) {
+        const int hour = hours.peaks.first();
+        const QDate today = now.toLocalTime().date();
+        for (int offset = 0; offset < 3 && hour >= 0 && hour < 24; ++offset) {
+            const QDate day = today.addDays(offset);
+            const QDateTime fire = LocalTime::resolve(day, QTime(hour, 0));
+            if (!window.holds(fire))
+                continue;
+            const QString dayText = DateText::day(day);
+            QStringList due;
+            for (QStringView line : openLines) {
+                const auto deadline = RepeatLine::value(u"deadline", line);
+                if (!deadline || !RepeatLine::parseDay(*deadline) || *deadline > dayText)
+                    continue;
+                // A task that rings on its own that day is not repeated in the digest.
+                if (const auto at = Reminder::at(line); at && DateText::day(at->toLocalTime().date()) == dayText)
+                    continue;
+                due.append(titleOf(line));
+            }
+            if (due.isEmpty())
+                continue;
+            const DigestText text = digestText(due);
+            out.append({id(u"digest", dayText), text.title, text.body, fire, PlannedReminder::Kind::digest});
+        }
+    }
+
+    std::stable_sort(out.begin(), out.end(), [](const PlannedReminder& a, const PlannedReminder& b) {
+        if (a.fireAt != b.fireAt)
+            return a.fireAt < b.fireAt;
+        return a.id < b.id;
+    });
+    return out;
+}
+
+QString id(QStringView title, QStringView stamp)
+{
+    QString key = Text::lower(Text::trimmedView(title));
+    key.append(u'|').append(stamp);
+    quint64 hash = 14695981039346656037ULL;
+    for (const char byte : key.toUtf8()) {
+        hash ^= quint64(quint8(byte));
+        hash *= 1099511628211ULL;
+    }
+    return QStringLiteral("%1").arg(hash, 16, 16, QChar(u'0'));
+}
+
+bool digestOn(const QStringList& memoryLines)
+{
+    for (const QString& raw : memoryLines) {
+        const QString line = Text::lower(Text::trimmedView(raw));
+        if (!line.startsWith(u"reminder_digest:"))
+            continue;
+        return Text::trimmedView(QStringView(line).mid(16)) != u"off";
+    }
+    return true;
+}
+
+DigestText digestText(const QStringList& titles)
+{
+    const qsizetype n = titles.size();
+    DigestText d;
+    d.title = QString::number(n) + QStringLiteral(" due today");
+    d.body = titles.mid(0, 2).join(QStringLiteral(", "));
+    if (n > 2)
+        d.body += QStringLiteral(" +") + QString::number(n - 2);
+    return d;
+}
+
+} // namespace corvantis::ReminderSet

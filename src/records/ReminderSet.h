@@ -1,0 +1,34 @@
+#pragma once
+
+#include "records/PlannedReminder.h"
+#include "records/WorkHours.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The reminders due over the next hours: one per task whose "remind:" time falls in the
+// window, and at most one digest a day of the open tasks due by that day.
+namespace corvantis::ReminderSet {
+
+inline constexpr qint64 horizon = 172800; // seconds: 48 hours
+inline const QString digestKey = QStringLiteral("reminder_digest");
+
+struct DigestText {
+    QString title;
+    QString body;
+    bool operator==(const DigestText&) const = default;
+};
+
+// Every reminder later than `now` and not later than `now` + `horizonSeconds`, sorted by
+// fire time, then id.
+QList<PlannedReminder> upcoming(const QStringList& todoLines, const QStringList& memoryLines,
+                                const WorkHours::Reading& hours, const QDateTime& now, qint64 horizonSeconds);
+// 64-bit FNV-1a of "<title trimmed, lower-cased>|<stamp>" as 16 hex digits.
+QString id(QStringView title, QStringView stamp);
+// Off only when memory.md's first "reminder_digest:" line says "off".
+bool digestOn(const QStringList& memoryLines);
+DigestText digestText(const QStringList& titles);
+
+} // namespace corvantis::ReminderSet

@@ -1,0 +1,145 @@
+#include "records/RepeatLine.h"
+
+#include "util/DateText.h"
+#include "util/LocalTime.h"
+#include "records/Reminder.h"
+#include "records/TaskTimer.h"
+#include "util/Text.h"
+
+namespace corvantis::RepeatLine {
+namespace {
+
+QString prefixOf(QStringView key)
+{
+    return Text::lower(key) + u':';
+}
+
+bool hasPrefix(QStringView piece, const QString& prefix)
+{
+    return piece.size() >= prefix.size() && Text::lower(piece.left(prefix.size())) == prefix;
+}
+
+// Every piece between "|", trimmed, empty ones kept.
+QList<QStringView> trimmedPieces(QStringView line)
+{
+    QList<QStringView> pieces;
+    for (QStringView p : line.split(u'|'))
+        pieces.append(Text::trimmedView(p));
+    return pieces;
+}
+
+QString join(const QList<QStringView>& pieces)
+{
+    QString out;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        if (i > 0)
+            out += QStringLiteral(" | ");
+        out += pieces[i];
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<QString> value(QStringView key, QStringView line)
+{
+    const QString prefix = prefixOf(key);
+    for (QStringView p : line.split(u'|', Qt::SkipEmptyParts)) {
+        const QStringView piece = Text::trimmedView(p);
+        if (hasPrefix(piece, prefix))
+            return Text::trimmed(piece.mid(prefix.size()));
+    }
+    return std::nullopt;
+}
+
+QString setInPlace(QStringView line, QStringView key, QStringView value)
+{
+    const QString prefix = prefixOf(key);
+    // Outside text must stay one token on one line.
+    const QString token = Text::tokenValue(key) + QStringLiteral(": ") + Text::tokenValue(value);
+    QList<QStringView> pieces = trimmedPieces(line);
+    bool replaced = false;
+    for (auto& piece : pieces) {
+        if (hasPrefix(piece, prefix)) {
+            piece = token;
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        pieces.append(token);
+    return join(pieces);
+}
+
+QString dropping(QStringView key, QStringView line)
+{
+    const QString prefix = prefixOf(key);
+    QList<QStringView> kept;
+    for (QStringView piece : trimmedPieces(line))
+        if (!hasPrefix(piece, prefix))
+            kept.append(piece);
+    return join(kept);
+}
+
+std::optional<RepeatRule> rule(QStringView line)
+{
+    const auto v = value(u"repeat", line);
+    if (!v)
+        return std::nullopt;
+    return RepeatRule::fromToken(*v);
+}
+
+QString arm(QStringView line, const QDateTime& completedOn)
+{
+    const auto r = rule(line);
+    if (!r)
+        return line.toString();
+    const QDateTime next = r->nextDate(completedOn);
+    QString out = setInPlace(line, u"defer", formatDay(next));
+    if (const auto v = value(Reminder::key, line)) {
+        if (const auto old = TaskTimer::parseStamp(*v))
+            out = setInPlace(out, Reminder::key, Reminder::stamp(Reminder::moved(*old, next)));
+    }
+    if (const auto v = value(u"deadline", line)) {
+        if (const auto old = parseDay(*v))
+            out = setInPlace(out, u"deadline", formatDay(r->nextDate(LocalTime::startOfDay(*old))));
+    }
+    return out;
+}
+
+QString disarm(QStringView line)
+{
+    const auto r = rule(line);
+    if (!r)
+        return line.toString();
+    QString out = dropping(u"defer", line);
+    if (const auto v = value(Reminder::key, line)) {
+        if (const auto old = TaskTimer::parseStamp(*v)) {
+            const QDateTime back = Reminder::moved(*old, r->previousDate(*old));
+            out = setInPlace(out, Reminder::key, Reminder::stamp(back));
+        }
+    }
+    if (const auto v = value(u"deadline", line)) {
+        if (const auto old = parseDay(*v))
+            out = setInPlace(out, u"deadline",
+                             formatDay(r->previousDate(LocalTime::startOfDay(*old))));
+    }
+    return out;
+}
+
+QString formatDay(QDate day)
+{
+    return DateText::day(day);
+}
+
+QString formatDay(const QDateTime& t)
+{
+    return DateText::day(t.toLocalTime().date());
+}
+
+std::optional<QDate> parseDay(QStringView text)
+{
+    return DateText::parseDay(text);
+}
+
+} // namespace corvantis::RepeatLine

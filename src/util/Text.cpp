@@ -1,0 +1,113 @@
+#include "util/Text.h"
+
+namespace corvantis::Text {
+
+bool isBlank(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u == u'\t' || u == u' ')
+        return true;
+    if (u < 0x80)
+        return false;
+    return c.category() == QChar::Separator_Space;
+}
+
+bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case u'\n': case 0x0B: case 0x0C: case u'\r': case 0x85: case 0x2028: case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QStringView trimmedView(QStringView s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && isBlank(s[b]))
+        ++b;
+    while (e > b && isBlank(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+QStringView trimmedBlockView(QStringView s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    auto space = [](QChar c) { return isBlank(c) || isLineBreak(c); };
+    while (b < e && space(s[b]))
+        ++b;
+    while (e > b && space(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+QString trimmed(QStringView s)
+{
+    return trimmedView(s).toString();
+}
+
+bool isAllBlank(QStringView s)
+{
+    for (QChar c : s)
+        if (!isBlank(c))
+            return false;
+    return true;
+}
+
+QStringList splitLines(QStringView text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (!isLineBreak(c))
+            continue;
+        lines.append(text.mid(start, i - start).toString());
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    lines.append(text.mid(start).toString());
+    return lines;
+}
+
+QString joinLines(const QStringList& lines)
+{
+    return lines.join(u'\n');
+}
+
+QString lower(QStringView s)
+{
+    return s.toString().toLower();
+}
+
+QString singleLine(QStringView s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (isLineBreak(c)) {
+            out.append(u' ');
+            if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n')
+                ++i;
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+QString tokenValue(QStringView s)
+{
+    QString out = singleLine(s);
+    out.replace(u'|', u'/');
+    return out;
+}
+
+} // namespace corvantis::Text

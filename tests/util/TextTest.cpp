@@ -1,0 +1,51 @@
+#include "util/Text.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvantis;
+
+TEST(Text, BlanksAreTabAndSpaceSeparatorsOnly)
+{
+    for (char16_t c : {u' ', u'\t', char16_t(0x00A0), char16_t(0x2003), char16_t(0x3000), char16_t(0x202F)})
+        EXPECT_TRUE(Text::isBlank(QChar(c))) << int(c);
+    for (char16_t c : {u'\n', u'\r', char16_t(0x0B), char16_t(0x2028), u'x', char16_t(0x200B)})
+        EXPECT_FALSE(Text::isBlank(QChar(c))) << int(c);
+    EXPECT_EQ(Text::trimmed(u"\u00A0\t a b \u3000"), QStringLiteral("a b"));
+    EXPECT_EQ(Text::trimmed(u"\na\n"), QStringLiteral("\na\n"));
+}
+
+TEST(Text, SplitLinesTreatsCrLfAsOneBreak)
+{
+    struct Case {
+        QString text;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"", {""}},
+        {"a", {"a"}},
+        {"a\n", {"a", ""}},
+        {"a\r\nb", {"a", "b"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\rb", {"a", "b"}},
+        {QString::fromUtf16(u"a\u2028b\u0085c\u2029d\x0B" u"e\x0C" u"f"), {"a", "b", "c", "d", "e", "f"}},
+        {"a\r", {"a", ""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text::splitLines(c.text), c.lines) << c.text.toStdString();
+    EXPECT_EQ(Text::joinLines(Text::splitLines(u"x\ny\n")), QStringLiteral("x\ny\n"));
+}
+
+TEST(Text, OutsideTextCannotForgeLinesOrTokens)
+{
+    EXPECT_EQ(Text::singleLine(u"a\r\nb\nc\u2028d"), QStringLiteral("a b c d"));
+    EXPECT_EQ(Text::tokenValue(u"x | effort: 9h\n- [ ] y"), QStringLiteral("x / effort: 9h - [ ] y"));
+    EXPECT_EQ(Text::lower(u"ÄBC"), QStringLiteral("äbc"));
+}
+
+TEST(Text, BlockTrimTakesBlanksAndBreaksFromBothEnds)
+{
+    EXPECT_EQ(Text::trimmedBlockView(u"\r\n \t a\n b \u2028\u00A0"), QStringView(u"a\n b"));
+    EXPECT_TRUE(Text::trimmedBlockView(u" \n\r\n\t").isEmpty());
+    EXPECT_EQ(Text::trimmedBlockView(u"x"), QStringView(u"x"));
+}
