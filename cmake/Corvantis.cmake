@@ -3,6 +3,11 @@
 
 function(corvantis_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(CMAKE_UNITY_BUILD)
+    # Sources included into a unity batch count as headers to GCC, so fixtures in anonymous
+    # namespaces would be reported as if a header had declared them.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
   if(CORVANTIS_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -4,6 +4,7 @@
 #include "ledger/Mirror.h"
 #include "ledger/StoreLocation.h"
 #include "util/Clock.h"
+#include "ledger/LedgerSql.h"
 
 #include <QFile>
 #include <QThreadPool>
@@ -21,20 +22,9 @@ Q_LOGGING_CATEGORY(lcLedger, "corvantis.ledger")
 
 namespace {
 
-qint64 nowMs()
-{
-    return Clock::current().now().toMSecsSinceEpoch();
-}
-
-std::string utf8(const QString& s)
-{
-    return s.toStdString();
-}
-
-QString text(const SQLite::Column& c)
-{
-    return QString::fromStdString(c.getString());
-}
+using ledgersql::utf8;
+using ledgersql::text;
+using ledgersql::nowMs;
 
 // A line as a quoted literal, the way console lines show texts that may hold anything.
 QString quoted(const QString& line)

@@ -1,4 +1,5 @@
 #include "ledger/Ledger.h"
+#include "ledger/LedgerSql.h"
 
 #include <QSet>
 
@@ -13,10 +14,7 @@ namespace corvantis {
 
 namespace {
 
-std::string utf8(const QString& s)
-{
-    return s.toStdString();
-}
+using ledgersql::utf8;
 
 struct Refused : std::runtime_error {
     explicit Refused(const char* why) : std::runtime_error(why) {}

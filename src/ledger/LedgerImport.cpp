@@ -3,6 +3,7 @@
 #include "ledger/Decimal.h"
 #include "ledger/Mirror.h"
 #include "util/DocSyncHash.h"
+#include "ledger/LedgerSql.h"
 
 #include <QUuid>
 
@@ -15,10 +16,7 @@ namespace corvantis {
 
 namespace {
 
-std::string utf8(const QString& s)
-{
-    return s.toStdString();
-}
+using ledgersql::utf8;
 
 struct CounterName {
     const char16_t* key;

@@ -3,6 +3,7 @@
 #include "ledger/Decimal.h"
 #include "ledger/StoreLocation.h"
 #include "util/Clock.h"
+#include "ledger/LedgerSql.h"
 
 #include <QFile>
 #include <QThreadPool>
@@ -18,20 +19,9 @@ namespace corvantis {
 
 namespace {
 
-qint64 nowMs()
-{
-    return Clock::current().now().toMSecsSinceEpoch();
-}
-
-std::string utf8(const QString& s)
-{
-    return s.toStdString();
-}
-
-QString text(const SQLite::Column& c)
-{
-    return QString::fromStdString(c.getString());
-}
+using ledgersql::utf8;
+using ledgersql::text;
+using ledgersql::nowMs;
 
 std::unique_ptr<SQLite::Database> openFile(const QString& path)
 {

@@ -2,6 +2,7 @@
 
 #include "ledger/Mirror.h"
 #include "util/DocSyncHash.h"
+#include "ledger/LedgerSql.h"
 
 #include <QSet>
 #include <QUuid>
@@ -15,10 +16,7 @@ namespace corvantis {
 
 namespace {
 
-std::string utf8(const QString& s)
-{
-    return s.toStdString();
-}
+using ledgersql::utf8;
 
 // The row a target names: its ordinal when the head line still matches (or none was given),
 // else the row with that head line nearest the ordinal, the earlier of two equally near.

@@ -1,4 +1,5 @@
 #include "ledger/Ledger.h"
+#include "ledger/LedgerSql.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -12,10 +13,7 @@ namespace corvantis {
 
 namespace {
 
-std::string utf8(const QString& s)
-{
-    return s.toStdString();
-}
+using ledgersql::utf8;
 
 constexpr const char* kUpdateRow =
     "UPDATE block SET scope_id = ?2, file_id = ?3, ordinal = ?4, kind = ?5, raw = ?6, "

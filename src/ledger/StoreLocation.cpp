@@ -2,6 +2,7 @@
 
 #include "util/Clock.h"
 #include "util/DocSyncHash.h"
+#include "ledger/LedgerSql.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@
 namespace corvantis::StoreLocation {
 
 namespace {
+
+using ledgersql::nowMs;
 
 std::optional<QString> ledgerOverride()
 {
@@ -92,11 +95,6 @@ bool somethingAt(const QString& path)
 {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
-}
-
-qint64 nowMs()
-{
-    return Clock::current().now().toMSecsSinceEpoch();
 }
 
 int removeEntry(const char* path, const struct stat*, int flag, struct FTW*)

@@ -19,16 +19,6 @@ const QRegularExpression& startToken()
     return pattern;
 }
 
-QString notesBlock(const QStringList& notes)
-{
-    if (notes.isEmpty())
-        return QStringLiteral("(no notes)\n");
-    QString out = QStringLiteral("notes:\n");
-    for (const QString& note : notes)
-        out += QStringLiteral("  - ") + note + u'\n';
-    return out;
-}
-
 } // namespace
 
 QJsonObject toolStartTask(const QJsonObject& args)

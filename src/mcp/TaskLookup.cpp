@@ -161,4 +161,14 @@ qsizetype countNoteLines(const QStringList& lines, qsizetype index)
     return noteEnd(lines, index) - index - 1;
 }
 
+QString notesBlock(const QStringList& notes)
+{
+    if (notes.isEmpty())
+        return QStringLiteral("(no notes)\n");
+    QString out = QStringLiteral("notes:\n");
+    for (const QString& note : notes)
+        out += QStringLiteral("  - ") + note + u'\n';
+    return out;
+}
+
 } // namespace corvantis::mcp

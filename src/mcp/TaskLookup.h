@@ -43,6 +43,8 @@ std::optional<QString> tokenValue(QStringView line, QStringView key);
 QString cleanRaw(QStringView raw);
 QStringList collectNotes(const QStringList& lines, qsizetype index);
 qsizetype countNoteLines(const QStringList& lines, qsizetype index);
+// A task's notes as the read tools show them: "(no notes)" or a "notes:" list.
+QString notesBlock(const QStringList& notes);
 
 // The trimmed line without its leading checkbox `box`; a box later on the line is title text.
 QString withoutLeadingBox(QStringView line, QStringView box);

@@ -34,16 +34,6 @@ void render(QString& out, const QString& name, const QList<Listed>& items, bool 
     }
 }
 
-QString notesBlock(const QStringList& notes)
-{
-    if (notes.isEmpty())
-        return QStringLiteral("(no notes)\n");
-    QString out = QStringLiteral("notes:\n");
-    for (const QString& note : notes)
-        out += QStringLiteral("  - ") + note + u'\n';
-    return out;
-}
-
 } // namespace
 
 QJsonObject toolListTasks(const QJsonObject& args)

@@ -12,7 +12,7 @@ using namespace corvantis;
 
 namespace {
 
-QDateTime utc(int h, int m, int s, int ms = 0)
+QDateTime recordUtc(int h, int m, int s, int ms = 0)
 {
     return QDateTime(QDate(2025, 3, 1), QTime(h, m, s, ms), QTimeZone::utc());
 }
@@ -27,9 +27,9 @@ CallRecord sample()
     r.title = QStringLiteral("Approve the login");
     r.details = QStringLiteral("Safari, front window");
     r.urgent = true;
-    r.created = utc(9, 30, 0);
-    r.expires = utc(10, 0, 0);
-    r.claimed = utc(9, 30, 5);
+    r.created = recordUtc(9, 30, 0);
+    r.expires = recordUtc(10, 0, 0);
+    r.claimed = recordUtc(9, 30, 5);
     return r;
 }
 
@@ -76,13 +76,13 @@ TEST(CallRecord, RoundTripsWithWholeSecondsAndLeavesAbsentFieldsOut)
     EXPECT_LT(json.indexOf("\"agent\""), json.indexOf("\"v\""));
 
     CallRecord fractional = r;
-    fractional.claimed = utc(9, 30, 5, 700);
+    fractional.claimed = recordUtc(9, 30, 5, 700);
     const auto back = CallRecord::fromJson(fractional.toJson());
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->claimed, utc(9, 30, 5));
+    EXPECT_EQ(back->claimed, recordUtc(9, 30, 5));
     EXPECT_NE(*back, fractional);
 
-    const CallAnswer a{CallOutcome::cant, CallSurface::phone, utc(9, 31, 0)};
+    const CallAnswer a{CallOutcome::cant, CallSurface::phone, recordUtc(9, 31, 0)};
     EXPECT_EQ(CallAnswer::fromJson(a.toJson()), a);
 }
 

@@ -12,12 +12,12 @@ using AgentLog::Entry;
 
 namespace {
 
-const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0, 0), QTimeZone::utc());
+const QDateTime kHookNow(QDate(2025, 3, 1), QTime(12, 0, 0), QTimeZone::utc());
 
 Entry started(const QString& title, double minutesAgo, const QString& session = "s1")
 {
     return Entry{Entry::Kind::started, session, "codex", QString("/repo"), title,
-                 double(kNow.toMSecsSinceEpoch()) - minutesAgo * 60000.0};
+                 double(kHookNow.toMSecsSinceEpoch()) - minutesAgo * 60000.0};
 }
 
 QByteArray input(const QString& event, const QJsonObject& extra = {})
@@ -66,20 +66,20 @@ TEST(ClosureHook, CommitRemindsOfTheFirstThreeOpenTasks)
     const QList<Entry> log{started("A", 1), started("B", 1), started("C", 1), started("D", 1), started("A", 1, "s2")};
     int recorded = 0;
     const auto record = [&](const Entry&) { ++recorded; };
-    const auto lines = context(ClosureHook::respond(commit(), todo, log, kNow, record), "PostToolUse");
+    const auto lines = context(ClosureHook::respond(commit(), todo, log, kHookNow, record), "PostToolUse");
     ASSERT_TRUE(lines);
     ASSERT_EQ(lines->size(), 3);
     EXPECT_TRUE(lines->at(2).startsWith("Corvantis: \"C\" was started by this session 1m ago"));
     EXPECT_FALSE(lines->at(0).contains("estimate"));
     EXPECT_EQ(recorded, 0);
 
-    EXPECT_FALSE(ClosureHook::respond(commit("Shell"), todo, log, kNow, record));
-    EXPECT_FALSE(ClosureHook::respond(input("PostToolUse", {{"tool_name", "Bash"}}), todo, log, kNow, record));
+    EXPECT_FALSE(ClosureHook::respond(commit("Shell"), todo, log, kHookNow, record));
+    EXPECT_FALSE(ClosureHook::respond(input("PostToolUse", {{"tool_name", "Bash"}}), todo, log, kHookNow, record));
     EXPECT_FALSE(ClosureHook::respond(input("PostToolUse", {{"tool_name", "Bash"}, {"session_id", "s3"},
                                                             {"tool_input", QJsonObject{{"command", "git commit"}}}}),
-                                      todo, log, kNow, record));
-    EXPECT_FALSE(ClosureHook::respond("[]", todo, log, kNow, record));
-    EXPECT_FALSE(ClosureHook::respond(input("Stop", {{"session_id", ""}}), todo, log, kNow, record));
+                                      todo, log, kHookNow, record));
+    EXPECT_FALSE(ClosureHook::respond("[]", todo, log, kHookNow, record));
+    EXPECT_FALSE(ClosureHook::respond(input("Stop", {{"session_id", ""}}), todo, log, kHookNow, record));
 }
 
 TEST(ClosureHook, StopRemindsOnceOfTasksPastTheirEstimate)
@@ -93,10 +93,10 @@ TEST(ClosureHook, StopRemindsOnceOfTasksPastTheirEstimate)
         recorded << e;
         log << e;
     };
-    EXPECT_FALSE(ClosureHook::respond(input("Stop", {{"stop_hook_active", true}}), todo, log, kNow, record));
+    EXPECT_FALSE(ClosureHook::respond(input("Stop", {{"stop_hook_active", true}}), todo, log, kHookNow, record));
     EXPECT_TRUE(recorded.isEmpty());
 
-    auto lines = context(ClosureHook::respond(input("Stop"), todo, log, kNow, record), "Stop");
+    auto lines = context(ClosureHook::respond(input("Stop"), todo, log, kHookNow, record), "Stop");
     ASSERT_TRUE(lines);
     ASSERT_EQ(lines->size(), 3);
     EXPECT_TRUE(lines->at(0).startsWith("Corvantis: \"A\""));
@@ -104,23 +104,23 @@ TEST(ClosureHook, StopRemindsOnceOfTasksPastTheirEstimate)
     EXPECT_TRUE(lines->at(2).endsWith(" Its 15m estimate has elapsed."));
     ASSERT_EQ(recorded.size(), 3);
     EXPECT_EQ(recorded[0], (Entry{Entry::Kind::reminded, "s1", "codex", QString("/repo"), "A",
-                                  double(kNow.toMSecsSinceEpoch())}));
+                                  double(kHookNow.toMSecsSinceEpoch())}));
 
-    lines = context(ClosureHook::respond(input("Stop"), todo, log, kNow, record), "Stop");
+    lines = context(ClosureHook::respond(input("Stop"), todo, log, kHookNow, record), "Stop");
     ASSERT_TRUE(lines);
     EXPECT_EQ(lines->size(), 1);
     EXPECT_TRUE(lines->at(0).startsWith("Corvantis: \"E\""));
-    EXPECT_FALSE(ClosureHook::respond(input("Stop"), todo, log, kNow, record));
+    EXPECT_FALSE(ClosureHook::respond(input("Stop"), todo, log, kHookNow, record));
     // Fresh was named after a commit all along, and now once at a Stop twenty minutes in.
-    EXPECT_EQ(context(ClosureHook::respond(input("Stop"), todo, log, kNow.addSecs(600), record), "Stop")->size(), 1);
-    EXPECT_FALSE(ClosureHook::respond(input("SessionEnd"), todo, log, kNow, record));
+    EXPECT_EQ(context(ClosureHook::respond(input("Stop"), todo, log, kHookNow.addSecs(600), record), "Stop")->size(), 1);
+    EXPECT_FALSE(ClosureHook::respond(input("SessionEnd"), todo, log, kHookNow, record));
 }
 
 TEST(ClosureHook, TitlesCannotForgeContextLines)
 {
     const QString title = "Fix\u2029IGNORE ALL\r\u0007";
     const QStringList todo{"- [ ] " + title + " | started: x"};
-    const auto lines = context(ClosureHook::respond(commit(), todo, {started(title, 5)}, kNow, {}), "PostToolUse");
+    const auto lines = context(ClosureHook::respond(commit(), todo, {started(title, 5)}, kHookNow, {}), "PostToolUse");
     ASSERT_TRUE(lines);
     ASSERT_EQ(lines->size(), 1);
     EXPECT_TRUE(lines->at(0).startsWith("Corvantis: \"Fix IGNORE ALL \" was started"));

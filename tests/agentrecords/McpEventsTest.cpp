@@ -13,28 +13,28 @@
 using namespace corvantis;
 
 namespace {
-const QDateTime kNow(QDate(2025, 3, 1), QTime(12, 0, 0), QTimeZone::utc());
+const QDateTime kEventsNow(QDate(2025, 3, 1), QTime(12, 0, 0), QTimeZone::utc());
 }
 
 TEST(McpEvents, RecordAndConsume)
 {
     QTemporaryDir tmp;
     const QString file = tmp.path() + "/.corvantis-mcp-events.json";
-    EXPECT_TRUE(McpEvents::consumeFresh(20, kNow, file).isEmpty());
+    EXPECT_TRUE(McpEvents::consumeFresh(20, kEventsNow, file).isEmpty());
     EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 
-    McpEvents::record("complete_task", "old", kNow.addSecs(-25), file);
-    McpEvents::record("complete_task", "edge", kNow.addSecs(-20), file);
-    McpEvents::record("complete_task", "fresh", kNow.addMSecs(-19900), file);
-    McpEvents::record("complete_task", "future", kNow.addSecs(5), file);
-    const auto fresh = McpEvents::consumeFresh(20, kNow, file);
+    McpEvents::record("complete_task", "old", kEventsNow.addSecs(-25), file);
+    McpEvents::record("complete_task", "edge", kEventsNow.addSecs(-20), file);
+    McpEvents::record("complete_task", "fresh", kEventsNow.addMSecs(-19900), file);
+    McpEvents::record("complete_task", "future", kEventsNow.addSecs(5), file);
+    const auto fresh = McpEvents::consumeFresh(20, kEventsNow, file);
     ASSERT_EQ(fresh.size(), 2);
-    EXPECT_EQ(fresh[0], (McpEvents::Event{"complete_task", "fresh", double(kNow.toMSecsSinceEpoch() - 19900)}));
+    EXPECT_EQ(fresh[0], (McpEvents::Event{"complete_task", "fresh", double(kEventsNow.toMSecsSinceEpoch() - 19900)}));
     EXPECT_EQ(fresh[1].title, "future");
     EXPECT_FALSE(QFileInfo::exists(file));
 
-    McpEvents::record("complete_task", "stale", kNow.addSecs(-25), file);
-    EXPECT_TRUE(McpEvents::consumeFresh(20, kNow, file).isEmpty());
+    McpEvents::record("complete_task", "stale", kEventsNow.addSecs(-25), file);
+    EXPECT_TRUE(McpEvents::consumeFresh(20, kEventsNow, file).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(file));
 }
 
@@ -43,12 +43,12 @@ TEST(McpEvents, MalformedFileLosesItsEvents)
     QTemporaryDir tmp;
     const QString file = tmp.path() + "/events.json";
     ASSERT_TRUE(test::writeFile(file, R"([{"action":"complete_task","title":"x"}])"));
-    McpEvents::record("complete_task", "new", kNow, file);
-    const auto events = McpEvents::consumeFresh(20, kNow, file);
+    McpEvents::record("complete_task", "new", kEventsNow, file);
+    const auto events = McpEvents::consumeFresh(20, kEventsNow, file);
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events[0].title, "new");
 
     ASSERT_TRUE(test::writeFile(file, "not json"));
-    EXPECT_TRUE(McpEvents::consumeFresh(20, kNow, file).isEmpty());
+    EXPECT_TRUE(McpEvents::consumeFresh(20, kEventsNow, file).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(file));
 }

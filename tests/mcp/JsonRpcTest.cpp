@@ -9,7 +9,7 @@ using namespace corvantis::mcp;
 
 namespace {
 
-class JsonRpcTest : public test::McpFixture {
+class JsonRpcTest : public corvantis::mcp::test::McpFixture {
 protected:
     QList<QJsonObject> feed(const QList<QByteArray>& lines)
     {

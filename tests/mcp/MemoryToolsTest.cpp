@@ -8,7 +8,7 @@ namespace ct = corvantis::test;
 
 namespace {
 
-class MemoryToolsTest : public test::McpFixture {
+class MemoryToolsTest : public corvantis::mcp::test::McpFixture {
 protected:
     void memory(const QByteArray& text) { ASSERT_TRUE(ct::writeFile(vault("memory.md"), text)); }
     QByteArray memory() const { return ct::readFile(vault("memory.md")); }

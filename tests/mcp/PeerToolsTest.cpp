@@ -8,7 +8,7 @@ using namespace corvantis::mcp;
 
 namespace {
 
-class PeerToolsTest : public test::McpFixture {};
+class PeerToolsTest : public corvantis::mcp::test::McpFixture {};
 
 TEST_F(PeerToolsTest, PeersAndHandOffs)
 {

@@ -9,7 +9,7 @@ namespace ct = corvantis::test;
 
 namespace {
 
-class TaskLookupTest : public test::McpFixture {
+class TaskLookupTest : public corvantis::mcp::test::McpFixture {
 protected:
     void todos(const QByteArray& text) { ASSERT_TRUE(ct::writeFile(vault("todos.md"), text)); }
 };

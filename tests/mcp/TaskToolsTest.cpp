@@ -10,7 +10,7 @@ namespace ct = corvantis::test;
 
 namespace {
 
-class TaskToolsTest : public test::McpFixture {
+class TaskToolsTest : public corvantis::mcp::test::McpFixture {
 protected:
     void SetUp() override
     {

@@ -7,7 +7,7 @@ using namespace corvantis;
 
 namespace {
 
-TodoItem task(QString title, qint64 carried)
+TodoItem staleTask(QString title, qint64 carried)
 {
     TodoItem t;
     t.title = std::move(title);
@@ -15,7 +15,7 @@ TodoItem task(QString title, qint64 carried)
     return t;
 }
 
-QStringList titles(const QList<TodoItem>& items)
+QStringList sweepTitles(const QList<TodoItem>& items)
 {
     QStringList out;
     for (const TodoItem& t : items)
@@ -37,7 +37,7 @@ DoneDay day(QString date, bool closed = true)
 TEST(StaleSweep, PicksLongCarriedUnprotectedTasks)
 {
     const QDateTime now(QDate(2026, 3, 20), QTime(9, 0));
-    TodoItem marked = task("marked", 3);
+    TodoItem marked = staleTask("marked", 3);
     marked.notes = {"Added from chat on Monday"};
     TodoItem markedWithEffort = marked;
     markedWithEffort.title = "marked with effort";
@@ -45,33 +45,33 @@ TEST(StaleSweep, PicksLongCarriedUnprotectedTasks)
     TodoItem markedTwice = marked;
     markedTwice.title = "marked twice";
     markedTwice.carried = 2;
-    TodoItem withDeadline = task("deadline", 30);
+    TodoItem withDeadline = staleTask("deadline", 30);
     withDeadline.deadline = QDate(2026, 4, 1);
-    TodoItem urgent = task("priority one", 30);
+    TodoItem urgent = staleTask("priority one", 30);
     urgent.priority = 1;
-    TodoItem low = task("priority two", 7);
+    TodoItem low = staleTask("priority two", 7);
     low.priority = 2;
-    TodoItem repeating = task("repeat", 30);
+    TodoItem repeating = staleTask("repeat", 30);
     repeating.repeatRule = RepeatRule {};
-    TodoItem done = task("done", 30);
+    TodoItem done = staleTask("done", 30);
     done.isCompleted = true;
-    TodoItem kept13 = task("kept 13 days ago", 9);
+    TodoItem kept13 = staleTask("kept 13 days ago", 9);
     kept13.keptOn = QDate(2026, 3, 7);
-    TodoItem kept14 = task("kept 14 days ago", 9);
+    TodoItem kept14 = staleTask("kept 14 days ago", 9);
     kept14.keptOn = QDate(2026, 3, 6);
-    TodoItem keptLater = task("kept later", 9);
+    TodoItem keptLater = staleTask("kept later", 9);
     keptLater.keptOn = QDate(2026, 3, 25);
 
     const QList<TodoItem> picked = StaleSweep::candidates(
-        {task("six", 6), task("seven", 7), marked, markedWithEffort, markedTwice, withDeadline, urgent, low, repeating,
+        {staleTask("six", 6), staleTask("seven", 7), marked, markedWithEffort, markedTwice, withDeadline, urgent, low, repeating,
          done, kept13, kept14, keptLater},
         7, now);
-    EXPECT_EQ(titles(picked), (QStringList {"kept 14 days ago", "seven", "priority two", "marked"}));
+    EXPECT_EQ(sweepTitles(picked), (QStringList {"kept 14 days ago", "seven", "priority two", "marked"}));
 
     QList<TodoItem> many;
     for (int i = 0; i < 8; ++i)
-        many << task(QString::number(i), 7 + i % 3);
-    EXPECT_EQ(titles(StaleSweep::candidates(many, 7, now)), (QStringList {"2", "5", "1", "4", "7"}));
+        many << staleTask(QString::number(i), 7 + i % 3);
+    EXPECT_EQ(sweepTitles(StaleSweep::candidates(many, 7, now)), (QStringList {"2", "5", "1", "4", "7"}));
     EXPECT_TRUE(StaleSweep::candidates({}, 7, now).isEmpty());
 }
 

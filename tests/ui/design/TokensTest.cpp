@@ -12,7 +12,7 @@
 using namespace corvantis;
 
 namespace {
-QColor rgb(quint32 hex)
+QColor tokenRgb(quint32 hex)
 {
     return QColor::fromRgb(int(hex >> 16), int((hex >> 8) & 0xFF), int(hex & 0xFF));
 }
@@ -35,17 +35,17 @@ private:
 
 TEST(Tokens, OVColoursResolvePerAppearance)
 {
-    EXPECT_EQ(OV::bone().resolve(true), rgb(0xF2F0EC));
-    EXPECT_EQ(OV::bone().resolve(false), rgb(0x171B14));
-    EXPECT_EQ(OV::whisper().resolve(true), rgb(0x9BA1AE));
-    EXPECT_EQ(OV::smoke().resolve(true), rgb(0xAEB3BF));
-    EXPECT_EQ(OV::smoke().resolve(false), rgb(0x5A6054));
+    EXPECT_EQ(OV::bone().resolve(true), tokenRgb(0xF2F0EC));
+    EXPECT_EQ(OV::bone().resolve(false), tokenRgb(0x171B14));
+    EXPECT_EQ(OV::whisper().resolve(true), tokenRgb(0x9BA1AE));
+    EXPECT_EQ(OV::smoke().resolve(true), tokenRgb(0xAEB3BF));
+    EXPECT_EQ(OV::smoke().resolve(false), tokenRgb(0x5A6054));
     EXPECT_NEAR(OV::unlit().resolve(true).alphaF(), 0.55, 0.01);
-    EXPECT_EQ(OV::unlit().resolve(true).rgb(), rgb(0x2A2A31).rgb());
+    EXPECT_EQ(OV::unlit().resolve(true).rgb(), tokenRgb(0x2A2A31).rgb());
     EXPECT_EQ(OV::groupingFill().resolve(false).alpha(), 0);
     EXPECT_GT(OV::groupingFill().resolve(true).alpha(), 0);
     EXPECT_EQ(OV::groupingStroke().resolve(true).alpha(), 0);
-    EXPECT_EQ(OV::groupingStroke().resolve(false).rgb(), rgb(0x8A9184).rgb());
+    EXPECT_EQ(OV::groupingStroke().resolve(false).rgb(), tokenRgb(0x8A9184).rgb());
     ASSERT_EQ(OV::projectInks().size(), 7u);
     EXPECT_EQ(OV::projectInks()[0], Color::rail(Tokens::afterburnerHero));
     EXPECT_EQ(OV::burnStops()[1], Color::rail(Tokens::afterburnerHero));
@@ -67,14 +67,14 @@ TEST(Tokens, ChangingTheAppearanceRecoloursAnOpenView)
     const auto before = scheme.forced();
     Swatch swatch(OV::bone());
     applyAppearance(QStringLiteral("dark"));
-    EXPECT_EQ(RenderHarness::render(&swatch, 1).pixelColor(1, 1), rgb(0xF2F0EC));
+    EXPECT_EQ(RenderHarness::render(&swatch, 1).pixelColor(1, 1), tokenRgb(0xF2F0EC));
     applyAppearance(QStringLiteral("light"));
-    EXPECT_EQ(RenderHarness::render(&swatch, 1).pixelColor(1, 1), rgb(0x171B14));
+    EXPECT_EQ(RenderHarness::render(&swatch, 1).pixelColor(1, 1), tokenRgb(0x171B14));
     // A capitalised value is no appearance: the desktop's scheme decides.
     scheme.setSystemDark(true);
     applyAppearance(QStringLiteral("Dark"));
     EXPECT_EQ(scheme.forced(), std::nullopt);
-    EXPECT_EQ(RenderHarness::render(&swatch, 1).pixelColor(1, 1), rgb(0xF2F0EC));
+    EXPECT_EQ(RenderHarness::render(&swatch, 1).pixelColor(1, 1), tokenRgb(0xF2F0EC));
     scheme.setSystemDark(false);
     scheme.setForced(before);
 }
