@@ -749,9 +749,7 @@ TEST(FlowLayout, ClearingBoxesKeepsTheDrawingBounded)
 }
 
 // Frames of unrelated subgraphs never overlap and no frame covers an outside node.
-// Known open: clearing the boxes still leaves some interleaved charts with strangers inside
-// a frame or overlapping frames.
-TEST(FlowLayout, DISABLED_RandomSubgraphsKeepApart)
+TEST(FlowLayout, RandomSubgraphsKeepApart)
 {
     QRandomGenerator rng(4242);
     for (int trial = 0; trial < 60; ++trial) {
@@ -775,6 +773,14 @@ TEST(FlowLayout, DISABLED_RandomSubgraphsKeepApart)
                         << "trial " << trial << ": " << n.node.id.toStdString() << " inside "
                         << s.subgraph.id.toStdString();
                 }
+            // A wire's label plate stands inside a frame only when both ends of the wire do.
+            for (const auto& e : l.edges)
+                if (e.labelFrame
+                    && !(inside[s.subgraph.id].contains(e.edge.from) && inside[s.subgraph.id].contains(e.edge.to))) {
+                    EXPECT_FALSE(overlaps(s.frame, *e.labelFrame))
+                        << "trial " << trial << ": label of " << e.edge.from.toStdString() << "->"
+                        << e.edge.to.toStdString() << " inside " << s.subgraph.id.toStdString();
+                }
             for (qsizetype j = i + 1; j < l.subgraphs.size(); ++j)
                 if (!related(s.subgraph.id, l.subgraphs[j].subgraph.id)) {
                     EXPECT_FALSE(overlaps(s.frame, l.subgraphs[j].frame))
@@ -782,6 +788,52 @@ TEST(FlowLayout, DISABLED_RandomSubgraphsKeepApart)
                         << l.subgraphs[j].subgraph.id.toStdString();
                 }
         }
+    }
+}
+
+// Two groups side by side over the same ranks, with outside nodes in the middle rank where
+// neither group has a member: placed for straight wires they sit inside a frame, and clearing
+// must move them out in every direction.
+TEST(FlowLayout, StrangersBetweenGroupsInRowsWithoutMembers)
+{
+    const char* text = "subgraph A [Alpha]\na1\na2\nend\nsubgraph B [Beta]\nb1\nb2\nend\n"
+                       "a1 --> p --> a2\nb1 --> q --> b2\na1 --> m --> b2\n";
+    for (int d = 0; d < 4; ++d) {
+        FlowChart chart = chartOf(text);
+        chart.direction = FlowChart::Direction(d);
+        auto b = ranked(chart);
+        b->initialOrder();
+        b->orderRows();
+        const auto bands = b->placeAlongRank();
+        b->placeAlongOrder();
+        // Before clearing, at least one outside node stands within a group's span of members.
+        const auto spanOf = [&](const char* id) {
+            qreal lo = 1e300;
+            qreal hi = -1e300;
+            for (int v : b->memberVertices(chart.subgraphs[id[0] == 'A' ? 0 : 1])) {
+                lo = std::min(lo, b->vertices[size_t(v)].pos - b->vertices[size_t(v)].alongOrder / 2);
+                hi = std::max(hi, b->vertices[size_t(v)].pos + b->vertices[size_t(v)].alongOrder / 2);
+            }
+            return std::make_pair(lo, hi);
+        };
+        int within = 0;
+        for (const char* g : {"A", "B"})
+            for (const char* n : {"p", "q", "m"}) {
+                const auto [lo, hi] = spanOf(g);
+                const auto& v = b->vertices[size_t(b->index.value(QString::fromLatin1(n)))];
+                within += v.pos + v.alongOrder / 2 > lo && v.pos - v.alongOrder / 2 < hi;
+            }
+        EXPECT_GT(within, 0) << "direction " << d << ": the fixture no longer places a node in a frame";
+        b->evictStrangers();
+        const auto l = b->assemble(bands);
+        ASSERT_EQ(l.subgraphs.size(), 2);
+        for (const auto& s : l.subgraphs)
+            for (const auto& n : l.nodes)
+                if (!s.subgraph.members.contains(n.node.id)) {
+                    EXPECT_FALSE(overlaps(s.frame, n.frame))
+                        << "direction " << d << ": " << n.node.id.toStdString() << " inside " << s.subgraph.id.toStdString();
+                }
+        EXPECT_FALSE(overlaps(l.subgraphs[0].frame, l.subgraphs[1].frame)) << "direction " << d;
     }
 }
 
