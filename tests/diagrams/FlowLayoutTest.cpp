@@ -837,6 +837,57 @@ TEST(FlowLayout, StrangersBetweenGroupsInRowsWithoutMembers)
     }
 }
 
+// The extent counted from the ranks alone is exactly what the layout goes on to build.
+TEST(FlowLayout, ExtentCountsTheVerticesALayoutBuilds)
+{
+    QRandomGenerator rng(777);
+    for (int trial = 0; trial < 40; ++trial) {
+        const auto chart = randomChart(rng, int(rng.bounded(2, 40)), trial % 2 == 0, FlowChart::Direction(trial % 4));
+        const auto b = ranked(chart);
+        int top = 0;
+        for (const auto& v : b->vertices)
+            top = std::max(top, v.rank);
+        EXPECT_EQ(extent(chart), (Extent{qsizetype(b->vertices.size()), top + 1})) << "trial " << trial;
+    }
+    EXPECT_EQ(extent(FlowChart{}), Extent{});
+}
+
+// Long links within the language's limits can ask for an enormous layout; the cache refuses
+// it (an empty layout, nothing computed or stored) and leaves ordinary charts alone.
+TEST(FlowLayout, ChartsPastTheBudgetAreNotLaidOut)
+{
+    // A chain of 160 nodes whose every link asks for eight ranks: over 2500 rank levels.
+    QString tall = u"flowchart TD\n"_qs;
+    for (int i = 0; i + 1 < 160; ++i)
+        tall += u"n%1 -----------> n%2\n"_qs.arg(i).arg(i + 1);
+    const auto big = chartOf(tall.toUtf8().constData());
+    EXPECT_GT(extent(big).ranks, maxLaidRanks);
+    EXPECT_FALSE(withinBudget(big));
+    // A plain chain with 160 wires from its first node to its last: one vertex per two ranks
+    // for each of them, over twenty thousand in all.
+    QString wide = u"flowchart TD\n"_qs;
+    for (int i = 0; i + 1 < 160; ++i)
+        wide += u"n%1 --> n%2\n"_qs.arg(i).arg(i + 1);
+    for (int i = 0; i < 160; ++i)
+        wide += u"n0 --> n159\n"_qs;
+    const auto crowded = chartOf(wide.toUtf8().constData());
+    EXPECT_LE(extent(crowded).ranks, maxLaidRanks);
+    EXPECT_GT(extent(crowded).vertices, maxLaidVertices);
+    EXPECT_FALSE(withinBudget(crowded));
+
+    memo().clear();
+    int measured = 0;
+    const TextMeasure counting = [&](const QString& t) { ++measured; return fakeMeasure(t); };
+    EXPECT_EQ(cached(big, kMetrics, u"flow-card"_qs, counting, counting), FlowChartLayout{});
+    EXPECT_EQ(memo().count(), 0);
+    EXPECT_LE(measured, 8) << "only the fingerprint probes, no layout";
+
+    const auto ordinary = chartOf("flowchart LR\nA[a] --> B[b] --> C[c]");
+    EXPECT_TRUE(withinBudget(ordinary));
+    EXPECT_EQ(cached(ordinary, kMetrics, u"flow-card"_qs, fakeMeasure, fakeMeasure).nodes.size(), 3);
+    memo().clear();
+}
+
 TEST(FlowLayout, PortTiesAndLabelVertices)
 {
     // Two arcs leave v0 for targets standing at one position: ports at 20 % and 80 % of its
