@@ -103,6 +103,8 @@ public:
     void start();
     bool started() const { return m_started; }
     void setPresenter(std::shared_ptr<CallPresenting> presenter);
+    // Before start(): how to hear of calls-changed wake-ups from other processes.
+    void setListenForChanges(std::function<void(std::function<void()>)> listen) { m_listen = std::move(listen); }
 
     // Writes call lines into today's section of done.md through the store, while it lives.
     static CallLogging logInto(ScheduleStore* store);
