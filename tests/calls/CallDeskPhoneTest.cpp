@@ -254,12 +254,7 @@ TEST_F(CallDeskPhoneTest, TheTestCallReachesThePhoneWhileThePersonIsHere)
 // never at once as if the person had left.
 TEST_F(CallDeskPhoneTest, WithoutAPresenceSourceThePersonCountsAsHere)
 {
-    CallDeskParts parts;
-    parts.directory = callsDir();
-    parts.api = api;
-    parts.memory = memory.get();
-    parts.clock = [this] { return now; };
-    CallDesk blind(parts);
+    CallDesk blind(bareParts());
     blind.setSession(&session);
     EXPECT_FALSE(blind.knowsPresence());
     write(place("c_blind"));

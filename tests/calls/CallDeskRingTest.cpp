@@ -185,22 +185,14 @@ TEST_F(CallDeskRingTest, TheTestCallRingsOnceAndSaysWhyWhenItCannot)
 
     QTemporaryDir other;
     ASSERT_TRUE(writeFile(other.path() + "/calls", "a file, not a folder"));
-    CallDeskParts parts;
-    parts.directory = other.path() + "/calls";
-    parts.api = api;
-    parts.memory = memory.get();
-    CallDesk blocked(parts);
+    CallDesk blocked(bareParts(other.path() + "/calls"));
     EXPECT_EQ(blocked.tryCall(), QString("Couldn't place the test call \u2014 the calls folder isn't writable."));
 }
 
 TEST_F(CallDeskRingTest, StartingTwiceListensOnce)
 {
     int listens = 0;
-    CallDeskParts parts;
-    parts.directory = callsDir();
-    parts.api = api;
-    parts.memory = memory.get();
-    parts.clock = [this] { return now; };
+    CallDeskParts parts = bareParts();
     parts.listenForChanges = [&](std::function<void()> wake) {
         ++listens;
         wake();

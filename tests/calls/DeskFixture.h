@@ -230,6 +230,17 @@ protected:
         return d;
     }
 
+    // What every desk of these tests needs and nothing more: stand-ins for the rest.
+    CallDeskParts bareParts(const QString& directory = {})
+    {
+        CallDeskParts parts;
+        parts.directory = directory.isEmpty() ? callsDir() : directory;
+        parts.api = api;
+        parts.memory = memory.get();
+        parts.clock = [this] { return now; };
+        return parts;
+    }
+
     QString callsDir() const { return m_dir.path() + "/calls"; }
     CallBox box() const { return CallBox(callsDir()); }
 

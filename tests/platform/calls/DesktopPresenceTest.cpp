@@ -1,5 +1,6 @@
 #include "platform/calls/DesktopFocus.h"
 #include "platform/calls/DesktopPresence.h"
+#include "support/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,38 +15,6 @@ using namespace corvantis;
 using namespace corvantis::platform;
 
 namespace {
-
-// A bus of the test's own, standing for both the session and the system bus.
-class DesktopBus {
-public:
-    DesktopBus()
-    {
-        if (QStandardPaths::findExecutable("dbus-daemon").isEmpty())
-            return;
-        m_daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
-        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
-            return;
-        m_address = QString::fromLatin1(m_daemon.readLine().trimmed());
-    }
-    ~DesktopBus()
-    {
-        for (const QString& n : m_names)
-            QDBusConnection::disconnectFromBus(n);
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
-    bool ok() const { return !m_address.isEmpty(); }
-    QDBusConnection connect(const QString& name)
-    {
-        m_names << name;
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_names;
-};
 
 class FakeIdleMonitor : public QObject {
     Q_OBJECT
@@ -104,7 +73,7 @@ void sendPropertiesChanged(QDBusConnection& bus, const QString& path, const QStr
 
 TEST(DesktopPresence, WithNoSourceThePersonCountsAsHere)
 {
-    DesktopBus bus;
+    test::PrivateBus bus;
     if (!bus.ok())
         GTEST_SKIP() << "no dbus-daemon";
     DesktopPresence presence(bus.connect("app"), bus.connect("app-system"), false);
@@ -116,7 +85,7 @@ TEST(DesktopPresence, WithNoSourceThePersonCountsAsHere)
 
 TEST(DesktopPresence, ValuesComeFromRepliesAndSignalsNeverFromAWait)
 {
-    DesktopBus bus;
+    test::PrivateBus bus;
     if (!bus.ok())
         GTEST_SKIP() << "no dbus-daemon";
     QDBusConnection desktop = bus.connect("desktop");
@@ -159,7 +128,7 @@ TEST(DesktopPresence, ValuesComeFromRepliesAndSignalsNeverFromAWait)
 
 TEST(DesktopFocus, TheBannerSettingAndItsChangesTellDoNotDisturb)
 {
-    DesktopBus bus;
+    test::PrivateBus bus;
     if (!bus.ok())
         GTEST_SKIP() << "no dbus-daemon";
     DesktopFocus none(bus.connect("lonely"), nullptr);
