@@ -160,15 +160,17 @@ void KeyringItem::removeAllBut(const QString& keep, std::function<void(const Sec
 void KeyringItem::removalFinished(const QString& keep, const SecretStatus& status)
 {
     if (status.ok()) {
-        const bool wasPending = pendingKeep().has_value();
+        const bool wasPending = pendingKeep().has_value() || m_failureReported;
         setPendingKeep(std::nullopt);
         m_retry.stop();
         m_retryCount = 0;
+        m_failureReported = false;
         if (wasPending)
             emit removalDone();
         return;
     }
     setPendingKeep(keep);
+    m_failureReported = true;
     emit removalFailed(status.error);
     scheduleRetry();
 }
@@ -187,6 +189,10 @@ void KeyringItem::retry()
     enqueue([this](std::function<void()> next) {
         const std::optional<QString> keep = pendingKeep();
         if (!keep) {
+            // Settled meanwhile (by a save, a clear, or another process's retry).
+            m_retryCount = 0;
+            if (std::exchange(m_failureReported, false))
+                emit removalDone();
             next();
             return;
         }

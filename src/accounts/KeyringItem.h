@@ -71,6 +71,7 @@ private:
     bool m_running = false;
     QTimer m_retry;
     int m_retryCount = 0;
+    bool m_failureReported = false;
     QList<int> m_retryDelays{5000, 30000, 120000, 600000};
     qint64 m_lastStamp = 0;
 };

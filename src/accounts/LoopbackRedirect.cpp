@@ -48,11 +48,7 @@ void LoopbackRedirect::accept()
             socket->deleteLater();
         });
         // A connection that never finishes its request does not hold the listener up.
-        QTimer::singleShot(requestTimeLimitMs, socket, [this, socket] {
-            m_buffers.remove(socket);
-            socket->abort();
-            socket->deleteLater();
-        });
+        QTimer::singleShot(requestTimeLimitMs, socket, [socket] { socket->abort(); });
     }
 }
 
@@ -115,6 +111,15 @@ void LoopbackRedirect::reply(QTcpSocket* socket, int status, const QByteArray& r
     out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
     out += body;
+    // The answer is sent by the socket on its own: the listener may close (and go) at once
+    // after the one answer it waited for, and the browser must still see the page.
+    socket->disconnect(this);
+    socket->setParent(nullptr);
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(requestTimeLimitMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
     socket->write(out);
     socket->disconnectFromHost();
 }
