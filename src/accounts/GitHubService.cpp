@@ -285,8 +285,9 @@ void GitHubService::connected(QObject* run, const GitHubOAuth::Token& token)
              ++m_generation;
              m_token = token;
              saveToken(token);
+             // Without a login the state shows none; the login item keeps what it held.
+             m_login = login;
              if (login) {
-                 m_login = login;
                  QPointer<GitHubService> self(this);
                  m_loginItem->save(login->toUtf8(), [self](const SecretStatus& s) {
                      if (self && !s.ok())
