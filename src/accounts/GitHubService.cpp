@@ -398,8 +398,11 @@ void GitHubService::refresh()
                 m_counts = parsed.counts;
                 emit countsChanged();
             }
-            m_lastFetched = Clock::current().now();
-            emit lastFetchedChanged();
+            const QDateTime now = Clock::current().now();
+            if (m_lastFetched != now) {
+                m_lastFetched = now;
+                emit lastFetchedChanged();
+            }
             if (m_state.kind == GitHubState::Kind::failed)
                 setState(GitHubState::connected(m_login));
         });

@@ -176,7 +176,7 @@ TEST(AccountCalls, LateAnswersNeverSignOutTheNextAccount)
     // A's deletion is under way while B's sign-in (started before it) completes.
     service->signInWithGoogle();
     const QUrl googlePage = rig.browser.opened.last();
-    rig.service.setFault("DELETE", kMe, FakeFault::delayed(300));
+    rig.service.setFault("DELETE", kMe, FakeFault::delayed(1000));
     std::optional<bool> deleted;
     service->deleteAccount([&](bool ok) { deleted = ok; });
     EXPECT_EQ(rig.browser.visit(googlePage), 200);
@@ -203,7 +203,7 @@ TEST(AccountCalls, ALateRefusalOfARenameSignsOutOnlyItsOwnToken)
     service->signInWithGoogle();
     const QUrl googlePage = rig.browser.opened.last();
     rig.service.revokeToken(a.token);
-    rig.service.setFault("PATCH", kMe, FakeFault::delayed(300));
+    rig.service.setFault("PATCH", kMe, FakeFault::delayed(1000));
     std::optional<bool> renamed;
     service->updateName(QStringLiteral("Ann"), [&](bool ok) { renamed = ok; });
     EXPECT_EQ(rig.browser.visit(googlePage), 200);
@@ -226,7 +226,7 @@ TEST(AccountCalls, ARenameAnsweredAfterTheAccountChangedChangesNothing)
     const Account a = *service->account();
     service->signInWithGoogle();
     const QUrl googlePage = rig.browser.opened.last();
-    rig.service.setFault("PATCH", kMe, FakeFault::delayed(300));
+    rig.service.setFault("PATCH", kMe, FakeFault::delayed(1000));
     std::optional<bool> renamed;
     service->updateName(QStringLiteral("Old"), [&](bool ok) { renamed = ok; });
     EXPECT_EQ(rig.browser.visit(googlePage), 200);

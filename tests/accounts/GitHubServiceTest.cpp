@@ -43,6 +43,8 @@ public:
         }
     }
 
+    qsizetype heldCount() const { return held.size(); }
+
     qint64 now = 0;
     QList<qint64> waits;
     bool hold = false;
@@ -279,6 +281,25 @@ TEST(GitHubService, CancellingStopsTheRunAndKeepsNoTokenEvenAfterApproval)
     rig.pacer.release();
     QTest::qWait(50);
     EXPECT_EQ(rig.github.pollCount(), 0);
+
+    // A new run replaces the one waiting: only the new code is ever polled.
+    rig.github.scriptPolls({FakeGitHub::pending(), FakeGitHub::pending()});
+    service->connectAccount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->state().kind == GitHubState::Kind::awaitingCode; }, 3000));
+    const QString firstCode = service->state().code.deviceCode;
+    QSignalSpy changed(service.get(), &GitHubService::stateChanged);
+    service->connectAccount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.isEmpty(); }, 3000));
+    ASSERT_EQ(service->state().kind, GitHubState::Kind::awaitingCode);
+    EXPECT_NE(service->state().code.deviceCode, firstCode);
+    rig.pacer.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.github.pollCount() == 1 && rig.pacer.heldCount() == 1; }, 3000));
+    rig.pacer.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.pacer.heldCount() == 1; }, 3000));
+    EXPECT_EQ(rig.github.pollCount(), 2);
+    for (const QByteArray& body : rig.github.tokenBodies())
+        EXPECT_TRUE(body.contains("device_code=" + service->state().code.deviceCode.toUtf8())) << body.constData();
+    service->cancelConnect();
 
     // Approved on GitHub, then cancelled while the app was still finishing: nothing is kept.
     rig.pacer.hold = false;
