@@ -62,105 +62,91 @@ void AccountService::sendSignOut(const QString& token)
     });
 }
 
-void AccountService::deleteAccount(std::function<void(bool)> done)
+// The deletion and the rename: each is sent with the account signed in when it starts, keeps
+// the service busy while it is out, and answers `done` once.
+void AccountService::accountCall(const QByteArray& verb, const QByteArray& body,
+                                 std::function<bool(const Account& sent, const HttpResult&)> settle,
+                                 std::function<void(bool)> done)
 {
-    const auto finish = [done](bool ok) {
+    const auto answer = [done](bool ok) {
         if (done)
             done(ok);
     };
     if (!m_account) {
-        finish(false);
+        answer(false);
         return;
     }
     if (!serviceUsable()) {
         setLastError(AccountTexts::serverUnreachable());
-        finish(false);
+        answer(false);
         return;
     }
-    const Account deleting = *m_account;
+    const Account sent = *m_account;
     const bool before = busy();
     ++m_callsInFlight;
     busyMayHaveChanged(before);
-    const QNetworkRequest request = ServiceRequest::make(serviceUrl({QStringLiteral("v1"), QStringLiteral("me")}),
-                                                         deleting.token, accountCallTimeoutMs);
-    send("DELETE", request, QByteArray(), [this, deleting, finish](const HttpResult& r) {
+    const QUrl url = serviceUrl({QStringLiteral("v1"), QStringLiteral("me")});
+    const QNetworkRequest request = body.isEmpty() ? ServiceRequest::make(url, sent.token, accountCallTimeoutMs)
+                                                   : ServiceRequest::makeJson(url, sent.token, accountCallTimeoutMs);
+    send(verb, request, body, [this, sent, settle = std::move(settle), answer](const HttpResult& r) {
         const bool before = busy();
         bool ok = false;
-        if (!r.answered) {
+        if (!r.answered)
             setLastError(AccountTexts::serverUnreachable());
-        } else if (r.status == 204 || r.status == 410) {
-            ok = true;
-            // Only the deleted account is forgotten; if someone else signed in meanwhile,
-            // they stay signed in.
-            if (m_account && (m_account->token == deleting.token || m_account->userId == deleting.userId))
-                forget(*m_account);
-            else
-                emit forgettingAccount(deleting.userId);
-        } else if (r.status == 401) {
-            setLastError(AccountTexts::deleteExpired());
-        } else {
-            setLastError(AccountTexts::deleteFailed());
-        }
-        if (!ok)
-            qWarning("Corvantis: deleting the account failed: %s", qPrintable(HttpCall::describe(r)));
+        else
+            ok = settle(sent, r);
+        if (!r.answered || (!ok && r.status != 200))
+            qWarning("Corvantis: the account call failed: %s", qPrintable(HttpCall::describe(r)));
         --m_callsInFlight;
         busyMayHaveChanged(before);
-        finish(ok);
+        answer(ok);
     });
+}
+
+void AccountService::deleteAccount(std::function<void(bool)> done)
+{
+    accountCall("DELETE", QByteArray(), [this](const Account& deleted, const HttpResult& r) {
+        if (r.status == 204 || r.status == 410) {
+            // Only the deleted account is forgotten; if someone else signed in meanwhile,
+            // they stay signed in.
+            if (m_account && (m_account->token == deleted.token || m_account->userId == deleted.userId))
+                forget(*m_account);
+            else
+                emit forgettingAccount(deleted.userId);
+            return true;
+        }
+        setLastError(r.status == 401 ? AccountTexts::deleteExpired() : AccountTexts::deleteFailed());
+        return false;
+    }, std::move(done));
 }
 
 void AccountService::updateName(const QString& name, std::function<void(bool)> done)
 {
-    const auto finish = [done](bool ok) {
-        if (done)
-            done(ok);
-    };
-    if (!m_account) {
-        finish(false);
-        return;
-    }
-    if (!serviceUsable()) {
-        setLastError(AccountTexts::serverUnreachable());
-        finish(false);
-        return;
-    }
-    const Account renaming = *m_account;
-    const bool before = busy();
-    ++m_callsInFlight;
-    busyMayHaveChanged(before);
-    const QNetworkRequest request = ServiceRequest::makeJson(serviceUrl({QStringLiteral("v1"), QStringLiteral("me")}),
-                                                             renaming.token, accountCallTimeoutMs);
     const QByteArray body = StrictJson::compact(QJsonObject{{QStringLiteral("name"), name}});
-    send("PATCH", request, body, [this, renaming, name, finish](const HttpResult& r) {
-        const bool before = busy();
-        const bool stillSignedIn = m_account && m_account->token == renaming.token;
-        bool ok = false;
-        if (!r.answered) {
-            setLastError(AccountTexts::serverUnreachable());
-        } else if (r.status == 200) {
+    accountCall("PATCH", body, [this, name](const Account& renamed, const HttpResult& r) {
+        const bool stillSignedIn = m_account && m_account->token == renamed.token;
+        if (r.status == 200) {
             // A reply for an account that has since gone never brings it back.
+            if (!stillSignedIn)
+                return false;
+            Account updated = *m_account;
+            updated.name = name;
+            setAccount(updated);
+            saveSession(updated);
+            setLastError(QString());
+            return true;
+        }
+        if (r.status == 401 || r.status == 410) {
+            // A refusal of an account that has since gone says nothing of the one signed in.
             if (stillSignedIn) {
-                Account renamed = *m_account;
-                renamed.name = name;
-                setAccount(renamed);
-                saveSession(renamed);
-                setLastError(QString());
-                ok = true;
-            }
-        } else if (r.status == 401 || r.status == 410) {
-            if (stillSignedIn) {
-                reportDeadSession(renaming.token);
+                reportDeadSession(renamed.token);
                 setLastError(AccountTexts::sessionExpired());
             }
-        } else {
-            setLastError(AccountTexts::renameFailed());
+            return false;
         }
-        if (!ok && r.status != 200)
-            qWarning("Corvantis: saving the name failed: %s", qPrintable(HttpCall::describe(r)));
-        --m_callsInFlight;
-        busyMayHaveChanged(before);
-        finish(ok);
-    });
+        setLastError(AccountTexts::renameFailed());
+        return false;
+    }, std::move(done));
 }
 
 } // namespace corvantis

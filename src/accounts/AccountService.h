@@ -125,6 +125,9 @@ private:
     void forget(const Account& account);
     void saveSession(const Account& account);
     void sendSignOut(const QString& token);
+    void accountCall(const QByteArray& verb, const QByteArray& body,
+                     std::function<bool(const Account& sent, const HttpResult&)> settle,
+                     std::function<void(bool)> done);
 
     QUrl serviceUrl(const QStringList& segments) const;
     bool serviceUsable() const;

@@ -194,51 +194,34 @@ TEST(AccountCalls, LateAnswersNeverSignOutTheNextAccount)
 
 }
 
-TEST(AccountCalls, ALateRefusalOfARenameSignsOutOnlyItsOwnToken)
+TEST(AccountCalls, ARenameAnsweredAfterAnotherSignInChangesNothing)
 {
-    AccountRig rig;
-    auto service = rig.start();
-    rig.signInWithApple(*service);
-    const Account a = *service->account();
-    service->signInWithGoogle();
-    const QUrl googlePage = rig.browser.opened.last();
-    rig.service.revokeToken(a.token);
-    rig.service.setFault("PATCH", kMe, FakeFault::delayed(1000));
-    std::optional<bool> renamed;
-    service->updateName(QStringLiteral("Ann"), [&](bool ok) { renamed = ok; });
-    EXPECT_EQ(rig.browser.visit(googlePage), 200);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->account() && service->account()->userId == u"g-ada"; }, 3000));
-    const Account b = *service->account();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return renamed.has_value(); }, 3000));
-    EXPECT_FALSE(*renamed);
-    EXPECT_EQ(service->account(), b) << "the 410 was for A's token";
-    EXPECT_TRUE(service->lastError().isEmpty());
-    QTest::qWait(50);
-    ASSERT_EQ(rig.stored().size(), 1);
-    EXPECT_EQ(Account::fromJson(rig.stored().first().data), b);
-}
-
-TEST(AccountCalls, ARenameAnsweredAfterTheAccountChangedChangesNothing)
-{
-    AccountRig rig;
-    auto service = rig.start();
-    rig.signInWithApple(*service);
-    const Account a = *service->account();
-    service->signInWithGoogle();
-    const QUrl googlePage = rig.browser.opened.last();
-    rig.service.setFault("PATCH", kMe, FakeFault::delayed(1000));
-    std::optional<bool> renamed;
-    service->updateName(QStringLiteral("Old"), [&](bool ok) { renamed = ok; });
-    EXPECT_EQ(rig.browser.visit(googlePage), 200);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->account() && service->account()->userId == u"g-ada"; }, 3000));
-    const Account b = *service->account();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return renamed.has_value(); }, 3000));
-    EXPECT_FALSE(*renamed);
-    EXPECT_EQ(service->account(), b);
-    QTest::qWait(50);
-    ASSERT_EQ(rig.stored().size(), 1);
-    EXPECT_EQ(Account::fromJson(rig.stored().first().data), b);
-    EXPECT_NE(Account::fromJson(rig.stored().first().data)->userId, a.userId);
+    // A's rename is answered only after B signed in: taken (200) it must not bring A back;
+    // refused (410 for A's token) it must not sign B out.
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "taken");
+        AccountRig rig;
+        auto service = rig.start();
+        rig.signInWithApple(*service);
+        const Account a = *service->account();
+        service->signInWithGoogle();
+        const QUrl googlePage = rig.browser.opened.last();
+        if (refused)
+            rig.service.revokeToken(a.token);
+        rig.service.setFault("PATCH", kMe, FakeFault::delayed(1000));
+        std::optional<bool> renamed;
+        service->updateName(QStringLiteral("Ann"), [&](bool ok) { renamed = ok; });
+        EXPECT_EQ(rig.browser.visit(googlePage), 200);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service->account() && service->account()->userId == u"g-ada"; }, 3000));
+        const Account b = *service->account();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return renamed.has_value(); }, 3000));
+        EXPECT_FALSE(*renamed);
+        EXPECT_EQ(service->account(), b);
+        EXPECT_TRUE(service->lastError().isEmpty());
+        QTest::qWait(50);
+        ASSERT_EQ(rig.stored().size(), 1);
+        EXPECT_EQ(Account::fromJson(rig.stored().first().data), b);
+    }
 }
 
 TEST(AccountCalls, AScratchVaultKeepsItsOwnSessionItem)
