@@ -57,7 +57,9 @@ QStringList stagingLeft(const QString& root)
 TEST(UpdateInstall, InstallsASignedReleaseAndStartsItOnceTheOldProcessEnded)
 {
     UpdateWorld world;
-    world.publish(world.record("1.49.0", test::releaseArchive("1.49.0", world.marker).bytes()));
+    QJsonObject record = world.record("1.49.0", test::releaseArchive("1.49.0", world.marker).bytes());
+    record[QStringLiteral("sha256")] = record[QStringLiteral("sha256")].toString().toUpper(); // case doesn't matter
+    world.publish(record);
     const QMap<QString, QByteArray> before = test::snapshot(world.root);
     UpdateChecker checker(world.config());
     QList<UpdateStatus> seen;
