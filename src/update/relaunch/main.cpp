@@ -76,6 +76,8 @@ int main(int argc, char** argv)
         return 3;
     }
     ::setsid(); // the new app belongs to no terminal the old one may have had
+    // Nothing the old app had open (a lock, a socket) is handed on to the new one.
+    ::close_range(3, ~0U, 0);
     ::execv(argv[3], argv + 3);
     std::fprintf(stderr, "corvantis-relaunch: couldn't start %s: %s\n", argv[3], std::strerror(errno));
     return 4;
