@@ -61,7 +61,7 @@ TEST_F(CallsGallery, ThePanelInEveryStyleAndAppearance)
     }
 }
 
-TEST(CallsGalleryHookup, TheHookupControlInEveryStyleAndAppearance)
+TEST(HookupGallery, TheHookupControlInEveryStyleAndAppearance)
 {
     ASSERT_TRUE(RenderHarness::useBundledFonts());
     MotionClock::freeze(0);
