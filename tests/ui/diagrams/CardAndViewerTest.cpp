@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -47,15 +48,14 @@ TEST(DiagramCard, OpensOnlyWhenItsOwnerLetsIt)
 
     hover(open, true);
     MotionClock::advance(2);
-    QTest::qWait(30);
     EXPECT_TRUE(open->hovering());
-    EXPECT_NEAR(open->tagOpacity(), 1, 1e-3);
+    // The tag follows on the animation's next frame, which a loaded machine may run late.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return open->tagOpacity() > 0.999; }, 2000)) << open->tagOpacity();
     QTest::mouseClick(open, Qt::LeftButton, {}, QPoint(390, open->height() - 5));  // anywhere on it
     EXPECT_EQ(opened, 1);
     hover(open, false);
     MotionClock::advance(2);
-    QTest::qWait(30);
-    EXPECT_NEAR(open->tagOpacity(), 0, 1e-3);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return open->tagOpacity() < 0.001; }, 2000)) << open->tagOpacity();
 
     hover(closed, true);
     EXPECT_FALSE(closed->hovering());
@@ -129,15 +129,14 @@ TEST(DiagramViewer, FitsOnAppearingAndKeysFollowTheSourceToggle)
     DiagramViewer large(parsed(big), big);
     large.resize(1040, 720);
     large.show();
-    QTest::qWait(30);
-    EXPECT_LT(large.zoom(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return large.zoom() < 1; }, 2000));
     EXPECT_GT(large.zoom(), 0);
     const qreal fitted = large.zoom();
 
     DiagramViewer small(parsed(selfLoopText()), selfLoopText());
     small.resize(1040, 720);
     small.show();
-    QTest::qWait(30);
+    QTest::qWait(50);
     EXPECT_DOUBLE_EQ(small.zoom(), 1);
 
     large.activateWindow();
@@ -155,8 +154,7 @@ TEST(DiagramViewer, FitsOnAppearingAndKeysFollowTheSourceToggle)
     EXPECT_DOUBLE_EQ(large.zoom(), 1);
     // Back to the drawing: fitted again, the earlier zoom gone.
     large.toggleSource();
-    QTest::qWait(30);
-    EXPECT_DOUBLE_EQ(large.zoom(), fitted);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return large.zoom() == fitted; }, 2000)) << large.zoom();
     int done = 0;
     QObject::connect(&large, &DiagramViewer::doneRequested, [&] { ++done; });
     QTest::keyClick(&large, Qt::Key_Escape);
@@ -181,6 +179,8 @@ TEST(DiagramViewer, CopyImageSizesAndFeedback)
     auto* viewer = new DiagramViewer(parsed(stateText()), stateText(), &stage);
     const QSizeF natural = viewer->natural();
     QApplication::clipboard()->clear();
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
     viewer->copyImage();
     EXPECT_TRUE(viewer->copied());
     const QImage copied = QApplication::clipboard()->image();
@@ -189,8 +189,16 @@ TEST(DiagramViewer, CopyImageSizesAndFeedback)
     EXPECT_EQ(copied.height(), int(std::ceil((natural.height() + 48) * 2)));
     // On the page ground, corner to corner.
     EXPECT_EQ(copied.pixelColor(1, 1).rgb(), QColor(0x0F, 0x12, 0x18).rgb());
+    // A second copy does not put off the first one's reset: "Copied" goes 1.6 s after the
+    // first copy, before the second copy's own reset is due.
     QTest::qWait(1000);
-    viewer->copyImage();  // a second copy does not put off the first one's reset
-    QTest::qWait(700);
-    EXPECT_FALSE(viewer->copied());
+    const qint64 second = sinceFirst.elapsed();
+    viewer->copyImage();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer->copied(); }, 5000));
+    const qint64 cleared = sinceFirst.elapsed();
+    EXPECT_GE(cleared, 1600);
+    // On a machine too slow to copy again in time the order cannot be told.
+    if (second < 1550) {
+        EXPECT_LT(cleared - second, 1600);
+    }
 }

@@ -1,5 +1,6 @@
 #include "DiagramFixtures.h"
 
+#include "ui/design/DotMatrixReadout.h"
 #include "ui/design/OV.h"
 #include "ui/design/StyleEnvironment.h"
 #include "ui/design/Surface.h"
@@ -94,8 +95,7 @@ TEST(DiagramGallery, EveryPieceInEveryStyleAndAppearance)
             QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
             QCoreApplication::sendEvent(hovered, &enter);
             MotionClock::advance(2);
-            QTest::qWait(50);
-            ASSERT_NEAR(hovered->tagOpacity(), 1, 1e-3);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return hovered->tagOpacity() > 0.999; }, 2000));
             // An idea body: prose, a card and a code block.
             pieces.emplace_back(
                 QStringLiteral("idea-body"),
@@ -145,11 +145,15 @@ TEST(DiagramGallery, ViewerInEveryStyleAndAppearance)
             QTest::qWait(20);
             viewer->fitToArea();
             // The title's readout sweeps in when it comes on screen, and again when the layout
-            // settles on its size; two rounds of the clock see both through.
-            for (int round = 0; round < 2; ++round) {
-                MotionClock::advance(2);
-                QTest::qWait(50);
-            }
+            // settles on its size; the clock is stepped until the shown one has swept through.
+            auto* readout = viewer->findChild<FittedMatrixReadout*>();
+            ASSERT_NE(readout, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    MotionClock::advance(1);
+                    return readout->shownIndex() >= 0 && readout->candidate(readout->shownIndex())->progress() >= 1;
+                },
+                3000));
             for (qreal dpr : {1.0, 2.0}) {
                 const QImage image = RenderHarness::render(&root, dpr);
                 const QString folder = QStringLiteral("%1/%2@%3x").arg(out, sheetName(style, dark)).arg(dpr);
