@@ -1,5 +1,6 @@
 #pragma once
 
+#include "planning/QtPrinters.h"
 #include "store/StoreFixture.h"
 #include "ui/design/StyleEnvironment.h"
 #include "ui/design/Surface.h"
