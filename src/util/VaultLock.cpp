@@ -1,48 +1,35 @@
 #include "util/VaultLock.h"
 
 #include "util/SharedFile.h"
-#include "util/SupportPaths.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace corvantis {
-namespace {
-
-QString lockFolder()
-{
-    QString root = qEnvironmentVariable("XDG_STATE_HOME");
-    if (root.isEmpty() || !QDir::isAbsolutePath(root))
-        root = SupportPaths::home() + QStringLiteral("/.local/state");
-    return root + QStringLiteral("/corvantis/locks");
-}
-
-} // namespace
-
-QString VaultLock::lockPath(const QString& vaultDir)
-{
-    // Two spellings of one folder must share one lock, so the resolved path is hashed; a vault
-    // that does not exist yet is hashed by its cleaned absolute path.
-    QString path = QFileInfo(vaultDir).canonicalFilePath();
-    if (path.isEmpty())
-        path = QDir::cleanPath(QFileInfo(vaultDir).absoluteFilePath());
-    const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return lockFolder() + u'/' + QString::fromLatin1(hash) + QStringLiteral(".lock");
-}
 
 VaultLock::VaultLock(const QString& vaultDir, int waitMs)
 {
-    const QString path = lockPath(vaultDir);
-    SharedFile::ensureFolder(QFileInfo(path).absolutePath());
-    m_lock = std::make_unique<SharedFile::Lock>(path, waitMs);
+    // A name-based lock file would have to agree on one spelling of the path before the
+    // folder exists and after, and on one state folder between processes started with
+    // different environments; the folder's own inode needs neither. A link that leads
+    // nowhere is not followed into creating its target.
+    QDir().mkpath(vaultDir);
+    const int fd = ::open(QFile::encodeName(vaultDir).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (SharedFile::lockDescriptor(fd, waitMs))
+        m_fd = fd;
+    else
+        ::close(fd);
 }
 
-VaultLock::~VaultLock() = default;
-
-bool VaultLock::held() const
+VaultLock::~VaultLock()
 {
-    return m_lock && m_lock->held();
+    if (m_fd >= 0)
+        ::close(m_fd); // closing releases the lock
 }
 
 } // namespace corvantis
