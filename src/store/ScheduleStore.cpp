@@ -6,6 +6,7 @@
 #include "util/Clock.h"
 #include "agentrecords/McpEvents.h"
 #include "util/SupportPaths.h"
+#include "util/VaultWrite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -169,6 +170,7 @@ void ScheduleStore::seedIfNeeded()
         watcher->deleteLater();
         settleMigration(results.isEmpty() ? std::nullopt : results.first());
         bootstrapSchedulerDirectory();
+        VaultWrite::removeStaleTemporaries(m_schedulerDir);
         m_seeded = true;
         emit seedFinished();
     });
