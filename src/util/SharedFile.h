@@ -39,7 +39,8 @@ bool replace(const QString& path, const QByteArray& bytes, QString* error = null
 // ahead unlocked can drop another process's append (a pending hand-off, a log entry): a
 // busy machine with many agents can keep the lock queued for seconds.
 // Takes an exclusive advisory lock (flock) on an open descriptor, trying again for at most
-// `waitMs`; whether it was taken.
+// `waitMs`; whether it was taken. When not, errno says why: EWOULDBLOCK while another holder
+// kept it, anything else when the file system cannot lock this descriptor at all.
 bool lockDescriptor(int fd, int waitMs);
 
 class Lock {

@@ -23,6 +23,12 @@ public:
 
     bool held() const { return m_fd >= 0; }
 
+    // Where the lock is kept instead on a file system that cannot lock a folder (NFS without
+    // local locks): a file in the per-user state folder named after the vault folder's device
+    // and inode, so every spelling of the path still meets there. Empty while the folder
+    // does not exist.
+    static QString standInPath(const QString& vaultDir);
+
 private:
     int m_fd = -1;
 };

@@ -100,22 +100,24 @@ std::optional<Temporary> createTemporary(const QByteArray& dirPath, const QByteA
                 continue;
             return std::nullopt;
         }
-        t.lockFd = ::open(t.path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        // Open for writing as well: NFS turns flock into a byte-range lock, which needs that.
+        t.lockFd = ::open(t.path.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
         if (t.lockFd < 0) {
-            const int err = errno;
-            if (err != ENOENT) {
-                // Not readable even by its writer (a umask of 0400 or such): no sweeper can
-                // open it either, so it needs no lock.
+            if (errno != ENOENT) {
+                // Not even its writer may open it again (a umask without the owner's read):
+                // no sweeper can open it either, so it needs no lock.
                 return t;
             }
             ::close(t.fd);
             continue; // swept before it could be locked
         }
-        struct stat mine {}, named {};
         const bool locked = SharedFile::lockDescriptor(t.lockFd, 2000);
+        // A file system without locks: no sweeper can take a lock there either.
+        const bool unlockable = !locked && errno != EWOULDBLOCK && errno != EINTR;
+        struct stat mine {}, named {};
         const bool stillNamed = ::fstat(t.fd, &mine) == 0 && ::lstat(t.path.constData(), &named) == 0
             && sameFile(mine, named);
-        if (locked && stillNamed)
+        if ((locked || unlockable) && stillNamed)
             return t;
         if (stillNamed)
             ::unlink(t.path.constData());
@@ -143,7 +145,11 @@ int removeStaleTemporaries(const QString& folder)
         if (entry->d_name[0] != '.' || !isOwnTemporary(QFile::decodeName(entry->d_name)))
             continue;
         // Never followed: a link by that name is not ours, nor is what it points at.
-        const int fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        // Opened as the writer opens it to lock it; a file only its reader may open (the
+        // writer copied a read-only document's mode) is tried read-only.
+        int fd = ::openat(dirFd, entry->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES)
+            fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             continue;
         struct stat opened {}, named {};

@@ -64,8 +64,10 @@ TEST_F(ConcurrentWritersTest, WritersReachingOneVaultInDifferentWaysLoseNoTask)
         agents[size_t(s)]->closeWriteChannel();
     }
 
+    // The app's side keeps its state elsewhere again; set before its thread starts, as no
+    // other thread reads the environment from here on.
+    const ct::ScopedEnv appState("XDG_STATE_HOME", QFile::encodeName(home() + "/.state-app"));
     std::thread app([this, appLines] {
-        const ct::ScopedEnv state("XDG_STATE_HOME", QFile::encodeName(home() + "/.state-app"));
         const QString vault = home() + "/./scheduler/";
         for (int i = 0; i < appLines; ++i) {
             const VaultLock lock(vault);

@@ -67,6 +67,11 @@ TEST(VaultLock, OneLockPerVaultWhateverItsSpellingOrEnvironment)
                                             : QFile::encodeName(root.path()) + '/' + c.secondStateHome);
             const VaultLock contender(second, 50);
             EXPECT_FALSE(contender.held()) << "a second holder waits, then goes ahead unlocked";
+            if (c.secondStateHome.isEmpty()) {
+                EXPECT_FALSE(VaultLock::standInPath(first).isEmpty());
+                EXPECT_EQ(VaultLock::standInPath(second), VaultLock::standInPath(first))
+                    << "where folders cannot be locked, the stand-in is one file per vault too";
+            }
         }
         const VaultLock again(second, 50);
         EXPECT_TRUE(again.held()) << "released with its holder";
@@ -86,6 +91,7 @@ TEST(VaultLock, SomethingElseWhereTheVaultShouldBeIsNotLockedNorReplaced)
     }
     EXPECT_EQ(test::readFile(root.path() + "/file"), "x");
     EXPECT_FALSE(QFileInfo::exists(root.path() + "/nowhere")) << "nothing is made through a dangling link";
+    EXPECT_TRUE(VaultLock::standInPath(root.path() + "/nowhere").isEmpty());
 }
 
 } // namespace
