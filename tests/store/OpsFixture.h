@@ -27,6 +27,16 @@ protected:
         ADD_FAILURE() << "no task " << title.toStdString();
         return {};
     }
+    // The id a planned list gives the task of that title.
+    QUuid idOf(const QList<TodoItem>& list, const QString& title)
+    {
+        for (const TodoItem& t : list)
+            if (t.title == title)
+                return t.id;
+        ADD_FAILURE() << "not planned: " << title.toStdString();
+        return {};
+    }
+    QUuid todayId(const QString& title) { return idOf(m_store->queue().today, title); }
     std::string todos() const { return get("todos.md").toStdString(); }
     std::string done() const { return get("done.md").toStdString(); }
     std::string pendingCommit() { return m_store->git().pendingMessage().toStdString(); }

@@ -7,7 +7,7 @@ using namespace corvantis::test;
 
 namespace {
 
-class StoreReadoutsTest : public OpsFixture {
+class DayReadoutsTest : public OpsFixture {
 protected:
     ScheduleStore& storeAt(QTime time)
     {
@@ -16,7 +16,7 @@ protected:
     }
 };
 
-TEST_F(StoreReadoutsTest, CautionAndFitWeighPlanAgainstTheRestOfTheDay)
+TEST_F(DayReadoutsTest, CautionAndFitWeighPlanAgainstTheRestOfTheDay)
 {
     struct Case {
         QTime at;
@@ -40,7 +40,7 @@ TEST_F(StoreReadoutsTest, CautionAndFitWeighPlanAgainstTheRestOfTheDay)
     }
 }
 
-TEST_F(StoreReadoutsTest, MinutesDoneCountAgainstTheCapacity)
+TEST_F(DayReadoutsTest, MinutesDoneCountAgainstTheCapacity)
 {
     put("memory.md", "# Memory\n\n## Settings\ndaily_capacity: 1h\n");
     put("todos.md", "- [x] morning | effort: 45m\n- [ ] next | effort: 20m");
@@ -56,7 +56,7 @@ TEST_F(StoreReadoutsTest, MinutesDoneCountAgainstTheCapacity)
     EXPECT_EQ(store.todayDoneDay()->entries.size(), 1);
 }
 
-TEST_F(StoreReadoutsTest, StreakNoteAndSweep)
+TEST_F(DayReadoutsTest, StreakNoteAndSweep)
 {
     put("todos.md", "- [ ] today's | effort: 15m | carried: 9\n- [ ] later one | defer: 2026-03-20 | carried: 9 | added: 2026-01-01");
     put("done.md", "## 2026-03-09\n> closed 18:00 | shipped: 1 | diverted: 0 | scrapped: 0\n");

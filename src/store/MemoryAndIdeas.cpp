@@ -1,4 +1,7 @@
+#include "store/MemoryAndIdeas.h"
+
 #include "store/ScheduleStore.h"
+#include "store/WritePath.h"
 
 #include "store/VaultFiles.h"
 #include "vault/IdeasParser.h"
@@ -8,7 +11,6 @@
 #include "records/IdeaHeader.h"
 #include "records/ReminderSet.h"
 #include "util/Text.h"
-#include "util/VaultLock.h"
 
 #include <QUuid>
 
@@ -22,16 +24,18 @@ QString newIdeaID()
 
 } // namespace
 
-bool ScheduleStore::editMemory(const std::function<void(QStringList&)>& edit)
+MemoryAndIdeas::MemoryAndIdeas(ScheduleStore& store, WritePath& write) : m_store(store), m_write(write) {}
+
+bool MemoryAndIdeas::editMemory(const std::function<void(QStringList&)>& edit)
 {
-    const QString path = documentPath(QStringLiteral("memory.md"));
+    const QString path = m_store.documentPath(QStringLiteral("memory.md"));
     std::optional<QString> refusal;
     {
         // The read, the edit and the replace happen under the vault lock the agent servers
         // take too: an agent's change (say, its capacity setting) landing between the read and
         // the write would otherwise be replaced unseen. The read pass runs after the lock is
         // let go, since a write it makes takes the lock itself.
-        const VaultLock lock(m_schedulerDir);
+        const WritePath::Hold held = m_write.hold();
         refusal = QStringLiteral("couldn't write memory.md — the change wasn't saved, retry shortly");
         for (int attempt = 0; attempt < 2; ++attempt) {
             const VaultFiles::Read read = VaultFiles::read(path);
@@ -49,19 +53,19 @@ bool ScheduleStore::editMemory(const std::function<void(QStringList&)>& edit)
             // meanwhile; the edit is then made once more on its text.
             if (VaultFiles::text(path) != read.text)
                 continue;
-            markSelfWrite();
+            m_write.markSelfWrite();
             if (VaultFiles::write(path, Text::joinLines(lines)))
                 refusal.reset();
             break;
         }
     }
     if (refusal)
-        setVaultNotice(*refusal);
-    recompute();
+        m_store.setVaultNotice(*refusal);
+    m_store.recompute();
     return !refusal;
 }
 
-bool ScheduleStore::setProject(const QString& name, qint64 priority, const std::optional<QDate>& deadline)
+bool MemoryAndIdeas::setProject(const QString& name, qint64 priority, const std::optional<QDate>& deadline)
 {
     const QString trimmed = Text::trimmed(name);
     const std::optional<QString> day =
@@ -72,52 +76,52 @@ bool ScheduleStore::setProject(const QString& name, qint64 priority, const std::
     });
 }
 
-void ScheduleStore::saveProjectIfNew(const QString& name)
+void MemoryAndIdeas::saveProjectIfNew(const QString& name)
 {
     const QString trimmed = Text::trimmed(name);
     if (trimmed.isEmpty())
         return;
     const QString key = Text::lower(trimmed);
-    for (const ProjectInfo& project : m_context.projects) {
+    for (const ProjectInfo& project : m_store.context().projects) {
         if (Text::lower(project.name) == key)
             return;
     }
-    setProject(trimmed, m_context.projects.size() + 1, std::nullopt);
+    setProject(trimmed, m_store.context().projects.size() + 1, std::nullopt);
 }
 
-bool ScheduleStore::removeProject(const QString& name)
+bool MemoryAndIdeas::removeProject(const QString& name)
 {
     return editMemory([&](QStringList& lines) { MemoryEditor::removeProject(lines, Text::trimmed(name)); });
 }
 
-bool ScheduleStore::setCapacity(qint64 minutes)
+bool MemoryAndIdeas::setCapacity(qint64 minutes)
 {
     return editMemory([&](QStringList& lines) {
         MemoryEditor::setSetting(lines, u"daily_capacity", DurationParser::format(minutes));
     });
 }
 
-bool ScheduleStore::setReminderDigest(bool on)
+bool MemoryAndIdeas::setReminderDigest(bool on)
 {
     return editMemory([&](QStringList& lines) {
         MemoryEditor::setSetting(lines, ReminderSet::digestKey, on ? u"on" : u"off");
     });
 }
 
-bool ScheduleStore::setEnergy(const EnergyBlocks& blocks)
+bool MemoryAndIdeas::setEnergy(const EnergyBlocks& blocks)
 {
     return editMemory([&](QStringList& lines) { MemoryEditor::setEnergy(lines, blocks); });
 }
 
-bool ScheduleStore::writeIdeas(const QList<Idea>& ideas)
+bool MemoryAndIdeas::writeIdeas(const QList<Idea>& ideas)
 {
-    const QString path = documentPath(QStringLiteral("ideas.md"));
+    const QString path = m_store.documentPath(QStringLiteral("ideas.md"));
     // Agents add ideas through their server under the same lock; holding it keeps one that
     // lands now from being replaced.
-    const VaultLock lock(m_schedulerDir);
+    const WritePath::Hold held = m_write.hold();
     const VaultFiles::Read read = VaultFiles::read(path);
     if (!read.text && VaultFiles::status(path) != VaultFiles::Status::missing) {
-        setVaultNotice(QStringLiteral("ideas.md isn't readable right now — nothing was saved, retry shortly"));
+        m_store.setVaultNotice(QStringLiteral("ideas.md isn't readable right now — nothing was saved, retry shortly"));
         return false;
     }
     const IdeasFile file = IdeasParser::document(read.text.value_or(QString()));
@@ -134,20 +138,20 @@ bool ScheduleStore::writeIdeas(const QList<Idea>& ideas)
     }
     const QList<Idea> sorted = sortIdeas(rekeyDuplicateIDs(all));
 
-    markSelfWrite();
+    m_write.markSelfWrite();
     if (!VaultFiles::write(path, IdeasParser::serialize(file.withIdeas(sorted)))) {
-        setVaultNotice(QStringLiteral("couldn't write ideas.md — the change wasn't saved, retry shortly"));
+        m_store.setVaultNotice(QStringLiteral("couldn't write ideas.md — the change wasn't saved, retry shortly"));
         return false;
     }
-    assign(m_ideas, sorted, &ScheduleStore::ideasChanged);
+    m_store.setIdeas(sorted);
     m_lastReadIdeaIDs.clear();
     for (const Idea& idea : sorted)
         m_lastReadIdeaIDs.insert(idea.id);
-    m_git->commitSoon(QStringLiteral("app: update ideas"));
+    m_store.git().commitSoon(QStringLiteral("app: update ideas"));
     return true;
 }
 
-std::optional<Idea> ScheduleStore::addIdea(const QString& title, const QString& body)
+std::optional<Idea> MemoryAndIdeas::addIdea(const QString& title, const QString& body)
 {
     Idea idea;
     idea.title = title.trimmed();
@@ -158,14 +162,14 @@ std::optional<Idea> ScheduleStore::addIdea(const QString& title, const QString& 
     if (idea.title.isEmpty())
         idea.title = IdeaTitle::derive(idea.body);
     idea.createdAt = Clock::current().now();
-    if (!writeIdeas(QList<Idea>{idea} + m_ideas))
+    if (!writeIdeas(QList<Idea>{idea} + m_store.ideas()))
         return std::nullopt;
     return idea;
 }
 
-bool ScheduleStore::updateIdea(const QString& id, const QString& title, const QString& body)
+bool MemoryAndIdeas::updateIdea(const QString& id, const QString& title, const QString& body)
 {
-    QList<Idea> ideas = m_ideas;
+    QList<Idea> ideas = m_store.ideas();
     for (Idea& idea : ideas) {
         if (idea.id != id)
             continue;
@@ -175,13 +179,13 @@ bool ScheduleStore::updateIdea(const QString& id, const QString& title, const QS
             idea.title = IdeaTitle::derive(idea.body);
         return writeIdeas(ideas);
     }
-    setVaultNotice(QStringLiteral("couldn't find that idea in ideas.md — it may have been deleted, nothing was saved"));
+    m_store.setVaultNotice(QStringLiteral("couldn't find that idea in ideas.md — it may have been deleted, nothing was saved"));
     return false;
 }
 
-bool ScheduleStore::deleteIdea(const QString& id)
+bool MemoryAndIdeas::deleteIdea(const QString& id)
 {
-    QList<Idea> ideas = m_ideas;
+    QList<Idea> ideas = m_store.ideas();
     for (qsizetype i = 0; i < ideas.size(); ++i) {
         if (ideas[i].id == id) {
             ideas.removeAt(i);
@@ -191,9 +195,9 @@ bool ScheduleStore::deleteIdea(const QString& id)
     return true;
 }
 
-bool ScheduleStore::toggleIdeaPin(const QString& id)
+bool MemoryAndIdeas::toggleIdeaPin(const QString& id)
 {
-    QList<Idea> ideas = m_ideas;
+    QList<Idea> ideas = m_store.ideas();
     for (Idea& idea : ideas) {
         if (idea.id == id) {
             idea.pinned = !idea.pinned;
@@ -203,7 +207,7 @@ bool ScheduleStore::toggleIdeaPin(const QString& id)
     return false;
 }
 
-bool ScheduleStore::promoteIdeaToTask(const Idea& idea, const std::optional<QString>& project, bool removeIdea)
+bool MemoryAndIdeas::promoteIdeaToTask(const Idea& idea, const std::optional<QString>& project, bool removeIdea)
 {
     const QString preview = idea.preview();
     QString title = idea.title.isEmpty() ? preview : idea.title;
@@ -222,29 +226,77 @@ bool ScheduleStore::promoteIdeaToTask(const Idea& idea, const std::optional<QStr
         notes.removeFirst();
     notes.removeAll(idea.title);
 
-    const bool added = addTask(raw, notes);
+    const bool added = m_store.addTask(raw, notes);
     if (added && removeIdea)
         deleteIdea(idea.id);
     return added;
 }
 
-bool ScheduleStore::demoteToIdea(const TodoItem& task)
+bool MemoryAndIdeas::demoteToIdea(const TodoItem& task)
 {
     QString body = task.notes.join(u'\n');
     if (!task.notes.isEmpty())
         body += QStringLiteral("\n\n");
-    body += QStringLiteral("Moved out of todos.md on ") + todayString() + QStringLiteral(" after ")
+    body += QStringLiteral("Moved out of todos.md on ") + m_store.todayString() + QStringLiteral(" after ")
             + QString::number(task.carried) + QStringLiteral(" rollovers");
     if (task.project)
         body += QStringLiteral(" (") + *task.project + u')';
     body += u'.';
     if (!addIdea(task.title, body)) {
-        assign(m_errorMessage, std::optional<QString>(QStringLiteral("couldn't write to ideas.md — nothing was moved")),
-               &ScheduleStore::errorMessageChanged);
+        m_store.assign(m_store.m_errorMessage,
+                       std::optional<QString>(QStringLiteral("couldn't write to ideas.md — nothing was moved")),
+                       &ScheduleStore::errorMessageChanged);
         return false;
     }
-    removeTask(task);
+    m_store.removeTask(task);
     return true;
+}
+
+QList<Idea> MemoryAndIdeas::readIdeas()
+{
+    const auto text = VaultFiles::text(m_store.documentPath(QStringLiteral("ideas.md")));
+    if (!text) {
+        m_lastReadIdeaIDs.clear();
+        return {};
+    }
+    const QList<Idea> ideas = rekeyDuplicateIDs(IdeasParser::document(*text).entries());
+    m_lastReadIdeaIDs.clear();
+    for (const Idea& idea : ideas)
+        m_lastReadIdeaIDs.insert(idea.id);
+    return sortIdeas(ideas);
+}
+
+QList<Idea> MemoryAndIdeas::rekeyDuplicateIDs(const QList<Idea>& ideas)
+{
+    QSet<QString> seen;
+    QList<Idea> out;
+    out.reserve(ideas.size());
+    for (Idea idea : ideas) {
+        if (idea.id.isEmpty() || seen.contains(idea.id)) {
+            for (qint64 salt = 1;; ++salt) {
+                const QString id = IdeaHeader::derivedID(idea.title, idea.body, salt);
+                if (!seen.contains(id)) {
+                    idea.id = id;
+                    break;
+                }
+            }
+        }
+        seen.insert(idea.id);
+        out.append(idea);
+    }
+    return out;
+}
+
+QList<Idea> MemoryAndIdeas::sortIdeas(QList<Idea> ideas)
+{
+    std::stable_sort(ideas.begin(), ideas.end(), [](const Idea& a, const Idea& b) {
+        if (a.pinned != b.pinned)
+            return a.pinned;
+        if (a.createdAt != b.createdAt)
+            return a.createdAt > b.createdAt;
+        return a.id > b.id;
+    });
+    return ideas;
 }
 
 } // namespace corvantis

@@ -11,9 +11,9 @@ using namespace corvantis::test;
 
 namespace {
 
-class StoreTaskOpsTest : public OpsFixture {};
+class TaskOperationsTest : public OpsFixture {};
 
-TEST_F(StoreTaskOpsTest, AddTaskAppendsTheLineWithItsNotesAndBlanksAreRefused)
+TEST_F(TaskOperationsTest, AddTaskAppendsTheLineWithItsNotesAndBlanksAreRefused)
 {
     put("todos.md", "# Todos\n- [ ] first");
     ScheduleStore& store = readStore();
@@ -27,7 +27,7 @@ TEST_F(StoreTaskOpsTest, AddTaskAppendsTheLineWithItsNotesAndBlanksAreRefused)
     EXPECT_EQ(store.admittedTodos().size(), 2);
 }
 
-TEST_F(StoreTaskOpsTest, OneLineEditsWriteExactlyTheirToken)
+TEST_F(TaskOperationsTest, OneLineEditsWriteExactlyTheirToken)
 {
     put("todos.md",
         "- [ ] stale one | effort: 30m | kept: 2026-01-01\n"
@@ -54,7 +54,7 @@ TEST_F(StoreTaskOpsTest, OneLineEditsWriteExactlyTheirToken)
     EXPECT_TRUE(QString::fromStdString(todos()).endsWith("- [ ] ping | effort: 5m"));
 }
 
-TEST_F(StoreTaskOpsTest, StaleAnswersAreRefusedOrIgnoredWithoutWriting)
+TEST_F(TaskOperationsTest, StaleAnswersAreRefusedOrIgnoredWithoutWriting)
 {
     put("todos.md", "- [?] proposal | by: claude\n- [ ] asked | remove: claude\n- [ ] same\n- [ ] same | effort: 1h");
     ScheduleStore& store = readStore();
@@ -88,7 +88,7 @@ TEST_F(StoreTaskOpsTest, StaleAnswersAreRefusedOrIgnoredWithoutWriting)
     EXPECT_EQ(notice(), notFound);
 }
 
-TEST_F(StoreTaskOpsTest, RejectingAndConfirmingLeaveTheirMarkersInTodaysLog)
+TEST_F(TaskOperationsTest, RejectingAndConfirmingLeaveTheirMarkersInTodaysLog)
 {
     put("todos.md", "- [?] agent plan | by: claude\n  a note\n- [ ] old chore | remove: claude\n- [ ] keep");
     put("done.md", "# Done\n");
@@ -100,7 +100,7 @@ TEST_F(StoreTaskOpsTest, RejectingAndConfirmingLeaveTheirMarkersInTodaysLog)
     EXPECT_EQ(done(), "# Done\n\n## 2026-03-10\n> rejected: agent plan\n> removed: old chore (asked by claude)\n");
 }
 
-TEST_F(StoreTaskOpsTest, TaskEditRewritesTokensAndNotesAndCleansUpDroppedAttachments)
+TEST_F(TaskOperationsTest, TaskEditRewritesTokensAndNotesAndCleansUpDroppedAttachments)
 {
     QDir().mkpath(vault("attachments"));
     put("attachments/aaaa0001-a.pdf", "a");
@@ -139,7 +139,7 @@ TEST_F(StoreTaskOpsTest, TaskEditRewritesTokensAndNotesAndCleansUpDroppedAttachm
     EXPECT_FALSE(QFile::exists(vault("attachments/aaaa0002-b.pdf")));
 }
 
-TEST_F(StoreTaskOpsTest, StepsTickAndAMissingStepIsRefused)
+TEST_F(TaskOperationsTest, StepsTickAndAMissingStepIsRefused)
 {
     put("todos.md", "- [ ] pack\n  * [ ] passport\n  * [ ] charger");
     ScheduleStore& store = readStore();
@@ -153,7 +153,7 @@ TEST_F(StoreTaskOpsTest, StepsTickAndAMissingStepIsRefused)
     EXPECT_EQ(todos(), "- [ ] pack\n  * [ ] passport\n  * [x] charger");
 }
 
-TEST_F(StoreTaskOpsTest, TimersRunOneAtATimeAndCompletionLogsTheMinutes)
+TEST_F(TaskOperationsTest, TimersRunOneAtATimeAndCompletionLogsTheMinutes)
 {
     put("todos.md", "- [ ] write | effort: 1h | timer: 2026-03-10 09:00\n- [ ] read | effort: 30m");
     ScheduleStore& store = readStore();
@@ -177,7 +177,7 @@ TEST_F(StoreTaskOpsTest, TimersRunOneAtATimeAndCompletionLogsTheMinutes)
     EXPECT_EQ(done(), "## 2026-03-10\n");
 }
 
-TEST_F(StoreTaskOpsTest, OpenTaskPrefersTheReminderTimeThenTheTopmost)
+TEST_F(TaskOperationsTest, OpenTaskPrefersTheReminderTimeThenTheTopmost)
 {
     put("todos.md", "- [x] call | remind: 2026-03-10 11:00\n- [ ] call | remind: 2026-03-10 10:00\n"
                     "- [ ] call | remind: 2026-03-10 11:00 | effort: 5m");

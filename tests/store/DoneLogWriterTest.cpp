@@ -7,7 +7,7 @@ using namespace corvantis::test;
 
 namespace {
 
-class StoreDoneLogTest : public StoreFixture {
+class DoneLogWriterTest : public StoreFixture {
 protected:
     ScheduleStore& readStore()
     {
@@ -24,7 +24,7 @@ protected:
     }
 };
 
-TEST_F(StoreDoneLogTest, TheFirstCompletionOfADayOpensItsSection)
+TEST_F(DoneLogWriterTest, TheFirstCompletionOfADayOpensItsSection)
 {
     struct Case {
         std::optional<QByteArray> before;
@@ -53,7 +53,7 @@ TEST_F(StoreDoneLogTest, TheFirstCompletionOfADayOpensItsSection)
     }
 }
 
-TEST_F(StoreDoneLogTest, MarkersRepeatButCallsAreLoggedOnce)
+TEST_F(DoneLogWriterTest, MarkersRepeatButCallsAreLoggedOnce)
 {
     put("todos.md", "");
     put("done.md", "## 2026-03-09\n> call 10:00 captcha | answered\n");
@@ -67,7 +67,7 @@ TEST_F(StoreDoneLogTest, MarkersRepeatButCallsAreLoggedOnce)
     EXPECT_EQ(store.ledger()->checkDrift(FileKey::done, QString::fromUtf8(get("done.md"))), std::nullopt);
 }
 
-TEST_F(StoreDoneLogTest, UnreadableOrChangingDoneLogsSayWhatIsMissing)
+TEST_F(DoneLogWriterTest, UnreadableOrChangingDoneLogsSayWhatIsMissing)
 {
     put("todos.md", "");
     put("done.md", "\xff\xfe");
@@ -80,7 +80,7 @@ TEST_F(StoreDoneLogTest, UnreadableOrChangingDoneLogsSayWhatIsMissing)
     EXPECT_EQ(store.vaultNotice(), "done.md isn't readable right now — nothing was added to today's log");
 }
 
-TEST_F(StoreDoneLogTest, TakingBackAnEntryPicksItsClockOrTheLatest)
+TEST_F(DoneLogWriterTest, TakingBackAnEntryPicksItsClockOrTheLatest)
 {
     put("todos.md", "");
     put("done.md", "## 2026-03-10\n- [x] t | at: 08:00\n  a note\n- [x] t | at: 09:00\n- [x] u | at: 09:05\n");
@@ -93,7 +93,7 @@ TEST_F(StoreDoneLogTest, TakingBackAnEntryPicksItsClockOrTheLatest)
     EXPECT_EQ(get("done.md"), "## 2026-03-10\n- [x] t | at: 09:00\n");
 }
 
-TEST_F(StoreDoneLogTest, ReopeningFromTheLogEditsBothDocuments)
+TEST_F(DoneLogWriterTest, ReopeningFromTheLogEditsBothDocuments)
 {
     put("todos.md", "- [x] t | project: p | effort: 30m\n- [ ] already open\n");
     put("done.md", "## 2026-03-10\n- [x] t | project: p | effort: 30m | at: 09:00\n- [x] already open | at: 09:10\n"

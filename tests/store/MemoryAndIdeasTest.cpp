@@ -11,9 +11,9 @@ using namespace corvantis::test;
 
 namespace {
 
-class StoreMemoryIdeasTest : public OpsFixture {};
+class MemoryAndIdeasTest : public OpsFixture {};
 
-TEST_F(StoreMemoryIdeasTest, SettingsAndProjectsAreWrittenLineByLine)
+TEST_F(MemoryAndIdeasTest, SettingsAndProjectsAreWrittenLineByLine)
 {
     put("todos.md", "");
     ScheduleStore& store = readStore();
@@ -45,7 +45,7 @@ TEST_F(StoreMemoryIdeasTest, SettingsAndProjectsAreWrittenLineByLine)
 
 // An agent's capacity change holds the vault lock while it rewrites memory.md; the app's
 // change waits for it and is made on the agent's text, so neither is lost.
-TEST_F(StoreMemoryIdeasTest, AnAgentsChangeLandingMeanwhileIsKept)
+TEST_F(MemoryAndIdeasTest, AnAgentsChangeLandingMeanwhileIsKept)
 {
     put("todos.md", "");
     put("memory.md", "# Memory\n\n## Settings\ndaily_capacity: 4h\n");
@@ -65,7 +65,7 @@ TEST_F(StoreMemoryIdeasTest, AnAgentsChangeLandingMeanwhileIsKept)
     EXPECT_EQ(store.context().dailyCapacityMinutes, 360);
 }
 
-TEST_F(StoreMemoryIdeasTest, AnUnreadableMemoryIsRefused)
+TEST_F(MemoryAndIdeasTest, AnUnreadableMemoryIsRefused)
 {
     put("todos.md", "");
     put("memory.md", QByteArray("# Memory\n\xff\xfe\n"));
@@ -75,7 +75,7 @@ TEST_F(StoreMemoryIdeasTest, AnUnreadableMemoryIsRefused)
     EXPECT_EQ(get("memory.md"), QByteArray("# Memory\n\xff\xfe\n"));
 }
 
-TEST_F(StoreMemoryIdeasTest, IdeasFromElsewhereSurviveAndDeletedOnesGo)
+TEST_F(MemoryAndIdeasTest, IdeasFromElsewhereSurviveAndDeletedOnesGo)
 {
     put("todos.md", "");
     put("ideas.md", "# Ideas\n\n<!-- id: aaaa0001 created: 2026-03-01T09:00 -->\n## First\nbody one\n\n"
@@ -103,7 +103,7 @@ TEST_F(StoreMemoryIdeasTest, IdeasFromElsewhereSurviveAndDeletedOnesGo)
     EXPECT_EQ(store.ideas().size(), 2);
 }
 
-TEST_F(StoreMemoryIdeasTest, IdeasAreAddedPromotedAndDemoted)
+TEST_F(MemoryAndIdeasTest, IdeasAreAddedPromotedAndDemoted)
 {
     put("todos.md", "- [ ] old thing | project: Home | carried: 3\n- [ ] keep");
     ScheduleStore& store = readStore();

@@ -1,11 +1,13 @@
-#include "store/ScheduleStore.h"
+#include "store/BatchOperations.h"
 
 #include "ledger/Blockify.h"
 #include "planning/CalendarReader.h"
 #include "planning/Scheduler.h"
-#include "vault/TodoParser.h"
-#include "util/Clock.h"
 #include "records/TaskTimer.h"
+#include "store/ScheduleStore.h"
+#include "store/WritePath.h"
+#include "util/Clock.h"
+#include "vault/TodoParser.h"
 
 #include <QUuid>
 
@@ -34,21 +36,19 @@ QString deferred(const QString& line, const TodoItem& task, const QString& tomor
 
 } // namespace
 
-void ScheduleStore::setLastGoAround(const std::optional<GoAroundSummary>& summary)
-{
-    assign(m_lastGoAround, summary, &ScheduleStore::lastGoAroundChanged);
-}
+BatchOperations::BatchOperations(ScheduleStore& store, WritePath& write) : m_store(store), m_write(write) {}
 
-bool ScheduleStore::mutateMany(const QList<TodoItem>& items,
-                               const std::function<std::vector<Intent>(TodoItem&, QStringList&)>& edit)
+bool BatchOperations::mutateMany(const QList<TodoItem>& items,
+                                 const std::function<std::vector<Intent>(TodoItem&, QStringList&)>& edit)
 {
     // Every task handed here comes from todos.md, the one document this path writes.
-    adoptFreshLines();
+    m_write.adoptFreshLines();
+    const QStringList& current = m_store.rawTodoLines();
     QList<std::pair<TodoItem, int>> resolved;
     for (const TodoItem& item : items) {
         if (item.file && *item.file != QStringLiteral("todos.md"))
             continue;
-        const int at = resolveLineIndex(item, true);
+        const int at = m_write.resolveLineIndex(current, item, true);
         if (at >= 0)
             resolved.append({item, at});
     }
@@ -59,7 +59,7 @@ bool ScheduleStore::mutateMany(const QList<TodoItem>& items,
     std::vector<Intent> intents;
     for (auto& [item, at] : resolved) {
         if (!working)
-            working = m_rawTodoLines;
+            working = current;
         if (at >= working->size())
             continue;
         item.lineIndex = at;
@@ -69,48 +69,54 @@ bool ScheduleStore::mutateMany(const QList<TodoItem>& items,
     if (!working)
         return true;
 
-    markSelfWrite();
+    m_write.markSelfWrite();
     const QString batch = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    assign(m_rawTodoLines, *working, &ScheduleStore::rawTodoLinesChanged);
+    m_store.setRawTodoLines(*working);
     // No second try: a file changed underneath refuses the whole batch.
-    return writeBack(intents, {}, batch);
+    return m_write.writeBack(intents, {}, batch);
 }
 
-void ScheduleStore::goAround()
+void BatchOperations::goAround()
 {
     const QDateTime now = Clock::current().now();
-    const Scheduler::Reflow plan = Scheduler::reflow(m_admittedTodos, m_context, now, minutesDoneToday(), busyNow(now));
+    qint64 doneMinutes = 0;
+    for (const TodoItem& task : m_store.queue().completedToday)
+        doneMinutes += task.effortMinutes;
+    const QList<Commitments::Interval> busy =
+        m_store.m_calendar ? m_store.m_calendar->busy(now) : QList<Commitments::Interval>{};
+    const Scheduler::Reflow plan = Scheduler::reflow(m_store.admittedTodos(), m_store.context(), now, doneMinutes, busy);
     const QString tomorrow = tomorrowText(now);
     mutateMany(plan.diverted, [this, &tomorrow](TodoItem& task, QStringList& lines) {
         std::vector<Intent> said;
         if (task.lineIndex < 0 || task.lineIndex >= lines.size())
             return said;
-        const auto t = target(int(task.lineIndex));
+        // Targets name blocks of the text before the batch; the store's lines hold it until the write.
+        const auto t = WritePath::target(m_store.rawTodoLines(), int(task.lineIndex));
         FieldMap fields;
         lines[task.lineIndex] = deferred(lines[task.lineIndex], task, tomorrow, fields);
         if (t)
             said.push_back(intent::Edit{*t, lines[task.lineIndex], fields});
         return said;
     });
-    recompute();
-    setLastGoAround(GoAroundSummary{int(plan.kept.size()), int(plan.diverted.size())});
+    m_store.recompute();
+    m_store.setLastGoAround(GoAroundSummary{int(plan.kept.size()), int(plan.diverted.size())});
 }
 
-void ScheduleStore::closeDay(const QHash<QUuid, EndOfDayChoice>& decisions)
+void BatchOperations::closeDay(const QHash<QUuid, EndOfDayChoice>& decisions)
 {
-    const int shipped = int(m_queue.completedToday.size());
+    const int shipped = int(m_store.queue().completedToday.size());
     int diverted = 0;
     int scrapped = 0;
     QStringList scrappedTitles;
     const QDateTime now = Clock::current().now();
     const QString tomorrow = tomorrowText(now);
 
-    const bool wrote = mutateMany(m_queue.today, [&](TodoItem& task, QStringList& lines) {
+    const bool wrote = mutateMany(m_store.queue().today, [&](TodoItem& task, QStringList& lines) {
         std::vector<Intent> said;
         const int at = int(task.lineIndex);
         if (at < 0 || at >= lines.size())
             return said;
-        const auto t = target(at);
+        const auto t = WritePath::target(m_store.rawTodoLines(), at);
         const EndOfDayChoice choice = decisions.value(task.id, EndOfDayChoice::tomorrow);
         const qsizetype length = 1 + TodoParser::noteLineCount(lines, at);
         if (choice == EndOfDayChoice::scrap) {
@@ -134,7 +140,7 @@ void ScheduleStore::closeDay(const QHash<QUuid, EndOfDayChoice>& decisions)
         }
         FieldMap fields;
         if (lines[at] != before) {
-            const FieldMap timer = timerFields(lines[at]);
+            const FieldMap timer = WritePath::timerFields(lines[at]);
             for (auto it = timer.begin(); it != timer.end(); ++it)
                 fields.insert(it.key(), it.value());
         }
@@ -147,12 +153,13 @@ void ScheduleStore::closeDay(const QHash<QUuid, EndOfDayChoice>& decisions)
 
     if (wrote) {
         for (const QString& title : std::as_const(scrappedTitles))
-            appendToToday(QStringLiteral("> scrapped: ") + title, false);
-        appendDayMarker(QStringLiteral("closed ") + now.toLocalTime().toString(QStringLiteral("HH:mm"))
-                        + QStringLiteral(" | shipped: ") + QString::number(shipped) + QStringLiteral(" | diverted: ")
-                        + QString::number(diverted) + QStringLiteral(" | scrapped: ") + QString::number(scrapped));
+            m_store.appendToToday(QStringLiteral("> scrapped: ") + title, false);
+        m_store.appendDayMarker(QStringLiteral("closed ") + now.toLocalTime().toString(QStringLiteral("HH:mm"))
+                                + QStringLiteral(" | shipped: ") + QString::number(shipped)
+                                + QStringLiteral(" | diverted: ") + QString::number(diverted)
+                                + QStringLiteral(" | scrapped: ") + QString::number(scrapped));
     }
-    recompute();
+    m_store.recompute();
 }
 
 } // namespace corvantis

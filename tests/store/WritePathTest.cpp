@@ -11,7 +11,7 @@ using namespace corvantis::test;
 
 namespace {
 
-class StoreWritePathTest : public StoreFixture {
+class WritePathTest : public StoreFixture {
 protected:
     ScheduleStore& readStore()
     {
@@ -54,7 +54,7 @@ private:
     std::thread m_thread;
 };
 
-TEST_F(StoreWritePathTest, AWriteLandingAfterTheAdoptIsKeptAndTheEditReapplied)
+TEST_F(WritePathTest, AWriteLandingAfterTheAdoptIsKeptAndTheEditReapplied)
 {
     put("todos.md", "# Todos\n- [ ] write the report | effort: 1h\n");
     ScheduleStore& store = readStore();
@@ -70,7 +70,7 @@ TEST_F(StoreWritePathTest, AWriteLandingAfterTheAdoptIsKeptAndTheEditReapplied)
     EXPECT_EQ(get("done.md"), "## 2026-03-10\n- [x] write the report | effort: 1h | at: 09:30\n");
 }
 
-TEST_F(StoreWritePathTest, AReapplyThatCannotFindItsTaskRefusesWithTheNotice)
+TEST_F(WritePathTest, AReapplyThatCannotFindItsTaskRefusesWithTheNotice)
 {
     put("todos.md", "- [ ] doomed\n- [ ] other\n");
     ScheduleStore& store = readStore();
@@ -84,7 +84,7 @@ TEST_F(StoreWritePathTest, AReapplyThatCannotFindItsTaskRefusesWithTheNotice)
     EXPECT_EQ(store.rawTodoLines(), (QStringList{"- [ ] other", ""}));
 }
 
-TEST_F(StoreWritePathTest, WritesThatCannotHappenSaySoAndLeaveTheFile)
+TEST_F(WritePathTest, WritesThatCannotHappenSaySoAndLeaveTheFile)
 {
     put("todos.md", "- [ ] a\n");
     ScheduleStore& store = readStore();
@@ -103,7 +103,7 @@ TEST_F(StoreWritePathTest, WritesThatCannotHappenSaySoAndLeaveTheFile)
     EXPECT_EQ(store.vaultNotice(), "todos.md isn't readable right now — nothing was written, retry shortly");
 }
 
-TEST_F(StoreWritePathTest, TheCompareFailsOnlyAgainstWhatTheStoreLastSaw)
+TEST_F(WritePathTest, TheCompareFailsOnlyAgainstWhatTheStoreLastSaw)
 {
     put("todos.md", "- [ ] a\n");
     ScheduleStore& store = makeStore();
@@ -118,7 +118,7 @@ TEST_F(StoreWritePathTest, TheCompareFailsOnlyAgainstWhatTheStoreLastSaw)
     EXPECT_EQ(get("todos.md"), "- [ ] a\n\n- [ ] fresh");
 }
 
-TEST_F(StoreWritePathTest, CarriageReturnLineFeedFilesAreWrittenBackWithLineFeeds)
+TEST_F(WritePathTest, CarriageReturnLineFeedFilesAreWrittenBackWithLineFeeds)
 {
     put("todos.md", "- [ ] a\r\n  note of a\r\n- [ ] b\r\n");
     ScheduleStore& store = readStore();
@@ -127,7 +127,7 @@ TEST_F(StoreWritePathTest, CarriageReturnLineFeedFilesAreWrittenBackWithLineFeed
     EXPECT_EQ(get("todos.md"), "- [x] a\n  note of a\n- [ ] b\n");
 }
 
-TEST_F(StoreWritePathTest, TasksAreFoundByLineThenByTitle)
+TEST_F(WritePathTest, TasksAreFoundByLineThenByTitle)
 {
     put("todos.md", "- [x] same\n- [ ] same\n- [ ] other\n  note\n- [ ] last\n");
     ScheduleStore& store = readStore();
@@ -147,7 +147,7 @@ TEST_F(StoreWritePathTest, TasksAreFoundByLineThenByTitle)
     EXPECT_EQ(store.target(0, QStringLiteral("ideas.md")), std::nullopt);
 }
 
-TEST_F(StoreWritePathTest, SplicingMovesATaskWithItsNotes)
+TEST_F(WritePathTest, SplicingMovesATaskWithItsNotes)
 {
     struct Case {
         QStringList lines;
@@ -171,7 +171,7 @@ TEST_F(StoreWritePathTest, SplicingMovesATaskWithItsNotes)
     }
 }
 
-TEST_F(StoreWritePathTest, WritesAreRecordedInTheLedgerWithoutDrift)
+TEST_F(WritePathTest, WritesAreRecordedInTheLedgerWithoutDrift)
 {
     put("todos.md", "- [ ] a\n");
     ScheduleStore& store = readStore();
@@ -190,7 +190,7 @@ TEST_F(StoreWritePathTest, WritesAreRecordedInTheLedgerWithoutDrift)
 
 namespace {
 
-TEST_F(StoreWritePathTest, AChangedFileWithoutAReapplyIsImportedAndRefused)
+TEST_F(WritePathTest, AChangedFileWithoutAReapplyIsImportedAndRefused)
 {
     put("todos.md", "- [ ] a\n");
     ScheduleStore& store = readStore();
@@ -204,7 +204,7 @@ TEST_F(StoreWritePathTest, AChangedFileWithoutAReapplyIsImportedAndRefused)
     EXPECT_EQ(get("todos.md"), "- [ ] a\n- [ ] from an editor\n\n- [ ] b");
 }
 
-TEST_F(StoreWritePathTest, TheIndexCountersAreOfferedOnlyWithAnIndex)
+TEST_F(WritePathTest, TheIndexCountersAreOfferedOnlyWithAnIndex)
 {
     put("todos.md", "- [ ] a\n");
     ScheduleStore& store = readStore();

@@ -1,0 +1,397 @@
+#include "store/TaskOperations.h"
+
+#include "ledger/Blockify.h"
+#include "records/RemovalRequest.h"
+#include "records/Reminder.h"
+#include "records/RepeatLine.h"
+#include "records/TaskTimer.h"
+#include "store/AttachmentService.h"
+#include "store/ScheduleStore.h"
+#include "store/VaultFiles.h"
+#include "store/WritePath.h"
+#include "util/Clock.h"
+#include "util/Text.h"
+#include "vault/TodoParser.h"
+
+namespace corvantis {
+namespace {
+
+using Intents = std::vector<Intent>;
+
+void removeWithNotes(QStringList& lines, int at)
+{
+    lines.remove(at, 1 + TodoParser::noteLineCount(lines, at));
+}
+
+std::optional<QString> trimmedOrNone(const QString& value)
+{
+    const QString t = Text::trimmed(value);
+    return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
+}
+
+// A change that rewrites the task's one line and records it as an edit with `fields`.
+WritePath::TaskChange lineRewrite(bool openOnly, const std::function<QString(const QString&)>& rewrite,
+                                  const FieldMap& fields)
+{
+    WritePath::TaskChange change;
+    change.openOnly = openOnly;
+    change.edit = [rewrite](QStringList& lines, int at) {
+        lines[at] = rewrite(lines[at]);
+        return true;
+    };
+    change.intents = [fields](const QStringList& before, const QStringList& after, int at) {
+        Intents said;
+        if (const auto t = WritePath::target(before, at))
+            said.push_back(intent::Edit{*t, after[at], fields});
+        return said;
+    };
+    return change;
+}
+
+// The intents of a change that took the task's block out of the file.
+Intents removal(const QStringList& before, int at, bool reject)
+{
+    Intents said;
+    if (const auto t = WritePath::target(before, at)) {
+        if (reject)
+            said.push_back(intent::Reject{*t});
+        else
+            said.push_back(intent::Remove{*t});
+    }
+    return said;
+}
+
+} // namespace
+
+TaskOperations::TaskOperations(ScheduleStore& store, WritePath& write) : m_store(store), m_write(write) {}
+
+QString TaskOperations::stepNotFoundNotice()
+{
+    return QStringLiteral("couldn't find that step in the task's notes — they may have been edited, nothing was written");
+}
+
+bool TaskOperations::addTask(const QString& raw, const QStringList& notes)
+{
+    const QString text = Text::trimmed(raw);
+    if (text.isEmpty())
+        return false;
+    return addTaskLine(text, notes);
+}
+
+bool TaskOperations::addTaskLine(const QString& raw, const QStringList& notes)
+{
+    m_write.adoptFreshLines();
+    const QString line = Text::singleLine(raw);
+    const auto append = [line, notes](QStringList& lines) {
+        TodoParser::append(lines, line, notes);
+        return true;
+    };
+    QStringList copy = m_store.m_rawTodoLines;
+    append(copy);
+    const int ordinal = int(Blockify::blocks(m_store.m_rawTodoLines, FileKind::todos).size());
+    m_store.setRawTodoLines(copy);
+    m_write.markSelfWrite();
+    const bool wrote = m_write.writeBack({intent::Append{QStringLiteral("- [ ] ") + line, notes, ordinal}}, append);
+    m_store.recompute();
+    return wrote;
+}
+
+void TaskOperations::applyTaskEdit(const TodoItem& task, const QString& title, const QString& project,
+                                   const QString& effort, const QString& deadline, const QString& deferUntil,
+                                   std::optional<int> priority, const QString& repeatToken, const QStringList& notes,
+                                   const QList<Attachment>& attachments, const std::optional<QString>& owner,
+                                   const std::optional<QString>& remind)
+{
+    (void)owner; // who does the task is the co-worker bridge's business, not a token of the line
+    if (Text::trimmed(title).isEmpty())
+        return;
+    const std::optional<QString> priorityText =
+        priority ? std::optional<QString>(QString::number(*priority)) : std::nullopt;
+    const auto rewrite = [=](const QString& line) {
+        QString out = TodoParser::setTitle(line, title);
+        out = TodoParser::setToken(out, u"project", trimmedOrNone(project));
+        out = TodoParser::setToken(out, u"effort", trimmedOrNone(effort));
+        out = TodoParser::setToken(out, u"deadline", trimmedOrNone(deadline));
+        out = TodoParser::setToken(out, u"defer", trimmedOrNone(deferUntil));
+        out = TodoParser::setToken(out, u"priority", priorityText);
+        out = TodoParser::setToken(out, u"repeat", trimmedOrNone(repeatToken));
+        out = TodoParser::setToken(out, u"attach", TodoParser::attachToken(attachments));
+        if (remind)
+            out = TodoParser::setToken(out, u"remind", trimmedOrNone(*remind));
+        return out;
+    };
+    FieldMap fields;
+    fields.insert(QStringLiteral("title"), title);
+    fields.insert(QStringLiteral("project"), trimmedOrNone(project));
+    fields.insert(QStringLiteral("effort"), trimmedOrNone(effort));
+    fields.insert(QStringLiteral("deadline"), trimmedOrNone(deadline));
+    fields.insert(QStringLiteral("defer"), trimmedOrNone(deferUntil));
+    fields.insert(QStringLiteral("priority"), priorityText);
+    fields.insert(QStringLiteral("repeat"), trimmedOrNone(repeatToken));
+    if (remind)
+        fields.insert(QStringLiteral("remind"), trimmedOrNone(*remind));
+    WritePath::TaskChange change = lineRewrite(false, rewrite, fields);
+    change.edit = [&](QStringList& lines, int at) {
+        lines[at] = rewrite(lines[at]);
+        TodoParser::updateNotes(lines, at, notes);
+        return true;
+    };
+    m_write.changeTask(task, change);
+    for (const Attachment& old : task.attachments) {
+        if (!attachments.contains(old))
+            deleteAttachmentFileIfUnreferenced(old);
+    }
+    if (const QString name = Text::trimmed(project); !name.isEmpty())
+        m_store.saveProjectIfNew(name);
+    m_store.recompute();
+}
+
+void TaskOperations::deleteAttachmentFileIfUnreferenced(const Attachment& attachment)
+{
+    // The lines are those the last read pass or write left: a refused write re-read the file.
+    for (const QString& line : std::as_const(m_store.m_rawTodoLines)) {
+        if (line.contains(attachment.relativePath))
+            return;
+    }
+    AttachmentService::deleteFile(attachment, m_store.m_home);
+}
+
+void TaskOperations::removeTask(const TodoItem& task)
+{
+    WritePath::TaskChange change;
+    change.edit = [](QStringList& lines, int at) {
+        removeWithNotes(lines, at);
+        return true;
+    };
+    change.intents = [](const QStringList& before, const QStringList&, int at) { return removal(before, at, false); };
+    m_write.changeTask(task, change);
+    for (const Attachment& a : task.attachments)
+        deleteAttachmentFileIfUnreferenced(a);
+}
+
+void TaskOperations::keepTask(const TodoItem& task)
+{
+    const QString today = m_store.todayString();
+    m_write.changeTask(task, lineRewrite(
+                                 false, [today](const QString& line) { return TodoParser::setToken(line, u"kept", today); },
+                                 FieldMap{{QStringLiteral("kept"), today}}));
+}
+
+bool TaskOperations::setStep(const TodoItem& task, const TaskStep& step, bool done)
+{
+    WritePath::TaskChange change;
+    change.edit = [this, step, done](QStringList& lines, int at) {
+        if (TodoParser::setStep(lines, at, step, done))
+            return true;
+        m_store.setVaultNotice(stepNotFoundNotice());
+        return false;
+    };
+    change.intents = [](const QStringList& before, const QStringList&, int at) {
+        Intents said;
+        if (const auto t = WritePath::target(before, at))
+            said.push_back(intent::Edit{*t, before[at], {}});
+        return said;
+    };
+    return m_write.changeTask(task, change);
+}
+
+void TaskOperations::startTimer(const TodoItem& task)
+{
+    const QDateTime now = Clock::current().now();
+    WritePath::TaskChange change;
+    change.openOnly = true;
+    change.edit = [now](QStringList& lines, int at) { return !TaskTimer::start(lines, at, now).isEmpty(); };
+    change.intents = [](const QStringList& before, const QStringList& after, int) {
+        return WritePath::editsOfChangedLines(before, after, &WritePath::timerFields);
+    };
+    m_write.changeTask(task, change);
+}
+
+void TaskOperations::pauseTimer(const TodoItem& task)
+{
+    const QDateTime now = Clock::current().now();
+    WritePath::TaskChange change = lineRewrite(true, {}, {});
+    change.edit = [now](QStringList& lines, int at) {
+        const QString paused = TaskTimer::pause(lines[at], now);
+        if (paused == lines[at])
+            return false; // no timer was running
+        lines[at] = paused;
+        return true;
+    };
+    change.intents = [](const QStringList& before, const QStringList& after, int at) {
+        Intents said;
+        if (const auto t = WritePath::target(before, at))
+            said.push_back(intent::Edit{*t, after[at], WritePath::timerFields(after[at])});
+        return said;
+    };
+    m_write.changeTask(task, change);
+}
+
+bool TaskOperations::completeTask(const TodoItem& task)
+{
+    const QDateTime now = Clock::current().now();
+    WritePath::TaskChange change;
+    change.openOnly = true;
+    // A done.md that cannot be read now (a cloud placeholder, damaged text) could not take the
+    // entry: ticking the task off anyway would lose it from the log.
+    change.ready = [this] {
+        if (VaultFiles::status(m_store.documentPath(QStringLiteral("done.md"))) != VaultFiles::Status::unusable)
+            return true;
+        m_store.setVaultNotice(QStringLiteral("done.md isn't readable right now — the task stays open, retry shortly"));
+        return false;
+    };
+    change.edit = [now](QStringList& lines, int at) {
+        QString line = lines[at];
+        const qsizetype prefix = line.indexOf(TodoParser::openPrefix);
+        if (prefix < 0)
+            return false;
+        line.replace(prefix, TodoParser::openPrefix.size(), TodoParser::donePrefix.toString());
+        line = TaskTimer::pause(line, now);
+        if (RepeatLine::rule(line))
+            line = RepeatLine::arm(line, now);
+        lines[at] = line;
+        return true;
+    };
+    change.intents = [now](const QStringList& before, const QStringList&, int at) {
+        Intents said;
+        QString line = before[at];
+        line.replace(line.indexOf(TodoParser::openPrefix), TodoParser::openPrefix.size(),
+                     TodoParser::donePrefix.toString());
+        if (const auto t = WritePath::target(before, at))
+            said.push_back(intent::Complete{*t, line, now.toLocalTime().toString(QStringLiteral("HH:mm"))});
+        return said;
+    };
+    change.afterWrite = [this, &task](const QStringList& written, int at) {
+        TodoItem logged = task;
+        logged.spentMinutes = TaskTimer::spentMinutes(written[at]);
+        logged.ranMinutes = TaskTimer::ranMinutes(written[at]);
+        logged.timerStartedAt.reset();
+        m_store.logCompletion(logged);
+    };
+    return m_write.changeTask(task, change);
+}
+
+void TaskOperations::uncompleteTask(const TodoItem& task)
+{
+    const auto reopen = [](const QString& line) {
+        QString out = line;
+        out.replace(TodoParser::donePrefix.toString(), TodoParser::openPrefix.toString());
+        return RepeatLine::disarm(out);
+    };
+    WritePath::TaskChange change = lineRewrite(false, reopen, {});
+    change.intents = [](const QStringList& before, const QStringList& after, int at) {
+        Intents said;
+        if (const auto t = WritePath::target(before, at))
+            said.push_back(intent::Uncomplete{*t, after[at]});
+        return said;
+    };
+    if (!m_write.changeTask(task, change))
+        return;
+    m_store.removeDoneEntry(task.title, std::nullopt, m_store.todayString());
+    m_store.recompute();
+}
+
+void TaskOperations::acceptProposal(const TodoItem& task)
+{
+    WritePath::TaskChange change;
+    change.edit = [this](QStringList& lines, int at) {
+        if (!lines[at].contains(TodoParser::proposedPrefix)) {
+            m_store.setVaultNotice(ScheduleStore::notFoundNotice());
+            return false;
+        }
+        lines[at].replace(TodoParser::proposedPrefix.toString(), TodoParser::openPrefix.toString());
+        return true;
+    };
+    change.intents = [](const QStringList& before, const QStringList& after, int at) {
+        Intents said;
+        if (const auto t = WritePath::target(before, at))
+            said.push_back(intent::Accept{*t, after[at]});
+        return said;
+    };
+    m_write.changeTask(task, change);
+}
+
+void TaskOperations::rejectProposal(const TodoItem& task)
+{
+    WritePath::TaskChange change;
+    change.edit = [this](QStringList& lines, int at) {
+        if (!lines[at].contains(TodoParser::proposedPrefix)) {
+            m_store.setVaultNotice(ScheduleStore::notFoundNotice());
+            return false;
+        }
+        removeWithNotes(lines, at);
+        return true;
+    };
+    change.intents = [](const QStringList& before, const QStringList&, int at) { return removal(before, at, true); };
+    if (m_write.changeTask(task, change))
+        m_store.appendDayMarker(QStringLiteral("rejected: ") + task.title);
+}
+
+void TaskOperations::confirmRemoval(const TodoItem& task)
+{
+    WritePath::TaskChange change;
+    change.edit = [this](QStringList& lines, int at) {
+        if (!RemovalRequest::requester(lines[at])) {
+            m_store.setVaultNotice(ScheduleStore::notFoundNotice());
+            return false;
+        }
+        removeWithNotes(lines, at);
+        return true;
+    };
+    change.intents = [](const QStringList& before, const QStringList&, int at) { return removal(before, at, false); };
+    if (!m_write.changeTask(task, change))
+        return;
+    m_store.appendDayMarker(QStringLiteral("removed: ") + task.title + QStringLiteral(" (asked by ")
+                            + task.removalRequestedBy.value_or(QStringLiteral("an agent")) + u')');
+    for (const Attachment& a : task.attachments)
+        deleteAttachmentFileIfUnreferenced(a);
+}
+
+void TaskOperations::declineRemoval(const TodoItem& task)
+{
+    WritePath::TaskChange change = lineRewrite(false, {}, {});
+    change.edit = [](QStringList& lines, int at) {
+        // The agent may have withdrawn its request meanwhile: nothing to do, nothing to say.
+        if (!RemovalRequest::requester(lines[at]))
+            return false;
+        lines[at] = RemovalRequest::clear(lines[at]);
+        return true;
+    };
+    m_write.changeTask(task, change);
+}
+
+bool TaskOperations::setReminder(const TodoItem& task, const std::optional<QDateTime>& at)
+{
+    const std::optional<QString> stamp = at ? std::optional<QString>(Reminder::stamp(*at)) : std::nullopt;
+    return m_write.changeTask(
+        task, lineRewrite(false, [at](const QString& line) { return Reminder::setting(at, line); },
+                          FieldMap{{Reminder::key, stamp}}));
+}
+
+std::optional<TodoItem> TaskOperations::openTask(const QString& title, const std::optional<QDateTime>& remindAt)
+{
+    m_write.adoptFreshLines();
+    std::optional<TodoItem> first;
+    for (const TodoItem& item : TodoParser::parse(m_store.m_rawTodoLines)) {
+        if (item.title != title)
+            continue;
+        if (!first)
+            first = item;
+        if (!remindAt)
+            break;
+        if (item.remindAt == remindAt)
+            return item;
+    }
+    return first;
+}
+
+bool TaskOperations::snoozeReminded(const QString& title, const std::optional<QDateTime>& remindAt,
+                                    const QDateTime& until)
+{
+    const auto task = openTask(title, remindAt);
+    if (!task)
+        return false;
+    return setReminder(*task, until);
+}
+
+} // namespace corvantis
