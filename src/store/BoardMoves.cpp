@@ -108,7 +108,7 @@ void BoardMoves::moveTaskToSection(const QUuid& id, Section to)
     else if (to == Section::backlog)
         value = today.addDays(2).toString(QStringLiteral("yyyy-MM-dd"));
     WritePath::TaskChange change;
-    change.openOnly = true;
+    change.kinds = TaskLookup::open;
     change.edit = [value](QStringList& lines, int at) {
         lines[at] = TodoParser::setToken(lines[at], u"defer", value);
         return true;

@@ -107,6 +107,17 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
     return false;
 }
 
+bool DoneLogWriter::canTakeLines() const
+{
+    const QString path = m_store.documentPath(doneName);
+    const VaultFiles::Status status = VaultFiles::status(path);
+    if (status == VaultFiles::Status::unusable)
+        return false;
+    if (status == VaultFiles::Status::present && !QFileInfo(path).isWritable())
+        return false;
+    return QFileInfo(m_store.m_schedulerDir).isWritable();
+}
+
 void DoneLogWriter::logCompletion(const TodoItem& task)
 {
     const QString day = m_store.todayString();

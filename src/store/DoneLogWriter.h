@@ -35,6 +35,9 @@ public:
     // Reopens the entry's task in todos.md, then removes the entry from its day.
     void uncomplete(const DoneEntry& entry, const QString& day);
     void markPreflight();
+    // Whether done.md could take new lines now: absent, or text that can be replaced, in a
+    // folder where a new file can be made.
+    bool canTakeLines() const;
     bool logCall(const QString& line);
 
 private:

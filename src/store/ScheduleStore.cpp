@@ -147,7 +147,7 @@ bool StoreOperations::editTask(const TodoItem& task, bool openOnly,
                                const std::function<bool(QStringList&, int)>& edit)
 {
     WritePath::TaskChange change;
-    change.openOnly = openOnly;
+    change.kinds = openOnly ? TaskLookup::open : TaskLookup::anyKind;
     change.edit = edit;
     change.intents = [&intents](const QStringList& before, const QStringList&, int at) { return intents(before, at); };
     return m_writePath->changeTask(task, change);
@@ -156,6 +156,11 @@ bool StoreOperations::editTask(const TodoItem& task, bool openOnly,
 QString ScheduleStore::notFoundNotice()
 {
     return QStringLiteral("couldn't find that task in your lists — the line may have been edited or removed");
+}
+
+QString ScheduleStore::ambiguousNotice()
+{
+    return QStringLiteral("couldn't tell which of your tasks that was — the list changed meanwhile, nothing was written");
 }
 
 QString ScheduleStore::todayString() const

@@ -163,6 +163,9 @@ public:
     int clearStarterPlaceholders();
 
     static QString notFoundNotice();
+    // A task whose line moved while identical lines stand beside it, or whose line is gone while
+    // more than one line has its title, cannot be told apart: the store refuses.
+    static QString ambiguousNotice();
 
 signals:
     void queueChanged();

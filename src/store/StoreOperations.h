@@ -24,6 +24,7 @@ public:
     using Section = BoardMoves::Section;
     using GoAroundSummary = BatchOperations::GoAroundSummary;
     using EndOfDayChoice = BatchOperations::EndOfDayChoice;
+    using EndOfDayDecision = BatchOperations::EndOfDayDecision;
     using DayFit = DayReadouts::DayFit;
 
     // --- The parts -----------------------------------------------------------------------------
@@ -75,7 +76,9 @@ public:
 
     // --- Many tasks in one write (BatchOperations) ---------------------------------------------
     void goAround() { m_batches->goAround(); }
-    void closeDay(const QHash<QUuid, EndOfDayChoice>& decisions) { m_batches->closeDay(decisions); }
+    // The end-of-day sheet hands each row's task as it read it; false keeps the sheet open.
+    bool closeDayAsShown(const QList<EndOfDayDecision>& decisions) { return m_batches->closeDayAsShown(decisions); }
+    bool closeDay(const QHash<QUuid, EndOfDayChoice>& decisions) { return m_batches->closeDay(decisions); }
 
     // --- done.md (DoneLogWriter) ---------------------------------------------------------------
     void logCompletion(const TodoItem& task) { m_doneLogWriter->logCompletion(task); }

@@ -30,11 +30,11 @@ std::optional<QString> trimmedOrNone(const QString& value)
 }
 
 // A change that rewrites the task's one line and records it as an edit with `fields`.
-WritePath::TaskChange lineRewrite(bool openOnly, const std::function<QString(const QString&)>& rewrite,
+WritePath::TaskChange lineRewrite(unsigned kinds, const std::function<QString(const QString&)>& rewrite,
                                   const FieldMap& fields)
 {
     WritePath::TaskChange change;
-    change.openOnly = openOnly;
+    change.kinds = kinds;
     change.edit = [rewrite](QStringList& lines, int at) {
         lines[at] = rewrite(lines[at]);
         return true;
@@ -130,7 +130,7 @@ void TaskOperations::applyTaskEdit(const TodoItem& task, const QString& title, c
     fields.insert(QStringLiteral("repeat"), trimmedOrNone(repeatToken));
     if (remind)
         fields.insert(QStringLiteral("remind"), trimmedOrNone(*remind));
-    WritePath::TaskChange change = lineRewrite(false, rewrite, fields);
+    WritePath::TaskChange change = lineRewrite(TaskLookup::open, rewrite, fields);
     change.edit = [&](QStringList& lines, int at) {
         lines[at] = rewrite(lines[at]);
         TodoParser::updateNotes(lines, at, notes);
@@ -159,6 +159,7 @@ void TaskOperations::deleteAttachmentFileIfUnreferenced(const Attachment& attach
 void TaskOperations::removeTask(const TodoItem& task)
 {
     WritePath::TaskChange change;
+    change.kinds = TaskLookup::open;
     change.edit = [](QStringList& lines, int at) {
         removeWithNotes(lines, at);
         return true;
@@ -173,13 +174,14 @@ void TaskOperations::keepTask(const TodoItem& task)
 {
     const QString today = m_store.todayString();
     m_write.changeTask(task, lineRewrite(
-                                 false, [today](const QString& line) { return TodoParser::setToken(line, u"kept", today); },
+                                 TaskLookup::open, [today](const QString& line) { return TodoParser::setToken(line, u"kept", today); },
                                  FieldMap{{QStringLiteral("kept"), today}}));
 }
 
 bool TaskOperations::setStep(const TodoItem& task, const TaskStep& step, bool done)
 {
     WritePath::TaskChange change;
+    change.kinds = TaskLookup::open;
     change.edit = [this, step, done](QStringList& lines, int at) {
         if (TodoParser::setStep(lines, at, step, done))
             return true;
@@ -199,7 +201,7 @@ void TaskOperations::startTimer(const TodoItem& task)
 {
     const QDateTime now = Clock::current().now();
     WritePath::TaskChange change;
-    change.openOnly = true;
+    change.kinds = TaskLookup::open;
     change.edit = [now](QStringList& lines, int at) { return !TaskTimer::start(lines, at, now).isEmpty(); };
     change.intents = [](const QStringList& before, const QStringList& after, int) {
         return WritePath::editsOfChangedLines(before, after, &WritePath::timerFields);
@@ -210,7 +212,7 @@ void TaskOperations::startTimer(const TodoItem& task)
 void TaskOperations::pauseTimer(const TodoItem& task)
 {
     const QDateTime now = Clock::current().now();
-    WritePath::TaskChange change = lineRewrite(true, {}, {});
+    WritePath::TaskChange change = lineRewrite(TaskLookup::open, {}, {});
     change.edit = [now](QStringList& lines, int at) {
         const QString paused = TaskTimer::pause(lines[at], now);
         if (paused == lines[at])
@@ -231,7 +233,7 @@ bool TaskOperations::completeTask(const TodoItem& task)
 {
     const QDateTime now = Clock::current().now();
     WritePath::TaskChange change;
-    change.openOnly = true;
+    change.kinds = TaskLookup::open;
     // A done.md that cannot be read now (a cloud placeholder, damaged text) could not take the
     // entry: ticking the task off anyway would lose it from the log.
     change.ready = [this] {
@@ -252,13 +254,11 @@ bool TaskOperations::completeTask(const TodoItem& task)
         lines[at] = line;
         return true;
     };
-    change.intents = [now](const QStringList& before, const QStringList&, int at) {
+    // The index is told the line as written: timer paused, repeat armed.
+    change.intents = [now](const QStringList& before, const QStringList& after, int at) {
         Intents said;
-        QString line = before[at];
-        line.replace(line.indexOf(TodoParser::openPrefix), TodoParser::openPrefix.size(),
-                     TodoParser::donePrefix.toString());
         if (const auto t = WritePath::target(before, at))
-            said.push_back(intent::Complete{*t, line, now.toLocalTime().toString(QStringLiteral("HH:mm"))});
+            said.push_back(intent::Complete{*t, after[at], now.toLocalTime().toString(QStringLiteral("HH:mm"))});
         return said;
     };
     change.afterWrite = [this, &task](const QStringList& written, int at) {
@@ -278,7 +278,7 @@ void TaskOperations::uncompleteTask(const TodoItem& task)
         out.replace(TodoParser::donePrefix.toString(), TodoParser::openPrefix.toString());
         return RepeatLine::disarm(out);
     };
-    WritePath::TaskChange change = lineRewrite(false, reopen, {});
+    WritePath::TaskChange change = lineRewrite(TaskLookup::done, reopen, {});
     change.intents = [](const QStringList& before, const QStringList& after, int at) {
         Intents said;
         if (const auto t = WritePath::target(before, at))
@@ -294,6 +294,7 @@ void TaskOperations::uncompleteTask(const TodoItem& task)
 void TaskOperations::acceptProposal(const TodoItem& task)
 {
     WritePath::TaskChange change;
+    change.kinds = TaskLookup::proposed;
     change.edit = [this](QStringList& lines, int at) {
         if (!lines[at].contains(TodoParser::proposedPrefix)) {
             m_store.setVaultNotice(ScheduleStore::notFoundNotice());
@@ -314,6 +315,7 @@ void TaskOperations::acceptProposal(const TodoItem& task)
 void TaskOperations::rejectProposal(const TodoItem& task)
 {
     WritePath::TaskChange change;
+    change.kinds = TaskLookup::proposed;
     change.edit = [this](QStringList& lines, int at) {
         if (!lines[at].contains(TodoParser::proposedPrefix)) {
             m_store.setVaultNotice(ScheduleStore::notFoundNotice());
@@ -330,6 +332,7 @@ void TaskOperations::rejectProposal(const TodoItem& task)
 void TaskOperations::confirmRemoval(const TodoItem& task)
 {
     WritePath::TaskChange change;
+    change.kinds = TaskLookup::open | TaskLookup::done;
     change.edit = [this](QStringList& lines, int at) {
         if (!RemovalRequest::requester(lines[at])) {
             m_store.setVaultNotice(ScheduleStore::notFoundNotice());
@@ -349,7 +352,7 @@ void TaskOperations::confirmRemoval(const TodoItem& task)
 
 void TaskOperations::declineRemoval(const TodoItem& task)
 {
-    WritePath::TaskChange change = lineRewrite(false, {}, {});
+    WritePath::TaskChange change = lineRewrite(TaskLookup::open | TaskLookup::done, {}, {});
     change.edit = [](QStringList& lines, int at) {
         // The agent may have withdrawn its request meanwhile: nothing to do, nothing to say.
         if (!RemovalRequest::requester(lines[at]))
@@ -364,7 +367,7 @@ bool TaskOperations::setReminder(const TodoItem& task, const std::optional<QDate
 {
     const std::optional<QString> stamp = at ? std::optional<QString>(Reminder::stamp(*at)) : std::nullopt;
     return m_write.changeTask(
-        task, lineRewrite(false, [at](const QString& line) { return Reminder::setting(at, line); },
+        task, lineRewrite(TaskLookup::open, [at](const QString& line) { return Reminder::setting(at, line); },
                           FieldMap{{Reminder::key, stamp}}));
 }
 

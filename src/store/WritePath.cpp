@@ -19,14 +19,6 @@ QString changedNotice()
     return QStringLiteral("your files changed while that was saving — nothing was written, retry shortly");
 }
 
-// The title part of a task line after its six-character prefix: up to the first "|", with
-// empty pieces skipped.
-QString titlePart(QStringView rest)
-{
-    const auto pieces = rest.split(u'|', Qt::SkipEmptyParts);
-    return Text::trimmed(pieces.isEmpty() ? rest : pieces.first());
-}
-
 } // namespace
 
 WritePath::WritePath(ScheduleStore& store) : m_store(store) {}
@@ -124,6 +116,7 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
         if (VaultFiles::status(path) != VaultFiles::Status::missing) {
             m_store.setVaultNotice(
                 QStringLiteral("todos.md isn't readable right now — nothing was written, retry shortly"));
+            forgetUnwritten();
             return false;
         }
     } else if (!casPasses(std::nullopt, disk.text)) {
@@ -151,9 +144,11 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
     markSelfWrite();
     if (!VaultFiles::write(path, joined)) {
         m_store.setVaultNotice(QStringLiteral("couldn't write todos.md — the change wasn't saved, retry shortly"));
+        forgetUnwritten();
         return false;
     }
     m_lastKnownBytes.insert(QString(), joined);
+    m_lastWrittenIntents = intents;
     ledger = m_store.m_ledger.get();
     if (staged && ledger && ledger->commit(*staged) == CommitOutcome::drifted)
         m_store.noteDrift(FileKey::todos);
@@ -161,12 +156,20 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
     return true;
 }
 
+void WritePath::forgetUnwritten()
+{
+    // The store's lines held an edit that never reached the file; they go back to the text last
+    // read or written, so nothing shows or is written later that the file never had.
+    const auto known = m_lastKnownBytes.constFind(QString());
+    if (known != m_lastKnownBytes.constEnd())
+        m_store.setRawTodoLines(Text::splitLines(*known));
+}
+
 bool WritePath::changeTask(const TodoItem& task, const TaskChange& change)
 {
     const bool adopted = adoptFreshLines(task.file);
-    const int index = resolveLineIndex(m_store.m_rawTodoLines, task, change.openOnly);
+    const int index = locate(m_store.m_rawTodoLines, task, change.kinds);
     if (index < 0) {
-        m_store.setVaultNotice(ScheduleStore::notFoundNotice());
         m_store.recompute();
         return false;
     }
@@ -187,11 +190,9 @@ bool WritePath::changeTask(const TodoItem& task, const TaskChange& change)
     // On a file changed underneath, the task is looked for again in the fresh lines.
     int at = index;
     const Change again = [this, &task, &change, &at](QStringList& fresh) -> std::optional<std::vector<Intent>> {
-        const int found = resolveLineIndex(fresh, task, change.openOnly);
-        if (found < 0) {
-            m_store.setVaultNotice(ScheduleStore::notFoundNotice());
+        const int found = locate(fresh, task, change.kinds);
+        if (found < 0)
             return std::nullopt;
-        }
         const QStringList previous = fresh;
         if (!change.edit(fresh, found))
             return std::nullopt;
@@ -207,20 +208,23 @@ bool WritePath::changeTask(const TodoItem& task, const TaskChange& change)
 
 int WritePath::resolveLineIndex(const QStringList& lines, const TodoItem& task, bool openOnly) const
 {
-    const auto matches = [&](const QString& line) {
-        const QStringView trimmed = Text::trimmedView(line);
-        const bool prefixed = openOnly ? trimmed.startsWith(TodoParser::openPrefix)
-                                       : (trimmed.startsWith(TodoParser::openPrefix)
-                                          || trimmed.startsWith(TodoParser::donePrefix)
-                                          || trimmed.startsWith(TodoParser::proposedPrefix));
-        return prefixed && titlePart(trimmed.mid(6)) == task.title;
-    };
-    if (task.lineIndex >= 0 && task.lineIndex < lines.size() && matches(lines[task.lineIndex]))
-        return int(task.lineIndex);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (matches(lines[i]))
-            return int(i);
+    const TaskLookup::Result found = TaskLookup::find(lines, task, openOnly ? TaskLookup::open : TaskLookup::anyKind);
+    return found.found() ? found.index : -1;
+}
+
+int WritePath::locate(const QStringList& lines, const TodoItem& task, unsigned kinds, bool placeOnly)
+{
+    const TaskLookup::Result found = TaskLookup::find(lines, task, kinds, placeOnly);
+    switch (found.outcome) {
+    case TaskLookup::Result::Outcome::found:
+        return found.index;
+    case TaskLookup::Result::Outcome::ambiguous:
+        m_store.setVaultNotice(ScheduleStore::ambiguousNotice());
+        return -1;
+    case TaskLookup::Result::Outcome::missing:
+        break;
     }
+    m_store.setVaultNotice(ScheduleStore::notFoundNotice());
     return -1;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ledger/Ledger.h"
+#include "store/TaskLookup.h"
 #include "vault/TodoItem.h"
 
 #include <QHash>
@@ -72,7 +73,8 @@ public:
     // task, check it is ready, edit a copy, write it (finding and editing once more on the fresh
     // lines of a file changed underneath), then run `afterWrite` and the read pass.
     struct TaskChange {
-        bool openOnly = false;
+        // The kinds of line that can hold the task (TaskLookup).
+        unsigned kinds = TaskLookup::anyKind;
         // Edits the task at `at`; false declines (setting its own notice when it has one).
         std::function<bool(QStringList& lines, int at)> edit;
         // The intents of the edit, from the lines before and after it.
@@ -85,7 +87,11 @@ public:
     };
     bool changeTask(const TodoItem& task, const TaskChange& change);
 
+    // Where the task stands in `lines` (TaskLookup::find); -1 when it is missing or when more
+    // than one line could be it.
     int resolveLineIndex(const QStringList& lines, const TodoItem& task, bool openOnly) const;
+    // The same, setting the store's notice when the task cannot be told.
+    int locate(const QStringList& lines, const TodoItem& task, unsigned kinds, bool placeOnly = false);
 
     // The block an intent about `line` names, in `lines` of the document `name` (todos.md when
     // none).
@@ -98,13 +104,18 @@ public:
     static std::vector<Intent> editsOfChangedLines(const QStringList& before, const QStringList& after,
                                                    const std::function<FieldMap(const QString&)>& fields);
 
+    // The intents of the last todos.md write that went through, as they were handed to the index.
+    const std::vector<Intent>& lastWrittenIntents() const { return m_lastWrittenIntents; }
+
 private:
+    void forgetUnwritten();
     bool writeLocked(const std::vector<Intent>& intents, const Change& reapply, const std::optional<QString>& batch);
 
     ScheduleStore& m_store;
     QHash<QString, QString> m_lastKnownBytes;
     std::unique_ptr<VaultLock> m_lock;
     int m_holds = 0;
+    std::vector<Intent> m_lastWrittenIntents;
 };
 
 } // namespace corvantis

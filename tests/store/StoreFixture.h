@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -99,6 +102,41 @@ protected:
         return *m_store;
     }
     ScheduleStore& makeStore() { return makeStore(options()); }
+
+    // What an agent does between a screen showing a task and the person acting on it: one tool
+    // call through the real agents' server on this vault. The reply's text.
+    QString agent(const QString& tool, const QJsonObject& arguments)
+    {
+#ifdef CORVANTIS_MCP_BINARY
+        QProcess server;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home());
+        env.insert("XDG_STATE_HOME", home() + "/.state");
+        env.insert("XDG_DATA_HOME", home() + "/.local/share");
+        env.remove("CORVANTIS_VAULT");
+        server.setProcessEnvironment(env);
+        server.start(CORVANTIS_MCP_BINARY, QStringList{});
+        EXPECT_TRUE(server.waitForStarted());
+        const QJsonObject call{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
+                               {"params", QJsonObject{{"name", tool}, {"arguments", arguments}}}};
+        server.write(QJsonDocument(call).toJson(QJsonDocument::Compact) + "\n");
+        server.closeWriteChannel();
+        EXPECT_TRUE(server.waitForFinished(30000));
+        const QJsonObject reply = QJsonDocument::fromJson(server.readAllStandardOutput()).object();
+        return reply.value("result").toObject().value("content").toArray().first().toObject().value("text").toString();
+#else
+        ADD_FAILURE() << "the agents' server was not built";
+        return {};
+#endif
+    }
+    // Someone rewriting a document in place with `sed -i`.
+    void sed(const QString& name, const QString& script)
+    {
+        QProcess p;
+        p.start("sed", {"-i", script, vault(name)});
+        ASSERT_TRUE(p.waitForFinished());
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
     // A started store whose first read pass is done.
     ScheduleStore& startedStore()
     {

@@ -78,8 +78,10 @@ TEST_F(TaskOperationsTest, StaleAnswersAreRefusedOrIgnoredWithoutWriting)
 
     // Of two tasks with one title, the one at the remembered line is the one changed.
     store.setVaultNotice(std::nullopt);
-    TodoItem second = task("same");
-    second.lineIndex = 3;
+    TodoItem second;
+    for (const TodoItem& t : TodoParser::parse(store.rawTodoLines()))
+        if (t.lineIndex == 3)
+            second = t;
     store.keepTask(second);
     EXPECT_EQ(todos(), "- [ ] proposal | by: claude\n- [ ] asked\n- [ ] same\n- [ ] same | effort: 1h | kept: 2026-03-10");
     TodoItem gone;
@@ -186,6 +188,101 @@ TEST_F(TaskOperationsTest, OpenTaskPrefersTheReminderTimeThenTheTopmost)
     EXPECT_EQ(store.openTask("call", QDateTime(QDate(2026, 3, 10), QTime(12, 0)))->lineIndex, 1);
     EXPECT_EQ(store.openTask("call", std::nullopt)->lineIndex, 1);
     EXPECT_EQ(store.openTask("Call", std::nullopt), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// A write the file refused leaves nothing behind in the store's lines: the task that was never
+// written is not shown, and the next write does not carry it in.
+TEST_F(TaskOperationsTest, ARefusedAddLeavesTheLinesAsTheFileHasThem)
+{
+    put("todos.md", "- [ ] first\n");
+    ScheduleStore& store = readStore();
+    // Another program leaves todos.md half-written (not text) before the add.
+    put("todos.md", "- [ ] first\n\xff\n");
+    EXPECT_FALSE(store.addTaskLine("never written"));
+    EXPECT_EQ(notice(), "todos.md isn't readable right now — nothing was written, retry shortly");
+    EXPECT_EQ(store.rawTodoLines(), (QStringList{"- [ ] first", ""}));
+    EXPECT_EQ(get("todos.md"), "- [ ] first\n\xff\n");
+
+    put("todos.md", "- [ ] first\n");
+    EXPECT_TRUE(store.addTaskLine("second"));
+    EXPECT_EQ(todos(), "- [ ] first\n\n- [ ] second");
+}
+
+// The index is told the line the completion wrote: the timer paused into spent:, the repeat
+// armed for its next day.
+TEST_F(TaskOperationsTest, TheCompletionIsRecordedWithTheLineWritten)
+{
+    put("todos.md", "- [ ] standup | repeat: daily | timer: 2026-03-10 09:00\n");
+    ScheduleStore& store = readStore();
+    ASSERT_TRUE(store.completeTask(task("standup")));
+    const QString written = QString::fromUtf8(get("todos.md")).split('\n').first();
+    EXPECT_TRUE(written.startsWith("- [x] standup | repeat: daily | spent: 30m")) << written.toStdString();
+    const std::vector<Intent>& intents = store.writePath().lastWrittenIntents();
+    ASSERT_EQ(intents.size(), 1u);
+    ASSERT_TRUE(std::holds_alternative<intent::Complete>(intents.front()));
+    EXPECT_EQ(std::get<intent::Complete>(intents.front()).raw.toStdString(), written.toStdString());
+}
+
+} // namespace
+
+namespace {
+
+// An agent's line lands above a ticked-off "Email Bob" and today's open one while the card
+// shows the open one; handing it off removes the open task, never the record of the done one.
+TEST_F(TaskOperationsTest, AnOpenTaskIsNeverTakenForADoneOneOfItsTitle)
+{
+    put("todos.md", "- [x] Email Bob | effort: 15m\n- [ ] Email Bob | effort: 30m\n- [ ] other\n");
+    ScheduleStore& store = readStore();
+    const TodoItem shown = openOne("Email Bob");
+    sed("todos.md", "1i - [ ] agent's | by: claude");
+    store.removeTask(shown);
+    EXPECT_EQ(todos(), "- [ ] agent's | by: claude\n- [x] Email Bob | effort: 15m\n- [ ] other\n");
+    EXPECT_EQ(store.vaultNotice(), std::nullopt);
+}
+
+// Two tasks read the same; once a line lands above them nothing tells which one the card
+// showed, so the store refuses rather than guess.
+TEST_F(TaskOperationsTest, TwinsThatMovedAreRefusedNotGuessed)
+{
+    put("todos.md", "- [ ] Call mum\n  about Sunday\n- [ ] Call mum\n  about the car\n");
+    ScheduleStore& store = readStore();
+    const QList<TodoItem> twins = openAll("Call mum");
+    ASSERT_EQ(twins.size(), 2);
+    sed("todos.md", "1i - [ ] agent's | by: claude");
+    const std::string after = todos();
+    store.removeTask(twins[1]);
+    EXPECT_EQ(notice(), cannotTell);
+    store.setVaultNotice(std::nullopt);
+    store.completeTask(twins[0]);
+    EXPECT_EQ(notice(), cannotTell);
+    EXPECT_EQ(todos(), after);
+    EXPECT_FALSE(QFile::exists(vault("done.md")));
+
+    // Read again, each twin is its own task.
+    store.recompute();
+    store.removeTask(openAll("Call mum")[1]);
+    EXPECT_EQ(todos(), "- [ ] agent's | by: claude\n- [ ] Call mum\n  about Sunday\n");
+}
+
+// An agent re-files the task the card shows (a token changes, so its identity does); the tick
+// still lands on it, the one task of that title, with the agent's token kept.
+TEST_F(TaskOperationsTest, ATaskAnAgentChangedIsStillTheOneTicked)
+{
+    put("todos.md", "- [ ] write report | effort: 1h\n- [ ] read | effort: 30m\n");
+    ScheduleStore& store = readStore();
+    const TodoItem shown = openOne("write report");
+    const QString reply = agent("set_block", QJsonObject{{"title", "write report"}, {"block", "deep"}});
+    ASSERT_TRUE(get("todos.md").contains("block: deep")) << reply.toStdString();
+    const QString byAgent = QString::fromUtf8(get("todos.md"));
+    ASSERT_TRUE(store.completeTask(shown));
+    QString expected = byAgent;
+    expected.replace("- [ ] write report", "- [x] write report");
+    EXPECT_EQ(todos(), expected.toStdString());
+    EXPECT_EQ(done(), "## 2026-03-10\n- [x] write report | effort: 1h | at: 09:30\n");
 }
 
 } // namespace

@@ -135,7 +135,8 @@ TEST_F(WritePathTest, TasksAreFoundByLineThenByTitle)
     t.title = "same";
     t.lineIndex = 7;
     EXPECT_EQ(store.resolveLineIndex(t, true), 1);
-    EXPECT_EQ(store.resolveLineIndex(t, false), 0);
+    // A ticked-off and an open line both carry the title: which one was meant cannot be told.
+    EXPECT_EQ(store.resolveLineIndex(t, false), -1);
     t.lineIndex = 1;
     EXPECT_EQ(store.resolveLineIndex(t, false), 1);
     t.title = "missing";
