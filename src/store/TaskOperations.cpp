@@ -8,6 +8,7 @@
 #include "store/AttachmentService.h"
 #include "store/ScheduleStore.h"
 #include "store/VaultFiles.h"
+#include "store/TaskLookup.h"
 #include "store/WritePath.h"
 #include "util/Clock.h"
 #include "util/Text.h"
@@ -96,6 +97,223 @@ bool TaskOperations::addTaskLine(const QString& raw, const QStringList& notes)
     return wrote;
 }
 
+namespace {
+
+// One field of the editor: how it is written onto a line, and how a parsed task reads it back.
+struct EditorField {
+    const char* name;
+    std::function<void(TaskOperations::TaskEdit& to, const TaskOperations::TaskEdit& from)> take;
+    std::function<bool(const TaskOperations::TaskEdit&)> isSet;
+    std::function<QString(const QString& line, const TaskOperations::TaskEdit&)> write;
+    std::function<bool(const TodoItem&, const TodoItem&)> reads; // whether two tasks read the same
+    std::function<std::optional<QString>(const TaskOperations::TaskEdit&)> recorded; // the intent's field
+};
+
+template <typename T>
+std::function<bool(const TodoItem&, const TodoItem&)> same(T TodoItem::*member)
+{
+    return [member](const TodoItem& a, const TodoItem& b) { return a.*member == b.*member; };
+}
+
+QString tokenWriter(const QString& line, QStringView key, const std::optional<QString>& text)
+{
+    return TodoParser::setToken(line, key, text ? trimmedOrNone(*text) : std::nullopt);
+}
+
+// In the order the editor has always written them; a rewritten token moves to the end.
+const QList<EditorField>& editorFields()
+{
+    using E = TaskOperations::TaskEdit;
+    static const QList<EditorField> fields{
+        {"title", [](E& to, const E& from) { to.title = from.title; },
+         [](const E& e) { return e.title.has_value(); },
+         [](const QString& line, const E& e) { return TodoParser::setTitle(line, *e.title); }, same(&TodoItem::title),
+         [](const E& e) { return e.title; }},
+        {"project", [](E& to, const E& from) { to.project = from.project; },
+         [](const E& e) { return e.project.has_value(); },
+         [](const QString& line, const E& e) { return tokenWriter(line, u"project", e.project); },
+         same(&TodoItem::project), [](const E& e) { return trimmedOrNone(*e.project); }},
+        {"effort", [](E& to, const E& from) { to.effort = from.effort; },
+         [](const E& e) { return e.effort.has_value(); },
+         [](const QString& line, const E& e) { return tokenWriter(line, u"effort", e.effort); },
+         [](const TodoItem& a, const TodoItem& b) {
+             return a.effortSpecified == b.effortSpecified && a.effortMinutes == b.effortMinutes;
+         },
+         [](const E& e) { return trimmedOrNone(*e.effort); }},
+        {"deadline", [](E& to, const E& from) { to.deadline = from.deadline; },
+         [](const E& e) { return e.deadline.has_value(); },
+         [](const QString& line, const E& e) { return tokenWriter(line, u"deadline", e.deadline); },
+         same(&TodoItem::deadline), [](const E& e) { return trimmedOrNone(*e.deadline); }},
+        {"defer", [](E& to, const E& from) { to.deferUntil = from.deferUntil; },
+         [](const E& e) { return e.deferUntil.has_value(); },
+         [](const QString& line, const E& e) { return tokenWriter(line, u"defer", e.deferUntil); },
+         same(&TodoItem::deferUntil), [](const E& e) { return trimmedOrNone(*e.deferUntil); }},
+        {"priority", [](E& to, const E& from) { to.priority = from.priority; },
+         [](const E& e) { return e.priority.has_value(); },
+         [](const QString& line, const E& e) {
+             return TodoParser::setToken(line, u"priority",
+                                         *e.priority ? std::optional<QString>(QString::number(**e.priority)) : std::nullopt);
+         },
+         same(&TodoItem::priority),
+         [](const E& e) { return *e.priority ? std::optional<QString>(QString::number(**e.priority)) : std::nullopt; }},
+        {"repeat", [](E& to, const E& from) { to.repeat = from.repeat; },
+         [](const E& e) { return e.repeat.has_value(); },
+         [](const QString& line, const E& e) { return tokenWriter(line, u"repeat", e.repeat); },
+         same(&TodoItem::repeatRule), [](const E& e) { return trimmedOrNone(*e.repeat); }},
+        {"attach", [](E& to, const E& from) { to.attachments = from.attachments; },
+         [](const E& e) { return e.attachments.has_value(); },
+         [](const QString& line, const E& e) {
+             return TodoParser::setToken(line, u"attach", TodoParser::attachToken(*e.attachments));
+         },
+         same(&TodoItem::attachments), [](const E&) { return std::optional<QString>(); }},
+        {"remind", [](E& to, const E& from) { to.remind = from.remind; },
+         [](const E& e) { return e.remind.has_value(); },
+         [](const QString& line, const E& e) { return tokenWriter(line, u"remind", e.remind); },
+         same(&TodoItem::remindAt), [](const E& e) { return trimmedOrNone(*e.remind); }},
+    };
+    return fields;
+}
+
+// The task a block of lines describes: its line at `at` and the notes under it.
+TodoItem parsedBlock(const QStringList& lines, int at)
+{
+    const QList<TodoItem> items = TodoParser::parseAll(lines.mid(at, 1 + TodoParser::noteLineCount(lines, at)));
+    return items.isEmpty() ? TodoItem{} : items.first();
+}
+
+// What the edit makes of a task line: the changed fields written, the notes replaced when given.
+QStringList edited(const QStringList& block, const TaskOperations::TaskEdit& edit)
+{
+    QStringList lines = block;
+    for (const EditorField& field : editorFields()) {
+        if (field.isSet(edit))
+            lines[0] = field.write(lines[0], edit);
+    }
+    if (edit.notes)
+        TodoParser::updateNotes(lines, 0, *edit.notes);
+    return lines;
+}
+
+} // namespace
+
+bool TaskOperations::TaskEdit::isEmpty() const
+{
+    return *this == TaskEdit{};
+}
+
+QString TaskOperations::completedMeanwhileNotice()
+{
+    return QStringLiteral("that task was completed while you were editing it — nothing was saved");
+}
+
+QString TaskOperations::editedMeanwhileNotice()
+{
+    return QStringLiteral("that task changed while you were editing it — nothing was saved, your edit is still open");
+}
+
+TaskOperations::TaskEdit TaskOperations::changedFields(const TodoItem& asRead, const QString& title,
+                                                       const QString& project, const QString& effort,
+                                                       const QString& deadline, const QString& deferUntil,
+                                                       std::optional<int> priority, const QString& repeatToken,
+                                                       const QStringList& notes, const QList<Attachment>& attachments,
+                                                       const std::optional<QString>& remind)
+{
+    TaskEdit all;
+    all.title = title;
+    all.project = project;
+    all.effort = effort;
+    all.deadline = deadline;
+    all.deferUntil = deferUntil;
+    all.priority = priority;
+    all.repeat = repeatToken;
+    all.notes = notes;
+    all.attachments = attachments;
+    all.remind = remind;
+    // Each field is written alone onto a bare line and read back as the parser reads it, so
+    // "60m" for an effort of "1h" or a reordered blank counts as unchanged.
+    TaskEdit changed;
+    const QStringList bare{QStringLiteral("- [ ] ") + asRead.title};
+    for (const EditorField& field : editorFields()) {
+        if (!field.isSet(all))
+            continue;
+        QString line = bare.first();
+        line = field.write(line, all);
+        if (field.reads(parsedBlock({line}, 0), asRead))
+            continue;
+        field.take(changed, all);
+    }
+    QStringList noted = bare;
+    TodoParser::updateNotes(noted, 0, notes);
+    if (parsedBlock(noted, 0).notes != asRead.notes)
+        changed.notes = notes;
+    return changed;
+}
+
+bool TaskOperations::saveTaskEdit(const TodoItem& asRead, const TaskEdit& edit)
+{
+    if (edit.title && Text::trimmed(*edit.title).isEmpty())
+        return false;
+    // Completed meanwhile: saving would write old tokens over what the completion armed.
+    m_write.adoptFreshLines(asRead.file);
+    const QStringList& now = m_store.m_rawTodoLines;
+    if (!TaskLookup::find(now, asRead, TaskLookup::open).found()
+        && TaskLookup::find(now, asRead, TaskLookup::done).found()) {
+        m_store.setVaultNotice(completedMeanwhileNotice());
+        m_store.recompute();
+        return false;
+    }
+    if (edit.isEmpty())
+        return m_write.locate(now, asRead, TaskLookup::open) >= 0;
+
+    FieldMap fields;
+    for (const EditorField& field : editorFields()) {
+        if (field.isSet(edit) && QString::fromLatin1(field.name) != u"attach")
+            fields.insert(QString::fromLatin1(field.name), field.recorded(edit));
+    }
+    WritePath::TaskChange change;
+    change.kinds = TaskLookup::open;
+    change.edit = [this, &asRead, &edit](QStringList& lines, int at) {
+        const qsizetype length = 1 + TodoParser::noteLineCount(lines, at);
+        const QStringList block = lines.mid(at, length);
+        const TodoItem current = parsedBlock(block, 0);
+        const TodoItem wanted = parsedBlock(edited({QStringLiteral("- [ ] ") + asRead.title}, edit), 0);
+        // A field changed both here and outside, to different things: the person decides.
+        for (const EditorField& field : editorFields()) {
+            if (field.isSet(edit) && !field.reads(current, asRead) && !field.reads(current, wanted)) {
+                m_store.setVaultNotice(editedMeanwhileNotice());
+                return false;
+            }
+        }
+        if (edit.notes && current.notes != asRead.notes && current.notes != wanted.notes) {
+            m_store.setVaultNotice(editedMeanwhileNotice());
+            return false;
+        }
+        const QStringList after = edited(block, edit);
+        lines.remove(at, length);
+        for (qsizetype i = 0; i < after.size(); ++i)
+            lines.insert(at + i, after[i]);
+        return true;
+    };
+    change.intents = [fields](const QStringList& before, const QStringList& after, int at) {
+        Intents said;
+        if (const auto t = WritePath::target(before, at))
+            said.push_back(intent::Edit{*t, after[at], fields});
+        return said;
+    };
+    const bool wrote = m_write.changeTask(asRead, change);
+    if (wrote && edit.attachments) {
+        for (const Attachment& old : asRead.attachments) {
+            if (!edit.attachments->contains(old))
+                deleteAttachmentFileIfUnreferenced(old);
+        }
+    }
+    if (edit.project) {
+        if (const QString name = Text::trimmed(*edit.project); !name.isEmpty())
+            m_store.saveProjectIfNew(name);
+    }
+    return wrote;
+}
+
 void TaskOperations::applyTaskEdit(const TodoItem& task, const QString& title, const QString& project,
                                    const QString& effort, const QString& deadline, const QString& deferUntil,
                                    std::optional<int> priority, const QString& repeatToken, const QStringList& notes,
@@ -105,45 +323,11 @@ void TaskOperations::applyTaskEdit(const TodoItem& task, const QString& title, c
     (void)owner; // who does the task is the co-worker bridge's business, not a token of the line
     if (Text::trimmed(title).isEmpty())
         return;
-    const std::optional<QString> priorityText =
-        priority ? std::optional<QString>(QString::number(*priority)) : std::nullopt;
-    const auto rewrite = [=](const QString& line) {
-        QString out = TodoParser::setTitle(line, title);
-        out = TodoParser::setToken(out, u"project", trimmedOrNone(project));
-        out = TodoParser::setToken(out, u"effort", trimmedOrNone(effort));
-        out = TodoParser::setToken(out, u"deadline", trimmedOrNone(deadline));
-        out = TodoParser::setToken(out, u"defer", trimmedOrNone(deferUntil));
-        out = TodoParser::setToken(out, u"priority", priorityText);
-        out = TodoParser::setToken(out, u"repeat", trimmedOrNone(repeatToken));
-        out = TodoParser::setToken(out, u"attach", TodoParser::attachToken(attachments));
-        if (remind)
-            out = TodoParser::setToken(out, u"remind", trimmedOrNone(*remind));
-        return out;
-    };
-    FieldMap fields;
-    fields.insert(QStringLiteral("title"), title);
-    fields.insert(QStringLiteral("project"), trimmedOrNone(project));
-    fields.insert(QStringLiteral("effort"), trimmedOrNone(effort));
-    fields.insert(QStringLiteral("deadline"), trimmedOrNone(deadline));
-    fields.insert(QStringLiteral("defer"), trimmedOrNone(deferUntil));
-    fields.insert(QStringLiteral("priority"), priorityText);
-    fields.insert(QStringLiteral("repeat"), trimmedOrNone(repeatToken));
-    if (remind)
-        fields.insert(QStringLiteral("remind"), trimmedOrNone(*remind));
-    WritePath::TaskChange change = lineRewrite(TaskLookup::open, rewrite, fields);
-    change.edit = [&](QStringList& lines, int at) {
-        lines[at] = rewrite(lines[at]);
-        TodoParser::updateNotes(lines, at, notes);
-        return true;
-    };
-    m_write.changeTask(task, change);
-    for (const Attachment& old : task.attachments) {
-        if (!attachments.contains(old))
-            deleteAttachmentFileIfUnreferenced(old);
-    }
+    saveTaskEdit(task, changedFields(task, title, project, effort, deadline, deferUntil, priority, repeatToken, notes,
+                                     attachments, remind));
+    // A project named in the editor joins memory.md even when the line already carried it.
     if (const QString name = Text::trimmed(project); !name.isEmpty())
         m_store.saveProjectIfNew(name);
-    m_store.recompute();
 }
 
 void TaskOperations::deleteAttachmentFileIfUnreferenced(const Attachment& attachment)

@@ -22,12 +22,44 @@ class WritePath;
 // write path, then runs the read pass; a refusal shows in the store's vault notice.
 class TaskOperations {
 public:
+    // What the person changed in the task editor. A field left unset is not written: the line
+    // keeps whatever it holds now, also what an agent or another program put there meanwhile.
+    // Texts are trimmed; a blank text removes its token.
+    struct TaskEdit {
+        std::optional<QString> title;
+        std::optional<QString> project;
+        std::optional<QString> effort;
+        std::optional<QString> deadline;
+        std::optional<QString> deferUntil;
+        std::optional<std::optional<int>> priority; // holding none: the priority is removed
+        std::optional<QString> repeat;
+        std::optional<QStringList> notes;
+        std::optional<QList<Attachment>> attachments;
+        std::optional<QString> remind;
+
+        bool isEmpty() const;
+        friend bool operator==(const TaskEdit&, const TaskEdit&) = default;
+    };
+
     TaskOperations(ScheduleStore& store, WritePath& write);
 
     // Appends "- [ ] raw" with its notes; a blank text is refused at once.
     bool addTask(const QString& raw, const QStringList& notes = {});
     // The same without the blank check (the text is made one line).
     bool addTaskLine(const QString& raw, const QStringList& notes = {});
+    // The editor's Save. `asRead` is the task as the editor read it when it opened; only the
+    // fields in `edit` are written, onto the task's line as it is now. Refused with a notice,
+    // writing nothing, when the task is gone or was completed meanwhile, or when a field the
+    // person changed was also changed outside to something else; the editor keeps its draft.
+    // Dropped attachments' files go once nothing mentions them; a new project joins memory.md.
+    bool saveTaskEdit(const TodoItem& asRead, const TaskEdit& edit);
+    // The editor's full set of fields, of which those that read differently from `asRead`
+    // count as changed (a remind of none: untouched; `owner` is not a token of the line).
+    static TaskEdit changedFields(const TodoItem& asRead, const QString& title, const QString& project,
+                                  const QString& effort, const QString& deadline, const QString& deferUntil,
+                                  std::optional<int> priority, const QString& repeatToken, const QStringList& notes,
+                                  const QList<Attachment>& attachments, const std::optional<QString>& remind);
+    // Save from the editor's full set of fields: saveTaskEdit of changedFields.
     void applyTaskEdit(const TodoItem& task, const QString& title, const QString& project, const QString& effort,
                        const QString& deadline, const QString& deferUntil, std::optional<int> priority,
                        const QString& repeatToken, const QStringList& notes, const QList<Attachment>& attachments,
@@ -49,6 +81,8 @@ public:
     bool setReminder(const TodoItem& task, const std::optional<QDateTime>& at);
 
     static QString stepNotFoundNotice();
+    static QString completedMeanwhileNotice();
+    static QString editedMeanwhileNotice();
 
     // Deletes an attachment's file once no line of todos.md mentions it any more.
     void deleteAttachmentFileIfUnreferenced(const Attachment& attachment);

@@ -286,3 +286,81 @@ TEST_F(TaskOperationsTest, ATaskAnAgentChangedIsStillTheOneTicked)
 }
 
 } // namespace
+
+namespace {
+
+// The editor opened on a task; an agent adds a note through its server; the person changes the
+// effort only and saves. The save writes the effort onto the line as it is now and keeps the
+// agent's note.
+TEST_F(TaskOperationsTest, SaveWritesOnlyWhatThePersonChanged)
+{
+    put("todos.md", "- [ ] draft launch post | effort: 1h | project: Web\n  first outline\n- [ ] other\n");
+    ScheduleStore& store = readStore();
+    const TodoItem opened = openOne("draft launch post");
+    const QString reply = agent("update_task_notes", QJsonObject{{"title", "draft launch post"},
+                                                                 {"notes", QJsonArray{"first outline", "agent: links added"}}});
+    ASSERT_TRUE(get("todos.md").contains("agent: links added")) << reply.toStdString();
+
+    // The editor hands over every field as it showed them, the effort changed.
+    store.applyTaskEdit(opened, "draft launch post", "Web", "2h", "", "", std::nullopt, "", {"first outline"}, {},
+                        std::nullopt, std::nullopt);
+    EXPECT_EQ(todos(), "- [ ] draft launch post | project: Web | effort: 2h\n  first outline\n  agent: links added\n"
+                       "- [ ] other\n");
+    EXPECT_EQ(store.vaultNotice(), std::nullopt);
+
+    // The same through the editor's own form: only the deadline.
+    TaskOperations::TaskEdit edit;
+    edit.deadline = "2026-03-20";
+    EXPECT_TRUE(store.tasks().saveTaskEdit(openOne("draft launch post"), edit));
+    EXPECT_EQ(todos(), "- [ ] draft launch post | project: Web | effort: 2h | deadline: 2026-03-20\n  first outline\n"
+                       "  agent: links added\n- [ ] other\n");
+}
+
+// A repeating task an agent completed while the editor was open: saving would bring back the
+// old defer: day and undo the completion's arming, so the save is refused.
+TEST_F(TaskOperationsTest, SavingATaskCompletedMeanwhileIsRefused)
+{
+    put("todos.md", "- [ ] standup | repeat: daily | effort: 15m\n");
+    ScheduleStore& store = readStore();
+    const TodoItem opened = openOne("standup");
+    const QString reply = agent("complete_task", QJsonObject{{"title", "standup"}});
+    ASSERT_TRUE(get("todos.md").startsWith("- [x] standup")) << reply.toStdString();
+    const std::string byAgent = todos();
+    const std::string logByAgent = done();
+
+    store.applyTaskEdit(opened, "standup", "", "30m", "", "", std::nullopt, "daily", {}, {}, std::nullopt, std::nullopt);
+    EXPECT_EQ(notice(), "that task was completed while you were editing it — nothing was saved");
+    EXPECT_EQ(todos(), byAgent);
+    EXPECT_EQ(done(), logByAgent);
+}
+
+// The person and someone else changed the same field to different things: the person decides,
+// so nothing is saved and the editor keeps its draft; the same change made twice is no conflict.
+TEST_F(TaskOperationsTest, AFieldChangedOnBothSidesIsRefused)
+{
+    put("todos.md", "- [ ] pay rent | effort: 15m\n  bank details\n");
+    ScheduleStore& store = readStore();
+    const TodoItem opened = openOne("pay rent");
+    sed("todos.md", "s/effort: 15m/effort: 30m/");
+    const std::string outside = todos();
+    TaskOperations::TaskEdit effort;
+    effort.effort = "1h";
+    EXPECT_FALSE(store.tasks().saveTaskEdit(opened, effort));
+    EXPECT_EQ(notice(), "that task changed while you were editing it — nothing was saved, your edit is still open");
+    EXPECT_EQ(todos(), outside);
+
+    sed("todos.md", "s/bank details/bank details (new IBAN)/");
+    TaskOperations::TaskEdit notes;
+    notes.notes = QStringList{"bank details", "due on the 1st"};
+    EXPECT_FALSE(store.tasks().saveTaskEdit(opened, notes));
+    EXPECT_EQ(todos(), "- [ ] pay rent | effort: 30m\n  bank details (new IBAN)\n");
+
+    store.setVaultNotice(std::nullopt);
+    TaskOperations::TaskEdit same;
+    same.effort = "30m";
+    EXPECT_TRUE(store.tasks().saveTaskEdit(opened, same));
+    EXPECT_EQ(store.vaultNotice(), std::nullopt);
+    EXPECT_EQ(todos(), "- [ ] pay rent | effort: 30m\n  bank details (new IBAN)\n");
+}
+
+} // namespace
