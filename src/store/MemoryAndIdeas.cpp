@@ -1,6 +1,7 @@
 #include "store/MemoryAndIdeas.h"
 
 #include "store/ScheduleStore.h"
+#include "store/TaskLookup.h"
 #include "store/WritePath.h"
 
 #include "store/VaultFiles.h"
@@ -12,6 +13,7 @@
 #include "records/ReminderSet.h"
 #include "util/Text.h"
 
+#include <QFile>
 #include <QUuid>
 
 namespace corvantis {
@@ -113,11 +115,49 @@ bool MemoryAndIdeas::setEnergy(const EnergyBlocks& blocks)
     return editMemory([&](QStringList& lines) { MemoryEditor::setEnergy(lines, blocks); });
 }
 
-bool MemoryAndIdeas::writeIdeas(const QList<Idea>& ideas)
+namespace {
+
+QString ideaGoneNotice()
+{
+    return QStringLiteral("couldn't find that idea in ideas.md — it may have been deleted, nothing was saved");
+}
+
+// What a person sees of an idea and edits: a pin or a creation time changing elsewhere is no
+// reason to refuse their words.
+bool sameText(const Idea& a, const Idea& b)
+{
+    return a.title == b.title && a.body == b.body;
+}
+
+qsizetype indexOfIdea(const QList<Idea>& ideas, const QString& id)
+{
+    for (qsizetype i = 0; i < ideas.size(); ++i) {
+        if (ideas[i].id == id)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+std::optional<Idea> MemoryAndIdeas::knownIdea(const QString& id) const
+{
+    const auto it = m_baseIdeas.constFind(id);
+    return it == m_baseIdeas.constEnd() ? std::nullopt : std::optional<Idea>(*it);
+}
+
+void MemoryAndIdeas::takeBase(const QList<Idea>& ideas)
+{
+    m_baseIdeas.clear();
+    for (const Idea& idea : ideas)
+        m_baseIdeas.insert(idea.id, idea);
+}
+
+bool MemoryAndIdeas::writeIdeas(const IdeasChange& change)
 {
     const QString path = m_store.documentPath(QStringLiteral("ideas.md"));
-    // Agents add ideas through their server under the same lock; holding it keeps one that
-    // lands now from being replaced.
+    // The change is made on the file as it is now, read under the lock agents take too: an
+    // idea added, edited or deleted elsewhere since the store last read the file stays so.
     const WritePath::Hold held = m_write.hold();
     const VaultFiles::Read read = VaultFiles::read(path);
     if (!read.text && VaultFiles::status(path) != VaultFiles::Status::missing) {
@@ -125,28 +165,26 @@ bool MemoryAndIdeas::writeIdeas(const QList<Idea>& ideas)
         return false;
     }
     const IdeasFile file = IdeasParser::document(read.text.value_or(QString()));
-
-    QSet<QString> wanted;
-    for (const Idea& idea : ideas)
-        wanted.insert(idea.id);
-    QList<Idea> all = ideas;
-    // Ideas the store never saw reached the file from elsewhere since it last read it; one it
-    // did see and the new list lacks was deleted.
-    for (const Idea& onDisk : file.entries()) {
-        if (!wanted.contains(onDisk.id) && !m_lastReadIdeaIDs.contains(onDisk.id))
-            all.append(onDisk);
+    QList<Idea> ideas = rekeyDuplicateIDs(file.entries());
+    if (!change(ideas)) {
+        // The person now sees what the file holds; a second try is made knowingly.
+        const QList<Idea> onDisk = rekeyDuplicateIDs(file.entries());
+        takeBase(onDisk);
+        m_store.setIdeas(sortIdeas(onDisk));
+        return false;
     }
-    const QList<Idea> sorted = sortIdeas(rekeyDuplicateIDs(all));
+    const QList<Idea> sorted = sortIdeas(rekeyDuplicateIDs(ideas));
 
     m_write.markSelfWrite();
-    if (!VaultFiles::write(path, IdeasParser::serialize(file.withIdeas(sorted)))) {
+    const QString text = IdeasParser::serialize(file.withIdeas(sorted));
+    if (!VaultFiles::write(path, text)) {
         m_store.setVaultNotice(QStringLiteral("couldn't write ideas.md — the change wasn't saved, retry shortly"));
         return false;
     }
+    m_lastWrite = LastWrite{read.text, text};
     m_store.setIdeas(sorted);
-    m_lastReadIdeaIDs.clear();
-    for (const Idea& idea : sorted)
-        m_lastReadIdeaIDs.insert(idea.id);
+    // The base is the file as written, read back as the next write will read it.
+    takeBase(rekeyDuplicateIDs(IdeasParser::document(text).entries()));
     m_store.git().commitSoon(QStringLiteral("app: update ideas"));
     return true;
 }
@@ -162,49 +200,80 @@ std::optional<Idea> MemoryAndIdeas::addIdea(const QString& title, const QString&
     if (idea.title.isEmpty())
         idea.title = IdeaTitle::derive(idea.body);
     idea.createdAt = Clock::current().now();
-    if (!writeIdeas(QList<Idea>{idea} + m_store.ideas()))
+    if (!writeIdeas([&idea](QList<Idea>& ideas) {
+            ideas.prepend(idea);
+            return true;
+        }))
         return std::nullopt;
     return idea;
 }
 
 bool MemoryAndIdeas::updateIdea(const QString& id, const QString& title, const QString& body)
 {
-    QList<Idea> ideas = m_store.ideas();
-    for (Idea& idea : ideas) {
-        if (idea.id != id)
-            continue;
-        idea.body = body.trimmed();
-        idea.title = title.trimmed();
-        if (idea.title.isEmpty())
-            idea.title = IdeaTitle::derive(idea.body);
-        return writeIdeas(ideas);
+    if (indexOfIdea(m_store.ideas(), id) < 0) {
+        m_store.setVaultNotice(ideaGoneNotice());
+        return false;
     }
-    m_store.setVaultNotice(QStringLiteral("couldn't find that idea in ideas.md — it may have been deleted, nothing was saved"));
-    return false;
+    Idea draft;
+    draft.body = body.trimmed();
+    draft.title = title.trimmed();
+    if (draft.title.isEmpty())
+        draft.title = IdeaTitle::derive(draft.body);
+    const std::optional<Idea> known = knownIdea(id);
+    return writeIdeas([&](QList<Idea>& ideas) {
+        const qsizetype at = indexOfIdea(ideas, id);
+        if (at < 0) {
+            m_store.setVaultNotice(ideaGoneNotice());
+            return false;
+        }
+        // Changed elsewhere since the editor read it: the person's words are not written over
+        // another program's; the editor keeps the draft.
+        if (known && !sameText(ideas[at], *known) && !sameText(ideas[at], draft)) {
+            m_store.setVaultNotice(QStringLiteral(
+                "that idea changed in ideas.md while you were editing it — nothing was saved, your draft is still open"));
+            return false;
+        }
+        ideas[at].title = draft.title;
+        ideas[at].body = draft.body;
+        return true;
+    });
 }
 
 bool MemoryAndIdeas::deleteIdea(const QString& id)
 {
-    QList<Idea> ideas = m_store.ideas();
-    for (qsizetype i = 0; i < ideas.size(); ++i) {
-        if (ideas[i].id == id) {
-            ideas.removeAt(i);
-            return writeIdeas(ideas);
+    if (indexOfIdea(m_store.ideas(), id) < 0)
+        return true;
+    const std::optional<Idea> known = knownIdea(id);
+    return writeIdeas([&](QList<Idea>& ideas) {
+        const qsizetype at = indexOfIdea(ideas, id);
+        if (at < 0)
+            return true; // gone already
+        if (known && !sameText(ideas[at], *known)) {
+            m_store.setVaultNotice(
+                QStringLiteral("that idea changed in ideas.md meanwhile — nothing was deleted, look at it again"));
+            return false;
         }
-    }
-    return true;
+        ideas.removeAt(at);
+        return true;
+    });
 }
 
 bool MemoryAndIdeas::toggleIdeaPin(const QString& id)
 {
-    QList<Idea> ideas = m_store.ideas();
-    for (Idea& idea : ideas) {
-        if (idea.id == id) {
-            idea.pinned = !idea.pinned;
-            return writeIdeas(ideas);
+    const qsizetype shown = indexOfIdea(m_store.ideas(), id);
+    if (shown < 0)
+        return false;
+    // The pin the person asked for is the other one than they saw, whatever happened since.
+    const bool pinned = !m_store.ideas()[shown].pinned;
+    return writeIdeas([&](QList<Idea>& ideas) {
+        const qsizetype at = indexOfIdea(ideas, id);
+        if (at < 0) {
+            m_store.setVaultNotice(ideaGoneNotice());
+            return false;
         }
-    }
-    return false;
+        ideas[at].pinned = pinned;
+        return true;
+    });
 }
 
 bool MemoryAndIdeas::promoteIdeaToTask(const Idea& idea, const std::optional<QString>& project, bool removeIdea)
@@ -242,27 +311,39 @@ bool MemoryAndIdeas::demoteToIdea(const TodoItem& task)
     if (task.project)
         body += QStringLiteral(" (") + *task.project + u')';
     body += u'.';
-    if (!addIdea(task.title, body)) {
-        m_store.assign(m_store.m_errorMessage,
-                       std::optional<QString>(QStringLiteral("couldn't write to ideas.md — nothing was moved")),
-                       &ScheduleStore::errorMessageChanged);
+
+    // Never both the task and the idea: the task must be there before the idea is written, and
+    // the idea goes again when the task cannot be taken out after all. The vault lock is held
+    // across both writes, so no agent's change lands between them.
+    m_write.adoptFreshLines(task.file);
+    if (m_write.locate(m_store.rawTodoLines(), task, TaskLookup::open) < 0) {
+        m_store.recompute();
         return false;
     }
-    m_store.removeTask(task);
-    return true;
+    const WritePath::Hold held = m_write.hold();
+    const std::optional<Idea> idea = addIdea(task.title, body);
+    if (!idea) {
+        m_store.setVaultNotice(QStringLiteral("couldn't write to ideas.md — nothing was moved"));
+        return false;
+    }
+    const std::optional<LastWrite> added = m_lastWrite;
+    if (m_store.tasks().removeTask(task))
+        return true;
+    // Still under the lock, so ideas.md holds what was just written: it gets its bytes back.
+    const QString path = m_store.documentPath(QStringLiteral("ideas.md"));
+    if (added && VaultFiles::text(path) == added->after) {
+        m_write.markSelfWrite();
+        if (added->before ? VaultFiles::write(path, *added->before) : QFile::remove(path))
+            m_store.setIdeas(readIdeas());
+    }
+    return false;
 }
 
 QList<Idea> MemoryAndIdeas::readIdeas()
 {
     const auto text = VaultFiles::text(m_store.documentPath(QStringLiteral("ideas.md")));
-    if (!text) {
-        m_lastReadIdeaIDs.clear();
-        return {};
-    }
-    const QList<Idea> ideas = rekeyDuplicateIDs(IdeasParser::document(*text).entries());
-    m_lastReadIdeaIDs.clear();
-    for (const Idea& idea : ideas)
-        m_lastReadIdeaIDs.insert(idea.id);
+    const QList<Idea> ideas = text ? rekeyDuplicateIDs(IdeasParser::document(*text).entries()) : QList<Idea>{};
+    takeBase(ideas);
     return sortIdeas(ideas);
 }
 

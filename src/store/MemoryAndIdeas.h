@@ -6,7 +6,7 @@
 
 #include <QDate>
 #include <QList>
-#include <QSet>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -35,10 +35,14 @@ public:
     bool setEnergy(const EnergyBlocks& blocks);
 
     std::optional<Idea> addIdea(const QString& title, const QString& body);
+    // Each acts on the idea as ideas.md holds it now, keeping what changed there meanwhile; an
+    // edit or deletion of an idea whose text changed outside since the store read it is refused
+    // with a notice (the editor keeps the draft), and an idea deleted outside stays deleted.
     bool updateIdea(const QString& id, const QString& title, const QString& body);
     bool deleteIdea(const QString& id);
     bool toggleIdeaPin(const QString& id);
     bool promoteIdeaToTask(const Idea& idea, const std::optional<QString>& project, bool removeIdea);
+    // Moves a task to ideas.md: the idea is written and the task removed, or neither.
     bool demoteToIdea(const TodoItem& task);
 
     // The ideas of ideas.md as the read pass shows them (unique ids, display order); also what
@@ -52,11 +56,23 @@ public:
 
 private:
     bool editMemory(const std::function<void(QStringList&)>& edit);
-    bool writeIdeas(const QList<Idea>& ideas);
+    // A change of the ideas, made on the ideas as ideas.md holds them now; false refuses it
+    // (having set the notice).
+    using IdeasChange = std::function<bool(QList<Idea>& ideas)>;
+    bool writeIdeas(const IdeasChange& change);
+    std::optional<Idea> knownIdea(const QString& id) const;
+    void takeBase(const QList<Idea>& ideas);
 
     ScheduleStore& m_store;
     WritePath& m_write;
-    QSet<QString> m_lastReadIdeaIDs;
+    // Each idea as the store last read or wrote it: what tells an outside change.
+    QHash<QString, Idea> m_baseIdeas;
+    // The text ideas.md had before the store's last write of it (none: no file), and after.
+    struct LastWrite {
+        std::optional<QString> before;
+        QString after;
+    };
+    std::optional<LastWrite> m_lastWrite;
 };
 
 } // namespace corvantis

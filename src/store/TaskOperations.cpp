@@ -340,7 +340,7 @@ void TaskOperations::deleteAttachmentFileIfUnreferenced(const Attachment& attach
     AttachmentService::deleteFile(attachment, m_store.m_home);
 }
 
-void TaskOperations::removeTask(const TodoItem& task)
+bool TaskOperations::removeTask(const TodoItem& task)
 {
     WritePath::TaskChange change;
     change.kinds = TaskLookup::open;
@@ -349,9 +349,10 @@ void TaskOperations::removeTask(const TodoItem& task)
         return true;
     };
     change.intents = [](const QStringList& before, const QStringList&, int at) { return removal(before, at, false); };
-    m_write.changeTask(task, change);
+    const bool wrote = m_write.changeTask(task, change);
     for (const Attachment& a : task.attachments)
         deleteAttachmentFileIfUnreferenced(a);
+    return wrote;
 }
 
 void TaskOperations::keepTask(const TodoItem& task)

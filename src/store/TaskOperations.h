@@ -64,7 +64,7 @@ public:
                        const QString& deadline, const QString& deferUntil, std::optional<int> priority,
                        const QString& repeatToken, const QStringList& notes, const QList<Attachment>& attachments,
                        const std::optional<QString>& owner, const std::optional<QString>& remind);
-    void removeTask(const TodoItem& task);
+    bool removeTask(const TodoItem& task);
     void keepTask(const TodoItem& task);
     bool setStep(const TodoItem& task, const TaskStep& step, bool done);
     void startTimer(const TodoItem& task);

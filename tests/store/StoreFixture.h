@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 #include "store/ScheduleStore.h"
 #include "util/Clock.h"
+#include "util/VaultLock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,9 +14,13 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QFile>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
+#include <thread>
 #include <memory>
 
 namespace corvantis::test {
@@ -47,6 +52,31 @@ inline QString git(const QString& dir, const QStringList& args)
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
+
+// Another writer of the vault, as the MCP server is: it reads, changes and replaces todos.md
+// while holding the vault lock, and takes its time doing so.
+class SlowLockedWriter {
+public:
+    SlowLockedWriter(QString vaultDir, std::function<QString(QString)> change, QString name = "todos.md")
+    {
+        m_thread = std::thread([this, vaultDir, change, name] {
+            const VaultLock lock(vaultDir);
+            const QString path = vaultDir + "/" + name;
+            const QString before = QString::fromUtf8(readFile(path));
+            m_holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            writeFile(path + ".tmp", change(before).toUtf8());
+            ::rename(QFile::encodeName(path + ".tmp").constData(), QFile::encodeName(path).constData());
+        });
+        while (!m_holding)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~SlowLockedWriter() { m_thread.join(); }
+
+private:
+    std::atomic<bool> m_holding{false};
+    std::thread m_thread;
+};
 
 // Records what the store hands its neighbours.
 class RecordingNeighbours : public StoreNeighbours {

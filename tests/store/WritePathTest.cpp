@@ -2,9 +2,6 @@
 
 #include "vault/TodoParser.h"
 #include "util/Text.h"
-#include "util/VaultLock.h"
-
-#include <thread>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -27,31 +24,6 @@ protected:
         ADD_FAILURE() << "no task " << title.toStdString();
         return {};
     }
-};
-
-// Another writer of the vault, as the MCP server is: it reads, changes and replaces todos.md
-// while holding the vault lock, and takes its time doing so.
-class SlowLockedWriter {
-public:
-    SlowLockedWriter(QString vaultDir, std::function<QString(QString)> change)
-    {
-        m_thread = std::thread([this, vaultDir, change] {
-            const VaultLock lock(vaultDir);
-            const QString path = vaultDir + "/todos.md";
-            const QString before = QString::fromUtf8(readFile(path));
-            m_holding = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            writeFile(path + ".tmp", change(before).toUtf8());
-            ::rename(QFile::encodeName(path + ".tmp").constData(), QFile::encodeName(path).constData());
-        });
-        while (!m_holding)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~SlowLockedWriter() { m_thread.join(); }
-
-private:
-    std::atomic<bool> m_holding{false};
-    std::thread m_thread;
 };
 
 TEST_F(WritePathTest, AWriteLandingAfterTheAdoptIsKeptAndTheEditReapplied)
