@@ -1,6 +1,8 @@
 #include "store/BoardMoves.h"
 
+#include "planning/Scheduler.h"
 #include "store/ScheduleStore.h"
+#include "store/TaskLookup.h"
 #include "store/WritePath.h"
 #include "util/Clock.h"
 #include "vault/BlockClass.h"
@@ -41,26 +43,84 @@ std::optional<int> BoardMoves::index(const QUuid& id, Section section) const
     return positionOf(sectionList(m_store.queue(), section), id);
 }
 
-void BoardMoves::moveTask(const QUuid& id, int toIndex, Section section)
+QString BoardMoves::staleDropNotice()
 {
-    const QList<TodoItem> list = sectionList(m_store.queue(), section);
+    return QStringLiteral("that list changed before the drop landed — nothing was moved, try again");
+}
+
+QString BoardMoves::unkeptOrderNotice()
+{
+    return QStringLiteral("the plan keeps those in deadline and priority order — nothing was moved");
+}
+
+bool BoardMoves::canReorder(const QUuid& id, int toIndex, Section section) const
+{
+    const QList<TodoItem>& list = sectionList(m_store.queue(), section);
     const auto from = positionOf(list, id);
-    // A stale drop (the plan moved on under the pointer) is ignored without a word.
-    if (!from || toIndex == *from || toIndex < 0 || toIndex >= list.size())
-        return;
+    if (!from || toIndex < 0 || toIndex >= list.size())
+        return false;
+    if (toIndex == *from)
+        return true;
+    const TodoItem& anchor = list[toIndex];
+    const bool downward = *from < toIndex;
+    // The plan as it would be with the line moved: file order is all the move changes (and, in
+    // today, the energy block the task joins), so the lines are renumbered with room for it.
+    QList<TodoItem> tasks = m_store.admittedTodos();
+    bool placed = false;
+    for (TodoItem& t : tasks)
+        t.lineIndex *= 2;
+    for (TodoItem& t : tasks) {
+        if (t.id != id)
+            continue;
+        t.lineIndex = anchor.lineIndex * 2 + (downward ? 1 : -1);
+        if (section == Section::today && t.assignedBlock != anchor.assignedBlock && anchor.assignedBlock)
+            t.block = anchor.assignedBlock;
+        placed = true;
+    }
+    if (!placed)
+        return false;
+    const DayQueue plan = Scheduler::schedule(tasks, m_store.context(), Clock::current().now());
+    return positionOf(sectionList(plan, section), id) == toIndex;
+}
+
+bool BoardMoves::moveTask(const QUuid& id, int toIndex, Section section)
+{
+    const auto refuse = [this](const QString& notice) {
+        m_store.setVaultNotice(notice);
+        return false;
+    };
+    const QList<TodoItem> shown = sectionList(m_store.queue(), section);
+    const auto from = positionOf(shown, id);
+    if (!from || toIndex < 0 || toIndex >= shown.size())
+        return refuse(staleDropNotice());
+    if (toIndex == *from)
+        return false;
+    // A change the watcher has not reported yet is planned first: the drop must still mean, on
+    // the plan as it is now, what it meant on the board.
+    if (m_write.adoptFreshLines()) {
+        const QUuid anchorId = shown[toIndex].id;
+        m_store.recompute();
+        const QList<TodoItem>& planned = sectionList(m_store.queue(), section);
+        const auto movingNow = positionOf(planned, id);
+        const auto anchorNow = positionOf(planned, anchorId);
+        if (!movingNow || !anchorNow)
+            return refuse(ScheduleStore::notFoundNotice());
+        if (*movingNow != *from || *anchorNow != toIndex)
+            return refuse(staleDropNotice());
+    }
+    if (!canReorder(id, toIndex, section))
+        return refuse(unkeptOrderNotice());
+    const QList<TodoItem>& list = sectionList(m_store.queue(), section);
     const TodoItem moving = list[*from];
     const TodoItem anchor = list[toIndex];
     const bool downward = *from < toIndex;
-    m_write.adoptFreshLines(moving.file);
 
-    // Resolves both tasks in `lines` and moves the one below or above the other.
+    // Finds both tasks in `lines` and moves the one below or above the other.
     const auto apply = [this, moving, anchor, downward, section](QStringList& lines) -> std::optional<std::vector<Intent>> {
-        const int m = m_write.resolveLineIndex(lines, moving, false);
-        const int a = m_write.resolveLineIndex(lines, anchor, false);
-        if (m < 0 || a < 0) {
-            m_store.setVaultNotice(ScheduleStore::notFoundNotice());
+        const int m = m_write.locate(lines, moving, TaskLookup::open);
+        const int a = m < 0 ? -1 : m_write.locate(lines, anchor, TaskLookup::open);
+        if (m < 0 || a < 0)
             return std::nullopt;
-        }
         std::vector<Intent> said;
         const auto mt = WritePath::target(lines, m);
         const auto at = WritePath::target(lines, a);
@@ -81,15 +141,16 @@ void BoardMoves::moveTask(const QUuid& id, int toIndex, Section section)
     const auto intents = apply(copy);
     if (!intents) {
         m_store.recompute();
-        return;
+        return false;
     }
     m_store.setRawTodoLines(copy);
     m_write.markSelfWrite();
-    m_write.write(*intents, apply, std::nullopt);
+    const bool wrote = m_write.write(*intents, apply, std::nullopt);
     m_store.recompute();
+    return wrote;
 }
 
-void BoardMoves::moveTaskToSection(const QUuid& id, Section to)
+bool BoardMoves::moveTaskToSection(const QUuid& id, Section to)
 {
     std::optional<TodoItem> task;
     for (const Section s : {Section::today, Section::tomorrow, Section::backlog}) {
@@ -99,8 +160,10 @@ void BoardMoves::moveTaskToSection(const QUuid& id, Section to)
             break;
         }
     }
-    if (!task)
-        return;
+    if (!task) {
+        m_store.setVaultNotice(staleDropNotice());
+        return false;
+    }
     const QDate today = Clock::current().now().toLocalTime().date();
     std::optional<QString> value;
     if (to == Section::tomorrow)
@@ -119,7 +182,7 @@ void BoardMoves::moveTaskToSection(const QUuid& id, Section to)
             said.push_back(intent::Edit{*t, after[at], FieldMap{{QStringLiteral("defer"), value}}});
         return said;
     };
-    m_write.changeTask(*task, change);
+    return m_write.changeTask(*task, change);
 }
 
 } // namespace corvantis

@@ -25,8 +25,20 @@ public:
 
     // The task's position in the section's planned list.
     std::optional<int> index(const QUuid& id, Section section) const;
-    void moveTask(const QUuid& id, int toIndex, Section section);
-    void moveTaskToSection(const QUuid& id, Section to);
+    // Whether dropping the task on position `toIndex` of its section is an order the plan keeps:
+    // the planner sorts by deadline, then priority, then file order, and packs today into energy
+    // blocks, so the board offers only drops that land where they were dropped. Costs one re-plan.
+    bool canReorder(const QUuid& id, int toIndex, Section section) const;
+    // A reorder within a section. A drop on a plan that moved on since the board showed it (the
+    // task or the list changed, the position is gone) is refused with a notice, and so is an
+    // order the plan would undo; dropping a task on itself does nothing.
+    bool moveTask(const QUuid& id, int toIndex, Section section);
+    // A move onto another section: sets the defer: day (today clears it). A task no longer
+    // planned is refused with a notice.
+    bool moveTaskToSection(const QUuid& id, Section to);
+
+    static QString staleDropNotice();
+    static QString unkeptOrderNotice();
 
     static const QList<TodoItem>& sectionList(const DayQueue& queue, Section section);
 

@@ -71,6 +71,10 @@ public:
 
     // --- The day board (BoardMoves) ------------------------------------------------------------
     std::optional<int> index(const QUuid& id, Section section) const { return m_board->index(id, section); }
+    bool canReorder(const QUuid& id, int toIndex, Section section) const
+    {
+        return m_board->canReorder(id, toIndex, section);
+    }
     void moveTask(const QUuid& id, int toIndex, Section section) { m_board->moveTask(id, toIndex, section); }
     void moveTaskToSection(const QUuid& id, Section to) { m_board->moveTaskToSection(id, to); }
 

@@ -61,3 +61,80 @@ TEST_F(BoardMovesTest, MovingToASectionSetsOrClearsTheDeferDay)
 }
 
 } // namespace
+
+namespace {
+
+const std::string staleDrop = "that list changed before the drop landed — nothing was moved, try again";
+const std::string unkeptOrder = "the plan keeps those in deadline and priority order — nothing was moved";
+
+// The board offers a reorder only where the plan keeps it: among tasks of one deadline and
+// priority the file order decides, across them the planner would put the task straight back.
+TEST_F(BoardMovesTest, OnlyReordersThePlanKeepsAreOffered)
+{
+    put("todos.md", "- [ ] due | effort: 15m | deadline: 2026-03-11\n- [ ] first | effort: 15m | priority: 1\n"
+                    "- [ ] b | effort: 15m\n- [ ] c | effort: 15m\n- [ ] deep one | effort: 1h 30m\n");
+    ScheduleStore& store = readStore();
+    const auto today = ScheduleStore::Section::today;
+    struct Case {
+        const char* title;
+        int to;
+        bool kept;
+    };
+    // Today: the deep block first, then the light one in plan order.
+    QStringList order;
+    for (const TodoItem& t : store.queue().today)
+        order.append(t.title);
+    ASSERT_EQ(order, (QStringList{"deep one", "due", "first", "b", "c"}));
+    const QList<Case> cases{
+        {"c", 3, true},         // above b: same deadline and priority
+        {"b", 4, true},         // below c
+        {"b", 2, false},        // above a higher priority
+        {"c", 1, false},        // above an earlier deadline
+        {"due", 3, false},      // an earlier deadline dropped lower
+        {"c", 0, true},         // into the deep block, above its task
+        {"deep one", 4, true},  // from the deep block to the end of the light one
+        {"b", 9, false},        // no such place
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(store.canReorder(todayId(c.title), c.to, today), c.kept) << c.title << " -> " << c.to;
+
+    const std::string before = todos();
+    store.moveTask(todayId("c"), 2, today);
+    EXPECT_EQ(notice(), unkeptOrder);
+    EXPECT_EQ(todos(), before);
+    EXPECT_EQ(pendingCommit(), "");
+}
+
+// An agent changes a task while the person drags: the drop is refused with a word, whether the
+// change reached the plan already or the store learns of it only now.
+TEST_F(BoardMovesTest, ADropOnAChangedPlanIsRefusedAloud)
+{
+    put("todos.md", "- [ ] a | effort: 30m\n- [ ] b | effort: 30m\n- [ ] c | effort: 30m\n");
+    ScheduleStore& store = readStore();
+    const auto today = ScheduleStore::Section::today;
+    const QUuid a = todayId("a");
+    const QUuid c = todayId("c");
+    ASSERT_TRUE(store.canReorder(c, 0, today));
+
+    // Not yet seen by the store: the agent gives "a" a deadline, which puts it out of reach.
+    sed("todos.md", "1s/$/ | deadline: 2026-03-11/");
+    const std::string byAgent = todos();
+    store.moveTask(c, 0, today);
+    EXPECT_EQ(notice(), notFound);
+    EXPECT_EQ(todos(), byAgent);
+
+    // Already planned: the board still holds the old id of "a".
+    store.setVaultNotice(std::nullopt);
+    store.moveTask(a, 2, today);
+    EXPECT_EQ(notice(), staleDrop);
+    store.setVaultNotice(std::nullopt);
+    store.moveTaskToSection(a, ScheduleStore::Section::backlog);
+    EXPECT_EQ(notice(), staleDrop);
+    EXPECT_FALSE(store.canReorder(todayId("c"), 0, today));
+    EXPECT_EQ(todos(), byAgent);
+
+    store.moveTask(todayId("c"), 1, today);
+    EXPECT_EQ(todos(), "- [ ] a | effort: 30m | deadline: 2026-03-11\n- [ ] c | effort: 30m\n- [ ] b | effort: 30m\n");
+}
+
+} // namespace
