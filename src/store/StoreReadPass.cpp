@@ -11,6 +11,7 @@
 #include "util/Text.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 
 namespace corvantis {
@@ -30,18 +31,40 @@ std::optional<QString> readBriefing(const QString& dir, const QString& today)
     return body;
 }
 
-// The titles of today's done entries, one per entry.
-QStringList todayDoneTitles(const std::optional<QString>& done, const QString& today)
+// The ticked-off task lines that today's done entries stand for: one line per entry, the line
+// whose project and effort match the entry's before any other of its title, so old ticked
+// lines of a title done again today count once, not once each.
+QList<TodoItem> doneTodayLines(const QList<TodoItem>& all, const std::optional<QString>& done, const QString& today)
 {
     if (!done)
         return {};
-    QStringList titles;
+    QSet<qsizetype> taken;
     for (const QString& entry : DoneEntryIdentity::entries(today, Text::splitLines(*done))) {
-        const QString rest = entry.mid(6);
-        const QStringList pieces = rest.split(u'|', Qt::SkipEmptyParts);
-        titles.append(pieces.isEmpty() ? rest : Text::trimmed(pieces.first()));
+        const QList<TodoItem> parsed = TodoParser::parseAll({Text::trimmed(entry)});
+        if (parsed.isEmpty())
+            continue;
+        const TodoItem& logged = parsed.first();
+        qsizetype best = -1;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const TodoItem& item = all[i];
+            if (!item.isCompleted || item.title != logged.title || taken.contains(i))
+                continue;
+            if (item.project == logged.project && item.effortMinutes == logged.effortMinutes) {
+                best = i;
+                break;
+            }
+            if (best < 0)
+                best = i;
+        }
+        if (best >= 0)
+            taken.insert(best);
     }
-    return titles;
+    QList<TodoItem> lines;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (taken.contains(i))
+            lines.append(all[i]);
+    }
+    return lines;
 }
 
 int completedToday(const std::optional<QString>& done, const QString& today)
@@ -147,12 +170,7 @@ void ScheduleStore::recompute()
 
     const QString today = todayString();
     const std::optional<QString> doneNow = VaultFiles::text(documentPath(QStringLiteral("done.md")));
-    const QStringList doneTitles = todayDoneTitles(doneNow, today);
-    planned.completedToday.clear();
-    for (const TodoItem& item : all) {
-        if (item.isCompleted && doneTitles.contains(item.title))
-            planned.completedToday.append(item);
-    }
+    planned.completedToday = doneTodayLines(all, doneNow, today);
     m_queue = planned;
     emit queueChanged(); // the one property that always notifies
 
