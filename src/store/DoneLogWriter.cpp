@@ -209,19 +209,22 @@ void DoneLogWriter::removeDoneEntry(const QString& title, const std::optional<QS
 
 void DoneLogWriter::uncomplete(const DoneEntry& entry, const QString& day)
 {
+    // The entry's own line: ticked off, of its title, project and effort, and, when the line
+    // says when it was done, done that day. A line of the title that differs in any of these is
+    // another task (the same errand for another project, a later round of a repeating task).
     const qint64 estimate = DurationParser::strictMinutes(entry.effort).value_or(15);
+    const auto isEntrys = [&](const TodoItem& item) {
+        return item.title == entry.title && item.project == entry.project && item.effortMinutes == estimate;
+    };
     const auto findDone = [&](const QStringList& lines) -> int {
-        const QList<TodoItem> all = TodoParser::parseAll(lines);
-        int firstTitle = -1;
-        for (const TodoItem& item : all) {
-            if (!item.isCompleted || item.title != entry.title)
+        for (const TodoItem& item : TodoParser::parseAll(lines)) {
+            if (!item.isCompleted || !isEntrys(item))
                 continue;
-            if (firstTitle < 0)
-                firstTitle = int(item.lineIndex);
-            if (item.project == entry.project && item.effortMinutes == estimate)
-                return int(item.lineIndex);
+            if (item.doneAt && item.doneAt->toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")) != day)
+                continue;
+            return int(item.lineIndex);
         }
-        return firstTitle;
+        return -1;
     };
     const auto reopen = [](QStringList& lines, int at) {
         QString line = lines[at];
@@ -232,10 +235,12 @@ void DoneLogWriter::uncomplete(const DoneEntry& entry, const QString& day)
     m_write.adoptFreshLines();
     const int index = findDone(m_store.rawTodoLines());
     if (index < 0) {
+        // Today's entry of a task that is open again already only leaves the log. A past day's
+        // entry stays: it is the record of that day (a repeating task re-armed since, say).
         bool open = false;
         for (const TodoItem& item : TodoParser::parse(m_store.rawTodoLines()))
-            open = open || item.title == entry.title;
-        if (open)
+            open = open || isEntrys(item);
+        if (open && day == m_store.todayString())
             removeDoneEntry(entry.title, entry.at, day);
         else
             m_store.setVaultNotice(ScheduleStore::notFoundNotice());
@@ -249,15 +254,19 @@ void DoneLogWriter::uncomplete(const DoneEntry& entry, const QString& day)
         intents.push_back(intent::Uncomplete{*t, copy[index]});
     m_store.setRawTodoLines(copy);
     m_write.markSelfWrite();
-    const bool wrote = m_write.writeBack(intents, [&](QStringList& fresh) {
+    const bool wrote = m_write.write(intents, [&](QStringList& fresh) -> std::optional<std::vector<Intent>> {
         const int at = findDone(fresh);
         if (at < 0) {
             m_store.setVaultNotice(ScheduleStore::notFoundNotice());
-            return false;
+            return std::nullopt;
         }
+        const QStringList before = fresh;
         reopen(fresh, at);
-        return true;
-    });
+        std::vector<Intent> again;
+        if (const auto t = WritePath::target(before, at))
+            again.push_back(intent::Uncomplete{*t, fresh[at]});
+        return again;
+    }, std::nullopt);
     if (wrote)
         removeDoneEntry(entry.title, entry.at, day);
     m_store.recompute();

@@ -32,7 +32,10 @@ public:
     void appendDayMarker(const QString& text);
     // Removes the day's entry of that title with its notes: the one at that clock, else the last.
     void removeDoneEntry(const QString& title, const std::optional<QString>& at, const QString& day);
-    // Reopens the entry's task in todos.md, then removes the entry from its day.
+    // Reopen from the log: reopens the entry's own ticked-off line in todos.md (its title,
+    // project and effort, done that day when the line says when) and then removes the entry
+    // from its day. Today's entry of a task already open again only leaves the log; anything
+    // else (no such line, a past day's entry) is refused with a notice, both documents kept.
     void uncomplete(const DoneEntry& entry, const QString& day);
     void markPreflight();
     // Whether done.md could take new lines now: absent, or text that can be replaced, in a

@@ -114,3 +114,51 @@ TEST_F(DoneLogWriterTest, ReopeningFromTheLogEditsBothDocuments)
 }
 
 } // namespace
+
+namespace {
+
+DoneEntry entryOf(ScheduleStore& store, const QString& day, const QString& title)
+{
+    for (const DoneDay& d : store.doneLog())
+        if (d.date == day)
+            for (const DoneEntry& e : d.entries)
+                if (e.title == title)
+                    return e;
+    ADD_FAILURE() << "no entry " << title.toStdString() << " on " << day.toStdString();
+    return {};
+}
+
+// Reopen acts on the entry's own ticked-off line or not at all: a repeating task re-armed since
+// (its line open again) keeps Monday's record, and an errand of the same title for another
+// project is not reopened in its place.
+TEST_F(DoneLogWriterTest, ReopeningFromTheLogTouchesOnlyTheEntrysOwnLine)
+{
+    put("todos.md", "- [x] Standup | effort: 15m | repeat: daily | defer: 2026-03-11\n- [ ] Fix login | project: Mobile | effort: 1h\n");
+    put("done.md", "## 2026-03-10\n- [x] Fix login | project: Mobile | effort: 1h | at: 09:10\n\n"
+                   "## 2026-03-09\n- [x] Standup | effort: 15m | at: 09:00\n\n"
+                   "## 2026-03-07\n- [x] Fix login | project: Web | effort: 1h | at: 16:00\n");
+    ScheduleStore& store = readStore();
+    const DoneEntry monday = entryOf(store, "2026-03-09", "Standup");
+    const DoneEntry web = entryOf(store, "2026-03-07", "Fix login");
+    // Meanwhile the repeat comes round and the Mobile fix is ticked off in an editor.
+    sed("todos.md", "1s/- \\[x\\] \\(.*\\) | defer: .*/- [ ] \\1/; 2s/- \\[ \\]/- [x]/");
+    const QByteArray tasks = get("todos.md");
+    const QByteArray log = get("done.md");
+
+    store.uncomplete(monday, "2026-03-09");
+    EXPECT_EQ(store.vaultNotice(), ScheduleStore::notFoundNotice());
+    store.setVaultNotice(std::nullopt);
+    store.uncomplete(web, "2026-03-07");
+    EXPECT_EQ(store.vaultNotice(), ScheduleStore::notFoundNotice());
+    EXPECT_EQ(get("todos.md"), tasks);
+    EXPECT_EQ(get("done.md"), log);
+
+    // Today's Mobile entry has its line: reopened, and the entry leaves the log.
+    store.uncomplete(entryOf(store, "2026-03-10", "Fix login"), "2026-03-10");
+    EXPECT_EQ(get("todos.md").toStdString(), "- [ ] Standup | effort: 15m | repeat: daily\n"
+                               "- [ ] Fix login | project: Mobile | effort: 1h\n");
+    EXPECT_EQ(get("done.md"), "## 2026-03-10\n\n## 2026-03-09\n- [x] Standup | effort: 15m | at: 09:00\n\n"
+                              "## 2026-03-07\n- [x] Fix login | project: Web | effort: 1h | at: 16:00\n");
+}
+
+} // namespace
