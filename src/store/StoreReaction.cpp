@@ -45,8 +45,7 @@ void ScheduleStore::handleVaultChange(bool selfWrite)
                 if (e.action == QStringLiteral("complete_task"))
                     titles.append(e.title);
             }
-            if (!titles.isEmpty())
-                m_neighbours->agentsCompleted(titles);
+            m_neighbours->announceAgentCompletions(titles);
         }
     }
     emit vaultChangeHandled(selfWrite);
