@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include <sys/stat.h>
+
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -213,6 +215,25 @@ TEST_F(StoreReadPassTest, ATaskDoneTodayCountsOncePerLogEntry)
 
     store.closeDay({});
     EXPECT_TRUE(get("done.md").contains("> closed 09:30 | shipped: 2 | diverted: 0 | scrapped: 0\n"));
+}
+
+} // namespace
+
+namespace {
+
+// A document that became a pipe (someone's mkfifo) is not waited on: the pass says the vault
+// cannot be read, and a write refuses instead of hanging with the vault lock held.
+TEST_F(StoreReadPassTest, ADocumentThatIsAPipeIsNeverWaitedOn)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = readStore();
+    ASSERT_TRUE(QFile::remove(vault("todos.md")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(vault("todos.md")).constData(), 0600), 0);
+    store.recompute();
+    EXPECT_EQ(store.errorMessage(), "couldn't read your files — check ~/scheduler, then retry");
+    EXPECT_FALSE(store.addTaskLine("b"));
+    EXPECT_EQ(store.vaultNotice(), "todos.md isn't readable right now — nothing was written, retry shortly");
+    EXPECT_EQ(store.rawTodoLines(), (QStringList{"- [ ] a", ""}));
 }
 
 } // namespace
