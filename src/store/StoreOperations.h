@@ -16,8 +16,27 @@ class ScheduleStore;
 
 // Everything the screens and services ask of the store, under the names they know it by. The
 // store is one object to them; each operation is done by the part of the store it names, and
-// that part's header says what it does. A screen hands the store a task as the store gave it
-// (a TodoItem from the plan, the proposals or the removal requests, unaltered).
+// that part's header says what it does.
+//
+// Handing over a task: "the task as it was read".
+// Agents, editors and sync change todos.md while a screen shows it, so every operation on a task
+// takes the task exactly as the store gave it to the screen — a TodoItem from queue(),
+// admittedTodos(), proposals(), removalRequests() or openTask(), kept unaltered from the moment
+// it was shown (do not rebuild one from a title or patch its fields). It names its line as it
+// was read: `lineIndex` is where the line stood and `id` its stable identity (the line without
+// its timer, spent, ran, remind and remove tokens, counted among identical lines). The store
+// acts on exactly that task or refuses with a line in vaultNotice() and writes nothing:
+//   - the line at its place, still that task's line, is the task (its timer may have run);
+//   - otherwise the line that carries its identity now, when no identical line stands beside
+//     it, then the one line with its title (an agent changed a token); twins that moved, or a
+//     title on several lines, are refused as ambiguous (ScheduleStore::ambiguousNotice());
+//   - an operation on an open task never acts on a ticked-off or proposed line, and the other
+//     way round (reopening takes ticked-off lines only, answering an agent proposals only);
+//   - a batch (the close-out, the re-plan) never searches: each task must stand where it was
+//     read, two on one line or one moved refuses the whole batch.
+// The screens that hold a task for a while (the editor, the end-of-day sheet, the board) have
+// operations made for it: saveTaskEdit() writes only what the person changed, closeDayAsShown()
+// takes each row as the sheet read it, canReorder() says which drops the plan keeps.
 class StoreOperations {
 public:
     using Reapply = WritePath::Reapply;
@@ -41,6 +60,11 @@ public:
     bool addTaskLine(const QString& raw, const QStringList& notes = {}) { return m_tasks->addTaskLine(raw, notes); }
     bool completeTask(const TodoItem& task) { return m_tasks->completeTask(task); }
     void uncompleteTask(const TodoItem& task) { m_tasks->uncompleteTask(task); }
+    using TaskEdit = TaskOperations::TaskEdit;
+    // The editor's Save: `asRead` as the editor opened it, `edit` holding only what the person
+    // changed; false (with a notice) leaves the draft to the editor. See TaskOperations.
+    bool saveTaskEdit(const TodoItem& asRead, const TaskEdit& edit) { return m_tasks->saveTaskEdit(asRead, edit); }
+    // The same from the editor's full set of fields: those that read differently from `task`.
     void applyTaskEdit(const TodoItem& task, const QString& title, const QString& project, const QString& effort,
                        const QString& deadline, const QString& deferUntil, std::optional<int> priority,
                        const QString& repeatToken, const QStringList& notes, const QList<Attachment>& attachments,
