@@ -49,17 +49,27 @@ WritePath::TaskChange lineRewrite(unsigned kinds, const std::function<QString(co
     return change;
 }
 
-// The intents of a change that took the task's block out of the file.
-Intents removal(const QStringList& before, int at, bool reject)
+// A change that takes the task's line and notes out of the file; a rejected proposal is
+// recorded as such.
+WritePath::TaskChange removal(unsigned kinds, bool reject)
 {
-    Intents said;
-    if (const auto t = WritePath::target(before, at)) {
-        if (reject)
-            said.push_back(intent::Reject{*t});
-        else
-            said.push_back(intent::Remove{*t});
-    }
-    return said;
+    WritePath::TaskChange change;
+    change.kinds = kinds;
+    change.edit = [](QStringList& lines, int at) {
+        removeWithNotes(lines, at);
+        return true;
+    };
+    change.intents = [reject](const QStringList& before, const QStringList&, int at) {
+        Intents said;
+        if (const auto t = WritePath::target(before, at)) {
+            if (reject)
+                said.push_back(intent::Reject{*t});
+            else
+                said.push_back(intent::Remove{*t});
+        }
+        return said;
+    };
+    return change;
 }
 
 } // namespace
@@ -342,14 +352,7 @@ void TaskOperations::deleteAttachmentFileIfUnreferenced(const Attachment& attach
 
 bool TaskOperations::removeTask(const TodoItem& task)
 {
-    WritePath::TaskChange change;
-    change.kinds = TaskLookup::open;
-    change.edit = [](QStringList& lines, int at) {
-        removeWithNotes(lines, at);
-        return true;
-    };
-    change.intents = [](const QStringList& before, const QStringList&, int at) { return removal(before, at, false); };
-    const bool wrote = m_write.changeTask(task, change);
+    const bool wrote = m_write.changeTask(task, removal(TaskLookup::open, false));
     for (const Attachment& a : task.attachments)
         deleteAttachmentFileIfUnreferenced(a);
     return wrote;
@@ -480,11 +483,7 @@ void TaskOperations::acceptProposal(const TodoItem& task)
 {
     WritePath::TaskChange change;
     change.kinds = TaskLookup::proposed;
-    change.edit = [this](QStringList& lines, int at) {
-        if (!lines[at].contains(TodoParser::proposedPrefix)) {
-            m_store.setVaultNotice(ScheduleStore::notFoundNotice());
-            return false;
-        }
+    change.edit = [](QStringList& lines, int at) {
         lines[at].replace(TodoParser::proposedPrefix.toString(), TodoParser::openPrefix.toString());
         return true;
     };
@@ -499,25 +498,13 @@ void TaskOperations::acceptProposal(const TodoItem& task)
 
 void TaskOperations::rejectProposal(const TodoItem& task)
 {
-    WritePath::TaskChange change;
-    change.kinds = TaskLookup::proposed;
-    change.edit = [this](QStringList& lines, int at) {
-        if (!lines[at].contains(TodoParser::proposedPrefix)) {
-            m_store.setVaultNotice(ScheduleStore::notFoundNotice());
-            return false;
-        }
-        removeWithNotes(lines, at);
-        return true;
-    };
-    change.intents = [](const QStringList& before, const QStringList&, int at) { return removal(before, at, true); };
-    if (m_write.changeTask(task, change))
+    if (m_write.changeTask(task, removal(TaskLookup::proposed, true)))
         m_store.appendDayMarker(QStringLiteral("rejected: ") + task.title);
 }
 
 void TaskOperations::confirmRemoval(const TodoItem& task)
 {
-    WritePath::TaskChange change;
-    change.kinds = TaskLookup::open | TaskLookup::done;
+    WritePath::TaskChange change = removal(TaskLookup::open | TaskLookup::done, false);
     change.edit = [this](QStringList& lines, int at) {
         if (!RemovalRequest::requester(lines[at])) {
             m_store.setVaultNotice(ScheduleStore::notFoundNotice());
@@ -526,7 +513,6 @@ void TaskOperations::confirmRemoval(const TodoItem& task)
         removeWithNotes(lines, at);
         return true;
     };
-    change.intents = [](const QStringList& before, const QStringList&, int at) { return removal(before, at, false); };
     if (!m_write.changeTask(task, change))
         return;
     m_store.appendDayMarker(QStringLiteral("removed: ") + task.title + QStringLiteral(" (asked by ")

@@ -2,9 +2,9 @@
 #include "platform/desktop/AttachmentThumbnails.h"
 #include "store/AttachmentService.h"
 
+#include "Pictures.h"
 #include "support/TestEnvironment.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -18,17 +18,6 @@ using namespace corvantis;
 using namespace corvantis::platform;
 
 namespace {
-
-QByteArray pictureBytes(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkMagenta);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 // The gallery's decoder, watched: how often it ran and on which threads.
 struct WatchedDecoder {
@@ -82,7 +71,7 @@ using State = AttachmentThumbnails::Thumbnail::State;
 TEST_F(AttachmentThumbnailsTest, APaintNeverDecodesAndAPictureIsDecodedOnceOffTheMainThread)
 {
     AttachmentThumbnails thumbs(home.path(), watched.decoder());
-    const Attachment photo = stored("photo.png", pictureBytes(2400, 1200));
+    const Attachment photo = stored("photo.png", test::pngBytes(2400, 1200));
     int readies = 0;
     QObject::connect(&thumbs, &AttachmentThumbnails::ready, [&](const Attachment& a) {
         EXPECT_EQ(a, photo);
@@ -109,10 +98,10 @@ TEST_F(AttachmentThumbnailsTest, APaintNeverDecodesAndAPictureIsDecodedOnceOffTh
 TEST_F(AttachmentThumbnailsTest, AFileReplacedUnderItsNameIsDecodedAfresh)
 {
     AttachmentThumbnails thumbs(home.path(), watched.decoder());
-    const Attachment photo = stored("photo.png", pictureBytes(800, 800));
+    const Attachment photo = stored("photo.png", test::pngBytes(800, 800));
     ASSERT_EQ(settle(thumbs, photo, 100).image.size(), QSize(100, 100));
 
-    stored("photo.png", pictureBytes(400, 800));
+    stored("photo.png", test::pngBytes(400, 800));
     QFile file(AttachmentService::attachmentsFolder(home.path()) + "/photo.png");
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
