@@ -73,3 +73,39 @@ TEST_F(DayReadoutsTest, StreakNoteAndSweep)
 }
 
 } // namespace
+
+namespace {
+
+// The readouts are a function of the store's state alone: a hand-made day reads the same.
+TEST(DayReadoutsOfAStateTest, ReadingsComeFromTheStateAlone)
+{
+    FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(20, 0))};
+    Clock::setCurrent(&clock);
+    auto task = [](const QString& title, qint64 minutes) {
+        TodoItem t;
+        t.title = title;
+        t.effortMinutes = minutes;
+        return t;
+    };
+    DayQueue queue;
+    queue.completedToday = {task("long morning", 200), task("call", 50)};
+    queue.today = {task("one more", 1)};
+    const QList<TodoItem> none;
+    const MemoryContext context;
+    QList<DoneDay> log;
+    DoneDay yesterday;
+    yesterday.id = yesterday.date = "2026-03-09";
+    yesterday.closed = "18:00";
+    log.append(yesterday);
+    const std::optional<QString> noError;
+    const DayReadouts::Day day{queue, none, none, context, log, noError, nullptr, clock.now()};
+
+    // Done past the capacity: the one planned minute is over what the day can hold.
+    EXPECT_TRUE(DayReadouts::cautionActive(day));
+    EXPECT_EQ(DayReadouts::dayFit(day), (DayReadouts::DayFit{251, 240, false}));
+    EXPECT_EQ(DayReadouts::todayDoneDay(day), std::nullopt);
+    EXPECT_EQ(DayReadouts::streakAfterClosing(day), 2);
+    Clock::setCurrent(nullptr);
+}
+
+} // namespace
