@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlitecpp-dev libsqlite3-dev sqlite3 zlib1g-dev libical-dev
   fonts-dejavu-core dbus nodejs npm libssl-dev libarchive-dev openssl
+  libsecret-1-dev gnome-keyring
   taskwarrior
 )
 
