@@ -42,7 +42,10 @@ ReminderDesk::Parts ReminderDesk::appParts(std::function<void()> cue,
 
 ReminderDesk::ReminderDesk(Parts parts, QObject* parent) : QObject(parent), m_parts(std::move(parts))
 {
-    Q_ASSERT(m_parts.api && m_parts.fired);
+    if (!m_parts.api)
+        m_parts.api = std::make_shared<RemindersClient>();
+    if (!m_parts.fired)
+        m_parts.fired = std::make_shared<ReminderFiredStore>(ReminderFiredStore::defaultDirectory());
     m_timer.setInterval(m_parts.tickMs);
     connect(&m_timer, &QTimer::timeout, this, [this] { tickNow(); });
     if (m_parts.poster) {

@@ -63,8 +63,8 @@ public:
     static constexpr qint64 planHorizonSecs = 173700; // from 15 minutes back to 48 hours ahead
 
     struct Parts {
-        std::shared_ptr<RemindersServing> api;
-        std::shared_ptr<ReminderFiredStore> fired;
+        std::shared_ptr<RemindersServing> api;     // none: the service at its base URL
+        std::shared_ptr<ReminderFiredStore> fired; // none: fired.json in its default folder
         // None: nothing is shown, and when signed in the phone is asked to ring.
         std::shared_ptr<ReminderPosting> poster;
         // Whether the person is at the computer; none (or no answer): counted as there.

@@ -30,10 +30,11 @@ bool ReminderDesk::handle(ReminderAction action, const ReminderAnswer& answer)
 {
     if (!m_actor || !m_actor->available())
         return false;
-    const PlannedReminder* planned = nullptr;
+    // A copy: writing the answer runs a read pass, which replaces the plan.
+    std::optional<PlannedReminder> planned;
     for (const PlannedReminder& r : m_planned) {
         if (r.id == answer.reminderId)
-            planned = &r;
+            planned = r;
     }
     if (planned && planned->kind == PlannedReminder::Kind::digest)
         return false;

@@ -3,6 +3,7 @@
 
 #include "reminders/NotificationReminderPoster.h"
 
+#include <QDBusMessage>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -29,6 +30,7 @@ protected:
         ReminderFixture::TearDown();
         server.reset();
         QDBusConnection::disconnectFromBus("fake-notifications");
+        QDBusConnection::disconnectFromBus("rogue");
     }
 
     // The app's parts, with the desktop's notifications reached over the session bus.
@@ -84,6 +86,14 @@ TEST_F(NotificationBusTest, RemindersRingOnceAndTheirButtonsChangeTodos)
     tickAt(at(10, 0, 10));
     tickAt(at(10, 1));
     EXPECT_EQ(server->shown().size(), 4) << "each fires once";
+
+    // Another program on the bus can't press our buttons: only the notification service's
+    // own signals count.
+    QDBusConnection rogue = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "rogue");
+    QDBusMessage forged = QDBusMessage::createSignal("/org/freedesktop/Notifications",
+                                                     "org.freedesktop.Notifications", "ActionInvoked");
+    forged << shownFor("Stretch")->id << QString("reminder.done");
+    ASSERT_TRUE(rogue.send(forged));
 
     // Snooze 1h at 10:03 moves Pay rent to 11:03; Done ticks Call mum off.
     clock.set(at(10, 3));
