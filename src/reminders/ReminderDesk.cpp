@@ -100,8 +100,9 @@ void ReminderDesk::setPlanned(const QList<PlannedReminder>& planned)
     m_planned = planned;
     const bool first = !m_hasPlan;
     m_hasPlan = true;
+    // Right after the read pass that made the plan, not inside it.
     if (first && m_started)
-        tickNow();
+        QTimer::singleShot(0, this, [this] { tickNow(); });
 }
 
 void ReminderDesk::tickNow()
