@@ -43,6 +43,19 @@ const QString kNoTask = QStringLiteral("No task made \u2014 todos.md refused the
 const QString kNotDeleted = QStringLiteral("Not deleted \u2014 ideas.md refused the write, retry shortly.");
 const QString kPinLost = QStringLiteral("idea saved \u2014 but the pin didn't land: ideas.md refused the write");
 constexpr int kBodyMinimum = 320;
+
+// The store's lower-case notice as the editor's sentence: a capital (unless it opens with a
+// file name) and a full stop.
+QString refusalSentence(const QString& notice)
+{
+    QString out = notice;
+    const QString firstWord = out.section(u' ', 0, 0);
+    if (!out.isEmpty() && !firstWord.contains(u'.'))
+        out[0] = out[0].toUpper();
+    if (!out.endsWith(u'.'))
+        out += u'.';
+    return out;
+}
 constexpr int kColumnWidth = 760;
 
 // A drawn diagram of the preview: the whole rectangle takes one click.
@@ -405,12 +418,16 @@ void IdeaEditorView::save()
     Haptics::shared().confirm();
     if (const auto current = storedIdea()) {
         m_session.absorbExternalEdits(*current);
+        const std::optional<QString> noticeBefore = m_store.vaultNotice();
         if (m_store.updateIdea(current->id, m_session.draftTitle(), m_session.draftBody())) {
             if (m_onClose)
                 m_onClose();
-        } else {
-            setRefusal(kNotSaved);
+            return;
         }
+        // When the store says why (the idea changed on disk since it was read), that is the
+        // line to show; the fields the person left alone have taken the file's text meanwhile.
+        const std::optional<QString>& notice = m_store.vaultNotice();
+        setRefusal(notice && notice != noticeBefore ? refusalSentence(*notice) : kNotSaved);
         return;
     }
     const std::optional<Idea> added = m_store.addIdea(m_session.draftTitle(), m_session.draftBody());

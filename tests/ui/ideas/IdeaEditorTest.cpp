@@ -246,3 +246,28 @@ TEST_F(EditorScreen, ThePreviewDrawsWhatParsesCountsTheRestAndOpensTheViewer)
     settle();
     EXPECT_EQ(editor->previewHeadline(), QString());
 }
+
+// The file changes under a Save before the store has read it again: the person's words do not
+// replace another program's unseen; the editor says why, keeps the draft, takes in the other
+// program's text for the fields left alone, and a second Save goes through knowingly.
+TEST_F(EditorScreen, ASaveRacingAnOutsideEditIsRefusedThenMadeKnowingly)
+{
+    ScheduleStore& store = vaultWith({{"ideas.md", kEditorIdeas}});
+    IdeaEditorView* editor = edit(store, findIdea(store, "bbbb0001"));
+    editor->titleField()->selectAll();
+    QTest::keyClicks(editor->titleField(), "Week row shows the load");
+    QString text = QString::fromUtf8(get("ideas.md"));
+    text.replace("Colour the days by how full they are.", "An agent says: shade by minutes.");
+    put("ideas.md", text.toUtf8());
+
+    editor->save();
+    EXPECT_FALSE(closed());
+    ASSERT_TRUE(editor->refusal().has_value());
+    EXPECT_TRUE(editor->refusal()->startsWith("That idea changed in ideas.md")) << editor->refusal()->toStdString();
+    EXPECT_EQ(session.draftTitle(), "Week row shows the load");
+    EXPECT_EQ(session.draftBody(), "An agent says: shade by minutes.");
+
+    editor->save();
+    EXPECT_TRUE(closed());
+    EXPECT_TRUE(get("ideas.md").contains("## Week row shows the load\nAn agent says: shade by minutes."));
+}

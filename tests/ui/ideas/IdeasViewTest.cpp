@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QFile>
 #include <QLineEdit>
 #include <QTextEdit>
@@ -196,4 +197,24 @@ TEST_F(IdeasScreen, TheStoresNoticeShowsAboveTheFeed)
     EXPECT_TRUE(view->notice()->isVisible());
     EXPECT_EQ(view->notice()->shownText(), store.vaultNotice().value_or(QString()));
     EXPECT_TRUE(view->notice()->shownText().startsWith("ideas.md"));
+}
+
+// Idea text is outside text: markup in it is shown as written, never read.
+TEST_F(IdeasScreen, MarkupInIdeasIsShownAsWritten)
+{
+    ScheduleStore& store = vaultWith({{"ideas.md", "# Ideas\n\n<!-- id: dddd0001 created: 2026-03-09T08:00 -->\n"
+                                                   "## <b>Bold</b> & <img src=x>\n<a href=\"file:///etc\">link</a>\n"}});
+    IdeasView* view = screen(store);
+    IdeaPreviewCard* card = view->card("dddd0001");
+    ASSERT_NE(card, nullptr);
+    card->toggleExpand();
+    settle();
+    EXPECT_EQ(card->shownTitle(), "<b>Bold</b> & <img src=x>");
+    for (const QLabel* label : page()->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    view->open(store.ideas().first());
+    settle();
+    for (const QLabel* label : page()->findChildren<QLabel*>())
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    EXPECT_EQ(view->editor()->bodyField()->toPlainText(), "<a href=\"file:///etc\">link</a>");
 }

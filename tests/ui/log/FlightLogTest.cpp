@@ -212,3 +212,22 @@ TEST_F(LogScreen, OpenFirstUnfoldsTodaysFirstNotesOnlyOnToday)
     }
     DebugLaunch::overrideArguments(std::nullopt);
 }
+
+// Titles, notes, call lines and learnings come from files agents write: shown as written.
+TEST_F(LogScreen, MarkupInTheLogIsShownAsWritten)
+{
+    ScheduleStore& store = vaultWith({{"done.md", "## " + kToday + "\n- [x] <b>Bold</b> | project: <i>P</i> | at: 09:00\n"
+                                                  "  <img src=x>\n"
+                                                  "> call 09:30 <a href=x>Approve</a> | by: <b>bot</b> | kind: other | outcome: done\n"},
+                                      {"learned.md", "# Learned\n\nx\n\n## 2026-03-09\n- <u>Lesson</u>\n  so: <s>x</s>\n"}});
+    FlightLogView* view = screen(store);
+    DayPanel* today = view->dayPanel(0);
+    today->toggleNotes(today->day().entries.first().logKey());
+    settle();
+    int labels = 0;
+    for (const QLabel* label : page()->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        labels += label->text().contains('<') ? 1 : 0;
+    }
+    EXPECT_GE(labels, 3);
+}
