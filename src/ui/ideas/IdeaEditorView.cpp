@@ -424,10 +424,13 @@ void IdeaEditorView::save()
                 m_onClose();
             return;
         }
-        // When the store says why (the idea changed on disk since it was read), that is the
-        // line to show; the fields the person left alone have taken the file's text meanwhile.
+        // The idea changed on disk since the store read it: the store says so and now holds the
+        // file's text, which the fields the person left alone have taken in. That reason is the
+        // line to show; any other refusal is the write's.
+        const std::optional<Idea> after = storedIdea();
+        const bool changedOnDisk = !after || after->title != current->title || after->body != current->body;
         const std::optional<QString>& notice = m_store.vaultNotice();
-        setRefusal(notice && notice != noticeBefore ? refusalSentence(*notice) : kNotSaved);
+        setRefusal(changedOnDisk && notice && notice != noticeBefore ? refusalSentence(*notice) : kNotSaved);
         return;
     }
     const std::optional<Idea> added = m_store.addIdea(m_session.draftTitle(), m_session.draftBody());

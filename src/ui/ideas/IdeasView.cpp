@@ -89,8 +89,16 @@ void IdeasView::showSurface()
             m_feed->hide();
             m_feed->deleteLater();
             m_feed = nullptr;
-            m_list = nullptr;
+            // Everything below went with the feed.
+            m_headerLine = nullptr;
             m_search = nullptr;
+            m_newIdea = nullptr;
+            m_notice = nullptr;
+            m_empty = nullptr;
+            m_scroll = nullptr;
+            m_list = nullptr;
+            m_noMatch = nullptr;
+            m_rows.clear();
         }
         if (m_editor) {
             m_editor->hide();

@@ -23,6 +23,7 @@ void LazyColumn::setRows(const QStringList& keys, Make make, Refresh refresh)
     m_keys = keys;
     m_make = std::move(make);
     m_rows.assign(std::size_t(keys.size()), nullptr);
+    forgetHeights();
     m_indexOf.clear();
     for (int i = 0; i < int(keys.size()); ++i) {
         m_indexOf.insert(keys[i], i);
@@ -62,6 +63,8 @@ QWidget* LazyColumn::build(int index)
         QWidget* w = m_make(index);
         w->setParent(this);
         slot = w;
+        if (std::size_t(index) < m_heights.size())
+            m_heights[std::size_t(index)] = -1;
         if (isVisible())
             w->show();
         if (!m_filling)
@@ -80,16 +83,29 @@ int LazyColumn::rowHeight(int index, int width, int guess) const
     const QWidget* w = m_rows[std::size_t(index)];
     if (!w)
         return guess;
-    return w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+    // Measured rows are remembered until a row asks for a new layout or the width changes, so
+    // scrolling a long list measures nothing.
+    if (width != m_measuredWidth) {
+        m_heights.assign(m_rows.size(), -1);
+        m_measuredWidth = width;
+    }
+    int& h = m_heights[std::size_t(index)];
+    if (h < 0)
+        h = w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height();
+    return h;
 }
 
-int LazyColumn::estimate() const
+void LazyColumn::forgetHeights()
+{
+    m_heights.assign(m_rows.size(), -1);
+}
+
+int LazyColumn::estimate(int width) const
 {
     int shortest = std::numeric_limits<int>::max();
-    const int width = std::max(1, this->width());
-    for (const QPointer<QWidget>& w : m_rows) {
-        if (w)
-            shortest = std::min(shortest, w->hasHeightForWidth() ? w->heightForWidth(width) : w->sizeHint().height());
+    for (int i = 0; i < count(); ++i) {
+        if (m_rows[std::size_t(i)])
+            shortest = std::min(shortest, rowHeight(i, width, 0));
     }
     return shortest == std::numeric_limits<int>::max() ? m_estimate : shortest;
 }
@@ -98,7 +114,7 @@ int LazyColumn::totalHeight(int width) const
 {
     if (m_keys.isEmpty())
         return 0;
-    const int guess = estimate();
+    const int guess = estimate(width);
     int total = m_spacing * (count() - 1);
     for (int i = 0; i < count(); ++i)
         total += rowHeight(i, width, guess);
@@ -146,7 +162,7 @@ QRect LazyColumn::visibleArea() const
 void LazyColumn::place()
 {
     const int w = width();
-    const int guess = estimate();
+    const int guess = estimate(w);
     int y = 0;
     for (int i = 0; i < count(); ++i) {
         QWidget* row = m_rows[std::size_t(i)];
@@ -174,7 +190,7 @@ void LazyColumn::fill()
     for (int round = 0; m_area && round < 8; ++round) {
         const QRect wanted = visibleArea().adjusted(0, -m_overscan, 0, m_overscan);
         const int w = std::max(1, width());
-        const int guess = estimate();
+        const int guess = estimate(w);
         bool built = false;
         int y = 0;
         for (int i = 0; i < count() && y <= wanted.bottom(); ++i) {
@@ -199,6 +215,7 @@ void LazyColumn::fill()
 bool LazyColumn::event(QEvent* e)
 {
     if (e->type() == QEvent::LayoutRequest) {
+        forgetHeights();
         fill();
         return true;
     }

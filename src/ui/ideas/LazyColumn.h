@@ -53,7 +53,8 @@ protected:
 
 private:
     int rowHeight(int index, int width, int guess) const;
-    int estimate() const;
+    int estimate(int width) const;
+    void forgetHeights();
     int totalHeight(int width) const;
     void watchScrollArea();
     QRect visibleArea() const;
@@ -70,6 +71,8 @@ private:
     bool m_filling = false;
     QPointer<QAbstractScrollArea> m_area;
     int m_lastHeight = -1;
+    mutable std::vector<int> m_heights;
+    mutable int m_measuredWidth = -1;
 };
 
 } // namespace corvantis
