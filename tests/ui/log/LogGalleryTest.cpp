@@ -1,8 +1,13 @@
 #include "RealisticVault.h"
 #include "ui/ideas/ScreenFixture.h"
 
+#include "accounts/Browser.h"
+#include "accounts/GitHubService.h"
+#include "accounts/MemorySecretStore.h"
 #include "ui/log/DayPanel.h"
 #include "ui/log/FlightLogView.h"
+
+#include <QTemporaryDir>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -32,9 +37,22 @@ TEST_F(LogGallery, LogInEveryStyleAndAppearance)
                                       {"learned.md", realistic::learned()},
                                       {"memory.md", realistic::memory()}});
     ASSERT_GT(store.doneLog().size(), 500);
+    // A GitHub connection that was never made: the grid offers it beside the own log.
+    struct NoBrowser : Browser {
+        bool open(const QUrl&) override { return false; }
+    } browser;
+    MemorySecretStore keyring;
+    QTemporaryDir pending;
+    GitHubSetup setup;
+    setup.keyring = &keyring;
+    setup.browser = &browser;
+    setup.pendingFolder = pending.path();
+    setup.scratch = false;
+    GitHubService github(setup);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !github.restoring(); }, 2000));
     for (AppStyle style : {AppStyle::horizon, AppStyle::window, AppStyle::soft}) {
         for (bool dark : {false, true}) {
-            auto* view = new FlightLogView(store, nullptr);
+            auto* view = new FlightLogView(store, &github);
             host(view, {980, 1400}, style, dark);
             view->yearPanel()->setCalendar(QDate(2026, 3, 10), Qt::Monday);
             settle();
