@@ -58,14 +58,16 @@ protected:
     }
     QWidget* page() const { return m_page.get(); }
 
-    // Lets layouts, posted deletions and animations finish.
+    // Lets layouts, posted deletions and animations finish. Animations step on a 16 ms frame
+    // timer, so each round waits past one frame: a fade begun in this round has then seen the
+    // clock run past its end, whatever the machine's load.
     static void settle()
     {
         for (int i = 0; i < 4; ++i) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
             MotionClock::advance(2);
-            QTest::qWait(5);
+            QTest::qWait(20);
         }
     }
 
