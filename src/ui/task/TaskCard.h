@@ -3,6 +3,7 @@
 #include "ui/design/ChromePieces.h"
 #include "ui/kit/Animator.h"
 #include "ui/task/CardChips.h"
+#include "ui/task/TaskEditorSheet.h"
 #include "vault/TodoItem.h"
 
 #include <QList>
@@ -22,7 +23,6 @@ class AttachmentGallery;
 class CardReadout;
 class ScheduleStore;
 class StepButton;
-class TaskEditorSheet;
 class TechButton;
 class WrappedText;
 

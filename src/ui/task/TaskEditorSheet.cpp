@@ -268,6 +268,7 @@ QWidget* TaskEditorSheet::buildContent()
     groups->addWidget(group({buildNotesRow(), buildAttachmentsRow()}));
     groups->addStretch(1);
     scroll->setWidget(inner);
+    inner->setAutoFillBackground(false); // the groups stand on the sheet, not on a filled page
     applySoftScrollEdges(scroll->viewport(), 14, 18);
     column->addWidget(scroll, 1);
 

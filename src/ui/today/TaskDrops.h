@@ -1,0 +1,56 @@
+#pragma once
+
+#include "store/ScheduleStore.h"
+#include "vault/TodoItem.h"
+
+#include <QList>
+#include <QUuid>
+#include <optional>
+
+class QMimeData;
+
+namespace corvantis {
+
+// What a task dropped on a list means for the plan, shared by the board's columns and the panel's
+// sections. A drag carries the task's id as plain text; the drop hands the store that id.
+namespace TaskDrops {
+
+using Section = ScheduleStore::Section;
+
+// The first dropped text, when it reads as a task id.
+std::optional<QUuid> draggedId(const QMimeData* data);
+
+// Where the task with that id stands in the plan now (today, tomorrow or the backlog).
+std::optional<Section> sectionOf(const ScheduleStore& store, const QUuid& id);
+std::optional<TodoItem> taskOf(const ScheduleStore& store, const QUuid& id);
+
+// Whether the plan keeps a task where a reorder puts it: the planner orders by deadline, then
+// priority, then file; only tasks equal in all three keep the order the file gives them.
+bool planHonours(const ScheduleStore& store, const TodoItem& moving, const TodoItem& target);
+
+struct Outcome {
+    bool accepted = false;
+    std::optional<QString> notice; // set in the store when the drop is carried out
+};
+
+// A drop on the card of `target` in a list of `section` whose rows are `shown`. `commit` false
+// only asks whether the drop would be taken (while the drag hovers).
+Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& target, Section section,
+                   const QList<TodoItem>& shown, bool commit);
+// A drop on a list's free space.
+Outcome dropOnList(ScheduleStore& store, const QMimeData* data, Section section, const QList<TodoItem>& shown,
+                   bool commit);
+// The panel's sections take a drop on a row of another list as a move to that list, and a drop
+// within the list as a reorder wherever the plan can keep it.
+Outcome dropOnRow(ScheduleStore& store, const QMimeData* data, const TodoItem& target, Section section,
+                  const QList<TodoItem>& shown, bool commit);
+
+// The keyboard's moves of a card: before or after its neighbour in the list, or to the next list.
+void moveWithin(ScheduleStore& store, const TodoItem& task, const TodoItem& neighbour, Section section);
+void moveAcross(ScheduleStore& store, const TodoItem& task, Section to);
+
+QString staleNotice();
+QString orderNotice();
+
+} // namespace TaskDrops
+} // namespace corvantis
