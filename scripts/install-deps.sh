@@ -10,6 +10,7 @@ packages=(
   libsqlitecpp-dev libsqlite3-dev sqlite3 zlib1g-dev libical-dev
   fonts-dejavu-core dbus nodejs npm libssl-dev libarchive-dev openssl
   libsecret-1-dev gnome-keyring
+  libtomlplusplus-dev libxss-dev libx11-dev libpulse-dev espeak-ng
   taskwarrior
 )
 
