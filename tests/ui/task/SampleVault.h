@@ -44,7 +44,7 @@ inline QByteArray todos()
         "  First pass only: three sections, one sentence each.",
         "- [ ] Book the dentist | project: Health | effort: 15m | remind: 2026-03-11 09:00",
         "- [ ] Water the plants | project: Home | effort: 15m | repeat: every 3d",
-        "- [ ] Fix the broken image on the About page | project: Website relaunch | effort: 30m | by: codex | attach: attachments/8d21b0aa-about-page.png | attach: attachments/77c0e1d4-error-log.txt",
+        "- [ ] Fix the broken image on the About page | project: Website relaunch | effort: 30m | by: codex | attach: attachments/8d21b0aa-about-page.png; attachments/77c0e1d4-error-log.txt",
         "- [ ] Read the onboarding research summary | project: Website relaunch | effort: 1h",
         "- [ ] Renew the car insurance | project: Home | effort: 30m | deadline: 2026-03-16",
         "- [ ] Draft the newsletter intro | project: Writing | effort: 45m",

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/ScheduleStore.h"
+#include "support/AgentsPrinters.h"
 #include "support/TestEnvironment.h"
 #include "ui/kit/Defaults.h"
 #include "ui/kit/MotionClock.h"
@@ -27,6 +28,8 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
         if (timer.elapsed() > ms)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // Widgets taken away with deleteLater() go here too, as they would in the app's loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(2);
     }
     return true;
