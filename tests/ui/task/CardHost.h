@@ -5,6 +5,7 @@
 #include "ui/task/TaskServices.h"
 
 #include <QBoxLayout>
+#include <gtest/gtest.h>
 #include <QWidget>
 #include <memory>
 
