@@ -88,8 +88,10 @@ protected:
             if (m_icon.isNull())
                 m_icon = platform::AttachmentPreview::fileIcon(m_attachment, home);
             m_icon.paint(&p, QRect(int((m_side - iconSide) / 2), int(top), int(iconSide), int(iconSide)));
-            StencilText::draw(p, QRectF(0, top + iconSide + 4, m_side, captionH), ext, 7, QFont::Medium,
-                              OV::whisper().resolve(dark), Qt::AlignHCenter | Qt::AlignTop);
+            // The extension as it is, lower-cased: "pdf", not a word to be sentence-cased.
+            p.setFont(StencilText::font(7, QFont::Medium));
+            p.setPen(OV::whisper().resolve(dark));
+            p.drawText(QRectF(0, top + iconSide + 4, m_side, captionH), Qt::AlignHCenter | Qt::AlignTop, ext);
         } else {
             const QSizeF q = DotMatrix::size(QStringLiteral("?"), {2.2, 1.3, 3.2});
             const double captionH = 12;

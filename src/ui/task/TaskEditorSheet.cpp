@@ -70,7 +70,6 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         Surface::apply(this, SurfaceRole::well, 10.0);
         viewport()->setAutoFillBackground(false);
-        setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
         repaletted();
     }
 
@@ -244,7 +243,6 @@ QWidget* TaskEditorSheet::buildContent()
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* inner = new QWidget(scroll);
     inner->setAutoFillBackground(false);
     auto* groups = new QVBoxLayout(inner);

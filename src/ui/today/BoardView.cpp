@@ -88,7 +88,6 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* body = new QWidget(m_scroll);
     auto* stack = new QVBoxLayout(body);
     stack->setContentsMargins(10, 10, 10, 10);

@@ -133,7 +133,6 @@ void StaleSweepView::refresh()
         m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         m_scroll->setFixedHeight(180);
         m_scroll->viewport()->setAutoFillBackground(false);
-        m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
         m_scroll->setAccessibleName(QStringLiteral("Tasks still carrying"));
         m_scroll->setWidget(rows);
         rows->setAutoFillBackground(false);

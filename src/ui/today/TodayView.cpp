@@ -157,7 +157,6 @@ QWidget* TodayView::buildDeck()
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->verticalScrollBar()->setStyleSheet(deckScrollBarStyle());
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_scroll->viewport()->installEventFilter(this);
 
     auto* content = new QWidget(m_scroll);
