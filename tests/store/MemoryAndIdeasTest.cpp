@@ -11,9 +11,9 @@ using namespace corvantis::test;
 
 namespace {
 
-class StoreMemoryIdeasTest : public OpsFixture {};
+class MemoryAndIdeasTest : public OpsFixture {};
 
-TEST_F(StoreMemoryIdeasTest, SettingsAndProjectsAreWrittenLineByLine)
+TEST_F(MemoryAndIdeasTest, SettingsAndProjectsAreWrittenLineByLine)
 {
     put("todos.md", "");
     ScheduleStore& store = readStore();
@@ -45,7 +45,7 @@ TEST_F(StoreMemoryIdeasTest, SettingsAndProjectsAreWrittenLineByLine)
 
 // An agent's capacity change holds the vault lock while it rewrites memory.md; the app's
 // change waits for it and is made on the agent's text, so neither is lost.
-TEST_F(StoreMemoryIdeasTest, AnAgentsChangeLandingMeanwhileIsKept)
+TEST_F(MemoryAndIdeasTest, AnAgentsChangeLandingMeanwhileIsKept)
 {
     put("todos.md", "");
     put("memory.md", "# Memory\n\n## Settings\ndaily_capacity: 4h\n");
@@ -65,7 +65,7 @@ TEST_F(StoreMemoryIdeasTest, AnAgentsChangeLandingMeanwhileIsKept)
     EXPECT_EQ(store.context().dailyCapacityMinutes, 360);
 }
 
-TEST_F(StoreMemoryIdeasTest, AnUnreadableMemoryIsRefused)
+TEST_F(MemoryAndIdeasTest, AnUnreadableMemoryIsRefused)
 {
     put("todos.md", "");
     put("memory.md", QByteArray("# Memory\n\xff\xfe\n"));
@@ -75,7 +75,7 @@ TEST_F(StoreMemoryIdeasTest, AnUnreadableMemoryIsRefused)
     EXPECT_EQ(get("memory.md"), QByteArray("# Memory\n\xff\xfe\n"));
 }
 
-TEST_F(StoreMemoryIdeasTest, IdeasFromElsewhereSurviveAndDeletedOnesGo)
+TEST_F(MemoryAndIdeasTest, IdeasFromElsewhereSurviveAndDeletedOnesGo)
 {
     put("todos.md", "");
     put("ideas.md", "# Ideas\n\n<!-- id: aaaa0001 created: 2026-03-01T09:00 -->\n## First\nbody one\n\n"
@@ -103,7 +103,7 @@ TEST_F(StoreMemoryIdeasTest, IdeasFromElsewhereSurviveAndDeletedOnesGo)
     EXPECT_EQ(store.ideas().size(), 2);
 }
 
-TEST_F(StoreMemoryIdeasTest, IdeasAreAddedPromotedAndDemoted)
+TEST_F(MemoryAndIdeasTest, IdeasAreAddedPromotedAndDemoted)
 {
     put("todos.md", "- [ ] old thing | project: Home | carried: 3\n- [ ] keep");
     ScheduleStore& store = readStore();
@@ -132,6 +132,108 @@ TEST_F(StoreMemoryIdeasTest, IdeasAreAddedPromotedAndDemoted)
             body = i.body;
     EXPECT_EQ(body.toStdString(), "Moved out of todos.md on 2026-03-10 after 3 rollovers (Home).");
     EXPECT_FALSE(QString::fromStdString(todos()).contains("old thing"));
+}
+
+} // namespace
+
+namespace {
+
+const QByteArray threeIdeas = "# Ideas\n\n<!-- id: aaaa0001 created: 2026-03-01T09:00 -->\n## First\nbody one\n\n"
+                              "<!-- id: aaaa0002 created: 2026-03-02T09:00 -->\n## Second\nbody two\n\n"
+                              "<!-- id: aaaa0003 created: 2026-03-03T09:00 -->\n## Third\nbody three\n";
+
+// Another program edits one idea and deletes another after the store read them; pinning a
+// third keeps both of those changes.
+TEST_F(MemoryAndIdeasTest, IdeasChangedOrDeletedElsewhereStaySo)
+{
+    put("todos.md", "");
+    put("ideas.md", threeIdeas);
+    ScheduleStore& store = readStore();
+    ASSERT_EQ(store.ideas().size(), 3);
+    sed("ideas.md", "s/body two/body two, sharpened elsewhere/");
+    sed("ideas.md", "/id: aaaa0003/,$d");
+
+    EXPECT_TRUE(store.toggleIdeaPin("aaaa0001"));
+    EXPECT_EQ(get("ideas.md").toStdString(), "# Ideas\n\n<!-- id: aaaa0001 created: 2026-03-01T09:00 pinned: true -->\n## First\nbody one\n\n"
+                               "<!-- id: aaaa0002 created: 2026-03-02T09:00 -->\n## Second\nbody two, sharpened elsewhere\n\n");
+    EXPECT_EQ(store.ideas().size(), 2);
+}
+
+// The person edits an idea that an agent changed meanwhile: the agent's text stays, the editor
+// keeps its draft with the notice, and the store now shows the agent's text; saving again is a
+// choice made knowingly. An idea deleted elsewhere is not written back by an edit either.
+TEST_F(MemoryAndIdeasTest, AnEditOfAnIdeaChangedElsewhereIsRefused)
+{
+    put("todos.md", "");
+    put("ideas.md", threeIdeas);
+    ScheduleStore& store = readStore();
+    sed("ideas.md", "s/body two/body two, by the agent/");
+    const QByteArray outside = get("ideas.md");
+
+    EXPECT_FALSE(store.updateIdea("aaaa0002", "Second", "my draft"));
+    EXPECT_EQ(notice(), "that idea changed in ideas.md while you were editing it — nothing was saved, your draft is still open");
+    EXPECT_EQ(get("ideas.md"), outside);
+    QString shown;
+    for (const Idea& i : store.ideas())
+        if (i.id == "aaaa0002")
+            shown = i.body;
+    EXPECT_EQ(shown, "body two, by the agent");
+    EXPECT_TRUE(store.updateIdea("aaaa0002", "Second", "my draft"));
+    EXPECT_TRUE(get("ideas.md").contains("## Second\nmy draft\n"));
+
+    sed("ideas.md", "/id: aaaa0003/,$d");
+    const QByteArray withoutThird = get("ideas.md");
+    EXPECT_FALSE(store.updateIdea("aaaa0003", "Third", "rewritten"));
+    EXPECT_EQ(notice(), "couldn't find that idea in ideas.md — it may have been deleted, nothing was saved");
+    EXPECT_EQ(get("ideas.md"), withoutThird);
+}
+
+// The stale-task sweep shows a task; an agent completes it before the person moves it to
+// ideas. Nothing moves: no idea is written for a task that stays.
+TEST_F(MemoryAndIdeasTest, MovingATaskThatChangedMeanwhileWritesNoIdea)
+{
+    put("todos.md", "- [ ] old thing | project: Home | carried: 3\n- [ ] keep\n");
+    put("ideas.md", threeIdeas);
+    ScheduleStore& store = readStore();
+    const TodoItem shown = openOne("old thing");
+    const QString reply = agent("complete_task", QJsonObject{{"title", "old thing"}});
+    ASSERT_TRUE(get("todos.md").startsWith("- [x] old thing")) << reply.toStdString();
+    const std::string byAgent = todos();
+
+    EXPECT_FALSE(store.demoteToIdea(shown));
+    EXPECT_EQ(notice(), notFound);
+    EXPECT_EQ(store.errorMessage(), std::nullopt);
+    EXPECT_EQ(get("ideas.md"), threeIdeas);
+    EXPECT_EQ(todos(), byAgent);
+}
+
+// The task goes while the store waits for the vault lock, after it found the task and before
+// it wrote the idea: the idea it wrote is taken out again.
+TEST_F(MemoryAndIdeasTest, AnIdeaIsTakenBackWhenItsTaskCannotBeRemoved)
+{
+    put("todos.md", "- [ ] old thing | carried: 3\n- [ ] keep\n");
+    put("ideas.md", threeIdeas);
+    ScheduleStore& store = readStore();
+    const TodoItem shown = openOne("old thing");
+    {
+        SlowLockedWriter agent(vaultDir(), [](QString) { return QStringLiteral("- [ ] keep\n"); });
+        EXPECT_FALSE(store.demoteToIdea(shown));
+    }
+    EXPECT_EQ(notice(), notFound);
+    EXPECT_EQ(get("ideas.md"), threeIdeas);
+    EXPECT_EQ(todos(), "- [ ] keep\n");
+    EXPECT_EQ(store.ideas().size(), 3);
+}
+
+TEST_F(MemoryAndIdeasTest, AnIdeasFileThatCannotBeWrittenMovesNothing)
+{
+    put("todos.md", "- [ ] old thing\n");
+    put("ideas.md", "# Ideas\n\xff\n");
+    ScheduleStore& store = readStore();
+    EXPECT_FALSE(store.demoteToIdea(openOne("old thing")));
+    EXPECT_EQ(notice(), "couldn't write to ideas.md — nothing was moved");
+    EXPECT_EQ(store.errorMessage(), std::nullopt);
+    EXPECT_EQ(todos(), "- [ ] old thing\n");
 }
 
 } // namespace

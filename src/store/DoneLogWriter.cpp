@@ -1,4 +1,7 @@
+#include "store/DoneLogWriter.h"
+
 #include "store/ScheduleStore.h"
+#include "store/WritePath.h"
 
 #include "ledger/Blockify.h"
 #include "store/VaultFiles.h"
@@ -7,7 +10,6 @@
 #include "records/DurationParser.h"
 #include "records/RepeatLine.h"
 #include "util/Text.h"
-#include "util/VaultLock.h"
 
 #include <QFileInfo>
 
@@ -45,38 +47,40 @@ int placeInToday(QStringList& lines, const QString& day, const QStringList& bloc
 
 } // namespace
 
-bool ScheduleStore::doneFrame(bool createWhenMissing, const QString& unreadableNotice, const QString& writeNotice,
-                              const std::function<DoneEdit(QStringList&)>& edit)
+DoneLogWriter::DoneLogWriter(ScheduleStore& store, WritePath& write) : m_store(store), m_write(write) {}
+
+bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotice, const QString& writeNotice,
+                              const std::function<Edit(QStringList&)>& edit)
 {
-    const QString path = documentPath(doneName);
-    const VaultLock lock(m_schedulerDir);
+    const QString path = m_store.documentPath(doneName);
+    const WritePath::Hold held = m_write.hold();
     for (int attempt = 0; attempt < 2; ++attempt) {
         QStringList lines;
         if (QFileInfo::exists(path)) {
             const auto text = VaultFiles::text(path);
             if (!text) {
                 if (!unreadableNotice.isEmpty())
-                    setVaultNotice(unreadableNotice);
+                    m_store.setVaultNotice(unreadableNotice);
                 return false;
             }
-            m_lastKnownBytes.insert(doneName, *text);
+            m_write.remember(doneName, *text);
             lines = Text::splitLines(*text);
-            foldImport(FileKey::done, *text);
+            m_write.foldImport(FileKey::done, *text);
         } else {
             if (!createWhenMissing)
                 return false;
-            m_lastKnownBytes.insert(doneName, QString());
+            m_write.remember(doneName, QString());
         }
 
-        const DoneEdit change = edit(lines);
+        const Edit change = edit(lines);
         if (!change.proceed)
             return change.result;
 
-        markSelfWrite();
-        if (!casPasses(doneName, VaultFiles::text(path))) {
+        m_write.markSelfWrite();
+        if (!m_write.casPasses(doneName, VaultFiles::text(path))) {
             if (attempt == 0)
                 continue;
-            setVaultNotice(writeNotice);
+            m_store.setVaultNotice(writeNotice);
             return false;
         }
 
@@ -84,35 +88,47 @@ bool ScheduleStore::doneFrame(bool createWhenMissing, const QString& unreadableN
         std::vector<Intent> intents;
         const std::optional<int> ordinal =
             change.ordinal ? change.ordinal
-                           : (change.line ? blockOrdinal(*change.line, lines, FileKind::done) : std::nullopt);
+                           : (change.line ? WritePath::blockOrdinal(*change.line, lines, FileKind::done) : std::nullopt);
         if (ordinal && change.intent)
             intents.push_back(change.intent(*ordinal));
         std::optional<StagedWrite> staged;
-        if (m_ledger)
-            staged = m_ledger->stage(intents, FileKey::done, joined);
+        if (Ledger* ledger = m_store.ledger())
+            staged = ledger->stage(intents, FileKey::done, joined);
         if (!VaultFiles::write(path, joined)) {
-            setVaultNotice(writeNotice);
+            m_store.setVaultNotice(writeNotice);
             return false;
         }
-        m_lastKnownBytes.insert(doneName, joined);
-        if (staged && m_ledger && m_ledger->commit(*staged) == CommitOutcome::drifted)
-            noteDrift(FileKey::done);
+        m_write.remember(doneName, joined);
+        Ledger* ledger = m_store.ledger();
+        if (staged && ledger && ledger->commit(*staged) == CommitOutcome::drifted)
+            m_store.noteDrift(FileKey::done);
         return true;
     }
     return false;
 }
 
-void ScheduleStore::logCompletion(const TodoItem& task)
+bool DoneLogWriter::canTakeLines() const
 {
-    const QString day = todayString();
+    const QString path = m_store.documentPath(doneName);
+    const VaultFiles::Status status = VaultFiles::status(path);
+    if (status == VaultFiles::Status::unusable)
+        return false;
+    if (status == VaultFiles::Status::present && !QFileInfo(path).isWritable())
+        return false;
+    return QFileInfo(m_store.m_schedulerDir).isWritable();
+}
+
+void DoneLogWriter::logCompletion(const TodoItem& task)
+{
+    const QString day = m_store.todayString();
     const QString heading = QStringLiteral("## ") + day;
-    const QString entry = DoneLogParser::entryLine(task, clockString());
+    const QString entry = DoneLogParser::entryLine(task, m_store.clockString());
     const QStringList block = DoneEntryIdentity::block(entry, task.notes);
-    doneFrame(true,
+    frame(true,
               QStringLiteral("done.md isn't readable right now — the task is ticked off but missing from today's log"),
               QStringLiteral("couldn't write done.md — the task is ticked off but missing from today's log"),
               [&](QStringList& lines) {
-                  DoneEdit change;
+                  Edit change;
                   // A title is logged once a day.
                   if (DoneEntryIdentity::contains(task.title, day, lines)) {
                       change.proceed = false;
@@ -124,15 +140,15 @@ void ScheduleStore::logCompletion(const TodoItem& task)
               });
 }
 
-bool ScheduleStore::appendToToday(const QString& line, bool call)
+bool DoneLogWriter::appendToToday(const QString& line, bool call)
 {
-    const QString day = todayString();
+    const QString day = m_store.todayString();
     const QString heading = QStringLiteral("## ") + day;
     const QString what = call ? QStringLiteral("a call is missing from today's log")
                               : QStringLiteral("nothing was added to today's log");
-    return doneFrame(true, QStringLiteral("done.md isn't readable right now — ") + what,
+    return frame(true, QStringLiteral("done.md isn't readable right now — ") + what,
                      QStringLiteral("couldn't write done.md — ") + what, [&](QStringList& lines) {
-                         DoneEdit change;
+                         Edit change;
                          if (call) {
                              for (const QString& existing : std::as_const(lines)) {
                                  if (Text::trimmed(existing) == line) {
@@ -150,37 +166,37 @@ bool ScheduleStore::appendToToday(const QString& line, bool call)
                      });
 }
 
-void ScheduleStore::appendDayMarker(const QString& text)
+void DoneLogWriter::appendDayMarker(const QString& text)
 {
     appendToToday(QStringLiteral("> ") + text, false);
 }
 
-void ScheduleStore::markPreflight()
+void DoneLogWriter::markPreflight()
 {
-    appendDayMarker(QStringLiteral("started ") + clockString());
-    recompute();
+    appendDayMarker(QStringLiteral("started ") + m_store.clockString());
+    m_store.recompute();
 }
 
-bool ScheduleStore::logCall(const QString& line)
+bool DoneLogWriter::logCall(const QString& line)
 {
     if (!appendToToday(line, true))
         return false;
-    recompute();
+    m_store.recompute();
     return true;
 }
 
-void ScheduleStore::removeDoneEntry(const QString& title, const std::optional<QString>& at, const QString& day)
+void DoneLogWriter::removeDoneEntry(const QString& title, const std::optional<QString>& at, const QString& day)
 {
-    doneFrame(false, QString(),
+    frame(false, QString(),
               QStringLiteral("couldn't write done.md — the task is open again but still in today's log"),
               [&](QStringList& lines) {
-                  DoneEdit change;
+                  Edit change;
                   const auto index = DoneEntryIdentity::latest(title, day, at, lines);
                   if (!index) {
                       change.proceed = false;
                       return change;
                   }
-                  const std::optional<int> ordinal = blockOrdinal(int(*index), lines, FileKind::done);
+                  const std::optional<int> ordinal = WritePath::blockOrdinal(int(*index), lines, FileKind::done);
                   const qsizetype count = 1 + TodoParser::noteLineCount(lines, *index);
                   lines.remove(*index, count);
                   if (ordinal) {
@@ -191,21 +207,24 @@ void ScheduleStore::removeDoneEntry(const QString& title, const std::optional<QS
               });
 }
 
-void ScheduleStore::uncomplete(const DoneEntry& entry, const QString& day)
+void DoneLogWriter::uncomplete(const DoneEntry& entry, const QString& day)
 {
+    // The entry's own line: ticked off, of its title, project and effort, and, when the line
+    // says when it was done, done that day. A line of the title that differs in any of these is
+    // another task (the same errand for another project, a later round of a repeating task).
     const qint64 estimate = DurationParser::strictMinutes(entry.effort).value_or(15);
+    const auto isEntrys = [&](const TodoItem& item) {
+        return item.title == entry.title && item.project == entry.project && item.effortMinutes == estimate;
+    };
     const auto findDone = [&](const QStringList& lines) -> int {
-        const QList<TodoItem> all = TodoParser::parseAll(lines);
-        int firstTitle = -1;
-        for (const TodoItem& item : all) {
-            if (!item.isCompleted || item.title != entry.title)
+        for (const TodoItem& item : TodoParser::parseAll(lines)) {
+            if (!item.isCompleted || !isEntrys(item))
                 continue;
-            if (firstTitle < 0)
-                firstTitle = int(item.lineIndex);
-            if (item.project == entry.project && item.effortMinutes == estimate)
-                return int(item.lineIndex);
+            if (item.doneAt && item.doneAt->toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")) != day)
+                continue;
+            return int(item.lineIndex);
         }
-        return firstTitle;
+        return -1;
     };
     const auto reopen = [](QStringList& lines, int at) {
         QString line = lines[at];
@@ -213,38 +232,44 @@ void ScheduleStore::uncomplete(const DoneEntry& entry, const QString& day)
         lines[at] = RepeatLine::disarm(line);
     };
 
-    adoptFreshLines();
-    const int index = findDone(m_rawTodoLines);
+    m_write.adoptFreshLines();
+    const int index = findDone(m_store.rawTodoLines());
     if (index < 0) {
+        // Today's entry of a task that is open again already only leaves the log. A past day's
+        // entry stays: it is the record of that day (a repeating task re-armed since, say).
         bool open = false;
-        for (const TodoItem& item : TodoParser::parse(m_rawTodoLines))
-            open = open || item.title == entry.title;
-        if (open)
+        for (const TodoItem& item : TodoParser::parse(m_store.rawTodoLines()))
+            open = open || isEntrys(item);
+        if (open && day == m_store.todayString())
             removeDoneEntry(entry.title, entry.at, day);
         else
-            setVaultNotice(notFoundNotice());
-        recompute();
+            m_store.setVaultNotice(ScheduleStore::notFoundNotice());
+        m_store.recompute();
         return;
     }
     std::vector<Intent> intents;
-    QStringList copy = m_rawTodoLines;
+    QStringList copy = m_store.rawTodoLines();
     reopen(copy, index);
-    if (const auto t = target(index))
+    if (const auto t = WritePath::target(m_store.rawTodoLines(), index))
         intents.push_back(intent::Uncomplete{*t, copy[index]});
-    assign(m_rawTodoLines, copy, &ScheduleStore::rawTodoLinesChanged);
-    markSelfWrite();
-    const bool wrote = writeBack(intents, [&](QStringList& fresh) {
+    m_store.setRawTodoLines(copy);
+    m_write.markSelfWrite();
+    const bool wrote = m_write.write(intents, [&](QStringList& fresh) -> std::optional<std::vector<Intent>> {
         const int at = findDone(fresh);
         if (at < 0) {
-            setVaultNotice(notFoundNotice());
-            return false;
+            m_store.setVaultNotice(ScheduleStore::notFoundNotice());
+            return std::nullopt;
         }
+        const QStringList before = fresh;
         reopen(fresh, at);
-        return true;
-    });
+        std::vector<Intent> again;
+        if (const auto t = WritePath::target(before, at))
+            again.push_back(intent::Uncomplete{*t, fresh[at]});
+        return again;
+    }, std::nullopt);
     if (wrote)
         removeDoneEntry(entry.title, entry.at, day);
-    recompute();
+    m_store.recompute();
 }
 
 } // namespace corvantis

@@ -7,7 +7,7 @@ using namespace corvantis::test;
 
 namespace {
 
-class StoreReadoutsTest : public OpsFixture {
+class DayReadoutsTest : public OpsFixture {
 protected:
     ScheduleStore& storeAt(QTime time)
     {
@@ -16,7 +16,7 @@ protected:
     }
 };
 
-TEST_F(StoreReadoutsTest, CautionAndFitWeighPlanAgainstTheRestOfTheDay)
+TEST_F(DayReadoutsTest, CautionAndFitWeighPlanAgainstTheRestOfTheDay)
 {
     struct Case {
         QTime at;
@@ -40,7 +40,7 @@ TEST_F(StoreReadoutsTest, CautionAndFitWeighPlanAgainstTheRestOfTheDay)
     }
 }
 
-TEST_F(StoreReadoutsTest, MinutesDoneCountAgainstTheCapacity)
+TEST_F(DayReadoutsTest, MinutesDoneCountAgainstTheCapacity)
 {
     put("memory.md", "# Memory\n\n## Settings\ndaily_capacity: 1h\n");
     put("todos.md", "- [x] morning | effort: 45m\n- [ ] next | effort: 20m");
@@ -56,7 +56,7 @@ TEST_F(StoreReadoutsTest, MinutesDoneCountAgainstTheCapacity)
     EXPECT_EQ(store.todayDoneDay()->entries.size(), 1);
 }
 
-TEST_F(StoreReadoutsTest, StreakNoteAndSweep)
+TEST_F(DayReadoutsTest, StreakNoteAndSweep)
 {
     put("todos.md", "- [ ] today's | effort: 15m | carried: 9\n- [ ] later one | defer: 2026-03-20 | carried: 9 | added: 2026-01-01");
     put("done.md", "## 2026-03-09\n> closed 18:00 | shipped: 1 | diverted: 0 | scrapped: 0\n");
@@ -70,6 +70,42 @@ TEST_F(StoreReadoutsTest, StreakNoteAndSweep)
     store.recompute();
     ASSERT_TRUE(store.errorMessage());
     EXPECT_EQ(store.dayNote(), std::nullopt);
+}
+
+} // namespace
+
+namespace {
+
+// The readouts are a function of the store's state alone: a hand-made day reads the same.
+TEST(DayReadoutsOfAStateTest, ReadingsComeFromTheStateAlone)
+{
+    FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(20, 0))};
+    Clock::setCurrent(&clock);
+    auto task = [](const QString& title, qint64 minutes) {
+        TodoItem t;
+        t.title = title;
+        t.effortMinutes = minutes;
+        return t;
+    };
+    DayQueue queue;
+    queue.completedToday = {task("long morning", 200), task("call", 50)};
+    queue.today = {task("one more", 1)};
+    const QList<TodoItem> none;
+    const MemoryContext context;
+    QList<DoneDay> log;
+    DoneDay yesterday;
+    yesterday.id = yesterday.date = "2026-03-09";
+    yesterday.closed = "18:00";
+    log.append(yesterday);
+    const std::optional<QString> noError;
+    const DayReadouts::Day day{queue, none, none, context, log, noError, nullptr, clock.now()};
+
+    // Done past the capacity: the one planned minute is over what the day can hold.
+    EXPECT_TRUE(DayReadouts::cautionActive(day));
+    EXPECT_EQ(DayReadouts::dayFit(day), (DayReadouts::DayFit{251, 240, false}));
+    EXPECT_EQ(DayReadouts::todayDoneDay(day), std::nullopt);
+    EXPECT_EQ(DayReadouts::streakAfterClosing(day), 2);
+    Clock::setCurrent(nullptr);
 }
 
 } // namespace

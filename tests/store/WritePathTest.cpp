@@ -2,16 +2,13 @@
 
 #include "vault/TodoParser.h"
 #include "util/Text.h"
-#include "util/VaultLock.h"
-
-#include <thread>
 
 using namespace corvantis;
 using namespace corvantis::test;
 
 namespace {
 
-class StoreWritePathTest : public StoreFixture {
+class WritePathTest : public StoreFixture {
 protected:
     ScheduleStore& readStore()
     {
@@ -29,32 +26,7 @@ protected:
     }
 };
 
-// Another writer of the vault, as the MCP server is: it reads, changes and replaces todos.md
-// while holding the vault lock, and takes its time doing so.
-class SlowLockedWriter {
-public:
-    SlowLockedWriter(QString vaultDir, std::function<QString(QString)> change)
-    {
-        m_thread = std::thread([this, vaultDir, change] {
-            const VaultLock lock(vaultDir);
-            const QString path = vaultDir + "/todos.md";
-            const QString before = QString::fromUtf8(readFile(path));
-            m_holding = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            writeFile(path + ".tmp", change(before).toUtf8());
-            ::rename(QFile::encodeName(path + ".tmp").constData(), QFile::encodeName(path).constData());
-        });
-        while (!m_holding)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~SlowLockedWriter() { m_thread.join(); }
-
-private:
-    std::atomic<bool> m_holding{false};
-    std::thread m_thread;
-};
-
-TEST_F(StoreWritePathTest, AWriteLandingAfterTheAdoptIsKeptAndTheEditReapplied)
+TEST_F(WritePathTest, AWriteLandingAfterTheAdoptIsKeptAndTheEditReapplied)
 {
     put("todos.md", "# Todos\n- [ ] write the report | effort: 1h\n");
     ScheduleStore& store = readStore();
@@ -70,7 +42,7 @@ TEST_F(StoreWritePathTest, AWriteLandingAfterTheAdoptIsKeptAndTheEditReapplied)
     EXPECT_EQ(get("done.md"), "## 2026-03-10\n- [x] write the report | effort: 1h | at: 09:30\n");
 }
 
-TEST_F(StoreWritePathTest, AReapplyThatCannotFindItsTaskRefusesWithTheNotice)
+TEST_F(WritePathTest, AReapplyThatCannotFindItsTaskRefusesWithTheNotice)
 {
     put("todos.md", "- [ ] doomed\n- [ ] other\n");
     ScheduleStore& store = readStore();
@@ -84,7 +56,7 @@ TEST_F(StoreWritePathTest, AReapplyThatCannotFindItsTaskRefusesWithTheNotice)
     EXPECT_EQ(store.rawTodoLines(), (QStringList{"- [ ] other", ""}));
 }
 
-TEST_F(StoreWritePathTest, WritesThatCannotHappenSaySoAndLeaveTheFile)
+TEST_F(WritePathTest, WritesThatCannotHappenSaySoAndLeaveTheFile)
 {
     put("todos.md", "- [ ] a\n");
     ScheduleStore& store = readStore();
@@ -103,7 +75,7 @@ TEST_F(StoreWritePathTest, WritesThatCannotHappenSaySoAndLeaveTheFile)
     EXPECT_EQ(store.vaultNotice(), "todos.md isn't readable right now — nothing was written, retry shortly");
 }
 
-TEST_F(StoreWritePathTest, TheCompareFailsOnlyAgainstWhatTheStoreLastSaw)
+TEST_F(WritePathTest, TheCompareFailsOnlyAgainstWhatTheStoreLastSaw)
 {
     put("todos.md", "- [ ] a\n");
     ScheduleStore& store = makeStore();
@@ -118,7 +90,7 @@ TEST_F(StoreWritePathTest, TheCompareFailsOnlyAgainstWhatTheStoreLastSaw)
     EXPECT_EQ(get("todos.md"), "- [ ] a\n\n- [ ] fresh");
 }
 
-TEST_F(StoreWritePathTest, CarriageReturnLineFeedFilesAreWrittenBackWithLineFeeds)
+TEST_F(WritePathTest, CarriageReturnLineFeedFilesAreWrittenBackWithLineFeeds)
 {
     put("todos.md", "- [ ] a\r\n  note of a\r\n- [ ] b\r\n");
     ScheduleStore& store = readStore();
@@ -127,7 +99,7 @@ TEST_F(StoreWritePathTest, CarriageReturnLineFeedFilesAreWrittenBackWithLineFeed
     EXPECT_EQ(get("todos.md"), "- [x] a\n  note of a\n- [ ] b\n");
 }
 
-TEST_F(StoreWritePathTest, TasksAreFoundByLineThenByTitle)
+TEST_F(WritePathTest, TasksAreFoundByLineThenByTitle)
 {
     put("todos.md", "- [x] same\n- [ ] same\n- [ ] other\n  note\n- [ ] last\n");
     ScheduleStore& store = readStore();
@@ -135,7 +107,8 @@ TEST_F(StoreWritePathTest, TasksAreFoundByLineThenByTitle)
     t.title = "same";
     t.lineIndex = 7;
     EXPECT_EQ(store.resolveLineIndex(t, true), 1);
-    EXPECT_EQ(store.resolveLineIndex(t, false), 0);
+    // A ticked-off and an open line both carry the title: which one was meant cannot be told.
+    EXPECT_EQ(store.resolveLineIndex(t, false), -1);
     t.lineIndex = 1;
     EXPECT_EQ(store.resolveLineIndex(t, false), 1);
     t.title = "missing";
@@ -147,7 +120,7 @@ TEST_F(StoreWritePathTest, TasksAreFoundByLineThenByTitle)
     EXPECT_EQ(store.target(0, QStringLiteral("ideas.md")), std::nullopt);
 }
 
-TEST_F(StoreWritePathTest, SplicingMovesATaskWithItsNotes)
+TEST_F(WritePathTest, SplicingMovesATaskWithItsNotes)
 {
     struct Case {
         QStringList lines;
@@ -171,7 +144,7 @@ TEST_F(StoreWritePathTest, SplicingMovesATaskWithItsNotes)
     }
 }
 
-TEST_F(StoreWritePathTest, WritesAreRecordedInTheLedgerWithoutDrift)
+TEST_F(WritePathTest, WritesAreRecordedInTheLedgerWithoutDrift)
 {
     put("todos.md", "- [ ] a\n");
     ScheduleStore& store = readStore();
@@ -190,7 +163,7 @@ TEST_F(StoreWritePathTest, WritesAreRecordedInTheLedgerWithoutDrift)
 
 namespace {
 
-TEST_F(StoreWritePathTest, AChangedFileWithoutAReapplyIsImportedAndRefused)
+TEST_F(WritePathTest, AChangedFileWithoutAReapplyIsImportedAndRefused)
 {
     put("todos.md", "- [ ] a\n");
     ScheduleStore& store = readStore();
@@ -204,7 +177,7 @@ TEST_F(StoreWritePathTest, AChangedFileWithoutAReapplyIsImportedAndRefused)
     EXPECT_EQ(get("todos.md"), "- [ ] a\n- [ ] from an editor\n\n- [ ] b");
 }
 
-TEST_F(StoreWritePathTest, TheIndexCountersAreOfferedOnlyWithAnIndex)
+TEST_F(WritePathTest, TheIndexCountersAreOfferedOnlyWithAnIndex)
 {
     put("todos.md", "- [ ] a\n");
     ScheduleStore& store = readStore();
