@@ -174,6 +174,7 @@ private:
     bool m_draggable = false;
     std::optional<QPoint> m_pressAt;
     DropHandler m_drop;
+    bool m_dropOffered = false;
     std::function<void(bool)> m_dropHover;
 };
 

@@ -209,16 +209,18 @@ void TaskCard::startDrag()
 
 void TaskCard::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (!m_drop || !m_drop(event->mimeData(), false))
-        return;
+    // Asked once per entry: whether a reorder is one the plan keeps costs a re-plan, too much for
+    // every movement of the pointer.
+    m_dropOffered = m_drop && m_drop(event->mimeData(), false);
     if (m_dropHover)
         m_dropHover(true);
-    event->acceptProposedAction();
+    if (m_dropOffered)
+        event->acceptProposedAction();
 }
 
 void TaskCard::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (m_drop && m_drop(event->mimeData(), false))
+    if (m_dropOffered)
         event->acceptProposedAction();
     else
         event->ignore();

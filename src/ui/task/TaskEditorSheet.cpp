@@ -17,6 +17,7 @@
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/task/SheetHost.h"
 #include "ui/task/TaskServices.h"
+#include "ui/task/VaultNoticeView.h"
 
 #include <QBoxLayout>
 #include <QKeyEvent>
@@ -519,18 +520,15 @@ TaskEditorSheet::Draft TaskEditorSheet::draft() const
 
 namespace {
 
-// Hands the store the editor's fields for the task as the editor read it; true when written.
-// A refusal leaves its reason in the store's vault notice.
+// Hands the store what the person changed, for the task as the sheet read it when it opened:
+// the store writes only those fields, onto the line as it is now, or refuses with a notice (the
+// task is gone or was completed, or a changed field was also changed outside).
 bool writeDraft(ScheduleStore& store, const TodoItem& asRead, const TaskEditorSheet::Draft& d)
 {
-    bool refused = false;
-    const QMetaObject::Connection watch = QObject::connect(&store, &ScheduleStore::vaultNoticeChanged, &store, [&] {
-        refused = refused || store.vaultNotice().has_value();
-    });
-    store.applyTaskEdit(asRead, d.title, d.project, d.effort, d.deadline, d.deferUntil, d.priority, d.repeatToken,
-                        d.notes, d.attachments, std::nullopt, d.remind);
-    QObject::disconnect(watch);
-    return !refused;
+    const TaskOperations::TaskEdit edit =
+        TaskOperations::changedFields(asRead, d.title, d.project, d.effort, d.deadline, d.deferUntil, d.priority,
+                                      d.repeatToken, d.notes, d.attachments, d.remind);
+    return store.saveTaskEdit(asRead, edit);
 }
 
 } // namespace
@@ -542,15 +540,20 @@ void TaskEditorSheet::save()
     Haptics::shared().confirm();
     if (!writeDraft(m_store, m_item, draft())) {
         // The edit is never lost: the sheet stays with the draft and says why.
-        const QString why = m_store.vaultNotice().value_or(
-            QStringLiteral("your files changed while that was saving \u2014 nothing was written, retry shortly"));
-        m_refusal->setText(why.left(1).toUpper() + why.mid(1));
-        m_refusal->show();
+        showRefusal();
         return;
     }
     // The files imported here are the task's now.
     m_sessionAdded.clear();
     finish();
+}
+
+void TaskEditorSheet::showRefusal()
+{
+    const QString why = m_store.vaultNotice().value_or(
+        QStringLiteral("your files changed while that was saving \u2014 nothing was written, retry shortly"));
+    m_refusal->setText(VaultNoticeView::sentence(why));
+    m_refusal->show();
 }
 
 void TaskEditorSheet::cancel()
@@ -576,7 +579,12 @@ void TaskEditorSheet::confirmDelete()
     if (m_done)
         return;
     Haptics::shared().tap();
-    m_store.removeTask(m_item);
+    if (!m_store.tasks().removeTask(m_item)) {
+        // The task could not be told apart any more (or is gone): the sheet stays and says why.
+        m_confirm->hide();
+        showRefusal();
+        return;
+    }
     // Files imported while the sheet was open are on no line the store could look at.
     deleteSessionFiles();
     finish();

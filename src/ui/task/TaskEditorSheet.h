@@ -164,6 +164,7 @@ private:
     void deleteSessionFiles();
 
     void refreshSaveEnabled();
+    void showRefusal();
     void finish();
 
     ScheduleStore& m_store;

@@ -1,7 +1,5 @@
 #include "ui/today/TaskDrops.h"
 
-#include "planning/Scheduler.h"
-
 #include <QMimeData>
 
 namespace corvantis::TaskDrops {
@@ -17,41 +15,16 @@ bool holds(const QList<TodoItem>& shown, const QUuid& id)
     return false;
 }
 
-const QList<TodoItem>& listOf(const DayQueue& queue, Section section)
-{
-    switch (section) {
-    case Section::today: return queue.today;
-    case Section::tomorrow: return queue.tomorrow;
-    case Section::backlog: break;
-    }
-    return queue.backlog;
-}
-
-// Moves to another list; a task that left the plan while it was dragged is reported, not lost
-// without a word.
+// Another list's task joins this one; the store refuses (with its notice) a task that left the
+// plan while it was dragged.
 Outcome moveToSection(ScheduleStore& store, const QUuid& id, Section section, bool commit)
 {
-    if (!commit)
-        return {true, std::nullopt};
-    if (!sectionOf(store, id)) {
-        store.setVaultNotice(staleNotice());
-        return {true, staleNotice()};
-    }
-    store.moveTaskToSection(id, section);
-    return {true, std::nullopt};
+    if (commit)
+        store.moveTaskToSection(id, section);
+    return {true};
 }
 
 } // namespace
-
-QString staleNotice()
-{
-    return QStringLiteral("that task changed while you were moving it \u2014 nothing was moved, try again");
-}
-
-QString orderNotice()
-{
-    return QStringLiteral("the plan puts deadlines and priorities first \u2014 nothing was moved");
-}
 
 std::optional<QUuid> draggedId(const QMimeData* data)
 {
@@ -67,28 +40,10 @@ std::optional<QUuid> draggedId(const QMimeData* data)
 std::optional<Section> sectionOf(const ScheduleStore& store, const QUuid& id)
 {
     for (Section s : {Section::today, Section::tomorrow, Section::backlog}) {
-        if (holds(listOf(store.queue(), s), id))
+        if (holds(BoardMoves::sectionList(store.queue(), s), id))
             return s;
     }
     return std::nullopt;
-}
-
-std::optional<TodoItem> taskOf(const ScheduleStore& store, const QUuid& id)
-{
-    for (Section s : {Section::today, Section::tomorrow, Section::backlog}) {
-        for (const TodoItem& t : listOf(store.queue(), s)) {
-            if (t.id == id)
-                return t;
-        }
-    }
-    return std::nullopt;
-}
-
-bool planHonours(const ScheduleStore& store, const TodoItem& moving, const TodoItem& target)
-{
-    return moving.deadline == target.deadline
-           && Scheduler::effectivePriority(moving, store.context()) == Scheduler::effectivePriority(target, store.context())
-           && moving.file == target.file;
 }
 
 Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& target, Section section,
@@ -103,18 +58,12 @@ Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& 
     const auto to = store.index(target.id, section);
     if (!to)
         return {};
-    const auto moving = taskOf(store, *id);
-    if (!moving) {
-        if (commit)
-            store.setVaultNotice(staleNotice());
-        return {commit, commit ? std::optional<QString>(staleNotice()) : std::nullopt};
-    }
-    // A reorder the planner would undo is not offered at all.
-    if (moving->id != target.id && !planHonours(store, *moving, target))
+    // Only an order the plan keeps is offered; a drop on the card itself changes nothing.
+    if (*id != target.id && !store.canReorder(*id, *to, section))
         return {};
     if (commit)
         store.moveTask(*id, *to, section);
-    return {true, std::nullopt};
+    return {true};
 }
 
 Outcome dropOnList(ScheduleStore& store, const QMimeData* data, Section section, const QList<TodoItem>& shown,
@@ -139,25 +88,15 @@ Outcome dropOnRow(ScheduleStore& store, const QMimeData* data, const TodoItem& t
 
 void moveWithin(ScheduleStore& store, const TodoItem& task, const TodoItem& neighbour, Section section)
 {
-    const auto to = store.index(neighbour.id, section);
-    const auto moving = taskOf(store, task.id);
-    if (!to || !moving) {
-        store.setVaultNotice(staleNotice());
-        return;
-    }
-    if (!planHonours(store, *moving, neighbour)) {
-        store.setVaultNotice(orderNotice());
-        return;
-    }
-    store.moveTask(task.id, *to, section);
+    // The store says why when the plan moved on or would undo the order.
+    if (const auto to = store.index(neighbour.id, section))
+        store.moveTask(task.id, *to, section);
+    else
+        store.setVaultNotice(BoardMoves::staleDropNotice());
 }
 
 void moveAcross(ScheduleStore& store, const TodoItem& task, Section to)
 {
-    if (!sectionOf(store, task.id)) {
-        store.setVaultNotice(staleNotice());
-        return;
-    }
     store.moveTaskToSection(task.id, to);
 }
 

@@ -21,20 +21,17 @@ using Section = ScheduleStore::Section;
 std::optional<QUuid> draggedId(const QMimeData* data);
 
 // Where the task with that id stands in the plan now (today, tomorrow or the backlog).
+// Where the task with that id stands in the plan now (today, tomorrow or the backlog).
 std::optional<Section> sectionOf(const ScheduleStore& store, const QUuid& id);
-std::optional<TodoItem> taskOf(const ScheduleStore& store, const QUuid& id);
-
-// Whether the plan keeps a task where a reorder puts it: the planner orders by deadline, then
-// priority, then file; only tasks equal in all three keep the order the file gives them.
-bool planHonours(const ScheduleStore& store, const TodoItem& moving, const TodoItem& target);
 
 struct Outcome {
     bool accepted = false;
-    std::optional<QString> notice; // set in the store when the drop is carried out
 };
 
 // A drop on the card of `target` in a list of `section` whose rows are `shown`. `commit` false
-// only asks whether the drop would be taken (while the drag hovers).
+// only asks whether the drop would be taken (while the drag hovers); a reorder is offered only
+// where the plan keeps it. A drop on a plan that moved on meanwhile is refused by the store,
+// which says so in its notice.
 Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& target, Section section,
                    const QList<TodoItem>& shown, bool commit);
 // A drop on a list's free space.
@@ -48,9 +45,6 @@ Outcome dropOnRow(ScheduleStore& store, const QMimeData* data, const TodoItem& t
 // The keyboard's moves of a card: before or after its neighbour in the list, or to the next list.
 void moveWithin(ScheduleStore& store, const TodoItem& task, const TodoItem& neighbour, Section section);
 void moveAcross(ScheduleStore& store, const TodoItem& task, Section to);
-
-QString staleNotice();
-QString orderNotice();
 
 } // namespace TaskDrops
 } // namespace corvantis

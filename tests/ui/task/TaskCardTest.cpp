@@ -288,3 +288,43 @@ TEST_F(TaskCardTest, LaunchArgumentsOpenAndEdit)
     ASSERT_NE(edited.card()->editor(), nullptr);
     EXPECT_EQ(edited.card()->editor()->item().title, "Plan dinner");
 }
+
+// The card hands the store the task exactly as it showed it. Twins whose lines moved under an
+// agent's insert cannot be told apart: the tick is refused with a notice and nothing is written.
+TEST_F(TaskCardTest, TwinsThatMovedAreRefusedNotGuessed)
+{
+    put("todos.md", "- [ ] Call mum\n- [ ] Call mum\n");
+    ScheduleStore& s = startedStore();
+    const TodoItem second = s.queue().today.value(1);
+    ASSERT_EQ(second.title, "Call mum");
+    ASSERT_EQ(second.lineIndex, 1);
+    QWidget window;
+    TaskServices::put(&window, services());
+    auto* card = new TaskCard(s, second, false, &window);
+    window.show();
+    put("todos.md", "- [ ] Agent's new task | by: claude\n- [ ] Call mum\n- [ ] Call mum\n");
+    card->clear();
+    ASSERT_TRUE(waitUntil([&] { return s.vaultNotice().has_value(); }, 3000));
+    EXPECT_EQ(s.vaultNotice(), ScheduleStore::ambiguousNotice());
+    EXPECT_EQ(get("todos.md"), "- [ ] Agent's new task | by: claude\n- [ ] Call mum\n- [ ] Call mum\n");
+    EXPECT_TRUE(doneToday().isEmpty());
+}
+
+// A hand-off removes the open task it showed, never an old ticked-off line with the same title.
+TEST_F(TaskCardTest, HandOffRemovesTheOpenLineOnly)
+{
+    put("todos.md", "- [x] Email Bob | done: 2026-03-02T10:00\n- [ ] Email Bob | effort: 15m\n");
+    ScheduleStore& s = startedStore();
+    FakeHandoff handoff;
+    QWidget window;
+    TaskServices::put(&window, services(&handoff));
+    TodoItem open;
+    for (const TodoItem& t : s.queue().today)
+        open = t.title == "Email Bob" ? t : open;
+    ASSERT_FALSE(open.isCompleted);
+    auto* card = new TaskCard(s, open, false, &window);
+    card->handOff(0);
+    ASSERT_EQ(handoff.pending.size(), 1);
+    handoff.pending.takeFirst()(true);
+    EXPECT_EQ(get("todos.md"), "- [x] Email Bob | done: 2026-03-02T10:00\n");
+}

@@ -10,6 +10,7 @@
 #include "ui/task/AttachmentGallery.h"
 #include "ui/task/SheetHost.h"
 #include "ui/task/TaskEditorSheet.h"
+#include "ui/task/VaultNoticeView.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -378,5 +379,40 @@ TEST_F(TaskEditorTest, PasteImage)
     ASSERT_EQ(sheet->sessionAdded().size(), 2);
     EXPECT_TRUE(sheet->sessionAdded()[0].endsWith("-pasted_image.png")); // the import's naming rule
     EXPECT_TRUE(readFile(vault(sheet->sessionAdded()[0])).startsWith("\x89PNG"));
+    sheet->cancel();
+}
+
+// An agent adds a note while the sheet is open; the person changes only the title. Save writes
+// the title onto the line as it is now, and the agent's note stays.
+TEST_F(TaskEditorTest, SaveKeepsWhatChangedOutsideMeanwhile)
+{
+    put("todos.md", "- [ ] Ship the release | effort: 1h\n  first note\n");
+    startedStore();
+    TaskEditorSheet* sheet = open("Ship the release");
+    put("todos.md", "- [ ] Ship the release | effort: 1h | started: 2026-03-10\n  first note\n  agent: tests pass\n");
+    sheet->titleField()->selectAll();
+    QTest::keyClicks(sheet->titleField(), "Ship the 2.0 release");
+    sheet->save();
+    ASSERT_TRUE(sheetGone());
+    EXPECT_EQ(get("todos.md"),
+              "- [ ] Ship the 2.0 release | effort: 1h | started: 2026-03-10\n  first note\n  agent: tests pass\n");
+}
+
+// A repeating task completed while the sheet was open: saving would bring its old dates back, so
+// the store refuses and the sheet keeps the draft.
+TEST_F(TaskEditorTest, SaveRefusedWhenTheTaskWasCompletedMeanwhile)
+{
+    put("todos.md", "- [ ] Water plants | effort: 15m | repeat: daily\n");
+    ScheduleStore& s = startedStore();
+    TaskEditorSheet* sheet = open("Water plants");
+    choose(sheet->effortRow(), "30m");
+    ASSERT_TRUE(s.completeTask(*planned(s, "Water plants")));
+    const QByteArray completed = get("todos.md");
+    sheet->save();
+    pump(50);
+    ASSERT_FALSE(m_sheet.isNull());
+    EXPECT_EQ(sheet->refusalLine()->text(), VaultNoticeView::sentence(TaskOperations::completedMeanwhileNotice()));
+    EXPECT_EQ(get("todos.md"), completed);
+    EXPECT_EQ(sheet->effortField()->text(), "30m");
     sheet->cancel();
 }

@@ -147,7 +147,7 @@ TEST_F(TodayViewTest, BoardDropsHonourThePlanAndReportStaleTasks)
     s.recompute();
     const QByteArray before = get("todos.md");
     EXPECT_TRUE(TaskDrops::dropOnList(s, stale, Section::tomorrow, s.queue().tomorrow, true).accepted);
-    EXPECT_EQ(s.vaultNotice(), TaskDrops::staleNotice());
+    EXPECT_EQ(s.vaultNotice(), BoardMoves::staleDropNotice());
     EXPECT_EQ(get("todos.md"), before);
 }
 
