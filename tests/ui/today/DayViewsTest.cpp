@@ -167,10 +167,12 @@ TEST_F(DayViewsTest, SectionsFollowTheirRules)
 
     backlog.items = s.queue().today;
     TaskSectionView folded(s, backlog);
+    folded.resize(400, 300);
+    folded.show(); // cards are made once their rows are on screen
     EXPECT_FALSE(folded.isHidden());
     EXPECT_TRUE(folded.list()->cards().isEmpty());
     folded.toggle();
-    EXPECT_EQ(folded.list()->cards().size(), 1);
+    ASSERT_EQ(folded.list()->cards().size(), 1);
     EXPECT_TRUE(folded.list()->cards()[0]->isCompact());
 }
 
