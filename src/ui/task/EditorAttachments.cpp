@@ -5,7 +5,7 @@
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
-#include "ui/task/AttachmentGallery.h"
+#include "ui/task/AttachmentGalleryView.h"
 
 #include <QBoxLayout>
 #include <QBuffer>
@@ -54,7 +54,7 @@ QWidget* TaskEditorSheet::buildAttachmentsRow()
     m_attachmentsBox->setContentsMargins(0, 0, 0, 0);
     m_attachmentsBox->setSpacing(8);
     m_attachmentsBox->addWidget(new StencilLabel(QStringLiteral("Attachments"), 9.5, QFont::Medium, OV::smoke(), row));
-    m_gallery = new AttachmentGallery(m_attachments, 76, [this](const Attachment& a) { removeAttachment(a); }, row);
+    m_gallery = new AttachmentGalleryView(m_attachments, 76, [this](const Attachment& a) { removeAttachment(a); }, row);
     m_dropHint = new Hint(QStringLiteral("Drop files anywhere on this sheet, or use the buttons below."), OV::whisper(), row);
     m_attachmentsBox->addWidget(m_gallery);
     m_attachmentsBox->addWidget(m_dropHint);

@@ -21,7 +21,7 @@ class QAbstractButton;
 
 namespace corvantis {
 
-class AttachmentGallery;
+class AttachmentGalleryView;
 class ChipRow;
 class DateChip;
 class Hint;
@@ -118,7 +118,7 @@ public:
     TechButton* deleteButton() const { return m_delete; }
     TechButton* addFileButton() const { return m_addFile; }
     TechButton* pasteButton() const { return m_paste; }
-    AttachmentGallery* gallery() const { return m_gallery; }
+    AttachmentGalleryView* gallery() const { return m_gallery; }
     QWidget* deleteConfirmation() const { return m_confirm; }
     QAbstractButton* confirmDeleteButton() const { return m_confirmDelete; }
     // The line that tells why a save was refused; hidden while there is nothing to say.
@@ -209,7 +209,7 @@ private:
     Hint* m_repeatHint = nullptr;
     QPlainTextEdit* m_notes = nullptr;
     QVBoxLayout* m_attachmentsBox = nullptr;
-    AttachmentGallery* m_gallery = nullptr;
+    AttachmentGalleryView* m_gallery = nullptr;
     Hint* m_dropHint = nullptr;
     TechButton* m_addFile = nullptr;
     TechButton* m_paste = nullptr;

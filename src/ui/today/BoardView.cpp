@@ -12,9 +12,10 @@
 #include "ui/design/SurfacePainter.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/task/TaskCard.h"
+#include "ui/task/TaskCardView.h"
 #include "ui/today/CardList.h"
 #include "ui/today/DayReadings.h"
+#include "ui/today/LaneCopy.h"
 #include "ui/today/TaskDrops.h"
 
 #include <QBoxLayout>
@@ -106,7 +107,7 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
     stack->addWidget(empty);
 
     m_list = new CardList(store, false, 10, body);
-    m_list->setCardSetup([this](TaskCard* card) { setUpCard(card); });
+    m_list->setCardSetup([this](TaskCardView* card) { setUpCard(card); });
     stack->addWidget(m_list);
 
     m_completedBox = new QWidget(body);
@@ -151,14 +152,14 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
     refresh();
 }
 
-void BoardColumnView::setUpCard(TaskCard* card)
+void BoardColumnView::setUpCard(TaskCardView* card)
 {
     card->setDraggable(true);
     card->setDropHandler([this, card](const QMimeData* data, bool commit) {
         return TaskDrops::dropOnCard(m_store, data, card->item(), m_config.section, m_config.items, commit).accepted;
     });
     card->setDropHover([this](bool hovering) { setDropTargeted(hovering); });
-    connect(card, &TaskCard::moveRequested, this, [this, card](TaskCard::Move move) {
+    connect(card, &TaskCardView::moveRequested, this, [this, card](TaskCardView::Move move) {
         const QList<TodoItem>& items = m_config.items;
         qsizetype at = -1;
         for (qsizetype i = 0; i < items.size(); ++i) {
@@ -168,13 +169,13 @@ void BoardColumnView::setUpCard(TaskCard* card)
         if (at < 0)
             return;
         using Section = ScheduleStore::Section;
-        if (move == TaskCard::Move::up && at > 0)
+        if (move == TaskCardView::Move::up && at > 0)
             TaskDrops::moveWithin(m_store, items[at], items[at - 1], m_config.section);
-        else if (move == TaskCard::Move::down && at + 1 < items.size())
+        else if (move == TaskCardView::Move::down && at + 1 < items.size())
             TaskDrops::moveWithin(m_store, items[at], items[at + 1], m_config.section);
-        else if (move == TaskCard::Move::left && m_config.section != Section::today)
+        else if (move == TaskCardView::Move::left && m_config.section != Section::today)
             TaskDrops::moveAcross(m_store, items[at], Section(int(m_config.section) - 1));
-        else if (move == TaskCard::Move::right && m_config.section != Section::backlog)
+        else if (move == TaskCardView::Move::right && m_config.section != Section::backlog)
             TaskDrops::moveAcross(m_store, items[at], Section(int(m_config.section) + 1));
     });
 }
@@ -347,8 +348,7 @@ void BoardView::refresh()
     backlog.title = QStringLiteral("Backlog");
     backlog.section = ScheduleStore::Section::backlog;
     backlog.items = filter(queue.backlog);
-    const QString lane = DayReadings::laneBacklog(m_store);
-    backlog.subtitle = unfiltered(lane.isEmpty() ? std::nullopt : std::optional<QString>(lane));
+    backlog.subtitle = unfiltered(LaneCopy::backlog(m_store));
     backlog.emptyText = filtered ? forProject : QStringLiteral("backlog is empty");
     if (!filtered)
         backlog.emptyHint = QStringLiteral("park anything that isn't today here");

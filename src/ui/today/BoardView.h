@@ -16,7 +16,7 @@ namespace corvantis {
 class CardList;
 class DotMatrixText;
 class StencilLabel;
-class TaskCard;
+class TaskCardView;
 
 // One column of the board: a header with the title, the count and the time total, the tasks as
 // full-size cards in a scrolling lane, an empty state, and for Today the tasks done today folded
@@ -59,7 +59,7 @@ protected:
 
 private:
     void refresh();
-    void setUpCard(TaskCard* card);
+    void setUpCard(TaskCardView* card);
 
     ScheduleStore& m_store;
     Config m_config;

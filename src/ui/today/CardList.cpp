@@ -3,7 +3,7 @@
 #include "records/TaskSteps.h"
 #include "ui/design/Typeface.h"
 #include "ui/task/CardReadout.h"
-#include "ui/task/TaskCard.h"
+#include "ui/task/TaskCardView.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -45,11 +45,11 @@ CardList::CardList(ScheduleStore& store, bool compact, int spacing, QWidget* par
     setSizePolicy(policy);
 }
 
-QList<TaskCard*> CardList::cards() const
+QList<TaskCardView*> CardList::cards() const
 {
-    QList<TaskCard*> out;
+    QList<TaskCardView*> out;
     for (const TodoItem& item : m_items) {
-        if (TaskCard* card = m_cards.value(item.id))
+        if (TaskCardView* card = m_cards.value(item.id))
             out << card;
     }
     return out;
@@ -64,16 +64,16 @@ int CardList::rowOf(const QUuid& id) const
     return -1;
 }
 
-TaskCard* CardList::cardFor(const QUuid& id)
+TaskCardView* CardList::cardFor(const QUuid& id)
 {
     const int row = rowOf(id);
     return row < 0 ? nullptr : build(row);
 }
 
-void CardList::setCardSetup(std::function<void(TaskCard*)> setup)
+void CardList::setCardSetup(std::function<void(TaskCardView*)> setup)
 {
     m_setup = std::move(setup);
-    for (TaskCard* card : std::as_const(m_cards))
+    for (TaskCardView* card : std::as_const(m_cards))
         m_setup(card);
 }
 
@@ -121,21 +121,21 @@ void CardList::setItems(const QList<TodoItem>& items)
 {
     if (items == m_items && m_heights.size() == items.size())
         return;
-    QHash<QUuid, TaskCard*> old = m_cards;
+    QHash<QUuid, TaskCardView*> old = m_cards;
     m_cards.clear();
     m_items = items;
     m_heights = QList<int>(items.size(), -1);
     if (m_advances.size() > 4 * items.size() + 64)
         m_advances.clear();
     for (const TodoItem& item : std::as_const(m_items)) {
-        if (TaskCard* card = old.take(item.id)) {
+        if (TaskCardView* card = old.take(item.id)) {
             card->setItem(item);
             m_cards.insert(item.id, card);
         }
     }
     // The event that changed the plan may have come from one of these cards (its tick, its
     // menu): they go when that event is done with them.
-    for (TaskCard* gone : std::as_const(old)) {
+    for (TaskCardView* gone : std::as_const(old)) {
         gone->hide();
         gone->deleteLater();
     }
@@ -143,20 +143,20 @@ void CardList::setItems(const QList<TodoItem>& items)
     fillVisible();
 }
 
-TaskCard* CardList::build(int row)
+TaskCardView* CardList::build(int row)
 {
-    TaskCard* card = make(row);
+    TaskCardView* card = make(row);
     measure();
     place();
     return card;
 }
 
-TaskCard* CardList::make(int row)
+TaskCardView* CardList::make(int row)
 {
     const TodoItem& item = m_items[row];
-    if (TaskCard* card = m_cards.value(item.id))
+    if (TaskCardView* card = m_cards.value(item.id))
         return card;
-    auto* card = new TaskCard(m_store, item, m_compact, this);
+    auto* card = new TaskCardView(m_store, item, m_compact, this);
     if (m_setup)
         m_setup(card);
     m_cards.insert(item.id, card);
@@ -173,7 +173,7 @@ void CardList::measure()
     const int w = std::max(1, width());
     int total = 0;
     for (int i = 0; i < m_items.size(); ++i) {
-        TaskCard* card = m_cards.value(m_items[i].id);
+        TaskCardView* card = m_cards.value(m_items[i].id);
         m_heights[i] = card ? card->heightForWidth(w) : estimate(m_items[i], w);
         total += m_heights[i];
     }
@@ -189,7 +189,7 @@ void CardList::place()
     m_placing = true;
     int y = 0;
     for (int i = 0; i < m_items.size(); ++i) {
-        if (TaskCard* card = m_cards.value(m_items[i].id)) {
+        if (TaskCardView* card = m_cards.value(m_items[i].id)) {
             const QRect r(0, y, width(), m_heights[i]);
             if (card->geometry() != r)
                 card->setGeometry(r);
@@ -232,7 +232,7 @@ int CardList::heightForWidth(int width) const
         return m_total;
     int total = 0;
     for (int i = 0; i < m_items.size(); ++i) {
-        TaskCard* card = m_cards.value(m_items[i].id);
+        TaskCardView* card = m_cards.value(m_items[i].id);
         total += card ? card->heightForWidth(width) : estimate(m_items[i], width);
     }
     return total + int(m_items.size() - 1) * m_spacing;
@@ -272,7 +272,7 @@ QList<QWidget*> CardList::focusOrder() const
     // chain (the order widgets were made) says little; the keyboard goes down the cards as they
     // stand instead.
     QList<QWidget*> order;
-    for (TaskCard* card : cards()) {
+    for (TaskCardView* card : cards()) {
         if (card->isVisible())
             collect(card, order);
     }

@@ -14,7 +14,7 @@ class QScrollArea;
 namespace corvantis {
 
 class ScheduleStore;
-class TaskCard;
+class TaskCardView;
 
 // A column of task cards that follows the plan. Cards are made as their rows come near the
 // visible part of the scrolling area around the list, so a backlog of hundreds costs little
@@ -29,12 +29,12 @@ public:
     void setItems(const QList<TodoItem>& items);
     const QList<TodoItem>& items() const { return m_items; }
     // The cards made so far, top to bottom.
-    QList<TaskCard*> cards() const;
+    QList<TaskCardView*> cards() const;
     // The card of that task, made now when it was not yet; nullptr for a task not in the list.
-    TaskCard* cardFor(const QUuid& id);
+    TaskCardView* cardFor(const QUuid& id);
 
     // Runs for every card the list creates, so the host can give it drag and drop.
-    void setCardSetup(std::function<void(TaskCard*)> setup);
+    void setCardSetup(std::function<void(TaskCardView*)> setup);
     // The widgets Tab visits, card by card from the top (cards made so far).
     QList<QWidget*> focusOrder() const;
 
@@ -50,8 +50,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TaskCard* build(int row);
-    TaskCard* make(int row);
+    TaskCardView* build(int row);
+    TaskCardView* make(int row);
     int estimate(const TodoItem& item, int width) const;
     void measure();
     void place();
@@ -64,9 +64,9 @@ private:
     int m_spacing;
     QList<TodoItem> m_items;
     QList<int> m_heights;
-    QHash<QUuid, TaskCard*> m_cards;
+    QHash<QUuid, TaskCardView*> m_cards;
     mutable QHash<QUuid, double> m_advances; // title widths, which no width changes
-    std::function<void(TaskCard*)> m_setup;
+    std::function<void(TaskCardView*)> m_setup;
     QPointer<QScrollArea> m_scroll;
     int m_total = 0;
     bool m_placing = false;

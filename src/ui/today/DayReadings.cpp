@@ -2,7 +2,6 @@
 
 #include "planning/Scheduler.h"
 #include "records/DurationParser.h"
-#include "store/ScheduleStore.h"
 
 namespace corvantis::DayReadings {
 
@@ -68,22 +67,6 @@ QString doneCaption(int completed, int total, const DayQueue& queue)
     if (done > 0)
         return counts + QStringLiteral(" done \u00B7 ") + DurationParser::format(done);
     return counts + QStringLiteral(" done");
-}
-
-QString laneToday(const ScheduleStore& store)
-{
-    if (store.totalTodayCount() <= 0)
-        return QString();
-    const qint64 remaining = calibratedMinutes(store.queue().today, store.context());
-    return QStringLiteral("%1/%2 done \u00B7 ").arg(store.completedTodayCount()).arg(store.totalTodayCount())
-           + DurationParser::format(remaining) + QStringLiteral(" left");
-}
-
-QString laneBacklog(const ScheduleStore& store)
-{
-    if (store.queue().backlog.isEmpty())
-        return QString();
-    return DurationParser::format(rawMinutes(store.queue().backlog));
 }
 
 } // namespace corvantis::DayReadings

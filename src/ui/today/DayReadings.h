@@ -8,8 +8,6 @@
 
 namespace corvantis {
 
-class ScheduleStore;
-
 // The energy block of an hour of the day.
 enum class EnergyMode { deepWork, light, admin, windDown };
 
@@ -35,11 +33,6 @@ double payloadFraction(const DayQueue& queue, const MemoryContext& context);
 QString leftCaption(const DayQueue& queue, const MemoryContext& context);
 // "3 of 7 done · 1h 30m", or "3 of 7 done" while nothing done has an effort.
 QString doneCaption(int completed, int total, const DayQueue& queue);
-
-// The Today subtitle: "2/5 done · 1h 23m left"; empty while the day has no task at all.
-QString laneToday(const ScheduleStore& store);
-// The Backlog subtitle: the raw efforts of the backlog; empty for an empty backlog.
-QString laneBacklog(const ScheduleStore& store);
 
 } // namespace DayReadings
 } // namespace corvantis

@@ -7,7 +7,7 @@
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
-#include "ui/task/TaskCard.h"
+#include "ui/task/TaskCardView.h"
 #include "ui/today/CardList.h"
 #include "ui/today/TaskDrops.h"
 
@@ -68,18 +68,18 @@ TaskSectionView::TaskSectionView(ScheduleStore& store, Config config, QWidget* p
     m_empty = new StencilLabel(QString(), 9, QFont::Medium, OV::whisper(), this);
     column->addWidget(m_empty);
     m_list = new CardList(store, true, 8, this);
-    m_list->setCardSetup([this](TaskCard* card) { setUpCard(card); });
+    m_list->setCardSetup([this](TaskCardView* card) { setUpCard(card); });
     column->addWidget(m_list);
     refresh();
 }
 
-void TaskSectionView::setUpCard(TaskCard* card)
+void TaskSectionView::setUpCard(TaskCardView* card)
 {
     card->setDraggable(true);
     card->setDropHandler([this, card](const QMimeData* data, bool commit) {
         return TaskDrops::dropOnRow(m_store, data, card->item(), m_config.section, m_config.items, commit).accepted;
     });
-    connect(card, &TaskCard::moveRequested, this, [this, card](TaskCard::Move move) {
+    connect(card, &TaskCardView::moveRequested, this, [this, card](TaskCardView::Move move) {
         const QList<TodoItem>& items = m_config.items;
         qsizetype at = -1;
         for (qsizetype i = 0; i < items.size(); ++i) {
@@ -88,13 +88,13 @@ void TaskSectionView::setUpCard(TaskCard* card)
         }
         if (at < 0)
             return;
-        if (move == TaskCard::Move::up && at > 0)
+        if (move == TaskCardView::Move::up && at > 0)
             TaskDrops::moveWithin(m_store, items[at], items[at - 1], m_config.section);
-        else if (move == TaskCard::Move::down && at + 1 < items.size())
+        else if (move == TaskCardView::Move::down && at + 1 < items.size())
             TaskDrops::moveWithin(m_store, items[at], items[at + 1], m_config.section);
-        else if (move == TaskCard::Move::left && m_config.section != ScheduleStore::Section::today)
+        else if (move == TaskCardView::Move::left && m_config.section != ScheduleStore::Section::today)
             TaskDrops::moveAcross(m_store, items[at], ScheduleStore::Section(int(m_config.section) - 1));
-        else if (move == TaskCard::Move::right && m_config.section != ScheduleStore::Section::backlog)
+        else if (move == TaskCardView::Move::right && m_config.section != ScheduleStore::Section::backlog)
             TaskDrops::moveAcross(m_store, items[at], ScheduleStore::Section(int(m_config.section) + 1));
     });
 }

@@ -16,7 +16,7 @@ class CapsuleGauge;
 class CardList;
 class InkLabel;
 class StencilLabel;
-class TaskCard;
+class TaskCardView;
 
 // One titled, optionally collapsible section of the panel's task list: a header with the title,
 // the count and a subtitle, an optional day gauge, an empty caption, and the tasks as compact
@@ -53,7 +53,7 @@ public:
 
 private:
     void refresh();
-    void setUpCard(TaskCard* card);
+    void setUpCard(TaskCardView* card);
 
     ScheduleStore& m_store;
     Config m_config;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/ScheduleStore.h"
-#include "ui/task/TaskCard.h"
+#include "ui/task/TaskCardView.h"
 #include "ui/task/TaskServices.h"
 
 #include <QBoxLayout>
@@ -37,7 +37,7 @@ public:
         auto* column = new QVBoxLayout(m_window.get());
         const auto task = planned(store, title);
         EXPECT_TRUE(task.has_value()) << title.toStdString();
-        m_card = new TaskCard(store, task.value_or(TodoItem{}), compact, m_window.get());
+        m_card = new TaskCardView(store, task.value_or(TodoItem{}), compact, m_window.get());
         column->addWidget(m_card);
         column->addStretch(1);
         QObject::connect(&store, &ScheduleStore::queueChanged, m_window.get(), [this] {
@@ -47,14 +47,14 @@ public:
         m_window->show();
     }
 
-    TaskCard* card() const { return m_card; }
+    TaskCardView* card() const { return m_card; }
     QWidget* window() const { return m_window.get(); }
 
 private:
     ScheduleStore& m_store;
     QString m_title;
     std::unique_ptr<QWidget> m_window;
-    TaskCard* m_card = nullptr;
+    TaskCardView* m_card = nullptr;
 };
 
 } // namespace corvantis::test

@@ -85,7 +85,7 @@ TEST_F(TaskCardTest, ClearSequenceCompletesOnceAlsoOnADoublePress)
     put("done.md", "## 2026-03-10\n");
     ScheduleStore& s = startedStore();
     CardHost host(s, "Email Bob", services());
-    TaskCard* card = host.card();
+    TaskCardView* card = host.card();
     QTest::mouseClick(card->tickButton(), Qt::LeftButton);
     EXPECT_TRUE(card->isClearing());
     EXPECT_FALSE(card->tickButton()->isEnabled());
@@ -123,7 +123,7 @@ TEST_F(TaskCardTest, TimerStartsAndPauses)
     put("todos.md", "- [ ] Draft the post | effort: 1h | ran: 10m\n");
     ScheduleStore& s = startedStore();
     CardHost host(s, "Draft the post", services());
-    TaskCard* card = host.card();
+    TaskCardView* card = host.card();
     ASSERT_TRUE(card->timerControl()->isVisible());
     EXPECT_EQ(card->timerControl()->accessibleName(), "Start timer");
     QTest::mouseClick(card->timerControl(), Qt::LeftButton);
@@ -145,7 +145,7 @@ TEST_F(TaskCardTest, HoverControlsHideWhileClearing)
     put("todos.md", "- [ ] Email Bob | effort: 15m\n");
     ScheduleStore& s = startedStore();
     CardHost host(s, "Email Bob", services());
-    TaskCard* card = host.card();
+    TaskCardView* card = host.card();
     EXPECT_FALSE(card->isHovering());
     EXPECT_FALSE(card->copyControl()->isVisible());
     const int width = card->hoverControls()->sizeHint().width();
@@ -174,7 +174,7 @@ TEST_F(TaskCardTest, TitleExpandsOrEditsAndStepsTick)
         host.card()->editor()->cancel();
     }
     CardHost host(s, "Steps", services());
-    TaskCard* card = host.card();
+    TaskCardView* card = host.card();
     QTest::mouseClick(card->titleButton(), Qt::LeftButton);
     ASSERT_TRUE(card->isExpanded());
     EXPECT_EQ(card->editor(), nullptr);
@@ -300,7 +300,7 @@ TEST_F(TaskCardTest, TwinsThatMovedAreRefusedNotGuessed)
     ASSERT_EQ(second.lineIndex, 1);
     QWidget window;
     TaskServices::put(&window, services());
-    auto* card = new TaskCard(s, second, false, &window);
+    auto* card = new TaskCardView(s, second, false, &window);
     window.show();
     put("todos.md", "- [ ] Agent's new task | by: claude\n- [ ] Call mum\n- [ ] Call mum\n");
     card->clear();
@@ -322,7 +322,7 @@ TEST_F(TaskCardTest, HandOffRemovesTheOpenLineOnly)
     for (const TodoItem& t : s.queue().today)
         open = t.title == "Email Bob" ? t : open;
     ASSERT_FALSE(open.isCompleted);
-    auto* card = new TaskCard(s, open, false, &window);
+    auto* card = new TaskCardView(s, open, false, &window);
     card->handOff(0);
     ASSERT_EQ(handoff.pending.size(), 1);
     handoff.pending.takeFirst()(true);

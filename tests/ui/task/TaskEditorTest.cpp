@@ -7,7 +7,7 @@
 #include "ui/controls/Fields.h"
 #include "ui/controls/StepDial.h"
 #include "ui/design/InkLabel.h"
-#include "ui/task/AttachmentGallery.h"
+#include "ui/task/AttachmentGalleryView.h"
 #include "ui/task/SheetHost.h"
 #include "ui/task/TaskEditorSheet.h"
 #include "ui/task/VaultNoticeView.h"

@@ -6,7 +6,7 @@
 #include "ui/design/Surface.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/task/TaskCard.h"
+#include "ui/task/TaskCardView.h"
 #include "ui/task/TaskEditorSheet.h"
 
 #include <QApplication>
@@ -68,11 +68,11 @@ TEST_F(TaskGallery, CardsAndEditorPerStyleAndAppearance)
             auto* column = new QVBoxLayout(cards);
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(10);
-            QList<TaskCard*> made;
+            QList<TaskCardView*> made;
             for (const auto& entry : shown) {
                 const auto task = planned(s, QString::fromUtf8(entry.title));
                 ASSERT_TRUE(task.has_value()) << entry.title;
-                auto* card = new TaskCard(s, *task, entry.compact, cards);
+                auto* card = new TaskCardView(s, *task, entry.compact, cards);
                 column->addWidget(card);
                 made << card;
             }

@@ -7,7 +7,9 @@
 #include "ui/task/VaultNoticeView.h"
 #include "ui/today/CardList.h"
 #include "ui/today/DayReadings.h"
+#include "ui/today/LaneCopy.h"
 #include "ui/today/StaleSweepView.h"
+#include "ui/today/StatCardView.h"
 #include "ui/today/TaskSectionView.h"
 #include "ui/today/TodayHeader.h"
 #include "ui/today/WeekRow.h"
@@ -52,8 +54,8 @@ TEST_F(DayViewsTest, LaneCopyAndHeaderCaptions)
     ScheduleStore& s = startedStore();
     ASSERT_EQ(s.queue().today.size(), 2);
     // 37.5 rounds to 38 and 45 stays 45.
-    EXPECT_EQ(DayReadings::laneToday(s), "1/3 done \u00B7 1h 23m left");
-    EXPECT_EQ(DayReadings::laneBacklog(s), "1h 30m");
+    EXPECT_EQ(LaneCopy::today(s), "1/3 done \u00B7 1h 23m left");
+    EXPECT_EQ(LaneCopy::backlog(s), "1h 30m");
     EXPECT_EQ(DayReadings::leftCaption(s.queue(), s.context()), "1h 23m left of 2h");
     EXPECT_EQ(DayReadings::doneCaption(1, 3, s.queue()), "1 of 3 done \u00B7 45m");
     EXPECT_NEAR(DayReadings::payloadFraction(s.queue(), s.context()), (45.0 + 83.0) / 120.0, 1e-9);
@@ -74,7 +76,8 @@ TEST_F(DayViewsTest, EmptyDayReadsAllDone)
     EXPECT_EQ(header.heroCaption(), "Nothing scheduled");
     EXPECT_EQ(header.leftCaption(), "Nothing left today");
     EXPECT_EQ(header.doneCaption(), "0 of 0 done");
-    EXPECT_EQ(DayReadings::laneToday(s), QString());
+    EXPECT_EQ(LaneCopy::today(s), std::nullopt);
+    EXPECT_EQ(LaneCopy::backlog(s), std::nullopt);
     // A capacity of 0 divides by 1: any planned minute is over.
     ASSERT_EQ(s.context().dailyCapacityMinutes, 0);
     TodoItem two;
@@ -212,4 +215,13 @@ TEST_F(DayViewsTest, NoticeDismissedInOneHostLeavesAll)
     EXPECT_FALSE(one.isHidden());
     EXPECT_TRUE(one.revealButton()->isHidden()); // no folder set aside: nothing to show
     EXPECT_FALSE(one.dismissButton()->isHidden());
+}
+
+// A card without its second caption keeps the line, so cards side by side stay level.
+TEST(StatCard, SameHeightWithOrWithoutSublabel)
+{
+    StatCardView with(QStringLiteral("12"), QStringLiteral("Done this week"), QStringLiteral("best: 15"), false);
+    StatCardView without(QStringLiteral("12"), QStringLiteral("Done this week"), std::nullopt, true);
+    EXPECT_EQ(with.sizeHint().height(), without.sizeHint().height());
+    EXPECT_EQ(with.accessibleName(), "Done this week: 12");
 }

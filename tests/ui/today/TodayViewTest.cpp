@@ -4,7 +4,7 @@
 #include "ui/controls/Buttons.h"
 #include "ui/controls/ChipRow.h"
 #include "ui/task/TaskAccessibility.h"
-#include "ui/task/TaskCard.h"
+#include "ui/task/TaskCardView.h"
 #include "ui/task/VaultNoticeView.h"
 #include "ui/today/BoardView.h"
 #include "ui/today/CardList.h"
@@ -46,7 +46,7 @@ protected:
     QMimeData* drag(const QString& title)
     {
         auto* data = new QMimeData;
-        data->setText(TaskCard::dragText(*planned(store(), title)));
+        data->setText(TaskCardView::dragText(*planned(store(), title)));
         m_drags.emplace_back(data);
         return data;
     }
@@ -129,7 +129,7 @@ TEST_F(TodayViewTest, BoardDropsHonourThePlanAndReportStaleTasks)
     EXPECT_EQ(todoLines()[1], "- [ ] Second | effort: 15m");
 
     // Second onto First: equals, so the line moves.
-    TaskCard* first = column(Section::today)->list()->cardFor(planned(s, "First")->id);
+    TaskCardView* first = column(Section::today)->list()->cardFor(planned(s, "First")->id);
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(dropOn(first, drag("Second")));
     EXPECT_EQ(todoLines()[0], "- [ ] Second | effort: 15m");
@@ -158,11 +158,11 @@ TEST_F(TodayViewTest, KeyboardMovesCards)
     ScheduleStore& s = startedStore();
     show();
     using Section = ScheduleStore::Section;
-    TaskCard* first = column(Section::today)->list()->cardFor(planned(s, "First")->id);
+    TaskCardView* first = column(Section::today)->list()->cardFor(planned(s, "First")->id);
     ASSERT_NE(first, nullptr);
     QTest::keyClick(first->titleButton(), Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(todoLines()[0], "- [ ] Second | effort: 15m");
-    TaskCard* second = column(Section::today)->list()->cardFor(planned(s, "Second")->id);
+    TaskCardView* second = column(Section::today)->list()->cardFor(planned(s, "Second")->id);
     ASSERT_NE(second, nullptr);
     QTest::keyClick(second->titleButton(), Qt::Key_Right, Qt::AltModifier);
     EXPECT_EQ(todoLines()[0], "- [ ] Second | effort: 15m | defer: 2026-03-11");
@@ -260,7 +260,7 @@ TEST_F(TodayViewTest, EveryLabelIsPlainText)
     ScheduleStore& s = startedStore();
     s.setVaultNotice(QStringLiteral("<b>notice</b> \u2014 nothing was written"));
     TodayView* view = show();
-    TaskCard* card = column(ScheduleStore::Section::today)->list()->cards().value(0);
+    TaskCardView* card = column(ScheduleStore::Section::today)->list()->cards().value(0);
     ASSERT_NE(card, nullptr);
     card->toggleExpand();
     int labels = 0;
@@ -280,7 +280,7 @@ TEST_F(TodayViewTest, EveryButtonHasANameAndTakesTheKeyboard)
     put("done.md", "## 2026-03-10\n- [x] Done one | effort: 15m | at: 08:00\n");
     startedStore();
     TodayView* view = show();
-    TaskCard* card = column(ScheduleStore::Section::today)->list()->cards().value(0);
+    TaskCardView* card = column(ScheduleStore::Section::today)->list()->cards().value(0);
     ASSERT_NE(card, nullptr);
     card->toggleExpand();
     card->titleButton()->setFocus();

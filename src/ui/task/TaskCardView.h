@@ -19,7 +19,7 @@ class QVBoxLayout;
 
 namespace corvantis {
 
-class AttachmentGallery;
+class AttachmentGalleryView;
 class CardReadout;
 class ScheduleStore;
 class StepButton;
@@ -34,11 +34,11 @@ class WrappedText;
 //
 // Hosts (the board's columns, the panel's sections, the close-out sheet) set the drag and drop
 // hooks they need; a card without them is neither dragged nor dropped on.
-class TaskCard : public BezelPanel {
+class TaskCardView : public BezelPanel {
     Q_OBJECT
 public:
-    TaskCard(ScheduleStore& store, const TodoItem& item, bool compact, QWidget* parent = nullptr);
-    ~TaskCard() override;
+    TaskCardView(ScheduleStore& store, const TodoItem& item, bool compact, QWidget* parent = nullptr);
+    ~TaskCardView() override;
 
     const TodoItem& item() const { return m_item; }
     // The next plan's copy of the same task (or of the task the host now shows here).
@@ -82,7 +82,7 @@ public:
     QList<StepButton*> stepButtons() const { return m_stepButtons; }
     WrappedText* titleText() const { return m_title; }
     CardReadout* readout() const { return m_readout; }
-    AttachmentGallery* gallery() const { return m_gallery; }
+    AttachmentGalleryView* gallery() const { return m_gallery; }
     TaskEditorSheet* editor() const { return m_editor; }
 
     // Drag and drop, set by the host. A drag carries the task's id as plain text.
@@ -99,7 +99,7 @@ public:
     enum class Move { up, down, left, right };
 
 signals:
-    void moveRequested(TaskCard::Move move);
+    void moveRequested(TaskCardView::Move move);
     void dragStarted();
 
 protected:
@@ -164,7 +164,7 @@ private:
     QAbstractButton* m_editControl = nullptr;
     QWidget* m_detail = nullptr;
     QList<StepButton*> m_stepButtons;
-    AttachmentGallery* m_gallery = nullptr;
+    AttachmentGalleryView* m_gallery = nullptr;
     TechButton* m_editButton = nullptr;
     QStringList m_detailNotes;
     QList<Attachment> m_detailAttachments;

@@ -1,4 +1,4 @@
-#include "ui/task/TaskCard.h"
+#include "ui/task/TaskCardView.h"
 
 #include "records/TaskSteps.h"
 #include "store/ScheduleStore.h"
@@ -13,7 +13,7 @@
 #include "ui/design/Typeface.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/task/AttachmentGallery.h"
+#include "ui/task/AttachmentGalleryView.h"
 #include "ui/task/CardParts.h"
 #include "ui/task/CardReadout.h"
 #include "ui/task/StepLine.h"
@@ -49,7 +49,7 @@ QDate todayOf(const ScheduleStore& store)
 
 } // namespace
 
-TaskCard::TaskCard(ScheduleStore& store, const TodoItem& item, bool compact, QWidget* parent)
+TaskCardView::TaskCardView(ScheduleStore& store, const TodoItem& item, bool compact, QWidget* parent)
     : BezelPanel(std::nullopt, OV::carbon(), false, parent), m_store(store), m_item(item), m_compact(compact),
       m_fill(0, this), m_vanish(0, this)
 {
@@ -85,9 +85,9 @@ TaskCard::TaskCard(ScheduleStore& store, const TodoItem& item, bool compact, QWi
     refresh();
 }
 
-TaskCard::~TaskCard() = default;
+TaskCardView::~TaskCardView() = default;
 
-void TaskCard::buildMainRow(QVBoxLayout* column)
+void TaskCardView::buildMainRow(QVBoxLayout* column)
 {
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
@@ -120,7 +120,7 @@ void TaskCard::buildMainRow(QVBoxLayout* column)
     auto* flow = new FlowLayout(12, 6, m_chipHolder);
     flow->setContentsMargins(0, 0, 0, 0);
     titleColumn->addWidget(m_chipHolder);
-    connect(m_titleButton, &QAbstractButton::clicked, this, &TaskCard::toggleExpand);
+    connect(m_titleButton, &QAbstractButton::clicked, this, &TaskCardView::toggleExpand);
     m_titleButton->installEventFilter(this);
     row->addWidget(m_titleButton, 1);
     row->addSpacing(6);
@@ -156,34 +156,34 @@ void TaskCard::buildMainRow(QVBoxLayout* column)
         b->setSizePolicy(keep);
         controls->addWidget(b);
     }
-    connect(m_timerControl, &QAbstractButton::clicked, this, &TaskCard::toggleTimer);
-    connect(m_copyControl, &QAbstractButton::clicked, this, &TaskCard::copyTask);
-    connect(m_editControl, &QAbstractButton::clicked, this, &TaskCard::openEditor);
+    connect(m_timerControl, &QAbstractButton::clicked, this, &TaskCardView::toggleTimer);
+    connect(m_copyControl, &QAbstractButton::clicked, this, &TaskCardView::copyTask);
+    connect(m_editControl, &QAbstractButton::clicked, this, &TaskCardView::openEditor);
     trail->addWidget(m_controls, 0, Qt::AlignRight);
     m_trail->raise();
 
     column->addLayout(row);
 }
 
-bool TaskCard::hasDetail() const
+bool TaskCardView::hasDetail() const
 {
     return !m_item.notes.isEmpty() || !m_item.attachments.isEmpty();
 }
 
-bool TaskCard::edgeAccent() const
+bool TaskCardView::edgeAccent() const
 {
     if (m_item.isCompleted)
         return false;
     return (m_item.deadline && *m_item.deadline < todayOf(m_store)) || m_item.priority == 1;
 }
 
-double TaskCard::shownOpacity() const
+double TaskCardView::shownOpacity() const
 {
     const double base = m_item.isCompleted ? kCompletedOpacity : 1.0;
     return base * (1 - std::clamp(m_vanish.value(), 0.0, 1.0));
 }
 
-void TaskCard::setItem(const TodoItem& item)
+void TaskCardView::setItem(const TodoItem& item)
 {
     if (item == m_item)
         return;
@@ -197,7 +197,7 @@ void TaskCard::setItem(const TodoItem& item)
         rebuildDetail();
 }
 
-void TaskCard::refresh()
+void TaskCardView::refresh()
 {
     setAccessibleName(m_item.title);
     m_readout->setTask(m_item);
@@ -209,7 +209,7 @@ void TaskCard::refresh()
     placeTrail();
 }
 
-void TaskCard::refreshTick()
+void TaskCardView::refreshTick()
 {
     auto* tick = static_cast<TickButton*>(m_tick);
     const double fill = m_item.isCompleted ? 1.0 : (m_clearFill ? std::clamp(m_fill.value(), 0.0, 1.0) : 0.0);
@@ -221,7 +221,7 @@ void TaskCard::refreshTick()
     tick->setEnabled(!m_clearing);
 }
 
-void TaskCard::refreshTitle()
+void TaskCardView::refreshTitle()
 {
     m_title->setText(m_item.title);
     m_title->setColor(m_item.isCompleted ? OV::smoke() : OV::chalk());
@@ -234,7 +234,7 @@ void TaskCard::refreshTitle()
     m_titleButton->updateGeometry();
 }
 
-void TaskCard::refreshChips()
+void TaskCardView::refreshChips()
 {
     const QDateTime now = m_store.now().isValid() ? m_store.now() : Clock::current().now();
     const QList<CardChip> chips = CardChips::of(m_item, now);
@@ -260,7 +260,7 @@ void TaskCard::refreshChips()
     m_titleButton->updateGeometry();
 }
 
-void TaskCard::refreshControls()
+void TaskCardView::refreshControls()
 {
     auto* timer = static_cast<IconControl*>(m_timerControl);
     const bool timing = m_item.isTiming();
@@ -284,7 +284,7 @@ void TaskCard::refreshControls()
     m_timerControl->setSizePolicy(policy);
 }
 
-void TaskCard::refreshFade()
+void TaskCardView::refreshFade()
 {
     const double opacity = shownOpacity();
     Surface::setOpacity(this, opacity);
@@ -302,7 +302,7 @@ void TaskCard::refreshFade()
     fade->setOpacity(opacity);
 }
 
-void TaskCard::placeTrail()
+void TaskCardView::placeTrail()
 {
     const int w = CardReadout::trailWidth(m_item);
     const QSize column = m_trail->layout()->totalSizeHint();
@@ -315,13 +315,13 @@ void TaskCard::placeTrail()
     m_trail->raise();
 }
 
-void TaskCard::resizeEvent(QResizeEvent* event)
+void TaskCardView::resizeEvent(QResizeEvent* event)
 {
     BezelPanel::resizeEvent(event);
     placeTrail();
 }
 
-bool TaskCard::eventFilter(QObject* watched, QEvent* event)
+bool TaskCardView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_slot && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
         placeTrail();
@@ -370,7 +370,7 @@ bool TaskCard::eventFilter(QObject* watched, QEvent* event)
     return BezelPanel::eventFilter(watched, event);
 }
 
-void TaskCard::clear()
+void TaskCardView::clear()
 {
     if (m_clearing || m_item.isCompleted)
         return;
@@ -409,7 +409,7 @@ void TaskCard::clear()
     });
 }
 
-void TaskCard::toggleExpand()
+void TaskCardView::toggleExpand()
 {
     if (!hasDetail() && !m_expanded) {
         openEditor();
@@ -419,7 +419,7 @@ void TaskCard::toggleExpand()
     setExpanded(!m_expanded);
 }
 
-void TaskCard::setExpanded(bool expanded)
+void TaskCardView::setExpanded(bool expanded)
 {
     m_expanded = expanded;
     if (expanded)
@@ -429,7 +429,7 @@ void TaskCard::setExpanded(bool expanded)
     refreshTitle();
 }
 
-void TaskCard::rebuildDetail()
+void TaskCardView::rebuildDetail()
 {
     if (m_detail && m_detailNotes == m_item.notes && m_detailAttachments == m_item.attachments
         && m_detailCompleted == m_item.isCompleted) {
@@ -490,7 +490,7 @@ void TaskCard::rebuildDetail()
         column->addLayout(indented(notes));
     }
     if (!m_item.attachments.isEmpty()) {
-        m_gallery = new AttachmentGallery(m_item.attachments, m_compact ? 56 : 72, {}, m_detail);
+        m_gallery = new AttachmentGalleryView(m_item.attachments, m_compact ? 56 : 72, {}, m_detail);
         column->addLayout(indented(m_gallery));
     }
     m_editButton = new TechButton(QStringLiteral("edit"), TechButton::Tone::accent, true, false, m_detail);
@@ -508,7 +508,7 @@ void TaskCard::rebuildDetail()
     m_detail->show();
 }
 
-void TaskCard::setHovering(bool hovering)
+void TaskCardView::setHovering(bool hovering)
 {
     if (hovering == m_hovering)
         return;
@@ -516,7 +516,7 @@ void TaskCard::setHovering(bool hovering)
     refreshControls();
 }
 
-void TaskCard::pointerHover(bool hovering)
+void TaskCardView::pointerHover(bool hovering)
 {
     if (ScrollActivity::shared().isScrolling()) {
         m_latchedHover = hovering;
@@ -526,25 +526,25 @@ void TaskCard::pointerHover(bool hovering)
     setHovering(hovering || focusWithin || DebugLaunch::isPresent(QStringLiteral("-cv-card-hover")));
 }
 
-void TaskCard::enterEvent(QEnterEvent* event)
+void TaskCardView::enterEvent(QEnterEvent* event)
 {
     BezelPanel::enterEvent(event);
     pointerHover(true);
 }
 
-void TaskCard::leaveEvent(QEvent* event)
+void TaskCardView::leaveEvent(QEvent* event)
 {
     BezelPanel::leaveEvent(event);
     pointerHover(false);
 }
 
-void TaskCard::showEvent(QShowEvent* event)
+void TaskCardView::showEvent(QShowEvent* event)
 {
     BezelPanel::showEvent(event);
     applyLaunchArguments();
 }
 
-void TaskCard::applyLaunchArguments()
+void TaskCardView::applyLaunchArguments()
 {
     if (m_launchApplied)
         return;
@@ -558,7 +558,7 @@ void TaskCard::applyLaunchArguments()
     }
 }
 
-void TaskCard::keyPressEvent(QKeyEvent* event)
+void TaskCardView::keyPressEvent(QKeyEvent* event)
 {
     if (event->modifiers() == Qt::AltModifier) {
         switch (event->key()) {

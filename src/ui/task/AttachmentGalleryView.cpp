@@ -1,4 +1,4 @@
-#include "ui/task/AttachmentGallery.h"
+#include "ui/task/AttachmentGalleryView.h"
 
 #include "platform/desktop/AttachmentPreview.h"
 #include "store/AttachmentService.h"
@@ -52,7 +52,7 @@ public:
         : PressableButton(parent), m_attachment(attachment), m_side(side)
     {
         setFixedSize(int(side), int(side));
-        const QString name = AttachmentGallery::displayName(attachment);
+        const QString name = AttachmentGalleryView::displayName(attachment);
         setToolTip(QStringLiteral("Open ") + name);
         setAccessibleName(QStringLiteral("Open ") + name);
         connect(&ThumbnailCache::shared(), &ThumbnailCache::ready, this, [this] { update(); });
@@ -148,7 +148,7 @@ protected:
 
 } // namespace
 
-QString AttachmentGallery::displayName(const Attachment& attachment)
+QString AttachmentGalleryView::displayName(const Attachment& attachment)
 {
     const QString name = attachment.relativePath.section(u'/', -1);
     const qsizetype hyphen = name.indexOf(u'-');
@@ -157,7 +157,7 @@ QString AttachmentGallery::displayName(const Attachment& attachment)
     return name;
 }
 
-AttachmentGallery::AttachmentGallery(const QList<Attachment>& attachments, double thumbSide, RemoveAction onRemove,
+AttachmentGalleryView::AttachmentGalleryView(const QList<Attachment>& attachments, double thumbSide, RemoveAction onRemove,
                                      QWidget* parent)
     : QWidget(parent), m_side(thumbSide), m_onRemove(std::move(onRemove))
 {
@@ -167,7 +167,7 @@ AttachmentGallery::AttachmentGallery(const QList<Attachment>& attachments, doubl
     setAttachments(attachments);
 }
 
-void AttachmentGallery::setAttachments(const QList<Attachment>& attachments)
+void AttachmentGalleryView::setAttachments(const QList<Attachment>& attachments)
 {
     if (attachments == m_attachments && m_tiles.size() == attachments.size())
         return;
@@ -175,7 +175,7 @@ void AttachmentGallery::setAttachments(const QList<Attachment>& attachments)
     qDeleteAll(m_tiles);
     m_tiles.clear();
     for (const Attachment& a : m_attachments) {
-        auto* tile = new AttachmentThumb(a, m_side, m_onRemove, this);
+        auto* tile = new AttachmentThumbView(a, m_side, m_onRemove, this);
         tile->show();
         m_tiles << tile;
     }
@@ -183,45 +183,45 @@ void AttachmentGallery::setAttachments(const QList<Attachment>& attachments)
     place();
 }
 
-int AttachmentGallery::columns(int width) const
+int AttachmentGalleryView::columns(int width) const
 {
     return std::max(1, int(std::floor((width + kTileGap) / (m_side + kTileGap))));
 }
 
-int AttachmentGallery::heightForWidth(int width) const
+int AttachmentGalleryView::heightForWidth(int width) const
 {
     if (m_tiles.isEmpty())
         return 0;
     const int cols = columns(width);
     const int rows = int((m_tiles.size() + cols - 1) / cols);
-    const int tile = int(m_side) + int(kTileCaptionGap) + AttachmentThumb::captionHeight();
+    const int tile = int(m_side) + int(kTileCaptionGap) + AttachmentThumbView::captionHeight();
     return rows * tile + (rows - 1) * int(kTileGap);
 }
 
-QSize AttachmentGallery::sizeHint() const
+QSize AttachmentGalleryView::sizeHint() const
 {
     const int n = int(std::min<qsizetype>(m_tiles.size(), 4));
     const int w = std::max(0, n * int(m_side) + (n - 1) * int(kTileGap));
     return {w, heightForWidth(w)};
 }
 
-QSize AttachmentGallery::minimumSizeHint() const
+QSize AttachmentGalleryView::minimumSizeHint() const
 {
     return {int(m_side), heightForWidth(int(m_side))};
 }
 
-void AttachmentGallery::resizeEvent(QResizeEvent*)
+void AttachmentGalleryView::resizeEvent(QResizeEvent*)
 {
     place();
 }
 
-void AttachmentGallery::place()
+void AttachmentGalleryView::place()
 {
     const int cols = columns(width());
     // Columns share the width, each between the tile's side and 1.6 times it; tiles sit in the
     // middle of their column.
     const double column = std::clamp((width() - kTileGap * (cols - 1)) / cols, m_side, 1.6 * m_side);
-    const int tileH = int(m_side) + int(kTileCaptionGap) + AttachmentThumb::captionHeight();
+    const int tileH = int(m_side) + int(kTileCaptionGap) + AttachmentThumbView::captionHeight();
     for (int i = 0; i < m_tiles.size(); ++i) {
         const int c = i % cols;
         const int r = i / cols;
@@ -230,13 +230,13 @@ void AttachmentGallery::place()
     }
 }
 
-AttachmentThumb::AttachmentThumb(const Attachment& attachment, double side, AttachmentGallery::RemoveAction onRemove,
+AttachmentThumbView::AttachmentThumbView(const Attachment& attachment, double side, AttachmentGalleryView::RemoveAction onRemove,
                                  QWidget* parent)
     : QWidget(parent), m_attachment(attachment), m_side(side), m_onRemove(std::move(onRemove))
 {
     m_open = new ThumbFace(attachment, side, this);
     m_open->installEventFilter(this);
-    connect(m_open, &QAbstractButton::clicked, this, &AttachmentThumb::open);
+    connect(m_open, &QAbstractButton::clicked, this, &AttachmentThumbView::open);
     if (m_onRemove) {
         m_badge = new RemoveBadge(this);
         m_badge->hide();
@@ -250,34 +250,34 @@ AttachmentThumb::AttachmentThumb(const Attachment& attachment, double side, Atta
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-int AttachmentThumb::captionHeight()
+int AttachmentThumbView::captionHeight()
 {
     return int(std::ceil(QFontMetricsF(captionFont()).height()));
 }
 
-QSize AttachmentThumb::sizeHint() const
+QSize AttachmentThumbView::sizeHint() const
 {
     return {int(m_side), int(m_side) + int(kTileCaptionGap) + captionHeight()};
 }
 
-void AttachmentThumb::resizeEvent(QResizeEvent*)
+void AttachmentThumbView::resizeEvent(QResizeEvent*)
 {
     m_open->setGeometry(0, 0, int(m_side), int(m_side));
     if (m_badge)
         m_badge->move(int(m_side) - m_badge->width() - 3, 3);
 }
 
-void AttachmentThumb::paintEvent(QPaintEvent*)
+void AttachmentThumbView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setFont(captionFont());
     p.setPen(OV::smoke().resolve(ViewEnvironment::isDarkFor(this)));
     const QFontMetricsF metrics(captionFont());
-    const QString shown = metrics.elidedText(AttachmentGallery::displayName(m_attachment), Qt::ElideMiddle, m_side);
+    const QString shown = metrics.elidedText(AttachmentGalleryView::displayName(m_attachment), Qt::ElideMiddle, m_side);
     p.drawText(QRectF(0, m_side + kTileCaptionGap, m_side, captionHeight()), Qt::AlignHCenter | Qt::AlignTop, shown);
 }
 
-void AttachmentThumb::setHovering(bool hovering)
+void AttachmentThumbView::setHovering(bool hovering)
 {
     m_hovering = hovering;
     static_cast<ThumbFace*>(m_open)->setHovering(hovering);
@@ -287,33 +287,33 @@ void AttachmentThumb::setHovering(bool hovering)
     }
 }
 
-void AttachmentThumb::enterEvent(QEnterEvent*)
+void AttachmentThumbView::enterEvent(QEnterEvent*)
 {
     setHovering(true);
 }
 
-void AttachmentThumb::leaveEvent(QEvent*)
+void AttachmentThumbView::leaveEvent(QEvent*)
 {
     setHovering(false);
 }
 
-bool AttachmentThumb::eventFilter(QObject* watched, QEvent* event)
+bool AttachmentThumbView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_open && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         setHovering(underMouse());
     return QWidget::eventFilter(watched, event);
 }
 
-void AttachmentThumb::open()
+void AttachmentThumbView::open()
 {
     // The service refuses a path outside the attachments folder and a missing file.
     AttachmentService::open(m_attachment, TaskServices::of(this).home);
 }
 
-QMenu* AttachmentThumb::buildMenu(QWidget* parent)
+QMenu* AttachmentThumbView::buildMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
-    menu->addAction(QStringLiteral("Open"), this, &AttachmentThumb::open);
+    menu->addAction(QStringLiteral("Open"), this, &AttachmentThumbView::open);
     menu->addAction(QStringLiteral("Show in File Manager"), this,
                     [this] { AttachmentService::reveal(m_attachment, TaskServices::of(this).home); });
     if (m_onRemove) {
@@ -327,7 +327,7 @@ QMenu* AttachmentThumb::buildMenu(QWidget* parent)
     return menu;
 }
 
-void AttachmentThumb::contextMenuEvent(QContextMenuEvent* event)
+void AttachmentThumbView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = buildMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);

@@ -1,4 +1,4 @@
-#include "ui/task/TaskCard.h"
+#include "ui/task/TaskCardView.h"
 
 #include "store/AttachmentService.h"
 #include "store/ScheduleStore.h"
@@ -29,19 +29,19 @@ namespace {
 constexpr int kCopiedMs = 1200;
 } // namespace
 
-QString TaskCard::copyText(const TodoItem& task)
+QString TaskCardView::copyText(const TodoItem& task)
 {
     QStringList lines{task.title};
     lines << task.notes;
     return lines.join(u'\n');
 }
 
-QString TaskCard::dragText(const TodoItem& task)
+QString TaskCardView::dragText(const TodoItem& task)
 {
     return task.id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-void TaskCard::toggleTimer()
+void TaskCardView::toggleTimer()
 {
     if (m_item.isCompleted)
         return;
@@ -52,7 +52,7 @@ void TaskCard::toggleTimer()
         m_store.startTimer(m_item);
 }
 
-void TaskCard::copyTask()
+void TaskCardView::copyTask()
 {
     // Plain text only: a title is never handed on as markup another program would render.
     auto* data = new QMimeData;
@@ -66,14 +66,14 @@ void TaskCard::copyTask()
     });
 }
 
-void TaskCard::openEditor()
+void TaskCardView::openEditor()
 {
     if (m_editor)
         return;
     m_editor = TaskEditorSheet::present(m_store, m_item, this);
 }
 
-void TaskCard::openAttachments()
+void TaskCardView::openAttachments()
 {
     // The service opens only files inside the attachments folder that exist; the rest are skipped.
     const QString home = TaskServices::of(this).home;
@@ -81,12 +81,12 @@ void TaskCard::openAttachments()
         AttachmentService::open(a, home);
 }
 
-void TaskCard::deleteTask()
+void TaskCardView::deleteTask()
 {
     m_store.removeTask(m_item);
 }
 
-void TaskCard::handOff(int peerIndex)
+void TaskCardView::handOff(int peerIndex)
 {
     TaskHandoff* handoff = TaskServices::of(this).handoff;
     if (!handoff || m_item.isCompleted)
@@ -109,7 +109,7 @@ void TaskCard::handOff(int peerIndex)
     });
 }
 
-QMenu* TaskCard::buildContextMenu(QWidget* parent)
+QMenu* TaskCardView::buildContextMenu(QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     const bool open = !m_item.isCompleted;
@@ -118,16 +118,16 @@ QMenu* TaskCard::buildContextMenu(QWidget* parent)
                         [this] { m_store.uncompleteTask(m_item); });
     } else {
         menu->addAction(QIcon::fromTheme(QStringLiteral("object-select")), QStringLiteral("Complete"), this,
-                        &TaskCard::clear);
+                        &TaskCardView::clear);
         const bool timing = m_item.isTiming();
         menu->addAction(QIcon::fromTheme(timing ? QStringLiteral("media-playback-pause")
                                                 : QStringLiteral("media-playback-start")),
                         timing ? QStringLiteral("Pause timer") : QStringLiteral("Start timer"), this,
-                        &TaskCard::toggleTimer);
+                        &TaskCardView::toggleTimer);
     }
     menu->addAction(QIcon::fromTheme(QStringLiteral("document-edit")), QStringLiteral("Edit\u2026"), this,
-                    &TaskCard::openEditor);
-    menu->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), QStringLiteral("Copy"), this, &TaskCard::copyTask);
+                    &TaskCardView::openEditor);
+    menu->addAction(QIcon::fromTheme(QStringLiteral("edit-copy")), QStringLiteral("Copy"), this, &TaskCardView::copyTask);
     TaskHandoff* handoff = TaskServices::of(this).handoff;
     if (open && handoff && !handoff->peers().isEmpty()) {
         QMenu* peers = menu->addMenu(QIcon::fromTheme(QStringLiteral("mail-send")), QStringLiteral("Hand off to\u2026"));
@@ -140,14 +140,14 @@ QMenu* TaskCard::buildContextMenu(QWidget* parent)
     }
     if (!m_item.attachments.isEmpty())
         menu->addAction(QIcon::fromTheme(QStringLiteral("mail-attachment")), QStringLiteral("Open attachments"), this,
-                        &TaskCard::openAttachments);
+                        &TaskCardView::openAttachments);
     menu->addSeparator();
     menu->addAction(QIcon::fromTheme(QStringLiteral("edit-delete")), QStringLiteral("Delete"), this,
-                    &TaskCard::deleteTask);
+                    &TaskCardView::deleteTask);
     return menu;
 }
 
-void TaskCard::contextMenuEvent(QContextMenuEvent* event)
+void TaskCardView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = buildContextMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -158,23 +158,23 @@ void TaskCard::contextMenuEvent(QContextMenuEvent* event)
     event->accept();
 }
 
-void TaskCard::setDraggable(bool draggable)
+void TaskCardView::setDraggable(bool draggable)
 {
     m_draggable = draggable;
 }
 
-void TaskCard::setDropHandler(DropHandler handler)
+void TaskCardView::setDropHandler(DropHandler handler)
 {
     m_drop = std::move(handler);
     setAcceptDrops(bool(m_drop));
 }
 
-void TaskCard::setDropHover(std::function<void(bool)> hover)
+void TaskCardView::setDropHover(std::function<void(bool)> hover)
 {
     m_dropHover = std::move(hover);
 }
 
-void TaskCard::startDrag()
+void TaskCardView::startDrag()
 {
     emit dragStarted();
     auto* drag = new QDrag(this);
@@ -207,7 +207,7 @@ void TaskCard::startDrag()
     drag->exec(Qt::MoveAction);
 }
 
-void TaskCard::dragEnterEvent(QDragEnterEvent* event)
+void TaskCardView::dragEnterEvent(QDragEnterEvent* event)
 {
     // Asked once per entry: whether a reorder is one the plan keeps costs a re-plan, too much for
     // every movement of the pointer.
@@ -218,7 +218,7 @@ void TaskCard::dragEnterEvent(QDragEnterEvent* event)
         event->acceptProposedAction();
 }
 
-void TaskCard::dragMoveEvent(QDragMoveEvent* event)
+void TaskCardView::dragMoveEvent(QDragMoveEvent* event)
 {
     if (m_dropOffered)
         event->acceptProposedAction();
@@ -226,13 +226,13 @@ void TaskCard::dragMoveEvent(QDragMoveEvent* event)
         event->ignore();
 }
 
-void TaskCard::dragLeaveEvent(QDragLeaveEvent*)
+void TaskCardView::dragLeaveEvent(QDragLeaveEvent*)
 {
     if (m_dropHover)
         m_dropHover(false);
 }
 
-void TaskCard::dropEvent(QDropEvent* event)
+void TaskCardView::dropEvent(QDropEvent* event)
 {
     if (m_dropHover)
         m_dropHover(false);

@@ -11,23 +11,23 @@ class QMenu;
 
 namespace corvantis {
 
-class AttachmentThumb;
+class AttachmentThumbView;
 
 // A task's attachments as a grid of square tiles: a picture for image files, the file's icon and
 // extension for others, "missing" for a file that is gone. A click opens the file; the context
 // menu opens it, shows it in the file manager or, when the caller allows it, removes it. Every
 // file operation goes through the attachment service's checked paths.
-class AttachmentGallery : public QWidget {
+class AttachmentGalleryView : public QWidget {
     Q_OBJECT
 public:
     using RemoveAction = std::function<void(const Attachment&)>;
 
-    AttachmentGallery(const QList<Attachment>& attachments, double thumbSide, RemoveAction onRemove = {},
+    AttachmentGalleryView(const QList<Attachment>& attachments, double thumbSide, RemoveAction onRemove = {},
                       QWidget* parent = nullptr);
 
     void setAttachments(const QList<Attachment>& attachments);
     const QList<Attachment>& attachments() const { return m_attachments; }
-    QList<AttachmentThumb*> tiles() const { return m_tiles; }
+    QList<AttachmentThumbView*> tiles() const { return m_tiles; }
 
     // The stored name without the 8-character prefix the import gives every copy.
     static QString displayName(const Attachment& attachment);
@@ -47,15 +47,15 @@ private:
     QList<Attachment> m_attachments;
     double m_side;
     RemoveAction m_onRemove;
-    QList<AttachmentThumb*> m_tiles;
+    QList<AttachmentThumbView*> m_tiles;
 };
 
 // One tile: the thumbnail as a button that opens the file, the name under it, and the remove
 // badge over its corner while the pointer is over it (or the tile has the keyboard focus).
-class AttachmentThumb : public QWidget {
+class AttachmentThumbView : public QWidget {
     Q_OBJECT
 public:
-    AttachmentThumb(const Attachment& attachment, double side, AttachmentGallery::RemoveAction onRemove,
+    AttachmentThumbView(const Attachment& attachment, double side, AttachmentGalleryView::RemoveAction onRemove,
                     QWidget* parent = nullptr);
 
     const Attachment& attachment() const { return m_attachment; }
@@ -80,7 +80,7 @@ private:
 
     Attachment m_attachment;
     double m_side;
-    AttachmentGallery::RemoveAction m_onRemove;
+    AttachmentGalleryView::RemoveAction m_onRemove;
     QAbstractButton* m_open;
     QAbstractButton* m_badge = nullptr;
     bool m_hovering = false;
