@@ -93,7 +93,7 @@ const QString& deckScrollBarStyle()
 
 TodayView::TodayView(ScheduleStore& store, const TaskServices& services, std::optional<TodoItem> editing,
                      QWidget* parent)
-    : QWidget(parent), m_store(store), m_debugEditing(std::move(editing))
+    : QWidget(parent), m_store(store), m_storeAlive(&store), m_debugEditing(std::move(editing))
 {
     setObjectName(QStringLiteral("todayView"));
     installTaskAccessibility();
@@ -138,8 +138,9 @@ TodayView::TodayView(ScheduleStore& store, const TaskServices& services, std::op
 
 TodayView::~TodayView()
 {
-    // The summary's wait ends with the screen, and so does the summary.
-    if (m_summaryWait.isActive())
+    // The summary's wait ends with the screen, and so does the summary (when the store is still
+    // there: the app may take it down first).
+    if (m_summaryWait.isActive() && m_storeAlive)
         m_store.setLastGoAround(std::nullopt);
 }
 

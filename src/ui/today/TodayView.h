@@ -88,6 +88,7 @@ private:
     void goAroundChanged();
 
     ScheduleStore& m_store;
+    QPointer<ScheduleStore> m_storeAlive;
     std::optional<TodoItem> m_debugEditing;
     TodayHeader* m_header = nullptr;
     QWidget* m_faultBox = nullptr;
