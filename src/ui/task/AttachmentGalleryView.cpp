@@ -1,5 +1,6 @@
 #include "ui/task/AttachmentGalleryView.h"
 
+#include "ui/task/DayDots.h"
 #include "platform/desktop/AttachmentPreview.h"
 #include "store/AttachmentService.h"
 #include "ui/design/DotMatrixText.h"
@@ -30,12 +31,6 @@ constexpr double kTileCaptionGap = 4;
 QFont captionFont()
 {
     return Typeface::monospaced(9.5, QFont::Medium);
-}
-
-const DotScale& badgeScale()
-{
-    static const DotScale s{1.6, 1.0, 2.4};
-    return s;
 }
 
 QString extensionOf(const Attachment& attachment)
@@ -93,10 +88,10 @@ protected:
             p.setPen(OV::whisper().resolve(dark));
             p.drawText(QRectF(0, top + iconSide + 4, m_side, captionH), Qt::AlignHCenter | Qt::AlignTop, ext);
         } else {
-            const QSizeF q = DotMatrix::size(QStringLiteral("?"), {2.2, 1.3, 3.2});
+            const QSizeF q = DotMatrix::size(QStringLiteral("?"), DayDots::medium());
             const double captionH = 12;
             const double top = (m_side - q.height() - 4 - captionH) / 2;
-            DotMatrix::paint(p, QPointF((m_side - q.width()) / 2, top), QStringLiteral("?"), {2.2, 1.3, 3.2},
+            DotMatrix::paint(p, QPointF((m_side - q.width()) / 2, top), QStringLiteral("?"), DayDots::medium(),
                              DotInk::solid(OV::ash()), std::nullopt, false, dark, 1);
             StencilText::draw(p, QRectF(0, top + q.height() + 4, m_side, captionH), QStringLiteral("missing"), 7,
                               QFont::Medium, OV::whisper().resolve(dark), Qt::AlignHCenter | Qt::AlignTop);
@@ -125,7 +120,7 @@ class RemoveBadge : public PressableButton {
 public:
     explicit RemoveBadge(QWidget* parent) : PressableButton(parent)
     {
-        const QSizeF s = DotMatrix::size(QStringLiteral("\u00D7"), badgeScale());
+        const QSizeF s = DotMatrix::size(QStringLiteral("\u00D7"), DayDots::small());
         const int side = int(std::ceil(std::max(s.width(), s.height()))) + 6;
         setFixedSize(side, side);
         setToolTip(QStringLiteral("Remove attachment"));
@@ -140,9 +135,9 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(disc);
         p.drawEllipse(QRectF(rect()));
-        const QSizeF s = DotMatrix::size(QStringLiteral("\u00D7"), badgeScale());
+        const QSizeF s = DotMatrix::size(QStringLiteral("\u00D7"), DayDots::small());
         DotMatrix::paint(p, QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), QStringLiteral("\u00D7"),
-                         badgeScale(), DotInk::solid(OV::bone()), std::nullopt, false, dark, 1);
+                         DayDots::small(), DotInk::solid(OV::bone()), std::nullopt, false, dark, 1);
     }
 };
 

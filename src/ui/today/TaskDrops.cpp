@@ -86,18 +86,41 @@ Outcome dropOnRow(ScheduleStore& store, const QMimeData* data, const TodoItem& t
     return dropOnCard(store, data, target, section, shown, commit);
 }
 
-void moveWithin(ScheduleStore& store, const TodoItem& task, const TodoItem& neighbour, Section section)
+void keyboardMove(ScheduleStore& store, const TodoItem& task, TaskCardView::Move move, Section section,
+                  const QList<TodoItem>& items)
 {
-    // The store says why when the plan moved on or would undo the order.
-    if (const auto to = store.index(neighbour.id, section))
-        store.moveTask(task.id, *to, section);
-    else
-        store.setVaultNotice(BoardMoves::staleDropNotice());
-}
-
-void moveAcross(ScheduleStore& store, const TodoItem& task, Section to)
-{
-    store.moveTaskToSection(task.id, to);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].id == task.id)
+            at = i;
+    }
+    if (at < 0)
+        return;
+    const auto within = [&](qsizetype neighbour) {
+        // The store says why when the plan moved on or would undo the order.
+        if (const auto to = store.index(items[neighbour].id, section))
+            store.moveTask(task.id, *to, section);
+        else
+            store.setVaultNotice(BoardMoves::staleDropNotice());
+    };
+    switch (move) {
+    case TaskCardView::Move::up:
+        if (at > 0)
+            within(at - 1);
+        break;
+    case TaskCardView::Move::down:
+        if (at + 1 < items.size())
+            within(at + 1);
+        break;
+    case TaskCardView::Move::left:
+        if (section != Section::today)
+            store.moveTaskToSection(task.id, Section(int(section) - 1));
+        break;
+    case TaskCardView::Move::right:
+        if (section != Section::backlog)
+            store.moveTaskToSection(task.id, Section(int(section) + 1));
+        break;
+    }
 }
 
 } // namespace corvantis::TaskDrops
