@@ -1,4 +1,5 @@
 #include "ui/task/AttachmentGalleryView.h"
+#include "ui/task/PlainToolTip.h"
 
 #include "ui/task/DayDots.h"
 #include "platform/desktop/AttachmentPreview.h"
@@ -48,7 +49,7 @@ public:
     {
         setFixedSize(int(side), int(side));
         const QString name = AttachmentGalleryView::displayName(attachment);
-        setToolTip(QStringLiteral("Open ") + name);
+        setToolTip(plainToolTip(QStringLiteral("Open ") + name));
         setAccessibleName(QStringLiteral("Open ") + name);
         connect(&ThumbnailCache::shared(), &ThumbnailCache::ready, this, [this] { update(); });
     }

@@ -19,9 +19,9 @@ bool holds(const QList<TodoItem>& shown, const QUuid& id)
 // plan while it was dragged.
 Outcome moveToSection(ScheduleStore& store, const QUuid& id, Section section, bool commit)
 {
-    if (commit)
-        store.moveTaskToSection(id, section);
-    return {true};
+    if (!commit)
+        return {true};
+    return {store.board().moveTaskToSection(id, section)};
 }
 
 } // namespace
@@ -56,14 +56,18 @@ Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& 
         return moveToSection(store, *id, section, commit);
     // A reorder within the list: the target's place in the whole list, not the filtered one.
     const auto to = store.index(target.id, section);
-    if (!to)
+    if (!commit) {
+        // Only an order the plan keeps is offered; a drop on the card itself changes nothing.
+        return {to && (*id == target.id || store.canReorder(*id, *to, section))};
+    }
+    // The plan may have moved on since the drag was offered: the person is told, never ignored.
+    if (!to) {
+        store.setVaultNotice(BoardMoves::staleDropNotice());
         return {};
-    // Only an order the plan keeps is offered; a drop on the card itself changes nothing.
-    if (*id != target.id && !store.canReorder(*id, *to, section))
-        return {};
-    if (commit)
-        store.moveTask(*id, *to, section);
-    return {true};
+    }
+    if (*id == target.id)
+        return {true};
+    return {store.board().moveTask(*id, *to, section)};
 }
 
 Outcome dropOnList(ScheduleStore& store, const QMimeData* data, Section section, const QList<TodoItem>& shown,

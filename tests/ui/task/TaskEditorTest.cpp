@@ -17,6 +17,8 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -415,4 +417,66 @@ TEST_F(TaskEditorTest, SaveRefusedWhenTheTaskWasCompletedMeanwhile)
     EXPECT_EQ(get("todos.md"), completed);
     EXPECT_EQ(sheet->effortField()->text(), "30m");
     sheet->cancel();
+}
+
+// An agent adds a note through its server and someone's editor retags the line while the sheet is
+// open; the person changes only the effort. Save puts the effort onto the line as it is now: the
+// agent's note and the outside project stay, and nothing the sheet read at opening comes back.
+TEST_F(TaskEditorTest, SaveWritesOnlyTheChangeOntoTheLineAsItIsNow)
+{
+    put("todos.md", "- [ ] Draft launch post | effort: 1h | project: Web\n  first outline\n- [ ] Other\n");
+    startedStore();
+    TaskEditorSheet* sheet = open("Draft launch post");
+    agent("update_task_notes", QJsonObject{{"title", "Draft launch post"},
+                                           {"notes", QJsonArray{"first outline", "agent: links added"}}});
+    sed("todos.md", "s/project: Web/project: Blog/");
+    ASSERT_EQ(QString::fromUtf8(get("todos.md")),
+              "- [ ] Draft launch post | effort: 1h | project: Blog\n  first outline\n  agent: links added\n- [ ] Other\n");
+    choose(sheet->effortRow(), "2h");
+    sheet->save();
+    ASSERT_TRUE(sheetGone());
+    // The store puts a token it sets in its own place on the line.
+    EXPECT_EQ(QString::fromUtf8(get("todos.md")),
+              "- [ ] Draft launch post | project: Blog | effort: 2h\n  first outline\n  agent: links added\n- [ ] Other\n");
+    EXPECT_EQ(store().vaultNotice(), std::nullopt);
+}
+
+// The task went while the sheet was open — an agent completed it, or an outside edit took its line:
+// Save keeps the sheet and the draft with the reason, and the documents stay as they were left.
+TEST_F(TaskEditorTest, SaveRefusedWhenTheTaskWentMeanwhile)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+    };
+    const QList<Case> cases{
+        {"agent completes the repeating task",
+         [this] { agent("complete_task", QJsonObject{{"title", "Water plants"}}); }},
+        {"outside edit removes the line", [this] { sed("todos.md", "/Water plants/d"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("todos.md", "- [ ] Water plants | effort: 15m | repeat: daily\n  by the window\n- [ ] Other\n");
+        put("done.md", "## 2026-03-10\n");
+        startedStore();
+        TaskEditorSheet* sheet = open("Water plants");
+        c.meanwhile();
+        const QByteArray todos = get("todos.md");
+        const QByteArray done = get("done.md");
+        ASSERT_NE(todos, "- [ ] Water plants | effort: 15m | repeat: daily\n  by the window\n- [ ] Other\n");
+        choose(sheet->effortRow(), "30m");
+        sheet->notesEditor()->setPlainText("by the window\nuse the blue can");
+        sheet->save();
+        pump(50);
+        ASSERT_FALSE(m_sheet.isNull());
+        EXPECT_TRUE(sheet->refusalLine()->isVisible());
+        EXPECT_TRUE(store().vaultNotice().has_value());
+        EXPECT_EQ(sheet->effortField()->text(), "30m");
+        EXPECT_EQ(sheet->notesEditor()->toPlainText(), "by the window\nuse the blue can");
+        EXPECT_EQ(get("todos.md"), todos);
+        EXPECT_EQ(get("done.md"), done);
+        sheet->cancel();
+        ASSERT_TRUE(sheetGone());
+        m_window.reset();
+    }
 }
