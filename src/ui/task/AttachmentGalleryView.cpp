@@ -236,6 +236,7 @@ AttachmentThumbView::AttachmentThumbView(const Attachment& attachment, double si
     if (m_onRemove) {
         m_badge = new RemoveBadge(this);
         m_badge->hide();
+        m_badge->installEventFilter(this);
         connect(m_badge, &QAbstractButton::clicked, this, [this] {
             // The callback may replace the gallery's tiles, this one included.
             const auto remove = m_onRemove;
@@ -295,7 +296,9 @@ void AttachmentThumbView::leaveEvent(QEvent*)
 
 bool AttachmentThumbView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_open && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    // The badge shows while the keyboard is on the tile, and goes when the keyboard leaves it.
+    if ((watched == m_open || (m_badge && watched == m_badge))
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         setHovering(underMouse());
     return QWidget::eventFilter(watched, event);
 }

@@ -9,9 +9,12 @@
 #include "ui/design/InkLabel.h"
 #include "ui/task/AttachmentGalleryView.h"
 #include "ui/task/SheetHost.h"
+#include "ui/task/TaskAccessibility.h"
 #include "ui/task/TaskEditorSheet.h"
 #include "ui/task/VaultNoticeView.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
@@ -479,4 +482,55 @@ TEST_F(TaskEditorTest, SaveRefusedWhenTheTaskWentMeanwhile)
         ASSERT_TRUE(sheetGone());
         m_window.reset();
     }
+}
+
+// Every control of the sheet has a name assistive technology reads and is reached with Tab, in the
+// order the sheet reads: the title first, Save last of the footer. An attachment's remove badge,
+// shown on hover, shows too while its tile has the keyboard, and Tab reaches it.
+TEST_F(TaskEditorTest, EveryControlIsNamedAndOnTheTabChain)
+{
+    installTaskAccessibility();
+    put("todos.md", "- [ ] Draft post | effort: 30m | repeat: every mon, thu | attach: attachments/a.png\n");
+    put("attachments/a.png", "png");
+    startedStore();
+    TaskEditorSheet* sheet = open("Draft post");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }, 2000));
+    QStringList names;
+    for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(sheet))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(a, nullptr);
+        const QString name = a->text(QAccessible::Name);
+        names << name;
+        EXPECT_FALSE(name.isEmpty()) << button->metaObject()->className();
+        EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << name.toStdString();
+    }
+    for (const char* name : {"Save", "Cancel", "Delete task", "Open a.png", "Add file\u2026", "Paste image"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name << " not in " << names.join('|').toStdString();
+
+    // Tab from the title walks every visible control once and comes back.
+    sheet->titleField()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return sheet->titleField()->hasFocus(); }, 1000));
+    QList<QWidget*> visited{sheet->titleField()};
+    for (int i = 0; i < 200; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (now == sheet->titleField() || !now || visited.contains(now))
+            break;
+        visited << now;
+    }
+    EXPECT_TRUE(visited.contains(sheet->notesEditor()));
+    EXPECT_TRUE(visited.contains(sheet->saveButton()));
+    EXPECT_TRUE(visited.contains(sheet->effortField()));
+    ASSERT_EQ(sheet->gallery()->tiles().size(), 1);
+    QAbstractButton* remove = sheet->gallery()->tiles()[0]->removeBadge();
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(visited.indexOf(remove), visited.indexOf(sheet->gallery()->tiles()[0]->openButton()) + 1);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(remove)->text(QAccessible::Name), "Remove attachment");
+    EXPECT_LT(visited.indexOf(sheet->effortField()), visited.indexOf(sheet->notesEditor()));
+    EXPECT_LT(visited.indexOf(sheet->notesEditor()), visited.indexOf(sheet->saveButton()));
+    EXPECT_FALSE(remove->isVisible());
+    sheet->cancel();
 }
