@@ -200,6 +200,30 @@ TEST_F(TodayViewTest, DropsOnTasksAnAgentChangedAreToldNotIgnored)
     EXPECT_EQ(get("todos.md"), after);
 }
 
+// A keyboard move the plan would undo, or onto a neighbour an agent changed since the board showed
+// it, moves nothing and says why.
+TEST_F(TodayViewTest, KeyboardMovesThePlanCannotKeepAreTold)
+{
+    put("todos.md", "- [ ] Urgent | effort: 15m | priority: 1\n- [ ] First | effort: 15m\n- [ ] Second | effort: 15m\n");
+    ScheduleStore& s = startedStore();
+    show();
+    using Section = ScheduleStore::Section;
+    TaskCardView* first = column(Section::today)->list()->cardFor(planned(s, "First")->id);
+    ASSERT_NE(first, nullptr);
+    const QByteArray before = get("todos.md");
+    QTest::keyClick(first->titleButton(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(s.vaultNotice(), BoardMoves::unkeptOrderNotice());
+    EXPECT_EQ(get("todos.md"), before);
+
+    s.setVaultNotice(std::nullopt);
+    agent("set_block", QJsonObject{{"title", "Second"}, {"block", "admin"}});
+    const QByteArray after = get("todos.md");
+    ASSERT_NE(after, before);
+    QTest::keyClick(first->titleButton(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(s.vaultNotice().has_value());
+    EXPECT_EQ(get("todos.md"), after);
+}
+
 // Alt with an arrow moves the focused card: down within its column, right into the next one.
 TEST_F(TodayViewTest, KeyboardMovesCards)
 {
