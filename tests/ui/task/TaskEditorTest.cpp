@@ -270,6 +270,12 @@ TEST_F(TaskEditorTest, DraftFollowsTheFieldRules)
     QTest::keyClick(sheet->titleField(), Qt::Key_Escape);
     EXPECT_TRUE(sheetGone());
     EXPECT_EQ(get("todos.md"), "- [ ] No effort | priority: 3 | deadline: 2026-03-20\n");
+
+    // Saved untouched, the effort the sheet showed is written onto the line.
+    sheet = open("No effort");
+    sheet->save();
+    ASSERT_TRUE(sheetGone());
+    EXPECT_EQ(get("todos.md"), "- [ ] No effort | priority: 3 | deadline: 2026-03-20 | effort: 15m\n");
 }
 
 // Files come into the attachments folder as soon as they are added; Cancel takes back every one
