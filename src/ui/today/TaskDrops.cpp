@@ -82,11 +82,9 @@ Outcome dropOnList(ScheduleStore& store, const QMimeData* data, Section section,
 Outcome dropOnRow(ScheduleStore& store, const QMimeData* data, const TodoItem& target, Section section,
                   const QList<TodoItem>& shown, bool commit)
 {
-    const auto id = draggedId(data);
-    if (!id)
-        return {};
-    if (holds(shown, *id) && !store.index(target.id, section))
-        return moveToSection(store, *id, section, commit);
+    // A row of the task's own list that the plan no longer holds is one that changed since it was
+    // shown: the drop is refused aloud, not turned into a move onto the list (which would write a
+    // fresh defer: day over a backlog task's own).
     return dropOnCard(store, data, target, section, shown, commit);
 }
 

@@ -39,7 +39,8 @@ Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& 
 Outcome dropOnList(ScheduleStore& store, const QMimeData* data, Section section, const QList<TodoItem>& shown,
                    bool commit);
 // The panel's sections take a drop on a row of another list as a move to that list, and a drop
-// within the list as a reorder wherever the plan can keep it.
+// within the list as a reorder wherever the plan can keep it; a drop on a row that changed since
+// it was shown is refused with the store's notice.
 Outcome dropOnRow(ScheduleStore& store, const QMimeData* data, const TodoItem& target, Section section,
                   const QList<TodoItem>& shown, bool commit);
 
