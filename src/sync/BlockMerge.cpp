@@ -1,0 +1,444 @@
+#include "sync/BlockMerge.h"
+
+#include "ledger/Blockify.h"
+#include "util/Text.h"
+#include "vault/TodoParser.h"
+
+#include <QHash>
+#include <algorithm>
+
+namespace corvantis::BlockMerge {
+
+namespace {
+
+// raw(a) == raw(b) without joining: the concatenated line lists are compared element-wise.
+bool rawEqual(const Block& a, const Block& b)
+{
+    const qsizetype n = a.lines.size() + a.trailing.size();
+    if (n != b.lines.size() + b.trailing.size())
+        return false;
+    auto at = [](const Block& x, qsizetype i) -> const QString& {
+        return i < x.lines.size() ? x.lines[i] : x.trailing[i - x.lines.size()];
+    };
+    for (qsizetype i = 0; i < n; ++i)
+        if (at(a, i) != at(b, i))
+            return false;
+    return true;
+}
+
+Block withFirstLine(const Block& block, const QString& first)
+{
+    Block copy = block;
+    copy.lines.front() = first;
+    return copy;
+}
+
+qsizetype blankTail(const QStringList& trailing)
+{
+    qsizetype n = 0;
+    while (n < trailing.size() && Blockify::isBlankLine(trailing[trailing.size() - 1 - n]))
+        ++n;
+    return n;
+}
+
+class Settler {
+public:
+    Settler(const Parsed& base, const Parsed& local, const Parsed& server, bool completion)
+        : m_base(base), m_local(local), m_server(server), m_completion(completion)
+    {
+        index(base, m_bi, m_tb);
+        index(local, m_li, m_tl);
+        index(server, m_si, m_ts);
+    }
+
+    detail::Settled run(const Placer& placer)
+    {
+        const auto& L = m_local.blocks;
+        const auto& S = m_server.blocks;
+        std::vector<std::optional<Block>> fromLocal(L.size());
+        for (size_t i = 0; i < L.size(); ++i) {
+            const qsizetype b = m_bi.value(L[i].key, -1);
+            const qsizetype s = m_si.value(L[i].key, -1);
+            fromLocal[i] = settle(b, qsizetype(i), s);
+        }
+        std::vector<std::optional<Block>> fromServer(S.size());
+        for (size_t j = 0; j < S.size(); ++j) {
+            if (m_li.contains(S[j].key))
+                continue;
+            fromServer[j] = settle(m_bi.value(S[j].key, -1), -1, qsizetype(j));
+        }
+
+        // Local order rules; each server-only survivor follows its nearest surviving server
+        // predecessor, and runs of them keep the server's order.
+        std::vector<Block> order;
+        order.reserve(L.size());
+        QHash<QString, qsizetype> placed;
+        placed.reserve(qsizetype(L.size()));
+        for (size_t i = 0; i < L.size(); ++i)
+            if (fromLocal[i]) {
+                placed.insert(L[i].key, qsizetype(order.size()));
+                order.push_back(std::move(*fromLocal[i]));
+            }
+        std::vector<std::vector<Block>> after(order.size());
+        std::vector<Block> orphans; // the run that starts without an anchor
+        qsizetype orphanAt = -1; // the orphans go before order[orphanAt]; -1: at the end
+        std::vector<Block>* run = nullptr;
+        for (size_t j = 0; j < S.size(); ++j) {
+            const auto p = placed.constFind(S[j].key);
+            if (p != placed.cend()) {
+                run = &after[size_t(p.value())];
+                continue;
+            }
+            if (!fromServer[j])
+                continue;
+            if (!run) {
+                const std::optional<qsizetype> at = placer ? placer(*fromServer[j], order) : std::nullopt;
+                if (at && *at >= 0 && *at < qsizetype(order.size()))
+                    orphanAt = *at;
+                run = &orphans;
+            }
+            run->push_back(std::move(*fromServer[j]));
+        }
+
+        detail::Settled out;
+        out.blocks.reserve(order.size() + orphans.size() + 8);
+        for (size_t p = 0; p < order.size(); ++p) {
+            if (orphanAt == qsizetype(p))
+                std::move(orphans.begin(), orphans.end(), std::back_inserter(out.blocks));
+            out.blocks.push_back(std::move(order[p]));
+            std::move(after[p].begin(), after[p].end(), std::back_inserter(out.blocks));
+        }
+        if (orphanAt < 0)
+            std::move(orphans.begin(), orphans.end(), std::back_inserter(out.blocks));
+        out.overridden = m_overridden;
+        out.overrides = std::move(m_overrides);
+        return out;
+    }
+
+private:
+    static void index(const Parsed& p, QHash<QString, qsizetype>& at, std::vector<QString>& texts)
+    {
+        at.reserve(qsizetype(p.blocks.size()));
+        texts.reserve(p.blocks.size());
+        for (size_t i = 0; i < p.blocks.size(); ++i) {
+            at.insert(p.blocks[i].key, qsizetype(i));
+            texts.push_back(p.blocks[i].text());
+        }
+    }
+
+    std::optional<Block> settle(qsizetype b, qsizetype l, qsizetype s)
+    {
+        const Block* B = b >= 0 ? &m_base.blocks[size_t(b)] : nullptr;
+        const Block* L = l >= 0 ? &m_local.blocks[size_t(l)] : nullptr;
+        const Block* S = s >= 0 ? &m_server.blocks[size_t(s)] : nullptr;
+        if (B && L && S) {
+            if (m_completion && L->epoch != S->epoch)
+                return contested(*L, *S, B);
+            const QString& tB = m_tb[size_t(b)];
+            const bool localSame = m_tl[size_t(l)] == tB;
+            const bool serverSame = m_ts[size_t(s)] == tB;
+            if (localSame && serverSame) {
+                // Only blank lines or trailing blanks changed: never contested, the server's
+                // whitespace wins when both sides made such a change.
+                if (!rawEqual(*S, *B))
+                    return *S;
+                if (!rawEqual(*L, *B))
+                    return *L;
+                return *S;
+            }
+            if (localSame)
+                return *S;
+            if (serverSame)
+                return *L;
+            return contested(*L, *S, B);
+        }
+        if (B && L)
+            return m_tl[size_t(l)] == m_tb[size_t(b)] ? std::nullopt : std::optional<Block>(*L);
+        if (B && S)
+            return m_ts[size_t(s)] == m_tb[size_t(b)] ? std::nullopt : std::optional<Block>(*S);
+        if (B)
+            return std::nullopt;
+        if (L && S)
+            return contested(*L, *S, nullptr);
+        return L ? *L : *S;
+    }
+
+    Block contested(const Block& L, const Block& S, const Block* B)
+    {
+        Contest c = contest(L, S, m_completion);
+        const Block& loser = c.serverWon ? L : S;
+        // A loss is an edit of the losing side that the kept version does not carry. Under the
+        // completion rule the tick and its stamps are the rule's business, not an edit.
+        auto content = [this](const Block& x) { return m_completion ? detail::completionFree(x) : x.text(); };
+        const QString lost = content(loser);
+        if (lost != content(c.winner) && (!B || lost != content(*B))) {
+            const auto side = c.serverWon ? MergeOverride::Side::local : MergeOverride::Side::server;
+            m_overrides.push_back({c.byCompletion ? MergeOverride::Kind::completion
+                                                  : MergeOverride::Kind::editConflict,
+                                   side, detail::headOf(loser)});
+            if (side == MergeOverride::Side::local)
+                ++m_overridden;
+        }
+        return std::move(c.winner);
+    }
+
+    const Parsed& m_base;
+    const Parsed& m_local;
+    const Parsed& m_server;
+    const bool m_completion;
+    QHash<QString, qsizetype> m_bi, m_li, m_si;
+    std::vector<QString> m_tb, m_tl, m_ts;
+    int m_overridden = 0;
+    std::vector<MergeOverride> m_overrides;
+};
+
+QStringList trimmedLines(const QStringList& lines)
+{
+    QStringList out;
+    out.reserve(lines.size());
+    for (const QString& l : lines)
+        out.append(trimTrailing(l));
+    return out;
+}
+
+} // namespace
+
+QString Block::text() const
+{
+    QString joined;
+    qsizetype size = 0;
+    for (const QString& l : lines)
+        size += l.size() + 1;
+    for (const QString& l : trailing)
+        size += l.size() + 1;
+    joined.reserve(size);
+    bool first = true;
+    for (const QStringList* part : {&lines, &trailing})
+        for (const QString& l : *part) {
+            if (!first)
+                joined.append(u'\n');
+            first = false;
+            joined.append(l);
+        }
+    return BlockText::text(joined);
+}
+
+int Block::state() const
+{
+    if (lines.isEmpty())
+        return 0;
+    const QStringView t = Text::trimmedView(Blockify::logical(lines.front()));
+    if (t.startsWith(TodoParser::donePrefix))
+        return 2;
+    if (t.startsWith(TodoParser::openPrefix))
+        return 1;
+    return 0;
+}
+
+QString Block::raw() const
+{
+    return (lines + trailing).join(u'\n');
+}
+
+int Result::setAside(MergeOverride::Side side) const
+{
+    return int(std::count_if(overrides.begin(), overrides.end(),
+                             [side](const MergeOverride& o) { return o.lost == side; }));
+}
+
+QString trimTrailing(QStringView line)
+{
+    qsizetype e = line.size();
+    while (e > 0 && (line[e - 1] == u' ' || line[e - 1] == u'\t' || line[e - 1] == u'\r'))
+        --e;
+    return line.left(e).toString();
+}
+
+std::optional<QString> stamp(const Block& block)
+{
+    if (block.lines.isEmpty())
+        return std::nullopt;
+    const QStringView first = Blockify::logical(block.lines.front());
+    for (QStringView piece : first.split(u'|', Qt::SkipEmptyParts)) {
+        const QStringView t = Text::trimmedView(piece);
+        if (Text::lower(t.left(5)) == u"done:")
+            return Text::trimmed(t.mid(5));
+    }
+    return std::nullopt;
+}
+
+QString unstamped(const Block& block)
+{
+    if (block.lines.isEmpty())
+        return block.text();
+    QString first = TodoParser::setToken(Blockify::logical(block.lines.front()), u"done", std::nullopt);
+    first = TodoParser::setToken(first, u"finished", std::nullopt);
+    return withFirstLine(block, first).text();
+}
+
+Contest contest(const Block& a, const Block& b, bool completion)
+{
+    if (a.text() == b.text()) {
+        Block kept = a;
+        kept.epoch = std::max(a.epoch, b.epoch);
+        return {std::move(kept), 0, false, false};
+    }
+    if (!completion)
+        return {b, 1, true, false};
+    if (a.epoch != b.epoch)
+        return a.epoch > b.epoch ? Contest{a, 0, false, true} : Contest{b, 0, true, true};
+    if (a.state() != b.state())
+        return a.state() > b.state() ? Contest{a, 0, false, true} : Contest{b, 0, true, true};
+    if (unstamped(a) != unstamped(b))
+        return {b, 1, true, false};
+    // Only the completion stamps differ: the earlier completion wins.
+    const auto sa = stamp(a);
+    const auto sb = stamp(b);
+    bool localWins = false;
+    if (!sa)
+        localWins = false;
+    else if (!sb)
+        localWins = true;
+    else if (*sa == *sb)
+        localWins = false;
+    else
+        localWins = *sa < *sb;
+    return localWins ? Contest{a, 0, false, true} : Contest{b, 0, true, true};
+}
+
+std::pair<QStringList, int> mergePreamble(const QStringList& base, const QStringList& local,
+                                          const QStringList& server)
+{
+    const QStringList b = trimmedLines(base);
+    const QStringList l = trimmedLines(local);
+    const QStringList s = trimmedLines(server);
+    if (l == b)
+        return {server, 0};
+    if (s == b)
+        return {local, 0};
+    return {server, l != s ? 1 : 0};
+}
+
+Result threeWay(const Parsed& base, const Parsed& local, const Parsed& server, bool completion,
+                const Placer& placeOrphan)
+{
+    detail::Settled settled = detail::settleAndOrder(base, local, server, completion, placeOrphan);
+    detail::fitGaps(settled.blocks, local, server);
+    Result r;
+    r.overridden = settled.overridden;
+    r.overrides = std::move(settled.overrides);
+    const QStringList preamble = detail::preambleInto(r, base, local, server);
+    r.text = detail::render(preamble, settled.blocks);
+    r.blocks = std::move(settled.blocks);
+    return r;
+}
+
+namespace detail {
+
+Settled settleAndOrder(const Parsed& base, const Parsed& local, const Parsed& server,
+                       bool completion, const Placer& placeOrphan)
+{
+    return Settler(base, local, server, completion).run(placeOrphan);
+}
+
+void fitGaps(std::vector<Block>& merged, const Parsed& local, const Parsed& server)
+{
+    QHash<QString, qsizetype> li, si;
+    li.reserve(qsizetype(local.blocks.size()));
+    si.reserve(qsizetype(server.blocks.size()));
+    for (size_t i = 0; i < local.blocks.size(); ++i)
+        li.insert(local.blocks[i].key, qsizetype(i));
+    for (size_t j = 0; j < server.blocks.size(); ++j)
+        si.insert(server.blocks[j].key, qsizetype(j));
+    // Whether `key` is followed by `next` (none: the end of the document) on one side.
+    auto followedBy = [](const std::vector<Block>& side, const QHash<QString, qsizetype>& at,
+                         const QString& key, const QString* next) {
+        const auto it = at.constFind(key);
+        if (it == at.cend())
+            return false;
+        const size_t after = size_t(it.value()) + 1;
+        if (after == side.size())
+            return next == nullptr;
+        return next != nullptr && side[after].key == *next;
+    };
+    for (size_t p = 0; p < merged.size(); ++p) {
+        const QString* next = p + 1 < merged.size() ? &merged[p + 1].key : nullptr;
+        const bool inLocal = followedBy(local.blocks, li, merged[p].key, next);
+        const bool inServer = followedBy(server.blocks, si, merged[p].key, next);
+        if (inLocal == inServer)
+            continue;
+        const Block& source = inLocal ? local.blocks[size_t(li.value(merged[p].key))]
+                                      : server.blocks[size_t(si.value(merged[p].key))];
+        QStringList& trailing = merged[p].trailing;
+        const qsizetype own = blankTail(trailing);
+        const qsizetype theirs = blankTail(source.trailing);
+        if (own == 0 && theirs == 0)
+            continue;
+        trailing.remove(trailing.size() - own, own);
+        trailing.append(source.trailing.mid(source.trailing.size() - theirs));
+    }
+}
+
+QString render(const QStringList& preamble, const std::vector<Block>& blocks)
+{
+    qsizetype size = 0;
+    for (const QString& l : preamble)
+        size += l.size() + 1;
+    for (const Block& b : blocks) {
+        for (const QString& l : b.lines)
+            size += l.size() + 1;
+        for (const QString& l : b.trailing)
+            size += l.size() + 1;
+    }
+    QString out;
+    out.reserve(size);
+    bool first = true;
+    auto add = [&](const QStringList& lines) {
+        for (const QString& l : lines) {
+            if (!first)
+                out.append(u'\n');
+            first = false;
+            out.append(l);
+        }
+    };
+    add(preamble);
+    for (const Block& b : blocks) {
+        add(b.lines);
+        add(b.trailing);
+    }
+    return out;
+}
+
+QStringList preambleInto(Result& r, const Parsed& base, const Parsed& local, const Parsed& server)
+{
+    auto [preamble, count] = mergePreamble(base.preamble, local.preamble, server.preamble);
+    if (count > 0) {
+        r.overridden += count;
+        r.overrides.push_back({MergeOverride::Kind::preamble, MergeOverride::Side::local,
+                               local.preamble.isEmpty() ? QString()
+                                                        : Text::trimmed(Blockify::logical(local.preamble.front()))});
+    }
+    return preamble;
+}
+
+QString completionFree(const Block& block)
+{
+    if (block.lines.isEmpty())
+        return block.text();
+    QString first = TodoParser::setToken(Blockify::logical(block.lines.front()), u"done", std::nullopt);
+    first = TodoParser::setToken(first, u"finished", std::nullopt);
+    if (first.startsWith(TodoParser::donePrefix))
+        first.replace(0, TodoParser::donePrefix.size(), TodoParser::openPrefix.toString());
+    return withFirstLine(block, first).text();
+}
+
+QString headOf(const Block& block)
+{
+    if (block.lines.isEmpty())
+        return {};
+    return Text::trimmed(Blockify::logical(block.lines.front()));
+}
+
+} // namespace detail
+
+} // namespace corvantis::BlockMerge

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "sync/BlockIdentity.h"
+#include "sync/BlockMerge.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// The steps the task-list and done-log three-way merges share: equal sides, the final line
+// break held apart, lining the sides up with the base, and block identities.
+namespace corvantis::DocumentMerge {
+
+struct Grammar {
+    std::function<BlockMerge::Parsed(const QStringList&)> cutLines;
+    // The part of a new block's key that a new block on the other side must share to count
+    // as the same block.
+    std::function<QString(const BlockMerge::Block&)> newStem;
+    bool pairInPlace = false;
+};
+
+// Local and server hold the same text: that text, byte for byte, with the local blocks (keyed
+// by id and carrying the higher of the two epochs when identities fit).
+BlockMerge::Result sameSides(const QString& base, const QString& local, const QString& server,
+                             const std::optional<BlockIdentity>& ids, const Grammar& grammar);
+
+struct Sides {
+    BlockMerge::Parsed base, local, server;
+    bool finalBreak = false; // whether the merged text ends with a line break
+};
+// The three texts cut without their final line breaks and keyed for merging.
+Sides prepare(const QString& base, const QString& local, const QString& server,
+              const std::optional<BlockIdentity>& ids, const Grammar& grammar);
+
+// Renders the merged blocks and gives the text its final line break back.
+void finish(BlockMerge::Result& result, const QStringList& preamble, std::vector<BlockMerge::Block> blocks,
+            bool finalBreak);
+
+} // namespace corvantis::DocumentMerge

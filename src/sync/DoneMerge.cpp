@@ -1,0 +1,150 @@
+#include "sync/DoneMerge.h"
+
+#include "sync/BaseAlignment.h"
+#include "sync/DocumentMerge.h"
+#include "sync/MergeText.h"
+
+#include <QHash>
+#include <QSet>
+
+namespace corvantis::DoneMerge {
+
+namespace {
+
+bool isDayBlock(const BlockMerge::Block& b)
+{
+    return !b.lines.isEmpty() && MergeText::trimmedLine(b.lines.front()).startsWith(u"## ");
+}
+
+// A new entry on one side is the same as a new entry on the other only when the whole entry
+// line agrees: the same title done at another time is another entry.
+QString newStem(const BlockMerge::Block& b)
+{
+    if (MergeText::trimmedLine(b.lines.front()).startsWith(u"- [x] "))
+        return b.context.value_or(QString()) + QStringLiteral("|entryline:")
+            + MergeText::trimmedLine(b.lines.front()).toString();
+    return BaseAlignment::stemOf(b.key);
+}
+
+const DocumentMerge::Grammar& doneGrammar()
+{
+    // Nothing is paired in place: an entry replaced by another is two facts of the log.
+    static const DocumentMerge::Grammar g{cutLines, newStem, false};
+    return g;
+}
+
+const BlockMerge::Block* findDay(const std::vector<BlockMerge::Block>& blocks, const QString& day)
+{
+    for (const BlockMerge::Block& b : blocks)
+        if (isDayBlock(b) && b.context == day)
+            return &b;
+    return nullptr;
+}
+
+} // namespace
+
+BlockMerge::Parsed cutLines(const QStringList& lines)
+{
+    std::vector<RawBlock> raw = Blockify::blocks(lines, FileKind::done);
+    BlockMerge::Parsed p;
+    size_t k = 0;
+    if (!raw.empty() && raw.front().kind == BlockKind::text) {
+        p.preamble = std::move(raw.front().lines);
+        p.preamble.append(raw.front().trailing);
+        k = 1;
+    }
+    p.blocks.reserve(raw.size() - k);
+    QHash<QString, int> seen;
+    seen.reserve(qsizetype(raw.size()));
+    QString day;
+    for (; k < raw.size(); ++k) {
+        const QStringView head = MergeText::trimmedLine(raw[k].lines.front());
+        QString stem;
+        switch (raw[k].kind) {
+        case BlockKind::doneDay:
+            day = head.toString();
+            stem = QStringLiteral("day:") + day;
+            break;
+        case BlockKind::doneEntry:
+            stem = day + QStringLiteral("|entry:") + MergeText::titleOf(head);
+            break;
+        default:
+            stem = day + QStringLiteral("|marker:") + head.toString();
+            break;
+        }
+        const int n = seen[stem]++;
+        BlockMerge::Block b;
+        b.key = stem + QStringLiteral("##") + QString::number(n);
+        b.lines = std::move(raw[k].lines);
+        b.trailing = std::move(raw[k].trailing);
+        b.context = day;
+        p.blocks.push_back(std::move(b));
+    }
+    return p;
+}
+
+BlockMerge::Parsed cut(const QString& text)
+{
+    return cutLines(Blockify::lines(text));
+}
+
+std::optional<qsizetype> placeOrphan(const BlockMerge::Block& orphan,
+                                     const std::vector<BlockMerge::Block>& merged)
+{
+    // A loose block from above the first day goes first, where the log keeps such blocks;
+    // appended at the end it would carry every new day after it to the bottom of the log.
+    if (!orphan.context || orphan.context->isEmpty())
+        return 0;
+    for (size_t i = 0; i < merged.size(); ++i) {
+        const QString c = merged[i].context.value_or(QString());
+        if (!c.isEmpty() && c < *orphan.context)
+            return qsizetype(i);
+    }
+    return std::nullopt;
+}
+
+BlockMerge::Result threeWay(const QString& base, const QString& local, const QString& server,
+                            const std::optional<BlockIdentity>& ids)
+{
+    if (local == server)
+        return DocumentMerge::sameSides(base, local, server, ids, doneGrammar());
+    DocumentMerge::Sides sides = DocumentMerge::prepare(base, local, server, ids, doneGrammar());
+    BlockMerge::detail::Settled settled =
+        BlockMerge::detail::settleAndOrder(sides.base, sides.local, sides.server, true, placeOrphan);
+    std::vector<BlockMerge::Block>& blocks = settled.blocks;
+
+    // A day heading deleted on one side while the other added an entry under it comes back,
+    // right before the first block of that day.
+    QSet<QString> present;
+    for (const BlockMerge::Block& b : blocks)
+        if (isDayBlock(b))
+            present.insert(b.context.value_or(QString()));
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const QString day = blocks[i].context.value_or(QString());
+        if (day.isEmpty() || present.contains(day))
+            continue;
+        const BlockMerge::Block* heading = findDay(sides.local.blocks, day);
+        if (!heading)
+            heading = findDay(sides.server.blocks, day);
+        if (!heading)
+            heading = findDay(sides.base.blocks, day);
+        if (!heading)
+            continue;
+        blocks.insert(blocks.begin() + qsizetype(i), *heading);
+        present.insert(day);
+        ++i;
+    }
+    std::stable_partition(blocks.begin(), blocks.end(), [](const BlockMerge::Block& b) {
+        return !b.context || b.context->isEmpty();
+    });
+
+    BlockMerge::detail::fitGaps(blocks, sides.local, sides.server);
+    BlockMerge::Result r;
+    r.overridden = settled.overridden;
+    r.overrides = std::move(settled.overrides);
+    const QStringList preamble = BlockMerge::detail::preambleInto(r, sides.base, sides.local, sides.server);
+    DocumentMerge::finish(r, preamble, std::move(blocks), sides.finalBreak);
+    return r;
+}
+
+} // namespace corvantis::DoneMerge

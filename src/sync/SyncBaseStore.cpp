@@ -1,0 +1,98 @@
+#include "sync/SyncBaseStore.h"
+
+#include "sync/SyncLog.h"
+#include "util/SharedFile.h"
+#include "util/StrictJson.h"
+
+#include <QFile>
+#include <QJsonArray>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace corvantis {
+
+namespace {
+
+QString baseFolder(const QString& directory)
+{
+    return directory + QStringLiteral("/sync-bases");
+}
+
+// The folder may have been made by something less careful; bases are whole documents, so it
+// is narrowed to this user before one is written, and nothing is written where that fails.
+bool keepPrivate(const QString& folder, QString* error)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0) {
+        *error = QStringLiteral("cannot read ") + folder + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    if ((st.st_mode & 077) == 0)
+        return true;
+    if (::chmod(path.constData(), 0700) != 0) {
+        *error = QStringLiteral("cannot make ") + folder + QStringLiteral(" private: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString SyncBaseStore::fileFor(const QString& scope) const
+{
+    return baseFolder(directory) + u'/' + DocSync::hash(scope) + QStringLiteral(".json");
+}
+
+SyncBaseStore::Read SyncBaseStore::read(const QString& scope,
+                                        const std::optional<DocSync::DocState>& state) const
+{
+    if (!state || !state->baseHash)
+        return {};
+    const Read lost{QString(), std::nullopt, true};
+    const SharedFile::ReadResult file = SharedFile::read(fileFor(scope));
+    if (!file.ok())
+        return lost;
+    const auto o = StrictJson::object(file.bytes);
+    if (!o)
+        return lost;
+    const QJsonValue content = o->value(QStringLiteral("content"));
+    if (!content.isString())
+        return lost;
+    std::optional<QStringList> ids;
+    const QJsonValue list = o->value(QStringLiteral("ids"));
+    if (!list.isUndefined() && !list.isNull()) {
+        if (!list.isArray())
+            return lost;
+        ids.emplace();
+        for (const QJsonValue& id : list.toArray()) {
+            if (!id.isString())
+                return lost;
+            ids->append(id.toString());
+        }
+    }
+    if (DocSync::hash(content.toString()) != *state->baseHash)
+        return lost;
+    return {content.toString(), std::move(ids), false};
+}
+
+std::optional<QString> SyncBaseStore::write(const QString& scope, const QString& content,
+                                            const std::optional<QStringList>& ids) const
+{
+    QJsonObject o;
+    o.insert(QStringLiteral("content"), content);
+    if (ids)
+        o.insert(QStringLiteral("ids"), QJsonArray::fromStringList(*ids));
+    QString error;
+    const QString folder = baseFolder(directory);
+    if (!SharedFile::ensureFolder(folder, &error) || !keepPrivate(folder, &error)
+        || !SharedFile::replace(fileFor(scope), StrictJson::compact(o), &error)) {
+        qCWarning(lcSync).noquote() << QStringLiteral("Corvantis sync: couldn't store agreement base: ") + error;
+        return std::nullopt;
+    }
+    return DocSync::hash(content);
+}
+
+} // namespace corvantis

@@ -1,0 +1,88 @@
+#include "sync/TodoMerge.h"
+
+#include "sync/BaseAlignment.h"
+#include "sync/DocumentMerge.h"
+#include "sync/MergeText.h"
+
+#include <QHash>
+
+namespace corvantis::TodoMerge {
+
+namespace {
+
+const DocumentMerge::Grammar& todoGrammar()
+{
+    static const DocumentMerge::Grammar g{
+        cutLines,
+        [](const BlockMerge::Block& b) { return BaseAlignment::stemOf(b.key); },
+        // A task changed in place keeps its identity, as the index keeps its id: a task ticked
+        // on one device and renamed on the other is one task, not two.
+        true,
+    };
+    return g;
+}
+
+} // namespace
+
+BlockMerge::Parsed cutLines(const QStringList& lines)
+{
+    std::vector<RawBlock> raw = Blockify::blocks(lines, FileKind::todos);
+    BlockMerge::Parsed p;
+    size_t k = 0;
+    if (!raw.empty() && raw.front().kind == BlockKind::text) {
+        p.preamble = std::move(raw.front().lines);
+        p.preamble.append(raw.front().trailing);
+        k = 1;
+    }
+    p.blocks.reserve(raw.size() - k);
+    QHash<QString, int> seen;
+    seen.reserve(qsizetype(raw.size()));
+    for (; k < raw.size(); ++k) {
+        const QString title = MergeText::titleOf(raw[k].lines.front());
+        const int n = seen[title]++;
+        BlockMerge::Block b;
+        b.key = title + QStringLiteral("##") + QString::number(n);
+        b.lines = std::move(raw[k].lines);
+        b.trailing = std::move(raw[k].trailing);
+        p.blocks.push_back(std::move(b));
+    }
+    return p;
+}
+
+BlockMerge::Parsed cut(const QString& text)
+{
+    return cutLines(Blockify::lines(text));
+}
+
+BlockMerge::Result threeWay(const QString& base, const QString& local, const QString& server,
+                            const std::optional<BlockIdentity>& ids)
+{
+    if (local == server)
+        return DocumentMerge::sameSides(base, local, server, ids, todoGrammar());
+    DocumentMerge::Sides sides = DocumentMerge::prepare(base, local, server, ids, todoGrammar());
+    BlockMerge::detail::Settled settled =
+        BlockMerge::detail::settleAndOrder(sides.base, sides.local, sides.server, true, {});
+    BlockMerge::detail::fitGaps(settled.blocks, sides.local, sides.server);
+    BlockMerge::Result r;
+    r.overridden = settled.overridden;
+    r.overrides = std::move(settled.overrides);
+    const QStringList preamble = BlockMerge::detail::preambleInto(r, sides.base, sides.local, sides.server);
+    DocumentMerge::finish(r, preamble, std::move(settled.blocks), sides.finalBreak);
+    return r;
+}
+
+qsizetype weight(const QString& text)
+{
+    qsizetype n = 0;
+    for (const QString& line : Text::splitLines(text))
+        if (!Text::isAllBlank(line))
+            ++n;
+    return n;
+}
+
+QString pickMemory(const QString& current, const QString& other)
+{
+    return weight(current) >= weight(other) ? current : other;
+}
+
+} // namespace corvantis::TodoMerge
