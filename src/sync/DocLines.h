@@ -33,6 +33,13 @@ inline QString join(const QStringList& lines, bool finalBreak)
     return out;
 }
 
+// An empty line as the document writes it: with a CR when its lines end in CR LF, so a line a
+// merge adds never mixes line breaks into the text.
+inline QString emptyLine(const QStringList& lines)
+{
+    return !lines.isEmpty() && lines.front().endsWith(u'\r') ? QStringLiteral("\r") : QString();
+}
+
 // The final break of a merge: a side that changed it decides, the server's change first.
 inline bool mergeFinalBreak(bool base, bool local, bool server)
 {

@@ -144,6 +144,7 @@ Union unionDone(const QString& current, const QString& other, const QString& bas
     const bool currentEmpty = c.lines.size() == 1 && c.lines.front().isEmpty();
 
     Log log = readLog(currentEmpty ? QStringList() : c.lines);
+    const QString blank = DocLines::emptyLine(currentEmpty ? o.lines : c.lines);
     QStringList theirOrder;
     const QHash<QString, Day> theirs = daysOf(readLog(o.lines), &theirOrder);
     const Log agreedLog = readLog(b.lines);
@@ -182,16 +183,30 @@ Union unionDone(const QString& current, const QString& other, const QString& bas
         }
         entries = entriesOf(s);
         for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-            const auto copies = theirDay.copies.constFind(it->text);
-            if (copies == theirDay.copies.cend() || notesTaken.value(it->text))
+            // The other side's copy of the entry: under the same day, or, for an entry moved
+            // here to another day, where the other side still has it.
+            const QStringList* copy = nullptr;
+            if (const auto c = theirDay.copies.constFind(it->text); c != theirDay.copies.cend())
+                copy = &c.value().front();
+            for (qsizetype h = 0; !copy && h < theirOrder.size(); ++h) {
+                const auto c = theirs[theirOrder[h]].copies.constFind(it->text);
+                if (c != theirs[theirOrder[h]].copies.cend())
+                    copy = &c.value().front();
+            }
+            if (!copy || notesTaken.value(it->text))
                 continue;
             notesTaken.insert(it->text, true);
+            // Notes this side holds, and notes the agreement held (one deleted here stays so).
             QSet<QString> have;
             for (qsizetype k = 1; k <= it->notes; ++k)
                 have.insert(MergeText::trimmedLine(s.lines[it->at + k]).toString());
+            const auto agreedCopy = agreedDay.copies.constFind(it->text);
+            if (agreedCopy != agreedDay.copies.cend())
+                for (qsizetype k = 1; k < agreedCopy.value().front().size(); ++k)
+                    have.insert(MergeText::trimmedLine(agreedCopy.value().front()[k]).toString());
             QStringList extra;
-            for (qsizetype k = 1; k < copies.value().front().size(); ++k) {
-                const QString& note = copies.value().front()[k];
+            for (qsizetype k = 1; k < copy->size(); ++k) {
+                const QString& note = (*copy)[k];
                 if (!have.contains(MergeText::trimmedLine(note).toString()))
                     extra.append(note);
             }
@@ -238,13 +253,13 @@ Union unionDone(const QString& current, const QString& other, const QString& bas
         const auto older = std::find_if(log.sections.begin(), log.sections.end(),
                                         [&](const Section& s) { return s.header != header && s.header < header; });
         if (older != log.sections.end()) {
-            fresh.lines.append(QString());
+            fresh.lines.append(blank);
             log.sections.insert(older, std::move(fresh));
             continue;
         }
         QStringList& tail = log.sections.empty() ? log.preamble : log.sections.back().lines;
         if (!tail.isEmpty() && !Blockify::isBlankLine(tail.back()))
-            tail.append(QString());
+            tail.append(blank);
         log.sections.push_back(std::move(fresh));
     }
 

@@ -265,4 +265,44 @@ Triple Generator::triple(int count)
     return {base.text(), apply(true), apply(false)};
 }
 
+QString Generator::roughSide(const GenDoc& base)
+{
+    GenDoc d = base;
+    for (int n = pick(6); n > 0 && !d.blocks.empty(); --n) {
+        const size_t at = size_t(pick(int(d.blocks.size())));
+        if (d.blocks[at].dayHeading)
+            continue;
+        switch (pick(6)) {
+        case 0:
+        case 1:
+            d.blocks[at] = edited(d.blocks[at]);
+            break;
+        case 2:
+            d.blocks.erase(d.blocks.begin() + qsizetype(at));
+            break;
+        case 3: {
+            const std::vector<GenBlock> fresh = inserted();
+            d.blocks.insert(d.blocks.begin() + qsizetype(at), fresh.begin(), fresh.end());
+            break;
+        }
+        case 4: { // move
+            const GenBlock b = d.blocks[at];
+            d.blocks.erase(d.blocks.begin() + qsizetype(at));
+            d.blocks.insert(d.blocks.begin() + pick(int(d.blocks.size()) + 1), b);
+            break;
+        }
+        default: // a second block with the same title
+            d.blocks.insert(d.blocks.begin() + pick(int(d.blocks.size()) + 1), edited(d.blocks[at]));
+            break;
+        }
+    }
+    return d.text();
+}
+
+Triple Generator::roughTriple(int count)
+{
+    const GenDoc base = document(count);
+    return {base.text(), roughSide(base), roughSide(base)};
+}
+
 } // namespace corvantis::test

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "support/AgentsPrinters.h"
+#include "sync/BlockMerge.h"
+
 #include <QString>
 #include <QStringList>
 #include <random>
@@ -14,6 +17,15 @@ namespace corvantis::test {
 inline QString doc(const QStringList& lines)
 {
     return lines.join(u'\n') + u'\n';
+}
+
+// The keys of blocks, in order.
+inline QStringList keysOf(const std::vector<BlockMerge::Block>& blocks)
+{
+    QStringList keys;
+    for (const BlockMerge::Block& b : blocks)
+        keys << b.key;
+    return keys;
 }
 
 enum class DocKind { todos, done, memory };
@@ -48,6 +60,8 @@ public:
     GenDoc document(int blocks);
     // Edits of base for local and server on disjoint blocks, separated by unchanged blocks.
     Triple triple(int blocks);
+    // Edits of base for both sides anywhere, overlapping, with moves and repeated titles.
+    Triple roughTriple(int blocks);
 
     int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
     bool chance(int percent) { return pick(100) < percent; }
@@ -59,6 +73,7 @@ private:
     GenBlock section();
     GenBlock edited(const GenBlock& b);
     std::vector<GenBlock> inserted();
+    QString roughSide(const GenDoc& base);
 
     DocKind m_kind;
     std::mt19937 m_rng;
