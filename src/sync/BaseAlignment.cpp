@@ -13,6 +13,20 @@ struct Gap {
 
 using Pair = std::pair<qsizetype, qsizetype>; // (base, side)
 
+// A block's text as a hash key: equal hashes are confirmed line by line.
+struct TextRef {
+    const BlockMerge::Block* block;
+    size_t hash;
+    friend bool operator==(const TextRef& a, const TextRef& b)
+    {
+        return a.hash == b.hash && BlockMerge::detail::sameText(*a.block, *b.block);
+    }
+};
+size_t qHash(const TextRef& t, size_t seed = 0) noexcept
+{
+    return t.hash ^ seed;
+}
+
 // The longest chain of pairs increasing in both indices; `pairs` come in side order.
 std::vector<Pair> longestChain(const std::vector<Pair>& pairs)
 {
@@ -37,18 +51,20 @@ std::vector<Pair> longestChain(const std::vector<Pair>& pairs)
 
 } // namespace
 
-QString stemOf(const QString& key)
+QStringView stemView(const QString& key)
 {
-    const qsizetype at = key.lastIndexOf(QStringLiteral("##"));
-    return at < 0 ? key : key.left(at);
+    const qsizetype at = key.lastIndexOf(QLatin1String("##"));
+    return at < 0 ? QStringView(key) : QStringView(key).left(at);
 }
 
-std::vector<qsizetype> align(const std::vector<QString>& bt, const std::vector<QString>& st,
-                             const std::vector<QString>& baseStems,
-                             const std::vector<QString>& sideStems, bool pairInPlace)
+std::vector<qsizetype> align(const BlockMerge::Parsed& base, const std::vector<size_t>& bh,
+                             const BlockMerge::Parsed& side, const std::vector<size_t>& sh,
+                             const StemOf& sideStem, bool pairInPlace)
 {
-    const qsizetype n = qsizetype(bt.size());
-    const qsizetype m = qsizetype(st.size());
+    const qsizetype n = qsizetype(bh.size());
+    const qsizetype m = qsizetype(sh.size());
+    auto bt = [&](qsizetype b) { return TextRef{&base.blocks[size_t(b)], bh[size_t(b)]}; };
+    auto st = [&](qsizetype s) { return TextRef{&side.blocks[size_t(s)], sh[size_t(s)]}; };
     std::vector<qsizetype> anchor(size_t(m), -1);
     std::vector<char> taken(size_t(n), 0);
     auto pair = [&](qsizetype b, qsizetype s) {
@@ -62,36 +78,36 @@ std::vector<qsizetype> align(const std::vector<QString>& bt, const std::vector<Q
     while (!work.empty()) {
         Gap g = work.back();
         work.pop_back();
-        while (g.b0 < g.b1 && g.s0 < g.s1 && bt[size_t(g.b0)] == st[size_t(g.s0)])
+        while (g.b0 < g.b1 && g.s0 < g.s1 && bt(g.b0) == st(g.s0))
             pair(g.b0++, g.s0++);
-        while (g.b0 < g.b1 && g.s0 < g.s1 && bt[size_t(g.b1 - 1)] == st[size_t(g.s1 - 1)])
+        while (g.b0 < g.b1 && g.s0 < g.s1 && bt(g.b1 - 1) == st(g.s1 - 1))
             pair(--g.b1, --g.s1);
         if (g.b0 == g.b1 || g.s0 == g.s1)
             continue;
         constexpr qsizetype repeated = -1;
-        QHash<QStringView, qsizetype> inBase;
+        QHash<TextRef, qsizetype> inBase;
         inBase.reserve(g.b1 - g.b0);
         for (qsizetype b = g.b0; b < g.b1; ++b) {
-            auto it = inBase.find(bt[size_t(b)]);
+            auto it = inBase.find(bt(b));
             if (it == inBase.end())
-                inBase.insert(bt[size_t(b)], b);
+                inBase.insert(bt(b), b);
             else
                 it.value() = repeated;
         }
-        QHash<QStringView, qsizetype> inSide;
+        QHash<TextRef, qsizetype> inSide;
         inSide.reserve(g.s1 - g.s0);
         for (qsizetype s = g.s0; s < g.s1; ++s) {
-            auto it = inSide.find(st[size_t(s)]);
+            auto it = inSide.find(st(s));
             if (it == inSide.end())
-                inSide.insert(st[size_t(s)], s);
+                inSide.insert(st(s), s);
             else
                 it.value() = repeated;
         }
         std::vector<Pair> candidates;
         for (qsizetype s = g.s0; s < g.s1; ++s) {
-            if (inSide.value(st[size_t(s)]) != s)
+            if (inSide.value(st(s)) != s)
                 continue;
-            const qsizetype b = inBase.value(st[size_t(s)], repeated);
+            const qsizetype b = inBase.value(st(s), repeated);
             if (b != repeated)
                 candidates.emplace_back(b, s);
         }
@@ -111,19 +127,20 @@ std::vector<qsizetype> align(const std::vector<QString>& bt, const std::vector<Q
     }
 
     // Blocks that kept their title (or day and marker text): edited in place or moved.
-    QHash<QString, std::vector<qsizetype>> freeByStem;
+    QHash<QStringView, std::vector<qsizetype>> freeByStem;
     for (qsizetype b = 0; b < n; ++b)
         if (!taken[size_t(b)])
-            freeByStem[baseStems[size_t(b)]].push_back(b);
+            freeByStem[stemView(base.blocks[size_t(b)].key)].push_back(b);
     if (!freeByStem.isEmpty()) {
-        QHash<QString, size_t> used;
+        QHash<QStringView, size_t> used;
         for (qsizetype s = 0; s < m; ++s) {
             if (anchor[size_t(s)] >= 0)
                 continue;
-            const auto it = freeByStem.constFind(sideStems[size_t(s)]);
+            const QString stem = sideStem(side.blocks[size_t(s)]);
+            const auto it = freeByStem.constFind(stem);
             if (it == freeByStem.cend())
                 continue;
-            size_t& k = used[sideStems[size_t(s)]];
+            size_t& k = used[it.key()];
             if (k < it.value().size())
                 pair(it.value()[k++], s);
         }
@@ -146,23 +163,11 @@ std::vector<qsizetype> align(const std::vector<QString>& bt, const std::vector<Q
     return anchor;
 }
 
-void rekey(const BlockMerge::Parsed& base, BlockMerge::Parsed& side, bool pairInPlace,
-           const std::function<QString(const BlockMerge::Block&)>& newStem)
+void rekey(const BlockMerge::Parsed& base, const std::vector<size_t>& bh,
+           BlockMerge::Parsed& side, const std::vector<size_t>& sh, bool pairInPlace,
+           const StemOf& stem, const StemOf& newStem)
 {
-    std::vector<QString> bt, st, bs, ss;
-    bt.reserve(base.blocks.size());
-    bs.reserve(base.blocks.size());
-    for (const BlockMerge::Block& b : base.blocks) {
-        bt.push_back(b.text());
-        bs.push_back(stemOf(b.key));
-    }
-    st.reserve(side.blocks.size());
-    ss.reserve(side.blocks.size());
-    for (const BlockMerge::Block& b : side.blocks) {
-        st.push_back(b.text());
-        ss.push_back(stemOf(b.key));
-    }
-    const std::vector<qsizetype> anchor = align(bt, st, bs, ss, pairInPlace);
+    const std::vector<qsizetype> anchor = align(base, bh, side, sh, stem, pairInPlace);
     QHash<QString, int> fresh;
     for (size_t i = 0; i < side.blocks.size(); ++i) {
         BlockMerge::Block& b = side.blocks[i];

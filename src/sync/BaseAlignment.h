@@ -14,20 +14,25 @@
 // then blocks that kept their title, then, where asked, blocks that changed in place.
 namespace corvantis::BaseAlignment {
 
+using StemOf = std::function<QString(const BlockMerge::Block&)>;
+
 // For each side block, the index of the base block it continues, or -1 for a new block.
-// `stems` are the blocks' keys without their occurrence numbers.
-std::vector<qsizetype> align(const std::vector<QString>& baseTexts,
-                             const std::vector<QString>& sideTexts,
-                             const std::vector<QString>& baseStems,
-                             const std::vector<QString>& sideStems, bool pairInPlace);
+// `baseHashes` and `sideHashes` are the blocks' text hashes (BlockMerge::detail::textHashes);
+// the base is keyed, and `sideStem` gives a side block's key without its occurrence number
+// (asked only of blocks whose text the base does not hold as it is).
+std::vector<qsizetype> align(const BlockMerge::Parsed& base, const std::vector<size_t>& baseHashes,
+                             const BlockMerge::Parsed& side, const std::vector<size_t>& sideHashes,
+                             const StemOf& sideStem, bool pairInPlace);
 
 // The key without its "##" and occurrence number.
-QString stemOf(const QString& key);
+QStringView stemView(const QString& key);
 
 // Re-keys one side against the base: a block that continues a base block takes its key; a new
 // block gets a key of its own ("new:", its `newStem` and an occurrence number among the side's
 // new blocks), which the other side's new blocks share only when they are the same block.
-void rekey(const BlockMerge::Parsed& base, BlockMerge::Parsed& side, bool pairInPlace,
-           const std::function<QString(const BlockMerge::Block&)>& newStem);
+// The side may come unkeyed: every block gets its key here.
+void rekey(const BlockMerge::Parsed& base, const std::vector<size_t>& baseHashes,
+           BlockMerge::Parsed& side, const std::vector<size_t>& sideHashes, bool pairInPlace,
+           const StemOf& stem, const StemOf& newStem);
 
 } // namespace corvantis::BaseAlignment

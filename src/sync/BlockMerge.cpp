@@ -11,21 +11,6 @@ namespace corvantis::BlockMerge {
 
 namespace {
 
-// raw(a) == raw(b) without joining: the concatenated line lists are compared element-wise.
-bool rawEqual(const Block& a, const Block& b)
-{
-    const qsizetype n = a.lines.size() + a.trailing.size();
-    if (n != b.lines.size() + b.trailing.size())
-        return false;
-    auto at = [](const Block& x, qsizetype i) -> const QString& {
-        return i < x.lines.size() ? x.lines[i] : x.trailing[i - x.lines.size()];
-    };
-    for (qsizetype i = 0; i < n; ++i)
-        if (at(a, i) != at(b, i))
-            return false;
-    return true;
-}
-
 Block withFirstLine(const Block& block, const QString& first)
 {
     Block copy = block;
@@ -41,42 +26,52 @@ qsizetype blankTail(const QStringList& trailing)
     return n;
 }
 
+using detail::rawEqual;
+
 class Settler {
 public:
-    Settler(const Parsed& base, const Parsed& local, const Parsed& server, bool completion)
+    Settler(const Parsed& base, const Parsed& local, const Parsed& server, bool completion,
+            const detail::Texts* texts)
         : m_base(base), m_local(local), m_server(server), m_completion(completion)
     {
-        index(base, m_bi, m_tb);
-        index(local, m_li, m_tl);
-        index(server, m_si, m_ts);
+        index(base, m_bi);
+        index(local, m_li);
+        index(server, m_si);
+        if (!texts) {
+            m_own = {detail::textHashes(base), detail::textHashes(local), detail::textHashes(server)};
+            texts = &m_own;
+        }
+        m_tb = &texts->base;
+        m_tl = &texts->local;
+        m_ts = &texts->server;
     }
 
     detail::Settled run(const Placer& placer)
     {
         const auto& L = m_local.blocks;
         const auto& S = m_server.blocks;
+        // Each key is looked up once; the positions serve settling, ordering and the gaps.
+        std::vector<qsizetype> serverOfLocal(L.size()), localOfServer(S.size());
         std::vector<std::optional<Block>> fromLocal(L.size());
         for (size_t i = 0; i < L.size(); ++i) {
-            const qsizetype b = m_bi.value(L[i].key, -1);
-            const qsizetype s = m_si.value(L[i].key, -1);
-            fromLocal[i] = settle(b, qsizetype(i), s);
+            serverOfLocal[i] = m_si.value(L[i].key, -1);
+            fromLocal[i] = settle(m_bi.value(L[i].key, -1), qsizetype(i), serverOfLocal[i]);
         }
         std::vector<std::optional<Block>> fromServer(S.size());
         for (size_t j = 0; j < S.size(); ++j) {
-            if (m_li.contains(S[j].key))
-                continue;
-            fromServer[j] = settle(m_bi.value(S[j].key, -1), -1, qsizetype(j));
+            localOfServer[j] = m_li.value(S[j].key, -1);
+            if (localOfServer[j] < 0)
+                fromServer[j] = settle(m_bi.value(S[j].key, -1), -1, qsizetype(j));
         }
 
         // Local order rules; each server-only survivor follows its nearest surviving server
         // predecessor, and runs of them keep the server's order.
         std::vector<Block> order;
         order.reserve(L.size());
-        QHash<QString, qsizetype> placed;
-        placed.reserve(qsizetype(L.size()));
+        std::vector<qsizetype> placedAt(L.size(), -1); // local index to its place in `order`
         for (size_t i = 0; i < L.size(); ++i)
             if (fromLocal[i]) {
-                placed.insert(L[i].key, qsizetype(order.size()));
+                placedAt[i] = qsizetype(order.size());
                 order.push_back(std::move(*fromLocal[i]));
             }
         std::vector<std::vector<Block>> after(order.size());
@@ -84,9 +79,9 @@ public:
         qsizetype orphanAt = -1; // the orphans go before order[orphanAt]; -1: at the end
         std::vector<Block>* run = nullptr;
         for (size_t j = 0; j < S.size(); ++j) {
-            const auto p = placed.constFind(S[j].key);
-            if (p != placed.cend()) {
-                run = &after[size_t(p.value())];
+            const qsizetype l = localOfServer[j];
+            if (l >= 0 && placedAt[size_t(l)] >= 0) {
+                run = &after[size_t(placedAt[size_t(l)])];
                 continue;
             }
             if (!fromServer[j])
@@ -112,18 +107,17 @@ public:
             std::move(orphans.begin(), orphans.end(), std::back_inserter(out.blocks));
         out.overridden = m_overridden;
         out.overrides = std::move(m_overrides);
+        out.localAt = std::move(m_li);
+        out.serverAt = std::move(m_si);
         return out;
     }
 
 private:
-    static void index(const Parsed& p, QHash<QString, qsizetype>& at, std::vector<QString>& texts)
+    static void index(const Parsed& p, QHash<QString, qsizetype>& at)
     {
         at.reserve(qsizetype(p.blocks.size()));
-        texts.reserve(p.blocks.size());
-        for (size_t i = 0; i < p.blocks.size(); ++i) {
+        for (size_t i = 0; i < p.blocks.size(); ++i)
             at.insert(p.blocks[i].key, qsizetype(i));
-            texts.push_back(p.blocks[i].text());
-        }
     }
 
     std::optional<Block> settle(qsizetype b, qsizetype l, qsizetype s)
@@ -134,9 +128,8 @@ private:
         if (B && L && S) {
             if (m_completion && L->epoch != S->epoch)
                 return contested(*L, *S, B);
-            const QString& tB = m_tb[size_t(b)];
-            const bool localSame = m_tl[size_t(l)] == tB;
-            const bool serverSame = m_ts[size_t(s)] == tB;
+            const bool localSame = (*m_tl)[size_t(l)] == (*m_tb)[size_t(b)] && detail::sameText(*L, *B);
+            const bool serverSame = (*m_ts)[size_t(s)] == (*m_tb)[size_t(b)] && detail::sameText(*S, *B);
             if (localSame && serverSame) {
                 // Only blank lines or trailing blanks changed: never contested, the server's
                 // whitespace wins when both sides made such a change.
@@ -153,9 +146,11 @@ private:
             return contested(*L, *S, B);
         }
         if (B && L)
-            return m_tl[size_t(l)] == m_tb[size_t(b)] ? std::nullopt : std::optional<Block>(*L);
+            return (*m_tl)[size_t(l)] == (*m_tb)[size_t(b)] && detail::sameText(*L, *B) ? std::nullopt
+                                                                                : std::optional<Block>(*L);
         if (B && S)
-            return m_ts[size_t(s)] == m_tb[size_t(b)] ? std::nullopt : std::optional<Block>(*S);
+            return (*m_ts)[size_t(s)] == (*m_tb)[size_t(b)] && detail::sameText(*S, *B) ? std::nullopt
+                                                                                : std::optional<Block>(*S);
         if (B)
             return std::nullopt;
         if (L && S)
@@ -187,7 +182,10 @@ private:
     const Parsed& m_server;
     const bool m_completion;
     QHash<QString, qsizetype> m_bi, m_li, m_si;
-    std::vector<QString> m_tb, m_tl, m_ts;
+    detail::Texts m_own;
+    const std::vector<size_t>* m_tb = nullptr;
+    const std::vector<size_t>* m_tl = nullptr;
+    const std::vector<size_t>* m_ts = nullptr;
     int m_overridden = 0;
     std::vector<MergeOverride> m_overrides;
 };
@@ -205,22 +203,27 @@ QStringList trimmedLines(const QStringList& lines)
 
 QString Block::text() const
 {
-    QString joined;
+    // The ledger's normalised text (BlockText::text of the raw form), built without joining
+    // first: every line without its trailing spaces, tabs and CR, empty ones dropped.
     qsizetype size = 0;
     for (const QString& l : lines)
         size += l.size() + 1;
     for (const QString& l : trailing)
         size += l.size() + 1;
-    joined.reserve(size);
-    bool first = true;
+    QString out;
+    out.reserve(size);
     for (const QStringList* part : {&lines, &trailing})
         for (const QString& l : *part) {
-            if (!first)
-                joined.append(u'\n');
-            first = false;
-            joined.append(l);
+            qsizetype e = l.size();
+            while (e > 0 && (l[e - 1] == u' ' || l[e - 1] == u'\t' || l[e - 1] == u'\r'))
+                --e;
+            if (e == 0)
+                continue;
+            if (!out.isEmpty())
+                out.append(u'\n');
+            out.append(QStringView(l).left(e));
         }
-    return BlockText::text(joined);
+    return out;
 }
 
 int Block::state() const
@@ -323,7 +326,7 @@ Result threeWay(const Parsed& base, const Parsed& local, const Parsed& server, b
                 const Placer& placeOrphan)
 {
     detail::Settled settled = detail::settleAndOrder(base, local, server, completion, placeOrphan);
-    detail::fitGaps(settled.blocks, local, server);
+    detail::fitGaps(settled.blocks, local, server, &settled.localAt, &settled.serverAt);
     Result r;
     r.overridden = settled.overridden;
     r.overrides = std::move(settled.overrides);
@@ -336,20 +339,112 @@ Result threeWay(const Parsed& base, const Parsed& local, const Parsed& server, b
 namespace detail {
 
 Settled settleAndOrder(const Parsed& base, const Parsed& local, const Parsed& server,
-                       bool completion, const Placer& placeOrphan)
+                       bool completion, const Placer& placeOrphan, const Texts* texts)
 {
-    return Settler(base, local, server, completion).run(placeOrphan);
+    return Settler(base, local, server, completion, texts).run(placeOrphan);
 }
 
-void fitGaps(std::vector<Block>& merged, const Parsed& local, const Parsed& server)
+namespace {
+
+// The lines of a block's comparison text, one at a time: trailing spaces, tabs and CR off,
+// empty lines skipped.
+class TextLines {
+public:
+    explicit TextLines(const Block& b) : m_b(b) {}
+    bool next(QStringView& line)
+    {
+        for (;;) {
+            const QStringList& part = m_part == 0 ? m_b.lines : m_b.trailing;
+            if (m_i == part.size()) {
+                if (m_part == 1)
+                    return false;
+                m_part = 1;
+                m_i = 0;
+                continue;
+            }
+            const QString& l = part[m_i++];
+            qsizetype e = l.size();
+            while (e > 0 && (l[e - 1] == u' ' || l[e - 1] == u'\t' || l[e - 1] == u'\r'))
+                --e;
+            if (e > 0) {
+                line = QStringView(l).left(e);
+                return true;
+            }
+        }
+    }
+
+private:
+    const Block& m_b;
+    int m_part = 0;
+    qsizetype m_i = 0;
+};
+
+} // namespace
+
+size_t textHash(const Block& block)
 {
-    QHash<QString, qsizetype> li, si;
-    li.reserve(qsizetype(local.blocks.size()));
-    si.reserve(qsizetype(server.blocks.size()));
-    for (size_t i = 0; i < local.blocks.size(); ++i)
-        li.insert(local.blocks[i].key, qsizetype(i));
-    for (size_t j = 0; j < server.blocks.size(); ++j)
-        si.insert(server.blocks[j].key, qsizetype(j));
+    size_t h = 0;
+    TextLines it(block);
+    for (QStringView line; it.next(line);)
+        h = qHashMulti(0, h, line);
+    return h;
+}
+
+bool sameText(const Block& a, const Block& b)
+{
+    TextLines ia(a), ib(b);
+    QStringView la, lb;
+    for (;;) {
+        const bool more = ia.next(la);
+        if (more != ib.next(lb))
+            return false;
+        if (!more)
+            return true;
+        if (la != lb)
+            return false;
+    }
+}
+
+std::vector<size_t> textHashes(const Parsed& p)
+{
+    std::vector<size_t> out;
+    out.reserve(p.blocks.size());
+    for (const Block& b : p.blocks)
+        out.push_back(textHash(b));
+    return out;
+}
+
+bool rawEqual(const Block& a, const Block& b)
+{
+    const qsizetype n = a.lines.size() + a.trailing.size();
+    if (n != b.lines.size() + b.trailing.size())
+        return false;
+    auto at = [](const Block& x, qsizetype i) -> const QString& {
+        return i < x.lines.size() ? x.lines[i] : x.trailing[i - x.lines.size()];
+    };
+    for (qsizetype i = 0; i < n; ++i)
+        if (at(a, i) != at(b, i))
+            return false;
+    return true;
+}
+
+
+void fitGaps(std::vector<Block>& merged, const Parsed& local, const Parsed& server,
+             const QHash<QString, qsizetype>* localAt, const QHash<QString, qsizetype>* serverAt)
+{
+    QHash<QString, qsizetype> ownLocal, ownServer;
+    if (!localAt || !serverAt) {
+        ownLocal.reserve(qsizetype(local.blocks.size()));
+        ownServer.reserve(qsizetype(server.blocks.size()));
+        for (size_t i = 0; i < local.blocks.size(); ++i)
+            ownLocal.insert(local.blocks[i].key, qsizetype(i));
+        for (size_t j = 0; j < server.blocks.size(); ++j)
+            ownServer.insert(server.blocks[j].key, qsizetype(j));
+        localAt = &ownLocal;
+        serverAt = &ownServer;
+    }
+    const QHash<QString, qsizetype>& li = *localAt;
+    const QHash<QString, qsizetype>& si = *serverAt;
     // Whether `key` is followed by `next` (none: the end of the document) on one side.
     auto followedBy = [](const std::vector<Block>& side, const QHash<QString, qsizetype>& at,
                          const QString& key, const QString* next) {

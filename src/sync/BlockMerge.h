@@ -2,6 +2,7 @@
 
 #include "sync/MergeOverride.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -91,13 +92,28 @@ struct Settled {
     std::vector<Block> blocks; // in output order
     int overridden = 0;
     std::vector<MergeOverride> overrides;
+    QHash<QString, qsizetype> localAt, serverAt; // key to index in the local and server cuts
+};
+// Comparison texts without building them: a hash per block over its text's lines, and an
+// equality that walks the lines of two blocks. Re-keying leaves both valid, so a merge hashes
+// each block once.
+size_t textHash(const Block& block);
+bool sameText(const Block& a, const Block& b);
+std::vector<size_t> textHashes(const Parsed& p);
+struct Texts {
+    std::vector<size_t> base, local, server;
 };
 Settled settleAndOrder(const Parsed& base, const Parsed& local, const Parsed& server,
-                       bool completion, const Placer& placeOrphan);
+                       bool completion, const Placer& placeOrphan, const Texts* texts = nullptr);
+// Whether two blocks hold the same lines, trailing lines included, verbatim.
+bool rawEqual(const Block& a, const Block& b);
 // Blank lines between blocks belong to the block above them. When the block after one in the
 // output is its successor on one side only, its closing blank lines are taken from that side,
 // so a block inserted after another does not bring a second separator.
-void fitGaps(std::vector<Block>& merged, const Parsed& local, const Parsed& server);
+// `localAt` and `serverAt` (from Settled) spare indexing the sides again.
+void fitGaps(std::vector<Block>& merged, const Parsed& local, const Parsed& server,
+             const QHash<QString, qsizetype>* localAt = nullptr,
+             const QHash<QString, qsizetype>* serverAt = nullptr);
 QString render(const QStringList& preamble, const std::vector<Block>& blocks);
 // The merged preamble; a conflicting change of both sides is counted and listed in `r`.
 QStringList preambleInto(Result& r, const Parsed& base, const Parsed& local, const Parsed& server);

@@ -1,6 +1,7 @@
 #include "sync/DocSync.h"
 
 #include "records/LearnedParser.h"
+#include "sync/DocLines.h"
 #include "sync/DoneMerge.h"
 #include "sync/MemoryMerge.h"
 #include "sync/MergeText.h"
@@ -149,14 +150,22 @@ bool verifies(const QString& name, const BlockMerge::Result& result)
 {
     if (!result.blocks)
         return true;
-    const BlockMerge::Parsed again =
-        name == u"done.md" ? DoneMerge::cut(result.text) : TodoMerge::cut(result.text);
+    // The cut lives only here, so its lines may borrow the text's characters.
+    const QStringList lines = DocLines::borrowedLines(result.text, result.text.size());
+    const BlockMerge::Parsed again = name == u"done.md" ? DoneMerge::cutLines(lines, false)
+                                                        : TodoMerge::cutLines(lines, false);
     const std::vector<BlockMerge::Block>& expected = *result.blocks;
     if (again.blocks.size() != expected.size())
         return false;
-    for (size_t i = 0; i < expected.size(); ++i)
-        if (again.blocks[i].text() != expected[i].text() || again.blocks[i].context != expected[i].context)
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (again.blocks[i].context != expected[i].context)
             return false;
+        // A block rendered and cut again holds its lines verbatim; comparing texts is needed
+        // only where blank lines or trailing blanks differ.
+        if (!BlockMerge::detail::rawEqual(again.blocks[i], expected[i])
+            && !BlockMerge::detail::sameText(again.blocks[i], expected[i]))
+            return false;
+    }
     return true;
 }
 

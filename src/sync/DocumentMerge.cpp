@@ -10,12 +10,12 @@ namespace corvantis::DocumentMerge {
 BlockMerge::Result sameSides(const QString& base, const QString& local, const QString& server,
                              const std::optional<BlockIdentity>& ids, const Grammar& grammar)
 {
-    BlockMerge::Parsed mine = grammar.cutLines(Blockify::lines(local));
+    BlockMerge::Parsed mine = grammar.cutLines(Blockify::lines(local), true);
     BlockMerge::Result r;
     r.text = local;
     if (ids) {
-        const auto keyed = ids->applying(grammar.cutLines(Blockify::lines(base)), mine,
-                                         grammar.cutLines(Blockify::lines(server)));
+        const auto keyed = ids->applying(grammar.cutLines(Blockify::lines(base), true), mine,
+                                         grammar.cutLines(Blockify::lines(server), true));
         if (keyed) {
             QHash<QString, qint64> serverEpochs;
             for (const BlockMerge::Block& b : keyed->server.blocks)
@@ -34,14 +34,22 @@ BlockMerge::Result sameSides(const QString& base, const QString& local, const QS
 Sides prepare(const QString& base, const QString& local, const QString& server,
               const std::optional<BlockIdentity>& ids, const Grammar& grammar)
 {
-    const DocLines::Split b = DocLines::split(base);
-    const DocLines::Split l = DocLines::split(local);
-    const DocLines::Split s = DocLines::split(server);
-    Sides sides{grammar.cutLines(b.lines), grammar.cutLines(l.lines), grammar.cutLines(s.lines),
-                DocLines::mergeFinalBreak(b.finalBreak, l.finalBreak, s.finalBreak)};
+    const DocLines::Split b = DocLines::borrow(base);
+    const DocLines::Split l = DocLines::borrow(local);
+    const DocLines::Split s = DocLines::borrow(server);
+    Sides sides;
+    // Only the base needs the cut keys: a side block takes its base block's key, or a new one.
+    sides.base = grammar.cutLines(b.lines, true);
+    sides.local = grammar.cutLines(l.lines, false);
+    sides.server = grammar.cutLines(s.lines, false);
+    sides.texts = {BlockMerge::detail::textHashes(sides.base), BlockMerge::detail::textHashes(sides.local),
+                   BlockMerge::detail::textHashes(sides.server)};
+    sides.finalBreak = DocLines::mergeFinalBreak(b.finalBreak, l.finalBreak, s.finalBreak);
     // Held apart, the final break takes no block with it, so the positional ids still fit.
-    BaseAlignment::rekey(sides.base, sides.local, grammar.pairInPlace, grammar.newStem);
-    BaseAlignment::rekey(sides.base, sides.server, grammar.pairInPlace, grammar.newStem);
+    BaseAlignment::rekey(sides.base, sides.texts.base, sides.local, sides.texts.local,
+                         grammar.pairInPlace, grammar.stem, grammar.newStem);
+    BaseAlignment::rekey(sides.base, sides.texts.base, sides.server, sides.texts.server,
+                         grammar.pairInPlace, grammar.stem, grammar.newStem);
     if (ids) {
         if (auto keyed = ids->applying(sides.base, sides.local, sides.server)) {
             sides.base = std::move(keyed->base);
@@ -55,6 +63,11 @@ Sides prepare(const QString& base, const QString& local, const QString& server,
 void finish(BlockMerge::Result& result, const QStringList& preamble,
             std::vector<BlockMerge::Block> blocks, bool finalBreak)
 {
+    // The merged blocks leave the merge: their lines stop borrowing the input texts.
+    for (BlockMerge::Block& b : blocks) {
+        DocLines::own(b.lines);
+        DocLines::own(b.trailing);
+    }
     if (finalBreak && !blocks.empty()) {
         blocks.back().trailing.append(QString());
         result.text = BlockMerge::detail::render(preamble, blocks);

@@ -13,7 +13,9 @@
 namespace corvantis::DocumentMerge {
 
 struct Grammar {
-    std::function<BlockMerge::Parsed(const QStringList&)> cutLines;
+    std::function<BlockMerge::Parsed(const QStringList&, bool keyed)> cutLines;
+    // A block's key without its occurrence number.
+    std::function<QString(const BlockMerge::Block&)> stem;
     // The part of a new block's key that a new block on the other side must share to count
     // as the same block.
     std::function<QString(const BlockMerge::Block&)> newStem;
@@ -27,13 +29,16 @@ BlockMerge::Result sameSides(const QString& base, const QString& local, const QS
 
 struct Sides {
     BlockMerge::Parsed base, local, server;
-    bool finalBreak = false; // whether the merged text ends with a line break
+    BlockMerge::detail::Texts texts; // the blocks' comparison texts, computed once
+    bool finalBreak = false;         // whether the merged text ends with a line break
 };
-// The three texts cut without their final line breaks and keyed for merging.
+// The three texts cut without their final line breaks and keyed for merging. The blocks'
+// lines borrow the texts' characters: the texts must outlive the sides.
 Sides prepare(const QString& base, const QString& local, const QString& server,
               const std::optional<BlockIdentity>& ids, const Grammar& grammar);
 
-// Renders the merged blocks and gives the text its final line break back.
+// Renders the merged blocks, gives the text its final line break back and makes the blocks
+// own their lines.
 void finish(BlockMerge::Result& result, const QStringList& preamble, std::vector<BlockMerge::Block> blocks,
             bool finalBreak);
 

@@ -1,6 +1,5 @@
 #include "sync/DoneMerge.h"
 
-#include "sync/BaseAlignment.h"
 #include "sync/DocumentMerge.h"
 #include "sync/MergeText.h"
 
@@ -16,6 +15,31 @@ bool isDayBlock(const BlockMerge::Block& b)
     return !b.lines.isEmpty() && MergeText::trimmedLine(b.lines.front()).startsWith(u"## ");
 }
 
+// The key of a block without its occurrence number: the day, what kind of block, and the
+// entry's title or the whole heading or marker line.
+void appendStem(QString& key, QStringView head, BlockKind kind, const QString& day)
+{
+    switch (kind) {
+    case BlockKind::doneDay:
+        key.append(QLatin1String("day:")).append(head);
+        break;
+    case BlockKind::doneEntry:
+        key.append(day).append(QLatin1String("|entry:")).append(MergeText::titleView(head));
+        break;
+    default:
+        key.append(day).append(QLatin1String("|marker:")).append(head);
+        break;
+    }
+}
+
+QString stemOf(const BlockMerge::Block& b)
+{
+    QString stem;
+    const QStringView head = MergeText::trimmedLine(b.lines.front());
+    appendStem(stem, head, Blockify::doneKind(head), b.context.value_or(QString()));
+    return stem;
+}
+
 // A new entry on one side is the same as a new entry on the other only when the whole entry
 // line agrees: the same title done at another time is another entry.
 QString newStem(const BlockMerge::Block& b)
@@ -23,13 +47,13 @@ QString newStem(const BlockMerge::Block& b)
     if (MergeText::trimmedLine(b.lines.front()).startsWith(u"- [x] "))
         return b.context.value_or(QString()) + QStringLiteral("|entryline:")
             + MergeText::trimmedLine(b.lines.front()).toString();
-    return BaseAlignment::stemOf(b.key);
+    return stemOf(b);
 }
 
 const DocumentMerge::Grammar& doneGrammar()
 {
     // Nothing is paired in place: an entry replaced by another is two facts of the log.
-    static const DocumentMerge::Grammar g{cutLines, newStem, false};
+    static const DocumentMerge::Grammar g{cutLines, stemOf, newStem, false};
     return g;
 }
 
@@ -43,7 +67,7 @@ const BlockMerge::Block* findDay(const std::vector<BlockMerge::Block>& blocks, c
 
 } // namespace
 
-BlockMerge::Parsed cutLines(const QStringList& lines)
+BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed)
 {
     std::vector<RawBlock> raw = Blockify::blocks(lines, FileKind::done);
     BlockMerge::Parsed p;
@@ -54,27 +78,18 @@ BlockMerge::Parsed cutLines(const QStringList& lines)
         k = 1;
     }
     p.blocks.reserve(raw.size() - k);
-    QHash<QString, int> seen;
-    seen.reserve(qsizetype(raw.size()));
+    MergeText::KeyCounter keys(keyed ? qsizetype(raw.size()) : 0);
     QString day;
     for (; k < raw.size(); ++k) {
         const QStringView head = MergeText::trimmedLine(raw[k].lines.front());
-        QString stem;
-        switch (raw[k].kind) {
-        case BlockKind::doneDay:
+        if (raw[k].kind == BlockKind::doneDay)
             day = head.toString();
-            stem = QStringLiteral("day:") + day;
-            break;
-        case BlockKind::doneEntry:
-            stem = day + QStringLiteral("|entry:") + MergeText::titleOf(head);
-            break;
-        default:
-            stem = day + QStringLiteral("|marker:") + head.toString();
-            break;
-        }
-        const int n = seen[stem]++;
         BlockMerge::Block b;
-        b.key = stem + QStringLiteral("##") + QString::number(n);
+        if (keyed) {
+            b.key = MergeText::KeyCounter::start(day.size() + 8 + head.size());
+            appendStem(b.key, head, raw[k].kind, day);
+            keys.finish(b.key);
+        }
         b.lines = std::move(raw[k].lines);
         b.trailing = std::move(raw[k].trailing);
         b.context = day;
@@ -110,7 +125,8 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
         return DocumentMerge::sameSides(base, local, server, ids, doneGrammar());
     DocumentMerge::Sides sides = DocumentMerge::prepare(base, local, server, ids, doneGrammar());
     BlockMerge::detail::Settled settled =
-        BlockMerge::detail::settleAndOrder(sides.base, sides.local, sides.server, true, placeOrphan);
+        BlockMerge::detail::settleAndOrder(sides.base, sides.local, sides.server, true, placeOrphan,
+                                           &sides.texts);
     std::vector<BlockMerge::Block>& blocks = settled.blocks;
 
     // A day heading deleted on one side while the other added an entry under it comes back,
@@ -138,7 +154,7 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
         return !b.context || b.context->isEmpty();
     });
 
-    BlockMerge::detail::fitGaps(blocks, sides.local, sides.server);
+    BlockMerge::detail::fitGaps(blocks, sides.local, sides.server, &settled.localAt, &settled.serverAt);
     BlockMerge::Result r;
     r.overridden = settled.overridden;
     r.overrides = std::move(settled.overrides);

@@ -14,7 +14,8 @@ namespace corvantis::DoneMerge {
 // ("day:" + heading, "<day>|entry:" + title, "<day>|marker:" + line) with an occurrence
 // number; the context is the day heading above the block, empty above the first day.
 BlockMerge::Parsed cut(const QString& text);
-BlockMerge::Parsed cutLines(const QStringList& lines);
+// Without keys (`keyed` false) the cut holds what render verification compares, sooner.
+BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed = true);
 
 // Three-way merge with the completion rule; missing day headings are restored before their
 // entries, new days land above older ones, and loose blocks above the first day stay first.

@@ -28,11 +28,13 @@ BlockMerge::Parsed cutLines(const QStringList& lines)
         p.preamble.append(raw.front().trailing);
         k = 1;
     }
-    QHash<QString, int> seen;
+    MergeText::KeyCounter keys(qsizetype(raw.size()));
     for (; k < raw.size(); ++k) {
-        const QString heading = MergeText::trimmedLine(raw[k].lines.front()).toString();
+        const QStringView heading = MergeText::trimmedLine(raw[k].lines.front());
         BlockMerge::Block b;
-        b.key = heading + QStringLiteral("##") + QString::number(seen[heading]++);
+        b.key = MergeText::KeyCounter::start(heading.size());
+        b.key.append(heading);
+        keys.finish(b.key);
         b.lines = std::move(raw[k].lines);
         b.trailing = std::move(raw[k].trailing);
         p.blocks.push_back(std::move(b));
@@ -94,7 +96,7 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
         return heavier(local, server, base);
     }
     BlockMerge::detail::Settled settled = BlockMerge::detail::settleAndOrder(pb, pl, ps, false, {});
-    BlockMerge::detail::fitGaps(settled.blocks, pl, ps);
+    BlockMerge::detail::fitGaps(settled.blocks, pl, ps, &settled.localAt, &settled.serverAt);
     r.overridden = settled.overridden;
     r.overrides = std::move(settled.overrides);
     const QStringList preamble = BlockMerge::detail::preambleInto(r, pb, pl, ps);

@@ -3,6 +3,7 @@
 #include "ledger/Blockify.h"
 #include "util/Text.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -31,20 +32,47 @@ inline QStringView trimmedLine(QStringView line)
 
 // The title of a task or done-entry line: after the six-character checkbox, up to the first
 // "|", trimmed. Tokens never take part, so editing them keeps a block's key.
-inline QString titleOf(QStringView line)
+inline QStringView titleView(QStringView line)
 {
     QStringView t = trimmedLine(line).mid(6);
     const qsizetype bar = t.indexOf(u'|');
     if (bar >= 0)
         t = t.left(bar);
-    return Text::trimmed(t);
+    return Text::trimmedView(t);
+}
+inline QString titleOf(QStringView line)
+{
+    return titleView(line).toString();
 }
 
-// Note lines under a head line: not empty, indented by two spaces or a tab, not a head line.
-inline bool isNoteLine(QStringView line, bool (*isHead)(QStringView))
-{
-    return Blockify::isNoteLine(line, isHead);
-}
+// Cut keys: a stem, "##" and how many earlier blocks of the document had the same stem. A
+// cut makes one key per block, so the keys are built in place without temporary strings.
+class KeyCounter {
+public:
+    explicit KeyCounter(qsizetype blocks) { m_seen.reserve(blocks); }
+
+    // A key with room for its occurrence number; append the stem's parts, then finish().
+    static QString start(qsizetype stemSize)
+    {
+        QString key;
+        key.reserve(stemSize + 12);
+        return key;
+    }
+    // Appends "##" and the occurrence number. The counter looks at the key's own characters,
+    // which stay where they are: the key was given room for the number.
+    void finish(QString& key)
+    {
+        const int n = m_seen[QStringView(key)]++;
+        key.append(QLatin1String("##"));
+        if (n < 10)
+            key.append(QChar(u'0' + n));
+        else
+            key.append(QString::number(n));
+    }
+
+private:
+    QHash<QStringView, int> m_seen;
+};
 
 // The first line that is not blank, trimmed: how a whole version is named to the person.
 inline QString firstNonBlankLine(QStringView text)

@@ -1,6 +1,5 @@
 #include "sync/TodoMerge.h"
 
-#include "sync/BaseAlignment.h"
 #include "sync/DocumentMerge.h"
 #include "sync/MergeText.h"
 
@@ -14,7 +13,8 @@ const DocumentMerge::Grammar& todoGrammar()
 {
     static const DocumentMerge::Grammar g{
         cutLines,
-        [](const BlockMerge::Block& b) { return BaseAlignment::stemOf(b.key); },
+        [](const BlockMerge::Block& b) { return MergeText::titleOf(b.lines.front()); },
+        [](const BlockMerge::Block& b) { return MergeText::titleOf(b.lines.front()); },
         // A task changed in place keeps its identity, as the index keeps its id: a task ticked
         // on one device and renamed on the other is one task, not two.
         true,
@@ -24,7 +24,7 @@ const DocumentMerge::Grammar& todoGrammar()
 
 } // namespace
 
-BlockMerge::Parsed cutLines(const QStringList& lines)
+BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed)
 {
     std::vector<RawBlock> raw = Blockify::blocks(lines, FileKind::todos);
     BlockMerge::Parsed p;
@@ -35,13 +35,15 @@ BlockMerge::Parsed cutLines(const QStringList& lines)
         k = 1;
     }
     p.blocks.reserve(raw.size() - k);
-    QHash<QString, int> seen;
-    seen.reserve(qsizetype(raw.size()));
+    MergeText::KeyCounter keys(keyed ? qsizetype(raw.size()) : 0);
     for (; k < raw.size(); ++k) {
-        const QString title = MergeText::titleOf(raw[k].lines.front());
-        const int n = seen[title]++;
         BlockMerge::Block b;
-        b.key = title + QStringLiteral("##") + QString::number(n);
+        if (keyed) {
+            const QStringView title = MergeText::titleView(raw[k].lines.front());
+            b.key = MergeText::KeyCounter::start(title.size());
+            b.key.append(title);
+            keys.finish(b.key);
+        }
         b.lines = std::move(raw[k].lines);
         b.trailing = std::move(raw[k].trailing);
         p.blocks.push_back(std::move(b));
@@ -61,8 +63,9 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
         return DocumentMerge::sameSides(base, local, server, ids, todoGrammar());
     DocumentMerge::Sides sides = DocumentMerge::prepare(base, local, server, ids, todoGrammar());
     BlockMerge::detail::Settled settled =
-        BlockMerge::detail::settleAndOrder(sides.base, sides.local, sides.server, true, {});
-    BlockMerge::detail::fitGaps(settled.blocks, sides.local, sides.server);
+        BlockMerge::detail::settleAndOrder(sides.base, sides.local, sides.server, true, {}, &sides.texts);
+    BlockMerge::detail::fitGaps(settled.blocks, sides.local, sides.server, &settled.localAt,
+                                &settled.serverAt);
     BlockMerge::Result r;
     r.overridden = settled.overridden;
     r.overrides = std::move(settled.overrides);

@@ -15,7 +15,8 @@ namespace corvantis::TodoMerge {
 // the task line, its note lines, and the lines after them up to the next task line. The key is
 // the title, "##" and the title's occurrence number; no context, epoch 0.
 BlockMerge::Parsed cut(const QString& text);
-BlockMerge::Parsed cutLines(const QStringList& lines);
+// Without keys (`keyed` false) the cut holds what render verification compares, sooner.
+BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed = true);
 
 // Three-way merge with the completion rule. With `ids` that fit, blocks match by id; otherwise
 // each side is lined up with the base (see BaseAlignment) and blocks match by that.
