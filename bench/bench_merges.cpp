@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "BenchCollector.h"
+
 #include <iostream>
 
 using namespace corvantis;
@@ -168,21 +170,6 @@ void BM_GitMergeFile(benchmark::State& state, const QString& name)
         benchmark::DoNotOptimize(gitMerge(t).size());
 }
 
-// Keeps the median of each benchmark's repetitions, so the ratios can be printed at the end
-// of the same run; a shared machine makes single runs of the larger documents noisy.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    QMap<QString, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                ms[QString::fromStdString(r.run_name.function_name)] =
-                    r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -212,7 +199,7 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
     }
     benchmark::Initialize(&argc, argv);
-    Collector collector;
+    BenchCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 

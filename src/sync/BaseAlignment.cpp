@@ -85,24 +85,21 @@ std::vector<qsizetype> align(const BlockMerge::Parsed& base, const std::vector<s
         if (g.b0 == g.b1 || g.s0 == g.s1)
             continue;
         constexpr qsizetype repeated = -1;
-        QHash<TextRef, qsizetype> inBase;
-        inBase.reserve(g.b1 - g.b0);
-        for (qsizetype b = g.b0; b < g.b1; ++b) {
-            auto it = inBase.find(bt(b));
-            if (it == inBase.end())
-                inBase.insert(bt(b), b);
-            else
-                it.value() = repeated;
-        }
-        QHash<TextRef, qsizetype> inSide;
-        inSide.reserve(g.s1 - g.s0);
-        for (qsizetype s = g.s0; s < g.s1; ++s) {
-            auto it = inSide.find(st(s));
-            if (it == inSide.end())
-                inSide.insert(st(s), s);
-            else
-                it.value() = repeated;
-        }
+        // Each text of a range to where it stands, or `repeated` when it stands twice.
+        auto where = [](qsizetype from, qsizetype to, const auto& ref) {
+            QHash<TextRef, qsizetype> at;
+            at.reserve(to - from);
+            for (qsizetype i = from; i < to; ++i) {
+                auto it = at.find(ref(i));
+                if (it == at.end())
+                    at.insert(ref(i), i);
+                else
+                    it.value() = repeated;
+            }
+            return at;
+        };
+        const QHash<TextRef, qsizetype> inBase = where(g.b0, g.b1, bt);
+        const QHash<TextRef, qsizetype> inSide = where(g.s0, g.s1, st);
         std::vector<Pair> candidates;
         for (qsizetype s = g.s0; s < g.s1; ++s) {
             if (inSide.value(st(s)) != s)

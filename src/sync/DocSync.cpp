@@ -113,8 +113,13 @@ BlockMerge::Result merge(const QString& name, const QString& local, const QStrin
         r.text = Text::trimmedBlockView(local).isEmpty() ? server : LearnedParser::unionOf(local, server);
         return r;
     }
-    if (name == u"ideas.md")
+    if (name == u"ideas.md") {
+        if (Text::trimmedBlockView(local).isEmpty()) {
+            r.text = server;
+            return r;
+        }
         return ideas(local, server, base);
+    }
     if (name == u"briefing.md") {
         r.text = server;
         if (!Text::trimmedBlockView(local).isEmpty() && local != base) {

@@ -7,6 +7,25 @@
 
 namespace corvantis::DocumentMerge {
 
+BlockMerge::Parsed fromLedger(std::vector<RawBlock> raw)
+{
+    BlockMerge::Parsed p;
+    size_t k = 0;
+    if (!raw.empty() && raw.front().kind == BlockKind::text) {
+        p.preamble = std::move(raw.front().lines);
+        p.preamble.append(raw.front().trailing);
+        k = 1;
+    }
+    p.blocks.reserve(raw.size() - k);
+    for (; k < raw.size(); ++k) {
+        BlockMerge::Block b;
+        b.lines = std::move(raw[k].lines);
+        b.trailing = std::move(raw[k].trailing);
+        p.blocks.push_back(std::move(b));
+    }
+    return p;
+}
+
 BlockMerge::Result sameSides(const QString& base, const QString& local, const QString& server,
                              const std::optional<BlockIdentity>& ids, const Grammar& grammar)
 {
@@ -60,6 +79,14 @@ Sides prepare(const QString& base, const QString& local, const QString& server,
     return sides;
 }
 
+QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>& blocks, bool finalBreak)
+{
+    QString text = BlockMerge::detail::render(preamble, blocks);
+    if (finalBreak)
+        text.append(u'\n');
+    return text;
+}
+
 void finish(BlockMerge::Result& result, const QStringList& preamble,
             std::vector<BlockMerge::Block> blocks, bool finalBreak)
 {
@@ -68,14 +95,10 @@ void finish(BlockMerge::Result& result, const QStringList& preamble,
         DocLines::own(b.lines);
         DocLines::own(b.trailing);
     }
-    if (finalBreak && !blocks.empty()) {
+    result.text = render(preamble, blocks, finalBreak);
+    // The final break is the last block's empty trailing line, as a cut of the text has it.
+    if (finalBreak && !blocks.empty())
         blocks.back().trailing.append(QString());
-        result.text = BlockMerge::detail::render(preamble, blocks);
-    } else {
-        result.text = BlockMerge::detail::render(preamble, blocks);
-        if (finalBreak)
-            result.text.append(u'\n');
-    }
     result.blocks = std::move(blocks);
 }
 

@@ -2,6 +2,7 @@
 
 #include "sync/BlockIdentity.h"
 #include "sync/BlockMerge.h"
+#include "ledger/Blockify.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,10 @@
 // The steps the task-list and done-log three-way merges share: equal sides, the final line
 // break held apart, lining the sides up with the base, and block identities.
 namespace corvantis::DocumentMerge {
+
+// The block ledger's cut as a merge cut: its leading free text is the preamble, and every
+// other block becomes a merge block (no key or context yet, epoch 0), in order.
+BlockMerge::Parsed fromLedger(std::vector<RawBlock> raw);
 
 struct Grammar {
     std::function<BlockMerge::Parsed(const QStringList&, bool keyed)> cutLines;
@@ -36,6 +41,9 @@ struct Sides {
 // lines borrow the texts' characters: the texts must outlive the sides.
 Sides prepare(const QString& base, const QString& local, const QString& server,
               const std::optional<BlockIdentity>& ids, const Grammar& grammar);
+
+// The merged text: preamble and blocks, and the final line break given back.
+QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>& blocks, bool finalBreak);
 
 // Renders the merged blocks, gives the text its final line break back and makes the blocks
 // own their lines.

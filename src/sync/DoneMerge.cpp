@@ -69,31 +69,20 @@ const BlockMerge::Block* findDay(const std::vector<BlockMerge::Block>& blocks, c
 
 BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed)
 {
-    std::vector<RawBlock> raw = Blockify::blocks(lines, FileKind::done);
-    BlockMerge::Parsed p;
-    size_t k = 0;
-    if (!raw.empty() && raw.front().kind == BlockKind::text) {
-        p.preamble = std::move(raw.front().lines);
-        p.preamble.append(raw.front().trailing);
-        k = 1;
-    }
-    p.blocks.reserve(raw.size() - k);
-    MergeText::KeyCounter keys(keyed ? qsizetype(raw.size()) : 0);
+    BlockMerge::Parsed p = DocumentMerge::fromLedger(Blockify::blocks(lines, FileKind::done));
+    MergeText::KeyCounter keys(keyed ? qsizetype(p.blocks.size()) : 0);
     QString day;
-    for (; k < raw.size(); ++k) {
-        const QStringView head = MergeText::trimmedLine(raw[k].lines.front());
-        if (raw[k].kind == BlockKind::doneDay)
+    for (BlockMerge::Block& b : p.blocks) {
+        const QStringView head = MergeText::trimmedLine(b.lines.front());
+        const BlockKind kind = Blockify::doneKind(head);
+        if (kind == BlockKind::doneDay)
             day = head.toString();
-        BlockMerge::Block b;
+        b.context = day;
         if (keyed) {
             b.key = MergeText::KeyCounter::start(day.size() + 8 + head.size());
-            appendStem(b.key, head, raw[k].kind, day);
+            appendStem(b.key, head, kind, day);
             keys.finish(b.key);
         }
-        b.lines = std::move(raw[k].lines);
-        b.trailing = std::move(raw[k].trailing);
-        b.context = day;
-        p.blocks.push_back(std::move(b));
     }
     return p;
 }

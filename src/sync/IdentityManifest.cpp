@@ -1,6 +1,7 @@
 #include "sync/IdentityManifest.h"
 
 #include "util/DocSyncHash.h"
+#include "util/StrictJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,21 +9,10 @@
 #include <QJsonParseError>
 #include <QSet>
 #include <algorithm>
-#include <cmath>
 
 namespace corvantis {
 
 namespace {
-
-std::optional<qint64> integral(const QJsonValue& v)
-{
-    if (!v.isDouble())
-        return std::nullopt;
-    const double d = v.toDouble();
-    if (!std::isfinite(d) || std::floor(d) != d || std::fabs(d) >= 9.2233720368547758e18)
-        return std::nullopt;
-    return v.toInteger(static_cast<qint64>(d));
-}
 
 bool isHexFingerprint(const QString& h)
 {
@@ -74,21 +64,15 @@ std::optional<IdentityManifest::File> decodeFile(const QJsonValue& value)
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject o = value.toObject();
+    StrictJson::Reader r(o);
     IdentityManifest::File f;
-    const QJsonValue path = o.value(QStringLiteral("path"));
+    f.path = r.text(QStringLiteral("path"));
+    f.docRev = r.integer(QStringLiteral("doc_rev"));
+    f.idx = r.optionalText(QStringLiteral("idx"));
     const QJsonValue ids = o.value(QStringLiteral("ids"));
     const QJsonValue epochs = o.value(QStringLiteral("epochs"));
-    const auto rev = integral(o.value(QStringLiteral("doc_rev")));
-    if (!path.isString() || !ids.isArray() || !epochs.isObject() || !rev)
+    if (!r.ok() || !ids.isArray() || !epochs.isObject())
         return std::nullopt;
-    f.path = path.toString();
-    f.docRev = *rev;
-    if (o.contains(QStringLiteral("idx"))) {
-        const QJsonValue idx = o.value(QStringLiteral("idx"));
-        if (!idx.isString())
-            return std::nullopt;
-        f.idx = idx.toString();
-    }
     const QJsonArray list = ids.toArray();
     f.ids.reserve(size_t(list.size()));
     for (const QJsonValue& e : list) {
@@ -100,12 +84,11 @@ std::optional<IdentityManifest::File> decodeFile(const QJsonValue& value)
         f.ids.push_back({pair[0].toString(), pair[1].toString()});
     }
     const QJsonObject map = epochs.toObject();
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        const auto e = integral(it.value());
-        if (!e)
-            return std::nullopt;
-        f.epochs.insert(it.key(), *e);
-    }
+    StrictJson::Reader values(map);
+    for (auto it = map.begin(); it != map.end(); ++it)
+        f.epochs.insert(it.key(), values.integer(it.key()));
+    if (!values.ok())
+        return std::nullopt;
     return f;
 }
 
@@ -121,14 +104,13 @@ std::optional<IdentityManifest> IdentityManifest::decode(const QString& text, co
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return std::nullopt;
     const QJsonObject o = doc.object();
-    const auto v = integral(o.value(QStringLiteral("v")));
-    const QJsonValue sc = o.value(QStringLiteral("scope"));
-    const QJsonValue files = o.value(QStringLiteral("files"));
-    if (!v || !sc.isString() || !files.isArray())
-        return std::nullopt;
+    StrictJson::Reader r(o);
     IdentityManifest m;
-    m.v = *v;
-    m.scope = sc.toString();
+    m.v = r.integer(QStringLiteral("v"));
+    m.scope = r.text(QStringLiteral("scope"));
+    const QJsonValue files = o.value(QStringLiteral("files"));
+    if (!r.ok() || !files.isArray())
+        return std::nullopt;
     for (const QJsonValue& f : files.toArray()) {
         auto file = decodeFile(f);
         if (!file)

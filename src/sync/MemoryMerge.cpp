@@ -19,25 +19,14 @@ bool isSectionHead(QStringView line)
 
 BlockMerge::Parsed cutLines(const QStringList& lines)
 {
-    std::vector<RawBlock> raw = Blockify::cut(lines, isSectionHead,
-                                              [](QStringView) { return BlockKind::marker; }, false);
-    BlockMerge::Parsed p;
-    size_t k = 0;
-    if (!raw.empty() && raw.front().kind == BlockKind::text) {
-        p.preamble = std::move(raw.front().lines);
-        p.preamble.append(raw.front().trailing);
-        k = 1;
-    }
-    MergeText::KeyCounter keys(qsizetype(raw.size()));
-    for (; k < raw.size(); ++k) {
-        const QStringView heading = MergeText::trimmedLine(raw[k].lines.front());
-        BlockMerge::Block b;
+    BlockMerge::Parsed p = DocumentMerge::fromLedger(
+        Blockify::cut(lines, isSectionHead, [](QStringView) { return BlockKind::marker; }, false));
+    MergeText::KeyCounter keys(qsizetype(p.blocks.size()));
+    for (BlockMerge::Block& b : p.blocks) {
+        const QStringView heading = MergeText::trimmedLine(b.lines.front());
         b.key = MergeText::KeyCounter::start(heading.size());
         b.key.append(heading);
         keys.finish(b.key);
-        b.lines = std::move(raw[k].lines);
-        b.trailing = std::move(raw[k].trailing);
-        p.blocks.push_back(std::move(b));
     }
     return p;
 }
@@ -100,10 +89,9 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
     r.overridden = settled.overridden;
     r.overrides = std::move(settled.overrides);
     const QStringList preamble = BlockMerge::detail::preambleInto(r, pb, pl, ps);
-    DocumentMerge::finish(r, preamble, std::move(settled.blocks),
-                          DocLines::mergeFinalBreak(b.finalBreak, l.finalBreak, s.finalBreak));
     // A memory merge is never re-cut, so it carries no blocks.
-    r.blocks.reset();
+    r.text = DocumentMerge::render(preamble, settled.blocks,
+                                   DocLines::mergeFinalBreak(b.finalBreak, l.finalBreak, s.finalBreak));
     return r;
 }
 

@@ -3,6 +3,7 @@
 #include "sync/SyncLog.h"
 #include "util/SharedFile.h"
 #include "util/StrictJson.h"
+#include "util/SupportPaths.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -40,6 +41,17 @@ bool keepPrivate(const QString& folder, QString* error)
 }
 
 } // namespace
+
+SyncBaseStore SyncBaseStore::inSupportFolder()
+{
+    return {SupportPaths::supportFolder()};
+}
+
+bool SyncBaseStore::remove(const QString& scope) const
+{
+    const QString file = fileFor(scope);
+    return QFile::remove(file) || !QFile::exists(file);
+}
 
 QString SyncBaseStore::fileFor(const QString& scope) const
 {

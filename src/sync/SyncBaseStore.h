@@ -15,6 +15,9 @@ namespace corvantis {
 struct SyncBaseStore {
     QString directory; // the folder that holds sync-state.json
 
+    // The store in the app's support folder, where sync-state.json lives.
+    static SyncBaseStore inSupportFolder();
+
     struct Read {
         QString content;                // empty when there is no valid base
         std::optional<QStringList> ids; // none when there is no valid base or none were stored
@@ -30,6 +33,8 @@ struct SyncBaseStore {
     // (logged) when it could not be stored, leaving any earlier file as it was.
     std::optional<QString> write(const QString& scope, const QString& content,
                                  const std::optional<QStringList>& ids) const;
+    // Deletes the scope's base, as clearing an agreement does; true when none is left.
+    bool remove(const QString& scope) const;
 };
 
 } // namespace corvantis

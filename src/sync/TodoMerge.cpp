@@ -26,27 +26,15 @@ const DocumentMerge::Grammar& todoGrammar()
 
 BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed)
 {
-    std::vector<RawBlock> raw = Blockify::blocks(lines, FileKind::todos);
-    BlockMerge::Parsed p;
-    size_t k = 0;
-    if (!raw.empty() && raw.front().kind == BlockKind::text) {
-        p.preamble = std::move(raw.front().lines);
-        p.preamble.append(raw.front().trailing);
-        k = 1;
-    }
-    p.blocks.reserve(raw.size() - k);
-    MergeText::KeyCounter keys(keyed ? qsizetype(raw.size()) : 0);
-    for (; k < raw.size(); ++k) {
-        BlockMerge::Block b;
-        if (keyed) {
-            const QStringView title = MergeText::titleView(raw[k].lines.front());
-            b.key = MergeText::KeyCounter::start(title.size());
-            b.key.append(title);
-            keys.finish(b.key);
-        }
-        b.lines = std::move(raw[k].lines);
-        b.trailing = std::move(raw[k].trailing);
-        p.blocks.push_back(std::move(b));
+    BlockMerge::Parsed p = DocumentMerge::fromLedger(Blockify::blocks(lines, FileKind::todos));
+    if (!keyed)
+        return p;
+    MergeText::KeyCounter keys(qsizetype(p.blocks.size()));
+    for (BlockMerge::Block& b : p.blocks) {
+        const QStringView title = MergeText::titleView(b.lines.front());
+        b.key = MergeText::KeyCounter::start(title.size());
+        b.key.append(title);
+        keys.finish(b.key);
     }
     return p;
 }

@@ -80,6 +80,12 @@ TEST(DocSyncMerge, BaseLessByDocument)
     EXPECT_EQ(DocSync::merge("done.md", doc({"## 2024-05-01", "- [x] a"}), doc({"## 2024-05-01", "- [x] b"})).text,
               doc({"## 2024-05-01", "- [x] a", "- [x] b"}));
     EXPECT_FALSE(DocSync::merge("todos.md", "a", "b").blocks);
+    // A CR LF list keeps its breaks and its notes: no empty line between a task and its notes.
+    EXPECT_EQ(DocSync::merge("todos.md", "- [ ] a\r\n  note\r\n", "- [ ] b\r\n  why\r\n").text,
+              QStringLiteral("- [ ] a\r\n  note\r\n- [ ] b\r\n  why\r\n"));
+    // Nothing local to keep: the other side's text as it stands.
+    const QString ideas = QStringLiteral("# Ideas\n\nhand-written\n<!-- id: i1 created: 2024-05-01T10:00 -->\n## A\nbody\n");
+    EXPECT_EQ(DocSync::merge("ideas.md", "\n", ideas).text, ideas);
 }
 
 // Equal texts merge to that text, byte for byte: otherwise the first agreement of every

@@ -54,6 +54,16 @@ TEST_F(SyncBaseStoreTest, WritesAPrivateFileAndReadsItBackWhileItMatches)
     EXPECT_EQ(store.read(scope, stateFor(hash)), (SyncBaseStore::Read{text, std::nullopt, false}));
 }
 
+TEST_F(SyncBaseStoreTest, RemovingABaseAndTheSupportFolder)
+{
+    ASSERT_TRUE(store.write(scope, "x", std::nullopt));
+    EXPECT_TRUE(store.remove(scope));
+    EXPECT_FALSE(QFile::exists(store.fileFor(scope)));
+    EXPECT_TRUE(store.remove(scope)) << "nothing left to remove";
+    const test::ScopedEnv data("XDG_DATA_HOME", QFile::encodeName(dir.path() + "/data"));
+    EXPECT_EQ(SyncBaseStore::inSupportFolder().directory, dir.path() + "/data/Corvantis");
+}
+
 TEST_F(SyncBaseStoreTest, AFolderLeftOpenIsNarrowedBeforeABaseGoesIn)
 {
     ASSERT_TRUE(QDir().mkpath(store.directory + "/sync-bases"));
