@@ -13,7 +13,7 @@ struct Gap {
 
 using Pair = std::pair<qsizetype, qsizetype>; // (base, side)
 
-// A block's text as a hash key: equal hashes are confirmed line by line.
+// A block's text where blocks are compared one by one: equal hashes confirmed line by line.
 struct TextRef {
     const BlockMerge::Block* block;
     size_t hash;
@@ -22,10 +22,6 @@ struct TextRef {
         return a.hash == b.hash && BlockMerge::detail::sameText(*a.block, *b.block);
     }
 };
-size_t qHash(const TextRef& t, size_t seed = 0) noexcept
-{
-    return t.hash ^ seed;
-}
 
 // The longest chain of pairs increasing in both indices; `pairs` come in side order.
 std::vector<Pair> longestChain(const std::vector<Pair>& pairs)
@@ -85,26 +81,27 @@ std::vector<qsizetype> align(const BlockMerge::Parsed& base, const std::vector<s
         if (g.b0 == g.b1 || g.s0 == g.s1)
             continue;
         constexpr qsizetype repeated = -1;
-        // Each text of a range to where it stands, or `repeated` when it stands twice.
-        auto where = [](qsizetype from, qsizetype to, const auto& ref) {
-            QHash<TextRef, qsizetype> at;
+        // Each text of a range (by its hash: a collision only pairs two blocks that settling
+        // then sees as an edit) to where it stands, or `repeated` when it stands twice.
+        auto where = [](qsizetype from, qsizetype to, const std::vector<size_t>& hashes) {
+            QHash<size_t, qsizetype> at;
             at.reserve(to - from);
             for (qsizetype i = from; i < to; ++i) {
-                auto it = at.find(ref(i));
+                auto it = at.find(hashes[size_t(i)]);
                 if (it == at.end())
-                    at.insert(ref(i), i);
+                    at.insert(hashes[size_t(i)], i);
                 else
                     it.value() = repeated;
             }
             return at;
         };
-        const QHash<TextRef, qsizetype> inBase = where(g.b0, g.b1, bt);
-        const QHash<TextRef, qsizetype> inSide = where(g.s0, g.s1, st);
+        const QHash<size_t, qsizetype> inBase = where(g.b0, g.b1, bh);
+        const QHash<size_t, qsizetype> inSide = where(g.s0, g.s1, sh);
         std::vector<Pair> candidates;
         for (qsizetype s = g.s0; s < g.s1; ++s) {
-            if (inSide.value(st(s)) != s)
+            if (inSide.value(sh[size_t(s)]) != s)
                 continue;
-            const qsizetype b = inBase.value(st(s), repeated);
+            const qsizetype b = inBase.value(sh[size_t(s)], repeated);
             if (b != repeated)
                 candidates.emplace_back(b, s);
         }

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <unordered_map>
 
 namespace corvantis::BlockMerge {
 
@@ -32,11 +33,9 @@ class Settler {
 public:
     Settler(const Parsed& base, const Parsed& local, const Parsed& server, bool completion,
             const detail::Texts* texts)
-        : m_base(base), m_local(local), m_server(server), m_completion(completion)
+        : m_base(base), m_local(local), m_server(server), m_completion(completion),
+          m_keys(base, local, server)
     {
-        index(base, m_bi);
-        index(local, m_li);
-        index(server, m_si);
         if (!texts) {
             m_own = {detail::textHashes(base), detail::textHashes(local), detail::textHashes(server)};
             texts = &m_own;
@@ -50,76 +49,82 @@ public:
     {
         const auto& L = m_local.blocks;
         const auto& S = m_server.blocks;
-        // Each key is looked up once; the positions serve settling, ordering and the gaps.
-        std::vector<qsizetype> serverOfLocal(L.size()), localOfServer(S.size());
-        std::vector<std::optional<Block>> fromLocal(L.size());
+        const detail::KeyIds& k = m_keys;
+        // Local order rules: survivors of local keys are settled straight into their places.
+        std::vector<Block> order;
+        std::vector<int> orderIds;
+        order.reserve(L.size());
+        orderIds.reserve(L.size());
+        std::vector<qsizetype> placedAt(L.size(), -1); // local index to its place in `order`
         for (size_t i = 0; i < L.size(); ++i) {
-            serverOfLocal[i] = m_si.value(L[i].key, -1);
-            fromLocal[i] = settle(m_bi.value(L[i].key, -1), qsizetype(i), serverOfLocal[i]);
-        }
-        std::vector<std::optional<Block>> fromServer(S.size());
-        for (size_t j = 0; j < S.size(); ++j) {
-            localOfServer[j] = m_li.value(S[j].key, -1);
-            if (localOfServer[j] < 0)
-                fromServer[j] = settle(m_bi.value(S[j].key, -1), -1, qsizetype(j));
+            const int id = k.local[i];
+            std::optional<Block> kept = settle(k.baseAt[size_t(id)], qsizetype(i), k.serverAt[size_t(id)]);
+            if (!kept)
+                continue;
+            placedAt[i] = qsizetype(order.size());
+            order.push_back(std::move(*kept));
+            orderIds.push_back(id);
         }
 
-        // Local order rules; each server-only survivor follows its nearest surviving server
-        // predecessor, and runs of them keep the server's order.
-        std::vector<Block> order;
-        order.reserve(L.size());
-        std::vector<qsizetype> placedAt(L.size(), -1); // local index to its place in `order`
-        for (size_t i = 0; i < L.size(); ++i)
-            if (fromLocal[i]) {
-                placedAt[i] = qsizetype(order.size());
-                order.push_back(std::move(*fromLocal[i]));
-            }
-        std::vector<std::vector<Block>> after(order.size());
-        std::vector<Block> orphans; // the run that starts without an anchor
+        // Each server-only survivor follows its nearest surviving server predecessor, and runs
+        // of them keep the server's order. They are few: kept by where they go, not by index.
+        using Run = std::vector<std::pair<Block, int>>;
+        std::unordered_map<qsizetype, Run> after; // place in `order` to the run after it
+        Run orphans; // the run that starts without an anchor
         qsizetype orphanAt = -1; // the orphans go before order[orphanAt]; -1: at the end
-        std::vector<Block>* run = nullptr;
+        Run* run = nullptr;
         for (size_t j = 0; j < S.size(); ++j) {
-            const qsizetype l = localOfServer[j];
+            const int id = k.server[j];
+            const qsizetype l = k.localAt[size_t(id)];
             if (l >= 0 && placedAt[size_t(l)] >= 0) {
-                run = &after[size_t(placedAt[size_t(l)])];
+                run = nullptr;
+                m_anchor = placedAt[size_t(l)];
                 continue;
             }
-            if (!fromServer[j])
+            if (l >= 0)
+                continue; // a local key that did not survive: the anchor stays
+            std::optional<Block> kept = settle(k.baseAt[size_t(id)], -1, qsizetype(j));
+            if (!kept)
                 continue;
             if (!run) {
-                const std::optional<qsizetype> at = placer ? placer(*fromServer[j], order) : std::nullopt;
-                if (at && *at >= 0 && *at < qsizetype(order.size()))
-                    orphanAt = *at;
-                run = &orphans;
+                if (m_anchor >= 0) {
+                    run = &after[m_anchor];
+                } else {
+                    const std::optional<qsizetype> at = placer ? placer(*kept, order) : std::nullopt;
+                    if (at && *at >= 0 && *at < qsizetype(order.size()))
+                        orphanAt = *at;
+                    run = &orphans;
+                }
             }
-            run->push_back(std::move(*fromServer[j]));
+            run->emplace_back(std::move(*kept), id);
         }
 
         detail::Settled out;
         out.blocks.reserve(order.size() + orphans.size() + 8);
+        out.ids.reserve(order.size() + orphans.size() + 8);
+        auto append = [&out](Run& r) {
+            for (auto& [b, id] : r) {
+                out.blocks.push_back(std::move(b));
+                out.ids.push_back(id);
+            }
+        };
         for (size_t p = 0; p < order.size(); ++p) {
             if (orphanAt == qsizetype(p))
-                std::move(orphans.begin(), orphans.end(), std::back_inserter(out.blocks));
+                append(orphans);
             out.blocks.push_back(std::move(order[p]));
-            std::move(after[p].begin(), after[p].end(), std::back_inserter(out.blocks));
+            out.ids.push_back(orderIds[p]);
+            if (const auto a = after.find(qsizetype(p)); a != after.end())
+                append(a->second);
         }
         if (orphanAt < 0)
-            std::move(orphans.begin(), orphans.end(), std::back_inserter(out.blocks));
+            append(orphans);
         out.overridden = m_overridden;
         out.overrides = std::move(m_overrides);
-        out.localAt = std::move(m_li);
-        out.serverAt = std::move(m_si);
+        out.keys = std::move(m_keys);
         return out;
     }
 
 private:
-    static void index(const Parsed& p, QHash<QString, qsizetype>& at)
-    {
-        at.reserve(qsizetype(p.blocks.size()));
-        for (size_t i = 0; i < p.blocks.size(); ++i)
-            at.insert(p.blocks[i].key, qsizetype(i));
-    }
-
     std::optional<Block> settle(qsizetype b, qsizetype l, qsizetype s)
     {
         const Block* B = b >= 0 ? &m_base.blocks[size_t(b)] : nullptr;
@@ -181,7 +186,8 @@ private:
     const Parsed& m_local;
     const Parsed& m_server;
     const bool m_completion;
-    QHash<QString, qsizetype> m_bi, m_li, m_si;
+    detail::KeyIds m_keys;
+    qsizetype m_anchor = -1; // the place in the local order the server walk last passed
     detail::Texts m_own;
     const std::vector<size_t>* m_tb = nullptr;
     const std::vector<size_t>* m_tl = nullptr;
@@ -326,7 +332,7 @@ Result threeWay(const Parsed& base, const Parsed& local, const Parsed& server, b
                 const Placer& placeOrphan)
 {
     detail::Settled settled = detail::settleAndOrder(base, local, server, completion, placeOrphan);
-    detail::fitGaps(settled.blocks, local, server, &settled.localAt, &settled.serverAt);
+    detail::fitGaps(settled, local, server);
     Result r;
     r.overridden = settled.overridden;
     r.overrides = std::move(settled.overrides);
@@ -429,41 +435,52 @@ bool rawEqual(const Block& a, const Block& b)
 }
 
 
-void fitGaps(std::vector<Block>& merged, const Parsed& local, const Parsed& server,
-             const QHash<QString, qsizetype>* localAt, const QHash<QString, qsizetype>* serverAt)
+KeyIds::KeyIds(const Parsed& b, const Parsed& l, const Parsed& s)
 {
-    QHash<QString, qsizetype> ownLocal, ownServer;
-    if (!localAt || !serverAt) {
-        ownLocal.reserve(qsizetype(local.blocks.size()));
-        ownServer.reserve(qsizetype(server.blocks.size()));
-        for (size_t i = 0; i < local.blocks.size(); ++i)
-            ownLocal.insert(local.blocks[i].key, qsizetype(i));
-        for (size_t j = 0; j < server.blocks.size(); ++j)
-            ownServer.insert(server.blocks[j].key, qsizetype(j));
-        localAt = &ownLocal;
-        serverAt = &ownServer;
-    }
-    const QHash<QString, qsizetype>& li = *localAt;
-    const QHash<QString, qsizetype>& si = *serverAt;
-    // Whether `key` is followed by `next` (none: the end of the document) on one side.
-    auto followedBy = [](const std::vector<Block>& side, const QHash<QString, qsizetype>& at,
-                         const QString& key, const QString* next) {
-        const auto it = at.constFind(key);
-        if (it == at.cend())
+    idOf.reserve(qsizetype(b.blocks.size() + l.blocks.size() / 8 + s.blocks.size() / 8 + 16));
+    auto intern = [this](const Parsed& side, std::vector<int>& ids) {
+        ids.reserve(side.blocks.size());
+        for (const Block& block : side.blocks) {
+            auto it = idOf.find(block.key);
+            if (it == idOf.end())
+                it = idOf.insert(block.key, int(idOf.size()));
+            ids.push_back(it.value());
+        }
+    };
+    intern(b, base);
+    intern(l, local);
+    intern(s, server);
+    auto place = [n = idOf.size()](const std::vector<int>& ids, std::vector<qsizetype>& at) {
+        at.assign(size_t(n), -1);
+        for (size_t i = 0; i < ids.size(); ++i)
+            at[size_t(ids[i])] = qsizetype(i);
+    };
+    place(base, baseAt);
+    place(local, localAt);
+    place(server, serverAt);
+}
+
+void fitGaps(Settled& settled, const Parsed& local, const Parsed& server)
+{
+    const KeyIds& k = settled.keys;
+    std::vector<Block>& merged = settled.blocks;
+    // Whether the block `id` is followed by the block `next` (-1: the end) on one side.
+    auto followedBy = [](const std::vector<int>& sideIds, const std::vector<qsizetype>& at, int id, int next) {
+        const qsizetype i = at[size_t(id)];
+        if (i < 0)
             return false;
-        const size_t after = size_t(it.value()) + 1;
-        if (after == side.size())
-            return next == nullptr;
-        return next != nullptr && side[after].key == *next;
+        const size_t after = size_t(i) + 1;
+        return after == sideIds.size() ? next < 0 : sideIds[after] == next;
     };
     for (size_t p = 0; p < merged.size(); ++p) {
-        const QString* next = p + 1 < merged.size() ? &merged[p + 1].key : nullptr;
-        const bool inLocal = followedBy(local.blocks, li, merged[p].key, next);
-        const bool inServer = followedBy(server.blocks, si, merged[p].key, next);
+        const int id = settled.ids[p];
+        const int next = p + 1 < merged.size() ? settled.ids[p + 1] : -1;
+        const bool inLocal = followedBy(k.local, k.localAt, id, next);
+        const bool inServer = followedBy(k.server, k.serverAt, id, next);
         if (inLocal == inServer)
             continue;
-        const Block& source = inLocal ? local.blocks[size_t(li.value(merged[p].key))]
-                                      : server.blocks[size_t(si.value(merged[p].key))];
+        const Block& source = inLocal ? local.blocks[size_t(k.localAt[size_t(id)])]
+                                      : server.blocks[size_t(k.serverAt[size_t(id)])];
         QStringList& trailing = merged[p].trailing;
         const qsizetype own = blankTail(trailing);
         const qsizetype theirs = blankTail(source.trailing);

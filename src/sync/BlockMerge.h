@@ -88,11 +88,22 @@ QString unstamped(const Block& block);
 // loose blocks between ordering and rendering.
 namespace detail {
 
+// The keys of one merge as small numbers: every key of the three sides is looked up once,
+// and settling, ordering and the gaps then index plain vectors.
+struct KeyIds {
+    QHash<QString, int> idOf;
+    std::vector<int> base, local, server;         // the id of each side's block
+    std::vector<qsizetype> baseAt, localAt, serverAt; // by id: the block's index, or -1
+    KeyIds(const Parsed& base, const Parsed& local, const Parsed& server);
+    KeyIds() = default;
+};
+
 struct Settled {
     std::vector<Block> blocks; // in output order
+    std::vector<int> ids;      // the key id of each output block
     int overridden = 0;
     std::vector<MergeOverride> overrides;
-    QHash<QString, qsizetype> localAt, serverAt; // key to index in the local and server cuts
+    KeyIds keys;
 };
 // Comparison texts without building them: a hash per block over its text's lines, and an
 // equality that walks the lines of two blocks. Re-keying leaves both valid, so a merge hashes
@@ -110,10 +121,7 @@ bool rawEqual(const Block& a, const Block& b);
 // Blank lines between blocks belong to the block above them. When the block after one in the
 // output is its successor on one side only, its closing blank lines are taken from that side,
 // so a block inserted after another does not bring a second separator.
-// `localAt` and `serverAt` (from Settled) spare indexing the sides again.
-void fitGaps(std::vector<Block>& merged, const Parsed& local, const Parsed& server,
-             const QHash<QString, qsizetype>* localAt = nullptr,
-             const QHash<QString, qsizetype>* serverAt = nullptr);
+void fitGaps(Settled& settled, const Parsed& local, const Parsed& server);
 QString render(const QStringList& preamble, const std::vector<Block>& blocks);
 // The merged preamble; a conflicting change of both sides is counted and listed in `r`.
 QStringList preambleInto(Result& r, const Parsed& base, const Parsed& local, const Parsed& server);

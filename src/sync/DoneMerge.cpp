@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 
 namespace corvantis::DoneMerge {
 
@@ -117,6 +118,7 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
         BlockMerge::detail::settleAndOrder(sides.base, sides.local, sides.server, true, placeOrphan,
                                            &sides.texts);
     std::vector<BlockMerge::Block>& blocks = settled.blocks;
+    std::vector<int>& keyIds = settled.ids;
 
     // A day heading deleted on one side while the other added an entry under it comes back,
     // right before the first block of that day.
@@ -124,10 +126,15 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
     for (const BlockMerge::Block& b : blocks)
         if (isDayBlock(b))
             present.insert(b.context.value_or(QString()));
+    const QChar* checked = nullptr; // the blocks of one day share their context's characters
     for (size_t i = 0; i < blocks.size(); ++i) {
-        const QString day = blocks[i].context.value_or(QString());
-        if (day.isEmpty() || present.contains(day))
+        if (!blocks[i].context || blocks[i].context->isEmpty() || blocks[i].context->constData() == checked)
             continue;
+        const QString day = *blocks[i].context;
+        if (present.contains(day)) {
+            checked = day.constData();
+            continue;
+        }
         const BlockMerge::Block* heading = findDay(sides.local.blocks, day);
         if (!heading)
             heading = findDay(sides.server.blocks, day);
@@ -136,14 +143,30 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
         if (!heading)
             continue;
         blocks.insert(blocks.begin() + qsizetype(i), *heading);
+        keyIds.insert(keyIds.begin() + qsizetype(i), settled.keys.idOf.value(heading->key, -1));
         present.insert(day);
         ++i;
     }
-    std::stable_partition(blocks.begin(), blocks.end(), [](const BlockMerge::Block& b) {
-        return !b.context || b.context->isEmpty();
-    });
+    // Loose blocks from above the first day stay first (mostly they already are).
+    auto loose = [](const BlockMerge::Block& b) { return !b.context || b.context->isEmpty(); };
+    if (!std::is_partitioned(blocks.begin(), blocks.end(), loose)) {
+        std::vector<size_t> order(blocks.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_partition(order.begin(), order.end(), [&](size_t i) { return loose(blocks[i]); });
+        std::vector<BlockMerge::Block> arranged;
+        std::vector<int> arrangedIds;
+        arranged.reserve(blocks.size());
+        arrangedIds.reserve(blocks.size());
+        for (size_t i : order) {
+            arranged.push_back(std::move(blocks[i]));
+            arrangedIds.push_back(keyIds[i]);
+        }
+        blocks = std::move(arranged);
+        keyIds = std::move(arrangedIds);
+    }
 
-    BlockMerge::detail::fitGaps(blocks, sides.local, sides.server, &settled.localAt, &settled.serverAt);
+    BlockMerge::detail::fitGaps(settled, sides.local, sides.server);
     BlockMerge::Result r;
     r.overridden = settled.overridden;
     r.overrides = std::move(settled.overrides);

@@ -85,7 +85,7 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
         return heavier(local, server, base);
     }
     BlockMerge::detail::Settled settled = BlockMerge::detail::settleAndOrder(pb, pl, ps, false, {});
-    BlockMerge::detail::fitGaps(settled.blocks, pl, ps, &settled.localAt, &settled.serverAt);
+    BlockMerge::detail::fitGaps(settled, pl, ps);
     r.overridden = settled.overridden;
     r.overrides = std::move(settled.overrides);
     const QStringList preamble = BlockMerge::detail::preambleInto(r, pb, pl, ps);

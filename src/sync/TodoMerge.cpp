@@ -52,8 +52,7 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
     DocumentMerge::Sides sides = DocumentMerge::prepare(base, local, server, ids, todoGrammar());
     BlockMerge::detail::Settled settled =
         BlockMerge::detail::settleAndOrder(sides.base, sides.local, sides.server, true, {}, &sides.texts);
-    BlockMerge::detail::fitGaps(settled.blocks, sides.local, sides.server, &settled.localAt,
-                                &settled.serverAt);
+    BlockMerge::detail::fitGaps(settled, sides.local, sides.server);
     BlockMerge::Result r;
     r.overridden = settled.overridden;
     r.overrides = std::move(settled.overrides);
