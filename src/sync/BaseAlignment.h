@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/BlockMerge.h"
+#include "sync/BlockMergeSteps.h"
 
 #include <QString>
 #include <functional>

@@ -1,6 +1,7 @@
 #include "sync/BlockMerge.h"
 
 #include "ledger/Blockify.h"
+#include "sync/BlockMergeSteps.h"
 #include "util/Text.h"
 #include "vault/TodoParser.h"
 

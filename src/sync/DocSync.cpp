@@ -1,6 +1,7 @@
 #include "sync/DocSync.h"
 
 #include "records/LearnedParser.h"
+#include "sync/BlockMergeSteps.h"
 #include "sync/DocLines.h"
 #include "sync/DoneMerge.h"
 #include "sync/MemoryMerge.h"

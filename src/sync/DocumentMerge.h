@@ -1,7 +1,7 @@
 #pragma once
 
 #include "sync/BlockIdentity.h"
-#include "sync/BlockMerge.h"
+#include "sync/BlockMergeSteps.h"
 #include "ledger/Blockify.h"
 
 #include <QString>

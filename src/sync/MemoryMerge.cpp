@@ -1,5 +1,6 @@
 #include "sync/MemoryMerge.h"
 
+#include "sync/BlockMergeSteps.h"
 #include "sync/DocLines.h"
 #include "sync/DocumentMerge.h"
 #include "sync/MergeText.h"

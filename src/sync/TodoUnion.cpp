@@ -1,6 +1,6 @@
 #include "sync/TodoMerge.h"
 
-#include "sync/BlockMerge.h"
+#include "sync/BlockMergeSteps.h"
 #include "sync/DocLines.h"
 #include "sync/MergeText.h"
 #include "vault/TodoParser.h"

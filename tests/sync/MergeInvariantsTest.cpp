@@ -3,6 +3,7 @@
 // sides merge to themselves, and CR LF documents merge exactly as their LF copies do.
 #include "SyncFixtures.h"
 
+#include "sync/BlockMergeSteps.h"
 #include "sync/DocSync.h"
 #include "sync/DoneMerge.h"
 #include "sync/MemoryMerge.h"
