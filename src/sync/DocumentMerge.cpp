@@ -7,7 +7,7 @@
 
 namespace corvantis::DocumentMerge {
 
-BlockMerge::Parsed fromLedger(std::vector<RawBlock> raw)
+BlockMerge::Parsed fromLedger(std::vector<RawBlock> raw, std::vector<BlockKind>* kinds)
 {
     BlockMerge::Parsed p;
     size_t k = 0;
@@ -17,7 +17,11 @@ BlockMerge::Parsed fromLedger(std::vector<RawBlock> raw)
         k = 1;
     }
     p.blocks.reserve(raw.size() - k);
+    if (kinds)
+        kinds->reserve(raw.size() - k);
     for (; k < raw.size(); ++k) {
+        if (kinds)
+            kinds->push_back(raw[k].kind);
         BlockMerge::Block b;
         b.lines = std::move(raw[k].lines);
         b.trailing = std::move(raw[k].trailing);

@@ -14,8 +14,9 @@
 namespace corvantis::DocumentMerge {
 
 // The block ledger's cut as a merge cut: its leading free text is the preamble, and every
-// other block becomes a merge block (no key or context yet, epoch 0), in order.
-BlockMerge::Parsed fromLedger(std::vector<RawBlock> raw);
+// other block becomes a merge block (no key or context yet, epoch 0), in order; `kinds`, when
+// given, receives each block's kind.
+BlockMerge::Parsed fromLedger(std::vector<RawBlock> raw, std::vector<BlockKind>* kinds = nullptr);
 
 struct Grammar {
     std::function<BlockMerge::Parsed(const QStringList&, bool keyed)> cutLines;

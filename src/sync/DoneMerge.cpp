@@ -70,12 +70,18 @@ const BlockMerge::Block* findDay(const std::vector<BlockMerge::Block>& blocks, c
 
 BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed)
 {
-    BlockMerge::Parsed p = DocumentMerge::fromLedger(Blockify::blocks(lines, FileKind::done));
+    std::vector<BlockKind> kinds;
+    BlockMerge::Parsed p = DocumentMerge::fromLedger(Blockify::blocks(lines, FileKind::done), &kinds);
     MergeText::KeyCounter keys(keyed ? qsizetype(p.blocks.size()) : 0);
     QString day;
-    for (BlockMerge::Block& b : p.blocks) {
+    for (size_t i = 0; i < p.blocks.size(); ++i) {
+        BlockMerge::Block& b = p.blocks[i];
+        const BlockKind kind = kinds[i];
+        if (kind != BlockKind::doneDay && !keyed) {
+            b.context = day;
+            continue;
+        }
         const QStringView head = MergeText::trimmedLine(b.lines.front());
-        const BlockKind kind = Blockify::doneKind(head);
         if (kind == BlockKind::doneDay)
             day = head.toString();
         b.context = day;
