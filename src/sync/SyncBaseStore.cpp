@@ -5,7 +5,9 @@
 #include "util/StrictJson.h"
 #include "util/SupportPaths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 
 #include <cerrno>
@@ -58,36 +60,68 @@ QString SyncBaseStore::fileFor(const QString& scope) const
     return baseFolder(directory) + u'/' + DocSync::hash(scope) + QStringLiteral(".json");
 }
 
+std::optional<SyncBaseStore::Read> SyncBaseStore::readFile(const QString& scope) const
+{
+    const SharedFile::ReadResult file = SharedFile::read(fileFor(scope));
+    if (!file.ok())
+        return std::nullopt;
+    const auto o = StrictJson::object(file.bytes);
+    if (!o)
+        return std::nullopt;
+    const QJsonValue content = o->value(QStringLiteral("content"));
+    if (!content.isString())
+        return std::nullopt;
+    std::optional<QStringList> ids;
+    const QJsonValue list = o->value(QStringLiteral("ids"));
+    if (!list.isUndefined() && !list.isNull()) {
+        if (!list.isArray())
+            return std::nullopt;
+        ids.emplace();
+        for (const QJsonValue& id : list.toArray()) {
+            if (!id.isString())
+                return std::nullopt;
+            ids->append(id.toString());
+        }
+    }
+    return Read{content.toString(), std::move(ids), false};
+}
+
 SyncBaseStore::Read SyncBaseStore::read(const QString& scope,
                                         const std::optional<DocSync::DocState>& state) const
 {
     if (!state || !state->baseHash)
         return {};
-    const Read lost{QString(), std::nullopt, true};
-    const SharedFile::ReadResult file = SharedFile::read(fileFor(scope));
-    if (!file.ok())
-        return lost;
-    const auto o = StrictJson::object(file.bytes);
-    if (!o)
-        return lost;
-    const QJsonValue content = o->value(QStringLiteral("content"));
-    if (!content.isString())
-        return lost;
-    std::optional<QStringList> ids;
-    const QJsonValue list = o->value(QStringLiteral("ids"));
-    if (!list.isUndefined() && !list.isNull()) {
-        if (!list.isArray())
-            return lost;
-        ids.emplace();
-        for (const QJsonValue& id : list.toArray()) {
-            if (!id.isString())
-                return lost;
-            ids->append(id.toString());
-        }
+    auto base = readFile(scope);
+    if (!base || DocSync::hash(base->content) != *state->baseHash)
+        return {QString(), std::nullopt, true};
+    return std::move(*base);
+}
+
+std::optional<SyncBaseStore::Read> SyncBaseStore::readKept(const QString& scope) const
+{
+    return readFile(scope);
+}
+
+void SyncBaseStore::keepFor(const QString& userId, const QSet<QString>& agreedScopes) const
+{
+    const QString folder = baseFolder(directory);
+    const QString ownerFile = folder + QStringLiteral("/account");
+    const QByteArray owner = DocSync::hash(userId).toUtf8();
+    const SharedFile::ReadResult was = SharedFile::read(ownerFile);
+    if (was.ok() && was.bytes == owner)
+        return;
+    if (was.ok()) {
+        QSet<QString> keep;
+        for (const QString& scope : agreedScopes)
+            keep.insert(QFileInfo(fileFor(scope)).fileName());
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files);
+        for (const QString& f : files)
+            if (!keep.contains(f))
+                QFile::remove(folder + u'/' + f);
     }
-    if (DocSync::hash(content.toString()) != *state->baseHash)
-        return lost;
-    return {content.toString(), std::move(ids), false};
+    QString error;
+    if (SharedFile::ensureFolder(folder, &error) && keepPrivate(folder, &error))
+        SharedFile::replace(ownerFile, owner, &error);
 }
 
 std::optional<QString> SyncBaseStore::write(const QString& scope, const QString& content,

@@ -2,6 +2,7 @@
 
 #include "sync/DocSync.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -33,8 +34,19 @@ struct SyncBaseStore {
     // (logged) when it could not be stored, leaving any earlier file as it was.
     std::optional<QString> write(const QString& scope, const QString& content,
                                  const std::optional<QStringList>& ids) const;
-    // Deletes the scope's base, as clearing an agreement does; true when none is left.
+    // Deletes the scope's base; true when none is left.
     bool remove(const QString& scope) const;
+
+    // A base whose agreement was cleared (a sign-out keeps them), read without the hash check
+    // of a recorded agreement; none when there is no such file or it does not decode.
+    std::optional<Read> readKept(const QString& scope) const;
+    // The bases belong to one account at a time: when `userId` is not the account they were
+    // kept for, every base no agreement in `agreedScopes` names is deleted. Signing out and
+    // back in to the same account keeps them, so the first merge back has its base.
+    void keepFor(const QString& userId, const QSet<QString>& agreedScopes) const;
+
+private:
+    std::optional<Read> readFile(const QString& scope) const;
 };
 
 } // namespace corvantis
