@@ -8,7 +8,10 @@
 #include "sync/MergeText.h"
 #include "sync/TodoMerge.h"
 #include "util/StrictJson.h"
+#include "util/Text.h"
 #include "vault/IdeasParser.h"
+
+#include <QSet>
 
 namespace corvantis::DocSync {
 
@@ -22,6 +25,16 @@ BlockMerge::Result fromUnion(TodoMerge::Union u)
     r.overrides = std::move(u.overrides);
     r.overridden = r.setAside(MergeOverride::Side::local);
     return r;
+}
+
+bool linesCoveredBy(const QString& text, const QString& other)
+{
+    const QStringList theirs = Text::splitLines(other);
+    const QSet<QString> have(theirs.begin(), theirs.end());
+    for (const QString& line : Text::splitLines(text))
+        if (!line.trimmed().isEmpty() && !have.contains(line))
+            return false;
+    return true;
 }
 
 // The idea union keeps the local version of an idea both sides hold; the server's version is
@@ -115,7 +128,10 @@ BlockMerge::Result merge(const QString& name, const QString& local, const QStrin
         return r;
     }
     if (name == u"ideas.md") {
-        if (Text::trimmedBlockView(local).isEmpty()) {
+        // A local file without ideas (the starter heading) adds nothing but its lines; when
+        // the server holds those too, its text stands as it is instead of being re-joined.
+        if (Text::trimmedBlockView(local).isEmpty()
+            || (IdeasParser::document(local).entries().isEmpty() && linesCoveredBy(local, server))) {
             r.text = server;
             return r;
         }

@@ -147,7 +147,11 @@ void SyncEngine::sync()
             }
         }
     }
-    bases.keepFor(c->user, QSet<QString>(m_states.keyBegin(), m_states.keyEnd()));
+    QSet<QString> agreedHere;
+    for (const QString& key : m_states.keys())
+        if (key.startsWith(c->user + u'|'))
+            agreedHere.insert(key);
+    bases.keepFor(c->user, agreedHere);
 
     QStringList agreed;
     for (const QString& name : DocSync::names()) {

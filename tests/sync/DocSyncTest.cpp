@@ -97,6 +97,12 @@ TEST(DocSyncMerge, EqualTextsAreThatText)
         EXPECT_EQ(DocSync::merge(name, learned, learned).text, learned) << name.toStdString();
 }
 
+TEST(DocSyncMerge, AnIdeasFileWithOnlyItsHeadingTakesTheServersTextAsItStands)
+{
+    const QString server = doc({"# Ideas", "", "## Garden", "raised beds", ""});
+    EXPECT_EQ(DocSync::merge("ideas.md", "# Ideas\n", server).text, server);
+}
+
 TEST(DocSyncMerge, LearnedKeepsEveryLineItsReaderSkips)
 {
     const QString server = doc({"# Learned", "A hand-written line", "", "## 2024-05-01", "- Estimates", "  odd: kept"});
