@@ -2,6 +2,7 @@
 
 #include "service/ServiceBase.h"
 #include "service/SessionSource.h"
+#include "store/ScheduleStore.h"
 #include "sync/Gzip.h"
 #include "sync/SyncBaseStore.h"
 #include "sync/SyncLog.h"
@@ -127,15 +128,10 @@ void SyncEngine::clearAgreement(const QString& userId, const QString& file)
 
 const QHash<QString, QString>& SyncEngine::seeds()
 {
-    static const QHash<QString, QString> texts{
-        {QStringLiteral("todos.md"),
-         QStringLiteral("# Todos\n\n- [ ] Welcome to Corvantis \u2014 try editing this list | project: Corvantis | effort: 5m\n"
-                        "- [ ] Open ~/scheduler/memory.md and set your projects + capacity | project: Corvantis | effort: 10m\n")},
-        {QStringLiteral("memory.md"),
-         QStringLiteral("# Memory\n\n## Projects\n- Corvantis | priority: 1\n\n## Settings\ndaily_capacity: 4h\n\n"
-                        "## Energy pattern\nBest focus 9am-12pm, lighter work afternoons, admin in the evening.\n\n"
-                        "## Current focus\nGetting set up with Corvantis.\n")},
-    };
+    // The texts the store itself writes, so an untouched starter file is recognised whatever
+    // the store's starters say.
+    static const QHash<QString, QString> texts{{QStringLiteral("todos.md"), ScheduleStore::starterTodos()},
+                                               {QStringLiteral("memory.md"), ScheduleStore::starterMemory()}};
     return texts;
 }
 

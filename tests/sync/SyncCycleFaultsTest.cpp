@@ -62,7 +62,8 @@ TEST_F(SyncEngineTest, KicksCollapse)
     a->engine->kickSoon();
     a->engine->kickSoon();
     a->engine->kickSoon();
-    spinUntil([] { return false; }, 400);
+    ASSERT_TRUE(spinUntil([&] { return a->ended == before + 1; }));
+    spinUntil([] { return false; }, 300);
     EXPECT_EQ(a->ended, before + 1);
 
     // Kicks during a running cycle give exactly one more cycle after it.
@@ -72,7 +73,8 @@ TEST_F(SyncEngineTest, KicksCollapse)
     a->engine->kick();
     a->engine->kickSoon();
     a->engine->kick();
-    spinUntil([] { return false; }, 1200);
+    ASSERT_TRUE(spinUntil([&] { return a->ended == before + 3; }));
+    spinUntil([] { return false; }, 300);
     EXPECT_EQ(a->ended, before + 3);
 }
 
