@@ -233,3 +233,42 @@ TEST_F(SyncEngineTest, NoTokenGoesToAPlainHttpAddressElsewhere)
     ASSERT_TRUE(spinUntil([&] { return ended; }));
     EXPECT_EQ(engine.status().kind, SyncEngine::Status::Kind::retrying);
 }
+
+TEST_F(SyncEngineTest, AVaultChosenForOneRunIsNeverSynced)
+{
+    QTemporaryDir home;
+    QSettings settings(home.path() + "/settings.ini", QSettings::IniFormat);
+    ScheduleStoreOptions o;
+    o.home = home.path();
+    o.vaultOverride = home.path() + "/scratch";
+    o.defaults = &settings;
+    o.eventsFile = home.path() + "/events.json";
+    ScheduleStore store(o);
+    store.start();
+    ASSERT_TRUE(spinUntil([&] { return store.fileWatcher() != nullptr; }));
+    FixedSessionSource sessions;
+    sessions.setSession(ServiceSession{"u1", "tok1"});
+    SyncEngineOptions e;
+    e.stateFile = home.path() + "/sync-state.json";
+    e.base = [this] { return service.baseUrl(); };
+    e.schedulesTimer = false;
+    SyncEngine engine(e);
+    engine.configure(&sessions, std::make_shared<StoreSyncBridge>(store));
+    engine.kick();
+    spinUntil([] { return false; }, 300);
+    EXPECT_TRUE(service.requests().isEmpty());
+    EXPECT_EQ(engine.status().kind, SyncEngine::Status::Kind::idle);
+    store.git().drain();
+}
+
+TEST_F(SyncEngineTest, ADeadSessionOnAPushStopsThePass)
+{
+    auto a = device(startingVault());
+    service.setFault("PUT", "/v1/sync/<name>", FakeFault::failWith(410));
+    ASSERT_TRUE(a->cycle());
+    EXPECT_EQ(service.requests("PUT", "/v1/sync/").size(), 1);
+    EXPECT_EQ(a->engine->status().kind, SyncEngine::Status::Kind::idle);
+    EXPECT_FALSE(a->sessions.session());
+    EXPECT_TRUE(a->engine->states().isEmpty());
+    EXPECT_TRUE(a->agreements.isEmpty());
+}
