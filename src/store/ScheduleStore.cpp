@@ -7,6 +7,7 @@
 #include "util/Clock.h"
 #include "agentrecords/McpEvents.h"
 #include "util/SupportPaths.h"
+#include "util/VaultWrite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -223,6 +224,7 @@ void ScheduleStore::seedIfNeeded()
         watcher->deleteLater();
         settleMigration(results.isEmpty() ? std::nullopt : results.first());
         StarterFiles::bootstrap(m_schedulerDir, m_migrationHolds);
+        VaultWrite::removeStaleTemporaries(m_schedulerDir);
         m_seeded = true;
         emit seedFinished();
     });
