@@ -17,6 +17,8 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTextBlock>
 #include <QVBoxLayout>
 #include <cmath>
@@ -46,9 +48,9 @@ NoteField::NoteField(const QString& placeholder, QWidget* parent) : QPlainTextEd
     setTabChangesFocus(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setViewportMargins(0, 0, 0, 0);
+    // The text sits inset in the well, which is drawn on the frame around the viewport.
+    setViewportMargins(10, 8, 10, 8);
     document()->setDocumentMargin(0);
-    setContentsMargins(10, 8, 10, 8);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     Surface::apply(this, SurfaceRole::well, 10.0);
     viewport()->setAutoFillBackground(false);
@@ -84,6 +86,47 @@ void NoteField::paintEvent(QPaintEvent* event)
 {
     repaletted();
     QPlainTextEdit::paintEvent(event);
+}
+
+// --- RecipientPicker ------------------------------------------------------------------------------
+
+RecipientPicker::RecipientPicker(QWidget* parent) : QComboBox(parent)
+{
+    setFont(Typeface::system(12));
+    setFixedHeight(28);
+    setCursor(Qt::PointingHandCursor);
+    Surface::apply(this, SurfaceRole::well, 8.0);
+}
+
+QSize RecipientPicker::sizeHint() const
+{
+    int widest = 0;
+    const QFontMetrics fm(font());
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fm.horizontalAdvance(itemText(i)));
+    return {std::min(160, widest + 56), 28};
+}
+
+void RecipientPicker::paintEvent(QPaintEvent*)
+{
+    // The well itself comes from the surface; only the name and the chevron are drawn here.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = ViewEnvironment::isDarkFor(this);
+    const QRectF r = QRectF(rect()).adjusted(10, 0, -10, 0);
+    const QRectF textRect = r.adjusted(0, 0, -18, 0);
+    p.setFont(font());
+    p.setPen(OV::bone().resolve(dark));
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetrics(font()).elidedText(currentText(), Qt::ElideRight, int(textRect.width())));
+    const QPointF c(r.right() - 4, r.center().y());
+    QPainterPath chevron;
+    chevron.moveTo(c + QPointF(-3.5, -1.75));
+    chevron.lineTo(c + QPointF(0, 1.75));
+    chevron.lineTo(c + QPointF(3.5, -1.75));
+    p.setPen(QPen(OV::afterburner().resolve(dark), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(chevron);
 }
 
 // --- ComposerCard ---------------------------------------------------------------------------------
@@ -133,7 +176,7 @@ ComposerCard::ComposerCard(ScheduleStore& store, CollabService& collab, QWidget*
     auto* sendRow = new QHBoxLayout;
     sendRow->setSpacing(8);
     m_toHint = new Hint(QString(), OV::smoke(), m_form);
-    m_picker = new QComboBox(m_form);
+    m_picker = new RecipientPicker(m_form);
     m_picker->setMaximumWidth(160);
     m_picker->setAccessibleName(QStringLiteral("To"));
     sendRow->addWidget(m_toHint, 1);

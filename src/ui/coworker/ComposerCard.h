@@ -3,9 +3,9 @@
 #include "coworkers/CollabWire.h"
 #include "ui/coworker/CollabCard.h"
 
+#include <QComboBox>
 #include <QPlainTextEdit>
 
-class QComboBox;
 class QHBoxLayout;
 
 namespace corvantis {
@@ -30,6 +30,19 @@ protected:
 
 private:
     void repaletted();
+};
+
+// The pop-up choice of co-worker: the chosen name on a sunken well with a chevron in the accent,
+// drawn in the screen's own colours rather than the platform's.
+class RecipientPicker : public QComboBox {
+    Q_OBJECT
+public:
+    explicit RecipientPicker(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // "Send a task": a title, optional project, priority, effort and note, and the co-worker it

@@ -59,11 +59,12 @@ CoworkerScreen::CoworkerScreen(ScheduleStore& store, CollabService& collab, QWid
     outer->addWidget(scroll);
 
     auto* page = new QWidget(scroll);
-    page->setAutoFillBackground(false);
     m_stack = new QVBoxLayout(page);
     m_stack->setContentsMargins(24, 0, 24, 24);
     m_stack->setSpacing(20);
     scroll->setWidget(page);
+    // After setWidget(), which turns filling on: the window's page surface shows through.
+    page->setAutoFillBackground(false);
 
     // Header.
     auto* header = new QWidget(page);
@@ -115,7 +116,9 @@ CoworkerScreen::CoworkerScreen(ScheduleStore& store, CollabService& collab, QWid
         Haptics::shared().tap();
         emit openAccountSettings();
     });
-    m_stack->addWidget(m_signedOut, 0, Qt::AlignLeft);
+    // As wide as the tab allows, up to 460.
+    m_signedOut->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_stack->addWidget(m_signedOut);
 
     m_columns = new QWidget(page);
     m_stack->addWidget(m_columns);

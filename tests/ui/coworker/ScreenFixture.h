@@ -49,12 +49,13 @@ protected:
     }
 
     // The screen, built and shown in a page-coloured window.
-    CoworkerScreen& screen(QSize size = {960, 900})
+    CoworkerScreen& screen(QSize size = {960, 900}, AppStyle style = AppStyle::horizon, bool dark = false)
     {
         if (!window) {
             window = std::make_unique<QWidget>();
             window->resize(size);
-            ViewEnvironment::install(window.get());
+            ViewEnvironment::install(window.get())->setDarkOverride(dark);
+            setAppStyle(window.get(), style);
             Surface::apply(window.get(), SurfaceRole::page);
             auto* column = new QVBoxLayout(window.get());
             column->setContentsMargins(0, 0, 0, 0);
