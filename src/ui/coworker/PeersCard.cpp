@@ -51,6 +51,8 @@ PeersCard::PeersCard(CollabService& collab, QWidget* parent) : CollabCard(QStrin
     confirmRow->addStretch(1);
     auto* keep = new TechButton(QStringLiteral("Keep it"), TechButton::Tone::secondary, true, true, m_confirm);
     auto* replace = new TechButton(QStringLiteral("Replace it"), TechButton::Tone::primary, true, true, m_confirm);
+    keep->setObjectName(QStringLiteral("Keep it"));
+    replace->setObjectName(QStringLiteral("Replace it"));
     confirmRow->addWidget(keep);
     confirmRow->addWidget(replace);
     confirm->addLayout(confirmRow);

@@ -10,7 +10,9 @@
 #include "ui/design/InkLabel.h"
 #include "ui/design/TechChip.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QSignalSpy>
 
 using namespace corvantis;
@@ -264,6 +266,50 @@ TEST_F(CoworkerScreenTest, ThePeersCardLinksByCodeAndShowsTheCode)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ada().signedIn(); }, 10000));
     EXPECT_TRUE(s.signedOutCard()->isVisibleTo(window.get()));
     EXPECT_EQ(s.peersCard(), nullptr);
+}
+
+TEST_F(CoworkerScreenTest, CopyingAndReplacingTheCodeThenUnlinking)
+{
+    coworkers.link("u-ada", "u-ben");
+    CoworkerScreen& s = screen();
+    PeersCard* p = s.peersCard();
+    p->copyButton()->click();
+    EXPECT_EQ(p->copyButton()->shownTitle(), "Copied");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "ADA-111");
+
+    p->newCodeButton()->click();
+    ASSERT_TRUE(p->confirmation()->isVisibleTo(window.get()));
+    p->confirmation()->findChild<TechButton*>("Replace it")->click();
+    EXPECT_FALSE(p->confirmation()->isVisibleTo(window.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p->shownCode() != "ADA-111"; }, 10000));
+    EXPECT_EQ(p->shownCode(), *ada().code());
+    EXPECT_EQ(p->copyButton()->shownTitle(), "Copy");
+
+    p->findChild<TechButton*>("Unlink")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return p->shownPeers().isEmpty(); }, 10000));
+    EXPECT_EQ(p->count(), std::nullopt);
+    EXPECT_EQ(s.shownStatus(), "no coworkers linked yet");
+    EXPECT_FALSE(s.composerCard()->sendButton()->isVisibleTo(window.get())); // the composer asks for a co-worker
+}
+
+// Empty lists say so without a count; a released request reads as such in the outbox.
+TEST_F(CoworkerScreenTest, EmptyCardsAndWhatTheOutboxSaysOfReleasedRequests)
+{
+    coworkers.link("u-ada", "u-ben");
+    CoworkerScreen& s = screen();
+    EXPECT_EQ(s.inboxCard()->count(), std::nullopt);
+    EXPECT_EQ(s.outboxCard()->count(), std::nullopt);
+    EXPECT_TRUE(texts(s.inboxCard()).contains("Nothing handed to you yet"));
+    EXPECT_TRUE(texts(s.outboxCard()).contains("Nothing sent yet"));
+
+    AgentOutbox::Request r{QUuid::createUuid(), "u-ben", "Ben", "Rotate the keys", {}, {}, {}, {}, 1.7e12};
+    ASSERT_TRUE(AgentOutbox::queue(r, setup("ada").outboxFile));
+    ada().refreshPendingRequests(false);
+    s.requestButton(r.id, "Send")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s.outboxCard()->count() == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return texts(s.outboxCard()).contains("To Ben · you released this one"); }, 2000))
+        << texts(s.outboxCard()).join(" | ").toStdString();
+    EXPECT_FALSE(s.requestsCard()->isVisibleTo(window.get()));
 }
 
 TEST_F(CoworkerScreenTest, BeforeTheCodeIsKnownItsRowShowsDashes)
