@@ -106,4 +106,30 @@ TEST_F(CollabEndToEnd, TwoPeopleLinkSendAcceptTickAndTheSenderSeesItDone)
     EXPECT_EQ(ada.collab->outbox().first().task.title, "Standup notes");
 }
 
+// Handing the first of two twin tasks over twice while the first send is out — and an agent adds
+// a line above them meanwhile — sends one hand-off and removes exactly that task.
+TEST_F(CollabEndToEnd, AHandOffChosenTwiceSendsOnceAndRemovesOnlyItsTask)
+{
+    ASSERT_TRUE(writeFile(home.path() + "/ada/scheduler/todos.md", "- [ ] Call mum\n- [ ] Call mum | effort: 30m\n"));
+    coworkers.link("u-ada", "u-ben");
+    Desk ada(home.path() + "/ada", setup("ada"), adaSession);
+    settle(*ada.collab);
+    ASSERT_EQ(ada.collab->peers().size(), 1);
+    const PeerAccount toBen = ada.collab->peers().first();
+    const TodoItem first = ada.store->admittedTodos().first();
+    ASSERT_EQ(first.lineIndex, 0);
+
+    service.setFault("POST", "/v1/peers/<id>/handoffs", FakeFault::delayed(300, 1));
+    std::optional<bool> sent;
+    ASSERT_TRUE(ada.collab->handOff(first, toBen, [&](bool ok) { sent = ok; }));
+    ASSERT_TRUE(writeFile(ada.store->schedulerDir() + "/todos.md",
+                          "- [ ] Agent's line | by: claude\n- [ ] Call mum\n- [ ] Call mum | effort: 30m\n"));
+    ada.store->recompute();
+    EXPECT_FALSE(ada.collab->handOff(first, toBen));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sent.has_value(); }, 10000));
+    EXPECT_TRUE(*sent);
+    EXPECT_EQ(requests("POST", "/v1/peers/u-ben/handoffs"), 1);
+    EXPECT_EQ(ada.todos(), "- [ ] Agent's line | by: claude\n- [ ] Call mum | effort: 30m\n");
+}
+
 } // namespace
