@@ -71,15 +71,7 @@ QSize NoteField::sizeHint() const
 
 void NoteField::repaletted()
 {
-    const bool dark = ViewEnvironment::isDarkFor(this);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, OV::bone().resolve(dark));
-    // As in the one-line fields: the placeholder token is too faint on the well to be read.
-    pal.setColor(QPalette::PlaceholderText, OV::whisper().resolve(dark));
-    pal.setColor(QPalette::Highlight, OV::afterburner().resolve(dark));
-    if (pal != palette())
-        setPalette(pal);
+    paletteForWell(this);
 }
 
 void NoteField::paintEvent(QPaintEvent* event)
