@@ -120,8 +120,12 @@ CoworkerScreen::CoworkerScreen(ScheduleStore& store, CollabService& collab, QWid
     m_signedOut->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_stack->addWidget(m_signedOut);
 
-    m_columns = new QWidget(page);
-    m_stack->addWidget(m_columns);
+    // The cards sit on the page itself, so their shadows are never clipped by a holder.
+    m_page = page;
+    m_columns = new QHBoxLayout;
+    m_columns->setContentsMargins(0, 0, 0, 0);
+    m_columns->setSpacing(20);
+    m_stack->addLayout(m_columns);
     m_stack->addStretch(1);
 
     connect(&collab, &CollabService::signedInChanged, this, [this] {
@@ -242,36 +246,29 @@ void CoworkerScreen::rebuildColumns()
 {
     const bool signedIn = m_collab.signedIn();
     m_signedOut->setVisible(!signedIn);
-    m_columns->setVisible(signedIn);
     if (m_shownSignedIn == signedIn)
         return;
     m_shownSignedIn = signedIn;
     // Built anew at each change: the cards' own state (a typed code, a draft) starts fresh.
-    if (QLayout* old = m_columns->layout()) {
-        clearLayout(old);
-        delete old;
-    }
+    clearLayout(m_columns);
     if (!signedIn)
         return;
-    auto* row = new QHBoxLayout(m_columns);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(20);
     auto* left = new QVBoxLayout;
     left->setSpacing(12);
-    m_peers = new PeersCard(m_collab, m_columns);
-    m_composer = new ComposerCard(m_store, m_collab, m_columns);
+    m_peers = new PeersCard(m_collab, m_page);
+    m_composer = new ComposerCard(m_store, m_collab, m_page);
     left->addWidget(m_peers);
     left->addWidget(m_composer);
     left->addStretch(1);
     auto* right = new QVBoxLayout;
     right->setSpacing(12);
-    m_inbox = new InboxCard(m_collab, m_columns);
-    m_outbox = new OutboxCard(m_collab, m_columns);
+    m_inbox = new InboxCard(m_collab, m_page);
+    m_outbox = new OutboxCard(m_collab, m_page);
     right->addWidget(m_inbox);
     right->addWidget(m_outbox);
     right->addStretch(1);
-    row->addLayout(left, 1);
-    row->addLayout(right, 1);
+    m_columns->addLayout(left, 1);
+    m_columns->addLayout(right, 1);
 }
 
 } // namespace corvantis

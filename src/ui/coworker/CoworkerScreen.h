@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -71,7 +72,8 @@ private:
     QWidget* m_statusHost = nullptr;
     QWidget* m_requests = nullptr;
     QVBoxLayout* m_requestsLayout = nullptr;
-    QWidget* m_columns = nullptr;
+    QWidget* m_page = nullptr;
+    QHBoxLayout* m_columns = nullptr;
     QWidget* m_signedOut = nullptr;
     QPointer<PeersCard> m_peers;
     QPointer<ComposerCard> m_composer;
