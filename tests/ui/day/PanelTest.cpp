@@ -89,6 +89,16 @@ TEST_F(PanelTest, QuickAddWritesEveryChipAndNewProjects)
     add->addButton()->click();
     EXPECT_EQ(todoLines()[3], "- [ ] Water the figs | project: Garden / priority: 1");
     EXPECT_EQ(doc("memory.md"), "## Projects\n- Home\n- Work\n- Garden / priority: 1 | priority: 3\n");
+
+    // A pasted name with a line break between its words.
+    add->titleField()->setText("Prune");
+    add->newProjectButton()->click();
+    add->newProjectField()->setText("Back\nyard\r\n");
+    add->commitNewProject();
+    add->addButton()->click();
+    EXPECT_EQ(todoLines().value(4).trimmed(), "- [ ] Prune | project: Back yard");
+    EXPECT_EQ(todoLines().size(), 5);
+    EXPECT_TRUE(get("memory.md").endsWith("\n- Back yard | priority: 5\n")) << doc("memory.md");
 }
 
 // The list's sections take drags: a card from Tomorrow dropped on a Today card joins today (its
