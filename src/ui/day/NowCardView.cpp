@@ -207,7 +207,11 @@ void NowCardView::refresh()
                                       std::nullopt, std::nullopt, false, m_upNextChips));
         const qsizetype plain = next.notes.size() - TaskSteps::steps(next.notes).size();
         if (plain > 0)
-            chips->addWidget(new NoteCountTag(int(plain), OV::whisper(), m_upNextChips));
+        {
+            auto* tag = new NoteCountTag(int(plain), OV::whisper(), m_upNextChips);
+            tag->setProperty("count", int(plain));
+            chips->addWidget(tag);
+        }
         chips->addStretch(1);
     }
 }
@@ -232,9 +236,12 @@ QString NowCardView::upNextTip() const { return m_upNextTitle->toolTip(); }
 QStringList NowCardView::upNextChips() const
 {
     QStringList out;
-    for (auto* chip : m_upNextChips->findChildren<TechChip*>(Qt::FindDirectChildrenOnly)) {
-        if (!chip->isHidden())
+    QLayout* chips = m_upNextChips->layout();
+    for (int i = 0; i < chips->count(); ++i) {
+        if (auto* chip = qobject_cast<TechChip*>(chips->itemAt(i)->widget()))
             out << chip->shownText();
+        else if (auto* notes = qobject_cast<NoteCountTag*>(chips->itemAt(i)->widget()))
+            out << NoteCountTag::spoken(notes->property("count").toInt());
     }
     return out;
 }
