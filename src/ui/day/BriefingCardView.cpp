@@ -76,6 +76,7 @@ BriefingCardView::BriefingCardView(ScheduleStore& store, bool collapsible, QWidg
         m_foldWord = new StencilLabel(QStringLiteral("hide"), 9, QFont::Medium, OV::whisper(), fold);
         words->addWidget(m_foldWord);
         connect(fold, &QAbstractButton::clicked, this, &BriefingCardView::toggleFold);
+        fold->setMinimumSize(words->sizeHint() + QSize(8, 0));
         m_fold = fold;
         header->addWidget(fold, 0, Qt::AlignVCenter);
     } else {
@@ -150,6 +151,7 @@ void BriefingCardView::refresh()
     m_text->update();
     if (m_fold) {
         m_foldWord->setText(Casing::sentence(expanded ? QStringLiteral("hide") : QStringLiteral("show")));
+        m_fold->setMinimumSize(m_fold->layout()->sizeHint() + QSize(8, 0));
         m_fold->setAccessibleName(expanded ? QStringLiteral("Fold the briefing")
                                            : QStringLiteral("Show the whole briefing"));
     }

@@ -6,6 +6,8 @@
 
 #include <QLayout>
 #include <QLocale>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -30,6 +32,15 @@ void showIf(QWidget* card, bool show)
         card->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
     else
         card->setVisible(show);
+}
+
+void thinScrollBars(QScrollArea* area)
+{
+    area->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 6px; background: transparent; margin: 2px 0 2px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 120); border-radius: 3px; min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
 }
 
 void clear(QLayout* layout)

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QLayout;
+class QScrollArea;
 class QWidget;
 
 namespace corvantis {
@@ -25,6 +26,8 @@ QString dayText(const QDateTime& at);
 TechChip* projectChip(const QString& project, QWidget* parent);
 // Shows or hides a card in its place; a card not yet placed is never shown as a window.
 void showIf(QWidget* card, bool show);
+// A thin scroll indicator that reads on any scenery, in place of the platform's.
+void thinScrollBars(QScrollArea* area);
 // Deletes every item of a layout, widgets and nested layouts alike.
 void clear(QLayout* layout);
 

@@ -74,8 +74,11 @@ PostflightView::PostflightView(ScheduleStore& store, std::function<void()> dismi
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(m_rowsBox);
+    // The scroll area fills what it holds; the card's surface shows through instead.
+    m_rowsBox->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     m_spacer = new QWidget(content);
     m_spacer->setMinimumHeight(16);

@@ -73,10 +73,8 @@ PreflightCardView::PreflightCardView(ScheduleStore& store, QWidget* parent) : QW
     header->addWidget(m_dismiss, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    auto* metrics = new QHBoxLayout();
-    metrics->setSpacing(10);
-    auto* left = new QVBoxLayout();
-    left->setSpacing(6);
+    // The readouts over the verdict and "Begin the day": in one row they would not fit the
+    // panel's width at the dot scale they are read at.
     auto* readouts = new QHBoxLayout();
     readouts->setSpacing(8);
     m_planned = new DotMatrixText(QString(), DayCardKit::smallScale, DotInk::solid(OV::bone()), std::nullopt, false, 1,
@@ -91,18 +89,20 @@ PreflightCardView::PreflightCardView(ScheduleStore& store, QWidget* parent) : QW
                                    m_panel);
     readouts->addWidget(m_capacity, 0, Qt::AlignVCenter);
     readouts->addStretch(1);
-    left->addLayout(readouts);
+    column->addLayout(readouts);
+    auto* verdict = new QHBoxLayout();
+    verdict->setSpacing(10);
     m_queued = new StencilLabel(QString(), 9, QFont::Medium, OV::smoke(), m_panel);
-    left->addWidget(m_queued);
+    verdict->addWidget(m_queued, 1, Qt::AlignVCenter);
     m_trim = new Hint(QStringLiteral("Too much for today — trim it or it spills."), OV::ignition(), m_panel);
-    left->addWidget(m_trim);
-    metrics->addLayout(left, 1);
+    m_trim->setWordWrap(true);
+    verdict->addWidget(m_trim, 1, Qt::AlignVCenter);
     auto* begin = new TechButton(QStringLiteral("Begin the day"), TechButton::Tone::primary, true, false, m_panel);
     begin->setAccessibleName(QStringLiteral("Begin the day"));
     m_begin = begin;
     connect(m_begin, &QAbstractButton::clicked, this, &PreflightCardView::begin);
-    metrics->addWidget(m_begin, 0, Qt::AlignVCenter);
-    column->addLayout(metrics);
+    verdict->addWidget(m_begin, 0, Qt::AlignVCenter);
+    column->addLayout(verdict);
 
     for (auto signal : {&ScheduleStore::nowChanged, &ScheduleStore::queueChanged, &ScheduleStore::contextChanged,
                         &ScheduleStore::doneLogChanged})

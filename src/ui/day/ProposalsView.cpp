@@ -78,6 +78,9 @@ ProposalsView::ProposalsView(ScheduleStore& store, QList<TodoItem> items, QWidge
     m_scroll->viewport()->setAutoFillBackground(false);
     m_rows->setAutoFillBackground(false);
     m_scroll->setWidget(m_rows);
+    // The scroll area fills what it holds; the card's surface shows through instead.
+    m_rows->setAutoFillBackground(false);
+    DayCardKit::thinScrollBars(m_scroll);
     column->addWidget(m_scroll);
 
     connect(&store, &ScheduleStore::proposalsChanged, this, &ProposalsView::refresh);

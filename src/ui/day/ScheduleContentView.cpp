@@ -57,6 +57,7 @@ ScheduleContentView::ScheduleContentView(ScheduleStore& store, QWidget* parent) 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 0, 12, 8);
     column->setSpacing(8);
+    column->addStretch(1);
     for (auto signal : {&ScheduleStore::queueChanged, &ScheduleStore::contextChanged,
                         &ScheduleStore::completedTodayCountChanged, &ScheduleStore::totalTodayCountChanged})
         connect(&store, signal, this, &ScheduleContentView::refresh);

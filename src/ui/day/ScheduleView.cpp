@@ -151,6 +151,8 @@ QWidget* ScheduleView::buildDeck()
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(content);
+    // The scroll area fills what it holds; the card's surface shows through instead.
+    content->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     auto* addOuter = new QWidget(deck);
