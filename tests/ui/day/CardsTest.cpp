@@ -269,14 +269,14 @@ TEST_F(DayCardsTest, ProposalsCardRowsAndScrolling)
     store().recompute();
     EXPECT_TRUE(proposals->scrolls());
 
-    m_host = std::make_unique<QWidget>();
-    ProposalsView given(store(), {task("Given", "cursor")}, m_host.get());
+    QWidget other;
+    ProposalsView given(store(), {task("Given", "cursor")}, &other);
     EXPECT_EQ(given.count(), 1);
     EXPECT_EQ(given.attribution(), "from cursor");
 
     put("todos.md", "- [ ] Plain\n");
     store().recompute();
-    EXPECT_FALSE(proposals->isVisibleTo(proposals->parentWidget()) && proposals->count() > 0);
+    EXPECT_FALSE(shown(proposals));
     EXPECT_EQ(proposals->count(), 0);
 }
 
@@ -314,8 +314,8 @@ TEST_F(DayCardsTest, CloseOutSheetSizeAndStamp)
 
     put("todos.md", "");
     startedStore();
-    m_host = std::make_unique<QWidget>();
-    PostflightView empty(store(), {}, m_host.get());
+    QWidget host;
+    PostflightView empty(store(), {}, &host);
     EXPECT_EQ(empty.hintText(), "Nothing left — close it out.");
     EXPECT_EQ(empty.stampValues(), (QStringList{"0", "0M"}));
     EXPECT_TRUE(empty.closeDay());
