@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTest>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -382,4 +383,21 @@ TEST_F(PanelTest, EveryButtonHasANameAndTakesTheKeyboard)
                               "Reject proposal", "Begin the day", "Dismiss morning card", "Fold the briefing",
                               "Complete task"})
         EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name << " not in " << names.join('|').toStdString();
+}
+
+// Without a mouse: Alt with an arrow moves the focused card down its list or over to the next.
+TEST_F(PanelTest, KeyboardMovesCardsBetweenAndWithinLists)
+{
+    put("todos.md", "- [ ] First | effort: 15m\n- [ ] Second | effort: 15m\n- [ ] Later | effort: 15m | defer: 2026-03-11\n");
+    startedStore();
+    showPanel();
+    TaskCardView* first = cardIn(Part::today, "First");
+    ASSERT_NE(first, nullptr);
+    first->titleButton()->setFocus();
+    QTest::keyClick(first->titleButton(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(todoLines().mid(0, 2), (QStringList{"- [ ] Second | effort: 15m", "- [ ] First | effort: 15m"}));
+    TaskCardView* second = cardIn(Part::today, "Second");
+    ASSERT_NE(second, nullptr);
+    QTest::keyClick(second->titleButton(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(todoLines()[0], "- [ ] Second | effort: 15m | defer: 2026-03-11");
 }
