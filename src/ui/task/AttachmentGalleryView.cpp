@@ -1,5 +1,7 @@
 #include "ui/task/AttachmentGalleryView.h"
+#include "ui/task/PlainToolTip.h"
 
+#include "ui/task/DayDots.h"
 #include "platform/desktop/AttachmentPreview.h"
 #include "store/AttachmentService.h"
 #include "ui/design/DotMatrixText.h"
@@ -32,12 +34,6 @@ QFont captionFont()
     return Typeface::monospaced(9.5, QFont::Medium);
 }
 
-const DotScale& badgeScale()
-{
-    static const DotScale s{1.6, 1.0, 2.4};
-    return s;
-}
-
 QString extensionOf(const Attachment& attachment)
 {
     const QString name = attachment.relativePath.section(u'/', -1);
@@ -53,7 +49,7 @@ public:
     {
         setFixedSize(int(side), int(side));
         const QString name = AttachmentGalleryView::displayName(attachment);
-        setToolTip(QStringLiteral("Open ") + name);
+        setToolTip(plainToolTip(QStringLiteral("Open ") + name));
         setAccessibleName(QStringLiteral("Open ") + name);
         connect(&ThumbnailCache::shared(), &ThumbnailCache::ready, this, [this] { update(); });
     }
@@ -93,10 +89,10 @@ protected:
             p.setPen(OV::whisper().resolve(dark));
             p.drawText(QRectF(0, top + iconSide + 4, m_side, captionH), Qt::AlignHCenter | Qt::AlignTop, ext);
         } else {
-            const QSizeF q = DotMatrix::size(QStringLiteral("?"), {2.2, 1.3, 3.2});
+            const QSizeF q = DotMatrix::size(QStringLiteral("?"), DayDots::medium());
             const double captionH = 12;
             const double top = (m_side - q.height() - 4 - captionH) / 2;
-            DotMatrix::paint(p, QPointF((m_side - q.width()) / 2, top), QStringLiteral("?"), {2.2, 1.3, 3.2},
+            DotMatrix::paint(p, QPointF((m_side - q.width()) / 2, top), QStringLiteral("?"), DayDots::medium(),
                              DotInk::solid(OV::ash()), std::nullopt, false, dark, 1);
             StencilText::draw(p, QRectF(0, top + q.height() + 4, m_side, captionH), QStringLiteral("missing"), 7,
                               QFont::Medium, OV::whisper().resolve(dark), Qt::AlignHCenter | Qt::AlignTop);
@@ -125,7 +121,7 @@ class RemoveBadge : public PressableButton {
 public:
     explicit RemoveBadge(QWidget* parent) : PressableButton(parent)
     {
-        const QSizeF s = DotMatrix::size(QStringLiteral("\u00D7"), badgeScale());
+        const QSizeF s = DotMatrix::size(QStringLiteral("\u00D7"), DayDots::small());
         const int side = int(std::ceil(std::max(s.width(), s.height()))) + 6;
         setFixedSize(side, side);
         setToolTip(QStringLiteral("Remove attachment"));
@@ -140,9 +136,9 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(disc);
         p.drawEllipse(QRectF(rect()));
-        const QSizeF s = DotMatrix::size(QStringLiteral("\u00D7"), badgeScale());
+        const QSizeF s = DotMatrix::size(QStringLiteral("\u00D7"), DayDots::small());
         DotMatrix::paint(p, QPointF((width() - s.width()) / 2, (height() - s.height()) / 2), QStringLiteral("\u00D7"),
-                         badgeScale(), DotInk::solid(OV::bone()), std::nullopt, false, dark, 1);
+                         DayDots::small(), DotInk::solid(OV::bone()), std::nullopt, false, dark, 1);
     }
 };
 
@@ -240,6 +236,7 @@ AttachmentThumbView::AttachmentThumbView(const Attachment& attachment, double si
     if (m_onRemove) {
         m_badge = new RemoveBadge(this);
         m_badge->hide();
+        m_badge->installEventFilter(this);
         connect(m_badge, &QAbstractButton::clicked, this, [this] {
             // The callback may replace the gallery's tiles, this one included.
             const auto remove = m_onRemove;
@@ -299,7 +296,9 @@ void AttachmentThumbView::leaveEvent(QEvent*)
 
 bool AttachmentThumbView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_open && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    // The badge shows while the keyboard is on the tile, and goes when the keyboard leaves it.
+    if ((watched == m_open || (m_badge && watched == m_badge))
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         setHovering(underMouse());
     return QWidget::eventFilter(watched, event);
 }

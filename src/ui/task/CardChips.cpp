@@ -1,5 +1,7 @@
 #include "ui/task/CardChips.h"
+#include "ui/task/PlainToolTip.h"
 
+#include "ui/task/DayDots.h"
 #include "records/DurationParser.h"
 #include "records/TaskSteps.h"
 #include "ui/controls/MetaTags.h"
@@ -45,13 +47,6 @@ bool hasText(const std::optional<QString>& text)
     return text && !text->isEmpty();
 }
 
-// The micro dot scale of the step reading.
-const DotScale& microScale()
-{
-    static const DotScale s{1.4, 0.6, 2.0};
-    return s;
-}
-
 // "2/5" in dots, centred in an 18-point frame; one element that says "2 of 5 steps done".
 class StepReading : public QWidget {
 public:
@@ -64,7 +59,7 @@ public:
     }
     QSize sizeHint() const override
     {
-        return {int(std::ceil(DotMatrix::size(m_text, microScale()).width())), 18};
+        return {int(std::ceil(DotMatrix::size(m_text, DayDots::micro()).width())), 18};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -72,8 +67,8 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        const double y = (height() - microScale().glyphHeight()) / 2;
-        DotMatrix::paint(p, QPointF(0, y), m_text, microScale(), m_ink, std::nullopt, false,
+        const double y = (height() - DayDots::micro().glyphHeight()) / 2;
+        DotMatrix::paint(p, QPointF(0, y), m_text, DayDots::micro(), m_ink, std::nullopt, false,
                          ViewEnvironment::isDarkFor(this), 1);
     }
 
@@ -306,7 +301,7 @@ QWidget* makeView(const CardChip& chip, const QDateTime& now, const ProjectPalet
     auto* view = new TechChip(l.text, ink, OV::ash(), false, icon, dot, l.verbatim, parent);
     view->setAccessibleName(view->shownText());
     if (!l.help.isEmpty())
-        view->setToolTip(l.help);
+        view->setToolTip(plainToolTip(l.help));
     return view;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/task/CardReadout.h"
 
+#include "ui/task/DayDots.h"
 #include "records/DurationParser.h"
 #include "ui/controls/SpanStrip.h"
 #include "ui/design/DotMatrixText.h"
@@ -30,14 +31,12 @@ QString ofText(qint64 estimate)
 
 const DotScale& CardReadout::chipScale()
 {
-    static const DotScale s{1.6, 1.0, 2.4};
-    return s;
+    return DayDots::small();
 }
 
 const DotScale& CardReadout::microScale()
 {
-    static const DotScale s{1.4, 0.6, 2.0};
-    return s;
+    return DayDots::micro();
 }
 
 const QFont& CardReadout::microFont()

@@ -1,5 +1,6 @@
 #include "ui/task/VaultNoticeView.h"
 
+#include "ui/task/DayDots.h"
 #include "store/ScheduleStore.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Indicators.h"
@@ -19,26 +20,20 @@ namespace corvantis {
 
 namespace {
 
-const DotScale& smallDots()
-{
-    static const DotScale s{1.6, 1.0, 2.4};
-    return s;
-}
-
 class DismissCross : public PressableButton {
 public:
     explicit DismissCross(QWidget* parent) : PressableButton(parent)
     {
         setAccessibleName(QStringLiteral("Dismiss"));
         setToolTip(QStringLiteral("Dismiss"));
-        const QSizeF s = DotMatrix::size(QStringLiteral("\u00D7"), smallDots());
+        const QSizeF s = DotMatrix::size(QStringLiteral("\u00D7"), DayDots::small());
         setFixedSize(int(std::ceil(s.width())) + 8, int(std::ceil(s.height())) + 8);
     }
 
 protected:
     void paintFace(QPainter& p, bool dark) override
     {
-        DotMatrix::paint(p, QPointF(4, 4), QStringLiteral("\u00D7"), smallDots(), DotInk::solid(OV::smoke()),
+        DotMatrix::paint(p, QPointF(4, 4), QStringLiteral("\u00D7"), DayDots::small(), DotInk::solid(OV::smoke()),
                          std::nullopt, false, dark, 1);
     }
 };

@@ -1,5 +1,6 @@
 #include "ui/today/BoardView.h"
 
+#include "ui/task/DayDots.h"
 #include "records/DurationParser.h"
 #include "ui/controls/PressableButton.h"
 #include "ui/design/Casing.h"
@@ -27,12 +28,6 @@
 namespace corvantis {
 
 namespace {
-
-const DotScale& headerDots()
-{
-    static const DotScale s{1.6, 1.0, 2.4};
-    return s;
-}
 
 // The column's outline while a drag hovers it; it never takes a click.
 class LaneOutline : public QWidget {
@@ -74,7 +69,7 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
     header->setContentsMargins(14, 12, 14, 4);
     header->setSpacing(10);
     m_title = new StencilLabel(m_config.title, 12, QFont::DemiBold, OV::bone(), this);
-    m_count = new DotMatrixText(QString(), headerDots(), DotInk::solid(OV::smoke()), std::nullopt, false, 1, this);
+    m_count = new DotMatrixText(QString(), DayDots::small(), DotInk::solid(OV::smoke()), std::nullopt, false, 1, this);
     m_subtitle = new StencilLabel(QString(), 11, QFont::Normal, OV::smoke(), this);
     m_subtitle->setFont(Typeface::monospaced(11));
     header->addWidget(m_title, 0, Qt::AlignVCenter);
@@ -120,7 +115,7 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
     toggleRow->setContentsMargins(0, 6, 0, 0);
     toggleRow->setSpacing(8);
     auto* doneTitle = new StencilLabel(QStringLiteral("Done today"), 10, QFont::DemiBold, OV::smoke(), toggle);
-    m_completedCount = new DotMatrixText(QString(), headerDots(), DotInk::burnInk(), std::nullopt, false, 1, toggle);
+    m_completedCount = new DotMatrixText(QString(), DayDots::small(), DotInk::burnInk(), std::nullopt, false, 1, toggle);
     m_completedFold = new StencilLabel(QStringLiteral("show"), 9, QFont::Medium, OV::whisper(), toggle);
     for (QWidget* w : {static_cast<QWidget*>(doneTitle), static_cast<QWidget*>(m_completedCount)})
         toggleRow->addWidget(w, 0, Qt::AlignVCenter);
@@ -160,23 +155,7 @@ void BoardColumnView::setUpCard(TaskCardView* card)
     });
     card->setDropHover([this](bool hovering) { setDropTargeted(hovering); });
     connect(card, &TaskCardView::moveRequested, this, [this, card](TaskCardView::Move move) {
-        const QList<TodoItem>& items = m_config.items;
-        qsizetype at = -1;
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            if (items[i].id == card->item().id)
-                at = i;
-        }
-        if (at < 0)
-            return;
-        using Section = ScheduleStore::Section;
-        if (move == TaskCardView::Move::up && at > 0)
-            TaskDrops::moveWithin(m_store, items[at], items[at - 1], m_config.section);
-        else if (move == TaskCardView::Move::down && at + 1 < items.size())
-            TaskDrops::moveWithin(m_store, items[at], items[at + 1], m_config.section);
-        else if (move == TaskCardView::Move::left && m_config.section != Section::today)
-            TaskDrops::moveAcross(m_store, items[at], Section(int(m_config.section) - 1));
-        else if (move == TaskCardView::Move::right && m_config.section != Section::backlog)
-            TaskDrops::moveAcross(m_store, items[at], Section(int(m_config.section) + 1));
+        TaskDrops::keyboardMove(m_store, card->item(), move, m_config.section, m_config.items);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "ui/today/FaultPanel.h"
 
+#include "ui/task/DayDots.h"
 #include "store/ScheduleStore.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Indicators.h"
@@ -36,7 +37,7 @@ FaultPanel::FaultPanel(ScheduleStore& store, const QString& message, bool compac
         banner->addWidget(new StencilLabel(QStringLiteral("Fault"), 11, QFont::DemiBold, OV::ignition(), panel), 0,
                           Qt::AlignVCenter);
     } else {
-        banner->addWidget(new FittedMatrixReadout(QStringLiteral("FAULT"), {DotScale{3.2, 1.8, 4.4}, DotScale{2.2, 1.3, 3.2}},
+        banner->addWidget(new FittedMatrixReadout(QStringLiteral("FAULT"), {DayDots::large(), DayDots::medium()},
                                                   DotInk::solid(OV::ignition()), std::nullopt, true, 0.5, panel),
                           0, Qt::AlignVCenter);
     }

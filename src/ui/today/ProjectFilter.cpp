@@ -1,5 +1,6 @@
 #include "ui/today/ProjectFilter.h"
 
+#include "ui/task/DayDots.h"
 #include "records/DurationParser.h"
 #include "store/ScheduleStore.h"
 #include "ui/controls/ChipRow.h"
@@ -53,7 +54,7 @@ ProjectFilter::ProjectFilter(ScheduleStore& store, QWidget* parent) : QWidget(pa
     auto* row = new QHBoxLayout(m_readout);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    m_figure = new DotMatrixText(QString(), DotScale{1.6, 1.0, 2.4}, DotInk::burnInk(), std::nullopt, false, 1, m_readout);
+    m_figure = new DotMatrixText(QString(), DayDots::small(), DotInk::burnInk(), std::nullopt, false, 1, m_readout);
     m_words = new InkLabel(QString(), OV::smoke(), m_readout);
     m_words->setFont(Typeface::system(11));
     row->addWidget(m_figure, 0, Qt::AlignVCenter);

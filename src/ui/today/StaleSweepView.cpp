@@ -1,5 +1,6 @@
 #include "ui/today/StaleSweepView.h"
 
+#include "ui/task/DayDots.h"
 #include "store/ScheduleStore.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Indicators.h"
@@ -65,7 +66,7 @@ void StaleSweepView::refresh()
     header->addWidget(pip, 0, Qt::AlignVCenter);
     header->addWidget(new StencilLabel(QStringLiteral("Still carrying"), 11, QFont::DemiBold, OV::bone(), panel), 0,
                       Qt::AlignVCenter);
-    header->addWidget(new DotMatrixText(QString::number(m_candidates.size()), DotScale{1.6, 1.0, 2.4},
+    header->addWidget(new DotMatrixText(QString::number(m_candidates.size()), DayDots::small(),
                                         DotInk::solid(OV::smoke()), std::nullopt, false, 1, panel),
                       0, Qt::AlignVCenter);
     header->addStretch(1);

@@ -1,5 +1,6 @@
 #include "ui/today/StatCardView.h"
 
+#include "ui/task/DayDots.h"
 #include "ui/design/ChromePieces.h"
 #include "ui/design/DotMatrixText.h"
 #include "ui/design/InkLabel.h"
@@ -20,7 +21,7 @@ StatCardView::StatCardView(const QString& value, const QString& label, const std
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    auto* figure = new DotMatrixText(value.toUpper(), DotScale{3.2, 1.8, 4.4},
+    auto* figure = new DotMatrixText(value.toUpper(), DayDots::large(),
                                      lit ? DotInk::burnInk() : DotInk::solid(OV::bone()), std::nullopt, false, 1, panel);
     column->addWidget(figure, 0, Qt::AlignLeft);
     column->addWidget(new StencilLabel(label, 9, QFont::Medium, OV::smoke(), panel));

@@ -19,9 +19,9 @@ bool holds(const QList<TodoItem>& shown, const QUuid& id)
 // plan while it was dragged.
 Outcome moveToSection(ScheduleStore& store, const QUuid& id, Section section, bool commit)
 {
-    if (commit)
-        store.moveTaskToSection(id, section);
-    return {true};
+    if (!commit)
+        return {true};
+    return {store.board().moveTaskToSection(id, section)};
 }
 
 } // namespace
@@ -56,14 +56,18 @@ Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& 
         return moveToSection(store, *id, section, commit);
     // A reorder within the list: the target's place in the whole list, not the filtered one.
     const auto to = store.index(target.id, section);
-    if (!to)
+    if (!commit) {
+        // Only an order the plan keeps is offered; a drop on the card itself changes nothing.
+        return {to && (*id == target.id || store.canReorder(*id, *to, section))};
+    }
+    // The plan may have moved on since the drag was offered: the person is told, never ignored.
+    if (!to) {
+        store.setVaultNotice(BoardMoves::staleDropNotice());
         return {};
-    // Only an order the plan keeps is offered; a drop on the card itself changes nothing.
-    if (*id != target.id && !store.canReorder(*id, *to, section))
-        return {};
-    if (commit)
-        store.moveTask(*id, *to, section);
-    return {true};
+    }
+    if (*id == target.id)
+        return {true};
+    return {store.board().moveTask(*id, *to, section)};
 }
 
 Outcome dropOnList(ScheduleStore& store, const QMimeData* data, Section section, const QList<TodoItem>& shown,
@@ -78,26 +82,47 @@ Outcome dropOnList(ScheduleStore& store, const QMimeData* data, Section section,
 Outcome dropOnRow(ScheduleStore& store, const QMimeData* data, const TodoItem& target, Section section,
                   const QList<TodoItem>& shown, bool commit)
 {
-    const auto id = draggedId(data);
-    if (!id)
-        return {};
-    if (holds(shown, *id) && !store.index(target.id, section))
-        return moveToSection(store, *id, section, commit);
+    // A row of the task's own list that the plan no longer holds is one that changed since it was
+    // shown: the drop is refused aloud, not turned into a move onto the list (which would write a
+    // fresh defer: day over a backlog task's own).
     return dropOnCard(store, data, target, section, shown, commit);
 }
 
-void moveWithin(ScheduleStore& store, const TodoItem& task, const TodoItem& neighbour, Section section)
+void keyboardMove(ScheduleStore& store, const TodoItem& task, TaskCardView::Move move, Section section,
+                  const QList<TodoItem>& items)
 {
-    // The store says why when the plan moved on or would undo the order.
-    if (const auto to = store.index(neighbour.id, section))
-        store.moveTask(task.id, *to, section);
-    else
-        store.setVaultNotice(BoardMoves::staleDropNotice());
-}
-
-void moveAcross(ScheduleStore& store, const TodoItem& task, Section to)
-{
-    store.moveTaskToSection(task.id, to);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].id == task.id)
+            at = i;
+    }
+    if (at < 0)
+        return;
+    const auto within = [&](qsizetype neighbour) {
+        // The store says why when the plan moved on or would undo the order.
+        if (const auto to = store.index(items[neighbour].id, section))
+            store.moveTask(task.id, *to, section);
+        else
+            store.setVaultNotice(BoardMoves::staleDropNotice());
+    };
+    switch (move) {
+    case TaskCardView::Move::up:
+        if (at > 0)
+            within(at - 1);
+        break;
+    case TaskCardView::Move::down:
+        if (at + 1 < items.size())
+            within(at + 1);
+        break;
+    case TaskCardView::Move::left:
+        if (section != Section::today)
+            store.moveTaskToSection(task.id, Section(int(section) - 1));
+        break;
+    case TaskCardView::Move::right:
+        if (section != Section::backlog)
+            store.moveTaskToSection(task.id, Section(int(section) + 1));
+        break;
+    }
 }
 
 } // namespace corvantis::TaskDrops

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/ScheduleStore.h"
+#include "ui/task/TaskCardView.h"
 #include "vault/TodoItem.h"
 
 #include <QList>
@@ -38,13 +39,15 @@ Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& 
 Outcome dropOnList(ScheduleStore& store, const QMimeData* data, Section section, const QList<TodoItem>& shown,
                    bool commit);
 // The panel's sections take a drop on a row of another list as a move to that list, and a drop
-// within the list as a reorder wherever the plan can keep it.
+// within the list as a reorder wherever the plan can keep it; a drop on a row that changed since
+// it was shown is refused with the store's notice.
 Outcome dropOnRow(ScheduleStore& store, const QMimeData* data, const TodoItem& target, Section section,
                   const QList<TodoItem>& shown, bool commit);
 
-// The keyboard's moves of a card: before or after its neighbour in the list, or to the next list.
-void moveWithin(ScheduleStore& store, const TodoItem& task, const TodoItem& neighbour, Section section);
-void moveAcross(ScheduleStore& store, const TodoItem& task, Section to);
+// The keyboard's moves of a card (Alt with an arrow): up and down past its neighbour in the list
+// where the plan keeps that order, left and right into the list beside.
+void keyboardMove(ScheduleStore& store, const TodoItem& task, TaskCardView::Move move, Section section,
+                  const QList<TodoItem>& items);
 
 } // namespace TaskDrops
 } // namespace corvantis

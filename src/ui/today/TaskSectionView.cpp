@@ -1,5 +1,6 @@
 #include "ui/today/TaskSectionView.h"
 
+#include "ui/task/DayDots.h"
 #include "ui/controls/MetaTags.h"
 #include "ui/controls/PressableButton.h"
 #include "ui/design/Casing.h"
@@ -16,12 +17,6 @@
 namespace corvantis {
 
 namespace {
-
-const DotScale& countDots()
-{
-    static const DotScale s{1.6, 1.0, 2.4};
-    return s;
-}
 
 // The title group of a collapsible section as one plain button.
 class HeaderToggle : public PressableButton {
@@ -50,7 +45,7 @@ TaskSectionView::TaskSectionView(ScheduleStore& store, Config config, QWidget* p
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(8);
     m_title = new StencilLabel(m_config.title, 11, QFont::DemiBold, OV::bone(), toggle);
-    m_count = new DotMatrixText(QString(), countDots(), DotInk::solid(OV::whisper()), std::nullopt, false, 1, toggle);
+    m_count = new DotMatrixText(QString(), DayDots::small(), DotInk::solid(OV::whisper()), std::nullopt, false, 1, toggle);
     m_fold = new StencilLabel(QStringLiteral("hide"), 9, QFont::Medium, OV::whisper(), toggle);
     for (QWidget* w : {static_cast<QWidget*>(m_title), m_count, static_cast<QWidget*>(m_fold)}) {
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -80,22 +75,7 @@ void TaskSectionView::setUpCard(TaskCardView* card)
         return TaskDrops::dropOnRow(m_store, data, card->item(), m_config.section, m_config.items, commit).accepted;
     });
     connect(card, &TaskCardView::moveRequested, this, [this, card](TaskCardView::Move move) {
-        const QList<TodoItem>& items = m_config.items;
-        qsizetype at = -1;
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            if (items[i].id == card->item().id)
-                at = i;
-        }
-        if (at < 0)
-            return;
-        if (move == TaskCardView::Move::up && at > 0)
-            TaskDrops::moveWithin(m_store, items[at], items[at - 1], m_config.section);
-        else if (move == TaskCardView::Move::down && at + 1 < items.size())
-            TaskDrops::moveWithin(m_store, items[at], items[at + 1], m_config.section);
-        else if (move == TaskCardView::Move::left && m_config.section != ScheduleStore::Section::today)
-            TaskDrops::moveAcross(m_store, items[at], ScheduleStore::Section(int(m_config.section) - 1));
-        else if (move == TaskCardView::Move::right && m_config.section != ScheduleStore::Section::backlog)
-            TaskDrops::moveAcross(m_store, items[at], ScheduleStore::Section(int(m_config.section) + 1));
+        TaskDrops::keyboardMove(m_store, card->item(), move, m_config.section, m_config.items);
     });
 }
 

@@ -1,5 +1,6 @@
 #include "ui/today/TodayHeader.h"
 
+#include "ui/task/DayDots.h"
 #include "planning/Scheduler.h"
 #include "store/ScheduleStore.h"
 #include "ui/controls/Indicators.h"
@@ -68,12 +69,6 @@ private:
 
 namespace {
 
-const DotScale& bigDots()
-{
-    static const DotScale s{3.2, 1.8, 4.4};
-    return s;
-}
-
 InkLabel* caption(QWidget* parent)
 {
     auto* l = new InkLabel(QString(), OV::chalk(), parent);
@@ -122,7 +117,7 @@ TodayHeader::TodayHeader(ScheduleStore& store, QWidget* parent) : QWidget(parent
     top->setSpacing(0);
     auto* dateColumn = new QVBoxLayout();
     dateColumn->setSpacing(8);
-    m_date = new FittedMatrixReadout(QString(), {bigDots(), DotScale{2.2, 1.3, 3.2}}, DotInk::solid(OV::bone()),
+    m_date = new FittedMatrixReadout(QString(), {DayDots::large(), DayDots::medium()}, DotInk::solid(OV::bone()),
                                      std::nullopt, false, 0.45, this);
     m_date->setFixedHeight(34);
     m_date->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -147,7 +142,7 @@ TodayHeader::TodayHeader(ScheduleStore& store, QWidget* parent) : QWidget(parent
     auto* hero = new QVBoxLayout(m_hero);
     hero->setContentsMargins(0, 0, 0, 0);
     hero->setSpacing(8);
-    m_finish = new DotMatrixReadout(QString(), bigDots(), DotInk::solid(OV::clock()), std::nullopt, true, 0.6, m_hero);
+    m_finish = new DotMatrixReadout(QString(), DayDots::large(), DotInk::solid(OV::clock()), std::nullopt, true, 0.6, m_hero);
     m_finish->setFixedHeight(34);
     hero->addWidget(m_finish, 0, Qt::AlignRight | Qt::AlignTop);
     m_caption = new FirstFit(m_hero);

@@ -9,14 +9,19 @@
 #include "ui/design/InkLabel.h"
 #include "ui/task/AttachmentGalleryView.h"
 #include "ui/task/SheetHost.h"
+#include "ui/task/TaskAccessibility.h"
 #include "ui/task/TaskEditorSheet.h"
 #include "ui/task/VaultNoticeView.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -265,6 +270,12 @@ TEST_F(TaskEditorTest, DraftFollowsTheFieldRules)
     QTest::keyClick(sheet->titleField(), Qt::Key_Escape);
     EXPECT_TRUE(sheetGone());
     EXPECT_EQ(get("todos.md"), "- [ ] No effort | priority: 3 | deadline: 2026-03-20\n");
+
+    // Saved untouched, the effort the sheet showed is written onto the line.
+    sheet = open("No effort");
+    sheet->save();
+    ASSERT_TRUE(sheetGone());
+    EXPECT_EQ(get("todos.md"), "- [ ] No effort | priority: 3 | deadline: 2026-03-20 | effort: 15m\n");
 }
 
 // Files come into the attachments folder as soon as they are added; Cancel takes back every one
@@ -414,5 +425,118 @@ TEST_F(TaskEditorTest, SaveRefusedWhenTheTaskWasCompletedMeanwhile)
     EXPECT_EQ(sheet->refusalLine()->text(), VaultNoticeView::sentence(TaskOperations::completedMeanwhileNotice()));
     EXPECT_EQ(get("todos.md"), completed);
     EXPECT_EQ(sheet->effortField()->text(), "30m");
+    sheet->cancel();
+}
+
+// An agent adds a note through its server and someone's editor retags the line while the sheet is
+// open; the person changes only the effort. Save puts the effort onto the line as it is now: the
+// agent's note and the outside project stay, and nothing the sheet read at opening comes back.
+TEST_F(TaskEditorTest, SaveWritesOnlyTheChangeOntoTheLineAsItIsNow)
+{
+    put("todos.md", "- [ ] Draft launch post | effort: 1h | project: Web\n  first outline\n- [ ] Other\n");
+    startedStore();
+    TaskEditorSheet* sheet = open("Draft launch post");
+    agent("update_task_notes", QJsonObject{{"title", "Draft launch post"},
+                                           {"notes", QJsonArray{"first outline", "agent: links added"}}});
+    sed("todos.md", "s/project: Web/project: Blog/");
+    ASSERT_EQ(QString::fromUtf8(get("todos.md")),
+              "- [ ] Draft launch post | effort: 1h | project: Blog\n  first outline\n  agent: links added\n- [ ] Other\n");
+    choose(sheet->effortRow(), "2h");
+    sheet->save();
+    ASSERT_TRUE(sheetGone());
+    // The store puts a token it sets in its own place on the line.
+    EXPECT_EQ(QString::fromUtf8(get("todos.md")),
+              "- [ ] Draft launch post | project: Blog | effort: 2h\n  first outline\n  agent: links added\n- [ ] Other\n");
+    EXPECT_EQ(store().vaultNotice(), std::nullopt);
+}
+
+// The task went while the sheet was open — an agent completed it, or an outside edit took its line:
+// Save keeps the sheet and the draft with the reason, and the documents stay as they were left.
+TEST_F(TaskEditorTest, SaveRefusedWhenTheTaskWentMeanwhile)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+    };
+    const QList<Case> cases{
+        {"agent completes the repeating task",
+         [this] { agent("complete_task", QJsonObject{{"title", "Water plants"}}); }},
+        {"outside edit removes the line", [this] { sed("todos.md", "/Water plants/d"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("todos.md", "- [ ] Water plants | effort: 15m | repeat: daily\n  by the window\n- [ ] Other\n");
+        put("done.md", "## 2026-03-10\n");
+        startedStore();
+        TaskEditorSheet* sheet = open("Water plants");
+        c.meanwhile();
+        const QByteArray todos = get("todos.md");
+        const QByteArray done = get("done.md");
+        ASSERT_NE(todos, "- [ ] Water plants | effort: 15m | repeat: daily\n  by the window\n- [ ] Other\n");
+        choose(sheet->effortRow(), "30m");
+        sheet->notesEditor()->setPlainText("by the window\nuse the blue can");
+        sheet->save();
+        pump(50);
+        ASSERT_FALSE(m_sheet.isNull());
+        EXPECT_TRUE(sheet->refusalLine()->isVisible());
+        EXPECT_TRUE(store().vaultNotice().has_value());
+        EXPECT_EQ(sheet->effortField()->text(), "30m");
+        EXPECT_EQ(sheet->notesEditor()->toPlainText(), "by the window\nuse the blue can");
+        EXPECT_EQ(get("todos.md"), todos);
+        EXPECT_EQ(get("done.md"), done);
+        sheet->cancel();
+        ASSERT_TRUE(sheetGone());
+        m_window.reset();
+    }
+}
+
+// Every control of the sheet has a name assistive technology reads and is reached with Tab, in the
+// order the sheet reads: the title first, Save last of the footer. An attachment's remove badge,
+// shown on hover, shows too while its tile has the keyboard, and Tab reaches it.
+TEST_F(TaskEditorTest, EveryControlIsNamedAndOnTheTabChain)
+{
+    installTaskAccessibility();
+    put("todos.md", "- [ ] Draft post | effort: 30m | repeat: every mon, thu | attach: attachments/a.png\n");
+    put("attachments/a.png", "png");
+    startedStore();
+    TaskEditorSheet* sheet = open("Draft post");
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }, 2000));
+    QStringList names;
+    for (QAbstractButton* button : sheet->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(sheet))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(a, nullptr);
+        const QString name = a->text(QAccessible::Name);
+        names << name;
+        EXPECT_FALSE(name.isEmpty()) << button->metaObject()->className();
+        EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << name.toStdString();
+    }
+    for (const char* name : {"Save", "Cancel", "Delete task", "Open a.png", "Add file\u2026", "Paste image"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name << " not in " << names.join('|').toStdString();
+
+    // Tab from the title walks every visible control once and comes back.
+    sheet->titleField()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return sheet->titleField()->hasFocus(); }, 1000));
+    QList<QWidget*> visited{sheet->titleField()};
+    for (int i = 0; i < 200; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        if (now == sheet->titleField() || !now || visited.contains(now))
+            break;
+        visited << now;
+    }
+    EXPECT_TRUE(visited.contains(sheet->notesEditor()));
+    EXPECT_TRUE(visited.contains(sheet->saveButton()));
+    EXPECT_TRUE(visited.contains(sheet->effortField()));
+    ASSERT_EQ(sheet->gallery()->tiles().size(), 1);
+    QAbstractButton* remove = sheet->gallery()->tiles()[0]->removeBadge();
+    ASSERT_NE(remove, nullptr);
+    EXPECT_EQ(visited.indexOf(remove), visited.indexOf(sheet->gallery()->tiles()[0]->openButton()) + 1);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(remove)->text(QAccessible::Name), "Remove attachment");
+    EXPECT_LT(visited.indexOf(sheet->effortField()), visited.indexOf(sheet->notesEditor()));
+    EXPECT_LT(visited.indexOf(sheet->notesEditor()), visited.indexOf(sheet->saveButton()));
+    EXPECT_FALSE(remove->isVisible());
     sheet->cancel();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/ScheduleStore.h"
+#include "support/AgentCall.h"
 #include "support/AgentsPrinters.h"
 #include "support/TestEnvironment.h"
 #include "ui/kit/Defaults.h"
@@ -93,6 +94,22 @@ protected:
         return *m_store;
     }
     ScheduleStore& store() { return *m_store; }
+
+    // What an agent does between a screen showing a task and the person acting on it: one tool
+    // call through the real agents' server on this vault; the reply's text.
+    QString agent(const QString& tool, const QJsonObject& arguments)
+    {
+#ifdef CORVANTIS_MCP_BINARY
+        const QString reply = agentCall(QStringLiteral(CORVANTIS_MCP_BINARY), home(), tool, arguments);
+        EXPECT_FALSE(reply.isEmpty()) << "no reply to " << tool.toStdString();
+        return reply;
+#else
+        ADD_FAILURE() << "the agents' server was not built";
+        return {};
+#endif
+    }
+    // Someone rewriting a document in place with `sed -i`.
+    void sed(const QString& name, const QString& script) { ASSERT_TRUE(sedInPlace(vault(name), script)); }
 
     FixedClock m_clock{QDateTime(QDate(2026, 3, 10), QTime(9, 30))};
     std::unique_ptr<QSettings> m_settings;

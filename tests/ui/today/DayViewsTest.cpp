@@ -14,6 +14,10 @@
 #include "ui/today/TodayHeader.h"
 #include "ui/today/WeekRow.h"
 
+#include <QDropEvent>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMimeData>
 #include <QScrollArea>
 
 using namespace corvantis;
@@ -177,6 +181,40 @@ TEST_F(DayViewsTest, SectionsFollowTheirRules)
     folded.toggle();
     ASSERT_EQ(folded.list()->cards().size(), 1);
     EXPECT_TRUE(folded.list()->cards()[0]->isCompact());
+}
+
+// A section's row an agent changed since the list showed it: a drop of a task of the same list on
+// it moves nothing, keeps the dragged task's own defer: day, and says why.
+TEST_F(DayViewsTest, SectionDropOnARowAnAgentChangedIsRefusedAloud)
+{
+    put("todos.md", "- [ ] Taxes | effort: 1h | defer: 2026-04-01\n- [ ] Garden | effort: 1h | defer: 2026-04-01\n");
+    ScheduleStore& s = startedStore();
+    TaskSectionView::Config backlog;
+    backlog.title = "Backlog";
+    backlog.section = ScheduleStore::Section::backlog;
+    backlog.items = s.queue().backlog;
+    ASSERT_EQ(backlog.items.size(), 2);
+    TaskSectionView section(s, backlog);
+    section.resize(400, 400);
+    section.show();
+    ASSERT_EQ(section.list()->cards().size(), 2);
+    TaskCardView* garden = section.list()->cardFor(planned(s, "Garden")->id);
+    ASSERT_NE(garden, nullptr);
+    QMimeData data;
+    data.setText(TaskCardView::dragText(*planned(s, "Taxes")));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(garden, &enter);
+
+    agent("update_task_notes", QJsonObject{{"title", "Garden"}, {"notes", QJsonArray{"agent: seeds ordered"}}});
+    sed("todos.md", "s/Garden | effort: 1h/Garden | effort: 2h/");
+    s.recompute();
+    const QByteArray after = get("todos.md");
+    ASSERT_TRUE(after.contains("effort: 2h")) << after.toStdString();
+    QDropEvent drop(QPointF(10, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(garden, &drop);
+    EXPECT_FALSE(drop.isAccepted());
+    EXPECT_EQ(s.vaultNotice(), BoardMoves::staleDropNotice());
+    EXPECT_EQ(get("todos.md"), after);
 }
 
 TEST(VaultNotice, SentenceCase)

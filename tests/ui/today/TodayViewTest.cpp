@@ -20,9 +20,11 @@
 #include <QScrollArea>
 #include <QDir>
 #include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMimeData>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -146,9 +148,80 @@ TEST_F(TodayViewTest, BoardDropsHonourThePlanAndReportStaleTasks)
                     "- [ ] Urgent | effort: 15m | priority: 1\n- [ ] Later | effort: 15m\n");
     s.recompute();
     const QByteArray before = get("todos.md");
-    EXPECT_TRUE(TaskDrops::dropOnList(s, stale, Section::tomorrow, s.queue().tomorrow, true).accepted);
+    EXPECT_FALSE(TaskDrops::dropOnList(s, stale, Section::tomorrow, s.queue().tomorrow, true).accepted);
     EXPECT_EQ(s.vaultNotice(), BoardMoves::staleDropNotice());
     EXPECT_EQ(get("todos.md"), before);
+}
+
+// An agent changes the task a drop lands on, or the one being dragged, after the board offered the
+// drop: nothing moves, todos.md stays as the agent left it, and the person is told why.
+TEST_F(TodayViewTest, DropsOnTasksAnAgentChangedAreToldNotIgnored)
+{
+    using Section = ScheduleStore::Section;
+    const QByteArray todos = "- [ ] First | effort: 15m\n- [ ] Second | effort: 15m\n- [ ] Third | effort: 15m\n";
+    for (const char* changed : {"First", "Third"}) {
+        SCOPED_TRACE(changed);
+        put("todos.md", todos);
+        ScheduleStore& s = startedStore();
+        show();
+        TaskCardView* first = column(Section::today)->list()->cardFor(planned(s, "First")->id);
+        ASSERT_NE(first, nullptr);
+        QMimeData* data = drag("Third");
+        QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(first, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+
+        agent("set_block", QJsonObject{{"title", changed}, {"block", "deep"}});
+        const QByteArray after = get("todos.md");
+        ASSERT_NE(after, todos);
+        QDropEvent drop(QPointF(10, 10), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(first, &drop);
+        EXPECT_FALSE(drop.isAccepted());
+        EXPECT_TRUE(s.vaultNotice().has_value());
+        EXPECT_EQ(get("todos.md"), after);
+        m_view.reset();
+    }
+
+    // The store has read the agent's change already while the board still holds the old card:
+    // the drop on it is refused aloud.
+    put("todos.md", todos);
+    ScheduleStore& s = startedStore();
+    show();
+    const QList<TodoItem> shown = s.queue().today;
+    const TodoItem second = *planned(s, "Second");
+    QMimeData* data = drag("Third");
+    agent("set_block", QJsonObject{{"title", "Second"}, {"block", "deep"}});
+    s.recompute();
+    const QByteArray after = get("todos.md");
+    EXPECT_FALSE(TaskDrops::dropOnCard(s, data, second, Section::today, shown, false).accepted);
+    EXPECT_EQ(s.vaultNotice(), std::nullopt);
+    EXPECT_FALSE(TaskDrops::dropOnCard(s, data, second, Section::today, shown, true).accepted);
+    EXPECT_EQ(s.vaultNotice(), BoardMoves::staleDropNotice());
+    EXPECT_EQ(get("todos.md"), after);
+}
+
+// A keyboard move the plan would undo, or onto a neighbour an agent changed since the board showed
+// it, moves nothing and says why.
+TEST_F(TodayViewTest, KeyboardMovesThePlanCannotKeepAreTold)
+{
+    put("todos.md", "- [ ] Urgent | effort: 15m | priority: 1\n- [ ] First | effort: 15m\n- [ ] Second | effort: 15m\n");
+    ScheduleStore& s = startedStore();
+    show();
+    using Section = ScheduleStore::Section;
+    TaskCardView* first = column(Section::today)->list()->cardFor(planned(s, "First")->id);
+    ASSERT_NE(first, nullptr);
+    const QByteArray before = get("todos.md");
+    QTest::keyClick(first->titleButton(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(s.vaultNotice(), BoardMoves::unkeptOrderNotice());
+    EXPECT_EQ(get("todos.md"), before);
+
+    s.setVaultNotice(std::nullopt);
+    agent("set_block", QJsonObject{{"title", "Second"}, {"block", "admin"}});
+    const QByteArray after = get("todos.md");
+    ASSERT_NE(after, before);
+    QTest::keyClick(first->titleButton(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(s.vaultNotice().has_value());
+    EXPECT_EQ(get("todos.md"), after);
 }
 
 // Alt with an arrow moves the focused card: down within its column, right into the next one.
@@ -251,25 +324,47 @@ TEST_F(TodayViewTest, ReplanSummaryAndClosedDay)
     EXPECT_FALSE(view->dayClosedMark()->isVisible());
 }
 
-// Vault and agent text is never read as markup, anywhere on the screen.
+// Vault and agent text is never read as markup, anywhere on the screen, in the editor or in a
+// tooltip (Qt shows a tooltip that looks like markup as rich text).
 TEST_F(TodayViewTest, EveryLabelIsPlainText)
 {
-    put("memory.md", "## Projects\n- <i>Web</i>\n");
-    put("todos.md", "- [ ] <b>Bold</b> & <a href='x'>link</a> | project: <i>Web</i> | by: <u>agent</u>\n"
+    put("memory.md", "## Projects\n- <i>Web</i> | priority: 1\n");
+    put("todos.md", "- [ ] <b>Bold</b> & <a href='x'>link</a> | project: <i>Web</i> | by: <u>agent</u>"
+                    " | attach: attachments/<b>shot.png\n"
                     "  <img src='y'> note\n- [ ] Carried <b>long</b> | carried: 9 | project: <i>Web</i>\n");
     ScheduleStore& s = startedStore();
     s.setVaultNotice(QStringLiteral("<b>notice</b> \u2014 nothing was written"));
     TodayView* view = show();
     TaskCardView* card = column(ScheduleStore::Section::today)->list()->cards().value(0);
     ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->item().title.startsWith("<b>Bold</b>"));
     card->toggleExpand();
+    card->openEditor();
+    ASSERT_TRUE(waitUntil([&] { return card->editor() != nullptr; }, 2000));
     int labels = 0;
-    for (QLabel* label : view->findChildren<QLabel*>()) {
+    for (QLabel* label : view->window()->findChildren<QLabel*>()) {
         ++labels;
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
     }
-    EXPECT_GT(labels, 10);
+    EXPECT_GT(labels, 20);
     EXPECT_EQ(view->notice()->shownText(), "<b>notice</b> \u2014 nothing was written");
+
+    // What a tooltip shows, read as Qt reads it.
+    QStringList tips;
+    for (QWidget* w : view->window()->findChildren<QWidget*>()) {
+        const QString tip = w->toolTip();
+        if (tip.isEmpty())
+            continue;
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        tips << shown.toPlainText();
+    }
+    for (const char* words : {"P1 <i>Web</i>", "Open <b>shot.png"})
+        EXPECT_TRUE(tips.filter(QString::fromUtf8(words)).size() > 0) << words << " not in " << tips.join('|').toStdString();
+    card->editor()->cancel();
 }
 
 // Every button on the screen can be reached with Tab and has a name assistive technology reads.
