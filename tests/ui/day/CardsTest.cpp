@@ -11,6 +11,8 @@
 #include "ui/day/ProposalsView.h"
 #include "ui/kit/Defaults.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 
 using namespace corvantis;
@@ -180,6 +182,14 @@ TEST_F(DayCardsTest, MorningCardFitAndDismiss)
     ASSERT_FALSE(store().dayFit().fits);
     EXPECT_TRUE(morning->isLit());
     EXPECT_EQ(morning->statusText(), "Too much for today — trim it or it spills.");
+
+    // done.md cannot take the start line: the store says so and the card stays for another try.
+    ASSERT_TRUE(QFile::remove(vault("done.md")) || !QFile::exists(vault("done.md")));
+    ASSERT_TRUE(QDir().mkpath(vault("done.md")));
+    morning->beginButton()->click();
+    EXPECT_TRUE(shown(morning));
+    EXPECT_TRUE(store().vaultNotice().has_value());
+    ASSERT_TRUE(QDir(vault("done.md")).removeRecursively());
 
     morning->dismissButton()->click();
     EXPECT_EQ(Defaults::shared().string("preflightDismissedOn", {}), "2026-03-10");

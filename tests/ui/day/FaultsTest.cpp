@@ -11,6 +11,7 @@
 #include "ui/today/StaleSweepView.h"
 
 #include <QDir>
+#include <QJsonObject>
 #include <QFile>
 
 using namespace corvantis;
@@ -57,9 +58,10 @@ TEST_F(PanelFaultsTest, CloseOutChoiceNeverPassesToATwin)
     ASSERT_NE(sheet, nullptr);
     choose(sheet, 1, "Scrap");
 
+    sed("todos.md", "2s/$/ | started: 2026-03-10/;1i - [ ] Review the PR | effort: 15m | by: claude");
     const QByteArray agent = "- [ ] Review the PR | effort: 15m | by: claude\n- [ ] Call mum | effort: 15m\n"
                              "- [ ] Call mum | effort: 15m | started: 2026-03-10\n- [ ] Email Bob | effort: 15m\n";
-    outsideWrite(agent);
+    ASSERT_EQ(get("todos.md"), agent);
     waitForRead("- [ ] Review the PR | effort: 15m | by: claude");
     ASSERT_EQ(sheet->rows().size(), 4);
     EXPECT_FALSE(sheet->closeDay());
@@ -103,10 +105,15 @@ TEST_F(PanelFaultsTest, CloseOutRefusesARowChangedSinceItWasShown)
         PostflightView* sheet = openSheet();
         ASSERT_NE(sheet, nullptr);
         choose(sheet, 0, "Scrap");
-        const QByteArray started = "- [ ] Email Bob | effort: 15m | started: 2026-03-10\n- [ ] Write notes | effort: 30m\n";
-        outsideWrite(started);
-        if (seen)
-            waitForRead("- [ ] Email Bob | effort: 15m | started: 2026-03-10");
+        agent("start_task", QJsonObject{{"title", "Email Bob"}});
+        const QByteArray started = get("todos.md");
+        ASSERT_NE(started, todos);
+        if (seen) {
+            ASSERT_TRUE(waitUntil([&] {
+                const auto bob = planned(store(), "Email Bob");
+                return bob && bob->startedOn.has_value();
+            }));
+        }
         EXPECT_FALSE(sheet->closeDay());
         EXPECT_EQ(m_panel->closeOutSheet(), sheet);
         EXPECT_EQ(store().vaultNotice(), BatchOperations::changedNotice());
@@ -161,9 +168,9 @@ TEST_F(PanelFaultsTest, ListDropsTellStaleTasksAndOfferOnlyKeptOrders)
     QMimeData* stale = drag("First");
     TaskCardView* target = card(Part::tomorrow, "Later");
     // An agent ticks it off while it is dragged; the store has not read that yet.
-    const QByteArray changed = "- [x] First | effort: 15m\n- [ ] Second | effort: 15m\n"
-                               "- [ ] Urgent | effort: 15m | priority: 1\n- [ ] Later | effort: 15m | defer: 2026-03-11\n";
-    outsideWrite(changed);
+    agent("complete_task", QJsonObject{{"title", "First"}});
+    const QByteArray changed = get("todos.md");
+    ASSERT_TRUE(changed.startsWith("- [x] First")) << changed.toStdString();
     dropOn(target, stale);
     EXPECT_EQ(get("todos.md"), changed);
     ASSERT_TRUE(s.vaultNotice().has_value());
@@ -179,8 +186,10 @@ TEST_F(PanelFaultsTest, ListDropsTellStaleTasksAndOfferOnlyKeptOrders)
                  "- [ ] Later | effort: 15m | defer: 2026-03-11\n");
     s.recompute();
     QMimeData* gone = m_drags.back().get();
-    EXPECT_TRUE(dropOn(card(Part::today, "Urgent"), gone));
+    const QByteArray now = get("todos.md");
+    dropOn(card(Part::today, "Urgent"), gone);
     EXPECT_EQ(s.vaultNotice(), BoardMoves::staleDropNotice());
+    EXPECT_EQ(get("todos.md"), now);
 }
 
 // Moving a stale task to Ideas: when the task changed meanwhile nothing is written to ideas.md,
@@ -198,8 +207,9 @@ TEST_F(PanelFaultsTest, MoveToIdeasNeverLeavesBothAndReportsThroughTheNotice)
     ASSERT_EQ(sweep->moveButtons().size(), 1);
 
     // An agent finishes the task while the sweep shows it.
-    const QByteArray edited = "- [x] Sort the attic | effort: 1h | carried: 9 | defer: 2026-03-11\n";
-    put("todos.md", edited);
+    agent("complete_task", QJsonObject{{"title", "Sort the attic"}});
+    const QByteArray edited = get("todos.md");
+    ASSERT_TRUE(edited.startsWith("- [x] Sort the attic")) << edited.toStdString();
     sweep->moveButtons().first()->click();
     EXPECT_EQ(get("todos.md"), edited);
     EXPECT_EQ(get("ideas.md"), ideas);

@@ -324,11 +324,16 @@ TEST_F(PanelTest, IdeasAndWindowButtonsAskForTheMainWindow)
     EXPECT_EQ(opened, 2);
     EXPECT_FALSE(s.route().has_value());
 
+    // A panel that comes on screen first starts the store itself.
     m_panel.reset();
+    m_store.reset();
+    m_store = std::make_unique<ScheduleStore>(options());
+    ASSERT_FALSE(m_store->started());
     ScheduleView* bare = showPanel();
+    EXPECT_TRUE(m_store->started());
     bare->ideasButton()->click();
     bare->windowButton()->click();
-    EXPECT_EQ(s.route(), SidebarTab::ideas);
+    EXPECT_EQ(m_store->route(), SidebarTab::ideas);
 }
 
 // Vault and agent text is plain text everywhere in the panel; the briefing's own markup is built
