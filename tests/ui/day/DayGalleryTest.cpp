@@ -118,3 +118,31 @@ TEST_F(DayGallery, TodayScreenHoldsTheDayCards)
     EXPECT_NE(root.findChild<PostflightView*>(), nullptr);
     TodayParts::reset();
 }
+
+// The close-out sheet over the panel: it fits the panel's 380 by 600 and stays usable.
+TEST_F(DayGallery, CloseOutOverThePanel)
+{
+    ScheduleStore& s = startedStore();
+    MotionClock::freeze(100);
+    QWidget root;
+    root.resize(ScheduleView::panelWidth, ScheduleView::panelHeight);
+    ViewEnvironment::install(&root)->setDarkOverride(true);
+    setAppStyle(&root, AppStyle::horizon);
+    auto* layout = new QVBoxLayout(&root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new ScheduleView(s, {}, &root);
+    layout->addWidget(panel);
+    root.show();
+    pump(100);
+    panel->showCloseOut();
+    pump(300);
+    MotionClock::advance(5);
+    pump(100);
+    PostflightView* sheet = panel->closeOutSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_LE(sheet->width(), ScheduleView::panelWidth);
+    EXPECT_LE(sheet->height(), ScheduleView::panelHeight);
+    EXPECT_TRUE(sheet->closeDayButton()->isVisible());
+    const QImage image = RenderHarness::render(&root, 1);
+    ASSERT_TRUE(RenderHarness::writePng(image, QStringLiteral(CORVANTIS_DAY_GALLERY) + "/panel-closeout-horizon-dark.png"));
+}
