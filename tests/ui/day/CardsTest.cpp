@@ -9,6 +9,7 @@
 #include "ui/day/PostflightView.h"
 #include "ui/day/PreflightCardView.h"
 #include "ui/day/ProposalsView.h"
+#include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
 
 #include <QDir>
@@ -330,4 +331,19 @@ TEST_F(DayCardsTest, CloseOutSheetSizeAndStamp)
     EXPECT_EQ(empty.stampValues(), (QStringList{"0", "0M"}));
     EXPECT_TRUE(empty.closeDay());
     EXPECT_TRUE(get("done.md").contains("> closed 09:30 | shipped: 0 | diverted: 0 | scrapped: 0")) << doc("done.md");
+}
+
+// A vault given in CORVANTIS_VAULT is a scratch one and says so, except in screenshots.
+TEST_F(DayCardsTest, NowCardNamesAScratchVault)
+{
+    put("todos.md", "- [ ] A | effort: 15m\n");
+    ScheduleStoreOptions o = options();
+    o.vaultOverride = vaultDir();
+    m_store = std::make_unique<ScheduleStore>(o);
+    m_store->start();
+    ASSERT_EQ(m_store->mode(), StoreMode::scratch);
+    EXPECT_TRUE(card<NowCardView>()->scratchShown());
+    DebugLaunch::overrideArguments(QStringList{"corvantis", "-cv-shot"});
+    EXPECT_FALSE(card<NowCardView>()->scratchShown());
+    DebugLaunch::overrideArguments(std::nullopt);
 }
