@@ -18,10 +18,7 @@ namespace corvantis {
 AgentWitnessCard::AgentWitnessCard(ScheduleStore& store, QWidget* parent) : QWidget(parent), m_store(store)
 {
     setObjectName(QStringLiteral("agentWitnessCard"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new BezelPanel(std::nullopt, OV::carbon(), true, this);
-    outer->addWidget(panel);
+    auto* panel = DayCardKit::cardPanel(this, true);
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);

@@ -51,10 +51,7 @@ BriefingCardView::BriefingCardView(ScheduleStore& store, bool collapsible, QWidg
     : QWidget(parent), m_store(store), m_collapsible(collapsible)
 {
     setObjectName(QStringLiteral("briefingCard"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new BezelPanel(std::nullopt, OV::carbon(), false, this);
-    outer->addWidget(panel);
+    auto* panel = DayCardKit::cardPanel(this, false);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);

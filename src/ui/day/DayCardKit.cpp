@@ -1,10 +1,11 @@
 #include "ui/day/DayCardKit.h"
 
+#include "ui/design/ChromePieces.h"
 #include "ui/design/OV.h"
 #include "ui/design/ProjectInk.h"
 #include "ui/design/TechChip.h"
 
-#include <QLayout>
+#include <QBoxLayout>
 #include <QLocale>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -17,6 +18,15 @@ namespace corvantis::DayCardKit {
 QString dayText(const QDateTime& at)
 {
     return QLocale::c().toString(at.toLocalTime().date(), QStringLiteral("yyyy-MM-dd"));
+}
+
+BezelPanel* cardPanel(QWidget* card, bool lit)
+{
+    auto* outer = new QVBoxLayout(card);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new BezelPanel(std::nullopt, OV::carbon(), lit, card);
+    outer->addWidget(panel);
+    return panel;
 }
 
 TechChip* projectChip(const QString& project, QWidget* parent)

@@ -11,6 +11,7 @@ class QWidget;
 
 namespace corvantis {
 
+class BezelPanel;
 class TechChip;
 
 // Small pieces the day cards share.
@@ -22,6 +23,8 @@ inline constexpr DotScale largeScale{3.2, 1.8, 4.4};
 
 // A day as the cards store and compare it: "yyyy-MM-dd" in local time, whatever the locale.
 QString dayText(const QDateTime& at);
+// The card's inset panel, filling the card: what the card shows goes into it.
+BezelPanel* cardPanel(QWidget* card, bool lit);
 // The project's chip, its dot in the project's ink as the widget's palette gives it.
 TechChip* projectChip(const QString& project, QWidget* parent);
 // Shows or hides a card in its place; a card not yet placed is never shown as a window.

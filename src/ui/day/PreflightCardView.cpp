@@ -48,10 +48,7 @@ QString upper(qint64 minutes)
 PreflightCardView::PreflightCardView(ScheduleStore& store, QWidget* parent) : QWidget(parent), m_store(store)
 {
     setObjectName(QStringLiteral("preflightCard"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_panel = new BezelPanel(std::nullopt, OV::carbon(), false, this);
-    outer->addWidget(m_panel);
+    m_panel = DayCardKit::cardPanel(this, false);
     auto* column = new QVBoxLayout(m_panel);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(10);

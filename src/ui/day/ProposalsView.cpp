@@ -44,10 +44,7 @@ ProposalsView::ProposalsView(ScheduleStore& store, QList<TodoItem> items, QWidge
     : QWidget(parent), m_store(store), m_items(std::move(items))
 {
     setObjectName(QStringLiteral("proposalsCard"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new BezelPanel(std::nullopt, OV::carbon(), false, this);
-    outer->addWidget(panel);
+    auto* panel = DayCardKit::cardPanel(this, false);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
