@@ -19,9 +19,9 @@ bool holds(const QList<TodoItem>& shown, const QUuid& id)
 // plan while it was dragged.
 Outcome moveToSection(ScheduleStore& store, const QUuid& id, Section section, bool commit)
 {
-    if (!commit)
-        return {true};
-    return {store.board().moveTaskToSection(id, section)};
+    if (commit)
+        store.moveTaskToSection(id, section);
+    return {true};
 }
 
 } // namespace
@@ -60,14 +60,13 @@ Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& 
         // Only an order the plan keeps is offered; a drop on the card itself changes nothing.
         return {to && (*id == target.id || store.canReorder(*id, *to, section))};
     }
-    // The plan may have moved on since the drag was offered: the person is told, never ignored.
-    if (!to) {
+    // The plan may have moved on since the drag was offered: the drop is taken and the person told
+    // why nothing moved (the store says so when it refuses), never ignored without a word.
+    if (!to)
         store.setVaultNotice(BoardMoves::staleDropNotice());
-        return {};
-    }
-    if (*id == target.id)
-        return {true};
-    return {store.board().moveTask(*id, *to, section)};
+    else if (*id != target.id)
+        store.moveTask(*id, *to, section);
+    return {true};
 }
 
 Outcome dropOnList(ScheduleStore& store, const QMimeData* data, Section section, const QList<TodoItem>& shown,

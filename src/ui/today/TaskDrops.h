@@ -22,7 +22,6 @@ using Section = ScheduleStore::Section;
 std::optional<QUuid> draggedId(const QMimeData* data);
 
 // Where the task with that id stands in the plan now (today, tomorrow or the backlog).
-// Where the task with that id stands in the plan now (today, tomorrow or the backlog).
 std::optional<Section> sectionOf(const ScheduleStore& store, const QUuid& id);
 
 struct Outcome {
@@ -31,8 +30,8 @@ struct Outcome {
 
 // A drop on the card of `target` in a list of `section` whose rows are `shown`. `commit` false
 // only asks whether the drop would be taken (while the drag hovers); a reorder is offered only
-// where the plan keeps it. A drop on a plan that moved on meanwhile is refused by the store,
-// which says so in its notice.
+// where the plan keeps it. A task id dropped is always taken; when the plan moved on meanwhile
+// nothing moves and the store's notice says why.
 Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& target, Section section,
                    const QList<TodoItem>& shown, bool commit);
 // A drop on a list's free space.

@@ -212,7 +212,6 @@ TEST_F(DayViewsTest, SectionDropOnARowAnAgentChangedIsRefusedAloud)
     ASSERT_TRUE(after.contains("effort: 2h")) << after.toStdString();
     QDropEvent drop(QPointF(10, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(garden, &drop);
-    EXPECT_FALSE(drop.isAccepted());
     EXPECT_EQ(s.vaultNotice(), BoardMoves::staleDropNotice());
     EXPECT_EQ(get("todos.md"), after);
 }

@@ -127,8 +127,10 @@ TEST_F(TodayViewTest, BoardDropsHonourThePlanAndReportStaleTasks)
 
     // Second onto Urgent: the planner would put Urgent first again, so no reorder is offered.
     EXPECT_FALSE(TaskDrops::dropOnCard(s, drag("Second"), *planned(s, "Urgent"), Section::today, today, false).accepted);
-    EXPECT_FALSE(TaskDrops::dropOnCard(s, drag("Second"), *planned(s, "Urgent"), Section::today, today, true).accepted);
+    TaskDrops::dropOnCard(s, drag("Second"), *planned(s, "Urgent"), Section::today, today, true);
     EXPECT_EQ(todoLines()[1], "- [ ] Second | effort: 15m");
+    EXPECT_EQ(s.vaultNotice(), BoardMoves::unkeptOrderNotice());
+    s.setVaultNotice(std::nullopt);
 
     // Second onto First: equals, so the line moves.
     TaskCardView* first = column(Section::today)->list()->cardFor(planned(s, "First")->id);
@@ -148,7 +150,7 @@ TEST_F(TodayViewTest, BoardDropsHonourThePlanAndReportStaleTasks)
                     "- [ ] Urgent | effort: 15m | priority: 1\n- [ ] Later | effort: 15m\n");
     s.recompute();
     const QByteArray before = get("todos.md");
-    EXPECT_FALSE(TaskDrops::dropOnList(s, stale, Section::tomorrow, s.queue().tomorrow, true).accepted);
+    EXPECT_TRUE(TaskDrops::dropOnList(s, stale, Section::tomorrow, s.queue().tomorrow, true).accepted);
     EXPECT_EQ(s.vaultNotice(), BoardMoves::staleDropNotice());
     EXPECT_EQ(get("todos.md"), before);
 }
@@ -176,7 +178,6 @@ TEST_F(TodayViewTest, DropsOnTasksAnAgentChangedAreToldNotIgnored)
         ASSERT_NE(after, todos);
         QDropEvent drop(QPointF(10, 10), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(first, &drop);
-        EXPECT_FALSE(drop.isAccepted());
         EXPECT_TRUE(s.vaultNotice().has_value());
         EXPECT_EQ(get("todos.md"), after);
         m_view.reset();
@@ -195,7 +196,7 @@ TEST_F(TodayViewTest, DropsOnTasksAnAgentChangedAreToldNotIgnored)
     const QByteArray after = get("todos.md");
     EXPECT_FALSE(TaskDrops::dropOnCard(s, data, second, Section::today, shown, false).accepted);
     EXPECT_EQ(s.vaultNotice(), std::nullopt);
-    EXPECT_FALSE(TaskDrops::dropOnCard(s, data, second, Section::today, shown, true).accepted);
+    TaskDrops::dropOnCard(s, data, second, Section::today, shown, true);
     EXPECT_EQ(s.vaultNotice(), BoardMoves::staleDropNotice());
     EXPECT_EQ(get("todos.md"), after);
 }
