@@ -1,0 +1,84 @@
+#include "SettingsFixture.h"
+
+#include "ui/design/AppStyle.h"
+#include "ui/design/StyleEnvironment.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/settings/SettingsSheet.h"
+#include "ui/design/Surface.h"
+#include "ui/design/SurfacePainter.h"
+
+#include <QPainter>
+#include <QScrollArea>
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+// Every category of the settings sheet per style and appearance: compared with references/ and
+// written to the build tree's gallery/ folder for a person to look through.
+namespace {
+
+QString variantName(AppStyle style, bool dark)
+{
+    return toText(style) + (dark ? "-dark" : "-light");
+}
+
+class SettingsGallery : public SettingsFixture {};
+
+TEST_F(SettingsGallery, EveryCategoryInEveryStyleAndAppearance)
+{
+    put("memory.md", "# Memory\n\n## Projects\n- Atlas | priority: 1 | deadline: 2026-03-20\n- Garden | priority: 2\n"
+                     "- Reading\n\n## Settings\ndaily_capacity: 5h\ndeep_work: 8-11\nlight: 11-16\nadmin: 16-19\n");
+    put("done.md", "## 2026-03-09\n- [x] Draft the plan | project: Atlas | effort: 1h | spent: 1h 20m\n");
+    put("todos.md", "- [ ] Write the launch notes | project: Atlas | effort: 45m\n- [ ] Water the beds | effort: 20m\n");
+    readStore();
+    const QString refs = QStringLiteral(CORVANTIS_SETTINGS_REFERENCES);
+    const QString out = QStringLiteral(CORVANTIS_SETTINGS_GALLERY);
+    for (SettingsCategory category : SettingsCategories::all()) {
+        for (AppStyle style : {AppStyle::horizon, AppStyle::window, AppStyle::soft}) {
+            for (bool dark : {false, true}) {
+                route.setCategory(category);
+                SettingsSheet sheet(route, services());
+                ViewEnvironment::install(&sheet)->setDarkOverride(dark);
+                setAppStyle(&sheet, style);
+                sheet.show();
+                QCoreApplication::processEvents();
+                // Let the heading's sweep finish on the frozen motion clock.
+                MotionClock::advance(1);
+                QTest::qWait(40);
+                const QString piece = SettingsCategories::rawValue(category);
+                // The whole panel, past the sheet's fold, for a person to look through.
+                QWidget* content = sheet.view()->pane()->widget();
+                const QSize full(content->width(), content->heightForWidth(content->width()) > 0
+                                                       ? content->heightForWidth(content->width())
+                                                       : content->sizeHint().height());
+                {
+                    QImage whole(full * 2, QImage::Format_ARGB32_Premultiplied);
+                    whole.setDevicePixelRatio(2);
+                    whole.fill(Qt::transparent);
+                    const QSize before = content->size();
+                    content->resize(full);
+                    QPainter painter(&whole);
+                    Surface::specOf(&sheet);
+                    SurfacePainter::paint(painter, QRectF(QPointF(0, 0), QSizeF(full)),
+                                          SurfaceSpec::of(SurfaceRole::page, style, dark));
+                    content->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+                    painter.end();
+                    content->resize(before);
+                    ASSERT_TRUE(RenderHarness::writePng(
+                        whole, QStringLiteral("%1/%2@2x/%3-full.png").arg(out, variantName(style, dark), piece)));
+                }
+                for (qreal dpr : {1.0, 2.0}) {
+                    const QImage image = RenderHarness::render(&sheet, dpr);
+                    const QString folder = QStringLiteral("%1/%2@%3x").arg(out, variantName(style, dark)).arg(dpr);
+                    ASSERT_TRUE(RenderHarness::writePng(image, folder + "/" + piece + ".png"));
+                    if (dpr == 1) {
+                        const QString ref = QStringLiteral("%1/%2-%3.png").arg(refs, piece, variantName(style, dark));
+                        EXPECT_EQ(RenderHarness::matchReference(image, ref), QString()) << ref.toStdString();
+                    }
+                }
+            }
+        }
+    }
+}
+
+} // namespace
