@@ -1,8 +1,11 @@
+#include "AccountBench.h"
 #include "SettingsFixture.h"
 
 #include "ui/design/AppStyle.h"
 #include "ui/design/StyleEnvironment.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/settings/AccountPanel.h"
+#include "ui/settings/AgentsPanel.h"
 #include "ui/settings/SettingsSheet.h"
 #include "ui/design/Surface.h"
 #include "ui/design/SurfacePainter.h"
@@ -22,7 +25,56 @@ QString variantName(AppStyle style, bool dark)
     return toText(style) + (dark ? "-dark" : "-light");
 }
 
-class SettingsGallery : public SettingsFixture {};
+class SettingsGallery : public SettingsFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        // A person half set up: signed in, GitHub connected, two agents installed and calls
+        // reaching one phone.
+        bench.plantGitHub();
+        accounts = bench.startAccounts();
+        github = bench.startGitHub();
+        bench.signInWithGoogle(*accounts);
+        account = accounts.get();
+        serviceBase = bench.service.baseUrl();
+        syncBoard.set({SyncStatus::Kind::ok, QDateTime(QDate(2026, 3, 10), QTime(9, 12))});
+        ASSERT_TRUE(writeFile(dir() + "/.claude.json", "{}"));
+        QDir().mkpath(dir() + "/.codex");
+        settings->setValue(AgentIntegration::uplinkKey, true);
+        CallDeskParts parts;
+        parts.directory = dir() + "/calls";
+        parts.api = calls;
+        parts.memory = settings.get();
+        parts.clock = [this] { return clock.now(); };
+        parts.presence = std::make_shared<FakePresence>();
+        parts.focus = [] { return CallFocus{true, false}; };
+        parts.postChanged = [] {};
+        calls->setDevices(1);
+        session.setSession(ServiceSession{"g-ada", "tok"});
+        ownDesk = std::make_unique<CallDesk>(parts);
+        ownDesk->setSession(&session);
+        desk = ownDesk.get();
+    }
+    void TearDown() override
+    {
+        ownDesk.reset();
+        SettingsFixture::TearDown();
+    }
+    SettingsServices services()
+    {
+        SettingsServices s = SettingsFixture::services();
+        s.github = github.get();
+        return s;
+    }
+
+    AccountBench bench;
+    std::unique_ptr<AccountService> accounts;
+    std::unique_ptr<GitHubService> github;
+    std::shared_ptr<ScriptedCalls> calls = std::make_shared<ScriptedCalls>();
+    FixedSessionSource session;
+    std::unique_ptr<CallDesk> ownDesk;
+};
 
 TEST_F(SettingsGallery, EveryCategoryInEveryStyleAndAppearance)
 {
@@ -42,6 +94,13 @@ TEST_F(SettingsGallery, EveryCategoryInEveryStyleAndAppearance)
                 setAppStyle(&sheet, style);
                 sheet.show();
                 QCoreApplication::processEvents();
+                if (category == SettingsCategory::account) {
+                    auto* panel = sheet.view()->panelAs<AccountPanel>(category);
+                    ASSERT_TRUE(settle([&] { return panel->shownProviders() == QStringList{"google"}; }));
+                } else if (category == SettingsCategory::agents) {
+                    auto* panel = sheet.view()->panelAs<AgentsPanel>(category);
+                    ASSERT_TRUE(settle([&] { return panel->phoneLit(); }));
+                }
                 // Let the heading's sweep finish on the frozen motion clock.
                 MotionClock::advance(1);
                 QTest::qWait(40);

@@ -4,6 +4,7 @@
 #include "planning/CalendarReader.h"
 #include "planning/IcsCalendarSource.h"
 #include "store/ScheduleStore.h"
+#include "support/AgentsPrinters.h"
 #include "support/TestEnvironment.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
