@@ -285,10 +285,10 @@ void AccountPanel::rebuild()
 
     m_body = new QWidget(this);
     auto* bodyColumn = new QVBoxLayout(m_body);
-    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setContentsMargins(SettingsLayout::gutter, SettingsLayout::shadowRoom, SettingsLayout::gutter, 0);
     bodyColumn->setSpacing(0);
-    bodyColumn->addWidget(SettingsLayout::bare(content, m_body));
-    bodyColumn->addWidget(SettingsLayout::section(QStringLiteral("github"), githubRow(m_body), m_body));
+    SettingsLayout::bare(bodyColumn, content);
+    SettingsLayout::section(bodyColumn, QStringLiteral("github"), githubRow(m_body));
     m_column->addWidget(m_body);
     refreshDynamic();
     refreshGitHub();

@@ -90,9 +90,7 @@ VettedHookup vetHookup(AgentIntegration::Setup setup)
 AgentsPanel::AgentsPanel(const AgentIntegration::Setup& setup, CallDesk* desk, QWidget* parent)
     : QWidget(parent), m_desk(desk)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = SettingsLayout::panelColumn(this);
 
     VettedHookup vetted = vetHookup(setup);
     m_hookupRefusal = vetted.refusal;
@@ -102,7 +100,7 @@ AgentsPanel::AgentsPanel(const AgentIntegration::Setup& setup, CallDesk* desk, Q
     hookupColumn->addWidget(m_hookup);
     if (m_hookupRefusal)
         hookupColumn->addWidget(new Hint(*m_hookupRefusal, OV::ignition(), hookupBox));
-    column->addWidget(SettingsLayout::bare(hookupBox, this));
+    SettingsLayout::bare(column, hookupBox);
     connect(m_hookup->toggle(), &QAbstractButton::clicked, this, &AgentsPanel::uplinkChanged);
 
     QVBoxLayout* calls = nullptr;
@@ -126,7 +124,7 @@ AgentsPanel::AgentsPanel(const AgentIntegration::Setup& setup, CallDesk* desk, Q
     m_presenceRow = statusLine(&presencePip, &m_presenceText, callsBox);
     lines->addWidget(m_presenceRow);
     calls->addLayout(lines);
-    column->addWidget(SettingsLayout::section(QStringLiteral("calls"), callsBox, this));
+    SettingsLayout::section(column, QStringLiteral("calls"), callsBox);
 
     connect(m_try, &QAbstractButton::clicked, this, &AgentsPanel::tryCall);
     refreshCalls();

@@ -61,9 +61,7 @@ QString ApplicationPanel::appVersion()
 ApplicationPanel::ApplicationPanel(const SettingsServices& services, QWidget* parent) : QWidget(parent)
 {
     Defaults& defaults = Defaults::shared();
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = SettingsLayout::panelColumn(this);
 
     // style
     QWidget* picker = services.stylePicker ? services.stylePicker(this) : nullptr;
@@ -83,7 +81,7 @@ ApplicationPanel::ApplicationPanel(const SettingsServices& services, QWidget* pa
         });
         picker = m_style;
     }
-    column->addWidget(SettingsLayout::section(QStringLiteral("style"), picker, this));
+    SettingsLayout::section(column, QStringLiteral("style"), picker);
 
     // appearance
     {
@@ -104,7 +102,7 @@ ApplicationPanel::ApplicationPanel(const SettingsServices& services, QWidget* pa
         l->addWidget(m_appearance);
         l->addWidget(new Hint(QStringLiteral("Auto follows the desktop. The tray icon follows the panel it sits in."),
                               OV::whisper(), content));
-        column->addWidget(SettingsLayout::section(QStringLiteral("appearance"), content, this));
+        SettingsLayout::section(column, QStringLiteral("appearance"), content);
     }
 
     // menu bar
@@ -141,7 +139,7 @@ ApplicationPanel::ApplicationPanel(const SettingsServices& services, QWidget* pa
             Defaults::shared().setValue(kHudMode, *m_hudSelection);
             m_preview->setMode(m_hudSelection);
         });
-        column->addWidget(SettingsLayout::section(QStringLiteral("menu bar"), content, this));
+        SettingsLayout::section(column, QStringLiteral("menu bar"), content);
     }
 
     // sound
@@ -150,7 +148,7 @@ ApplicationPanel::ApplicationPanel(const SettingsServices& services, QWidget* pa
         Haptics::shared().tick();
         Defaults::shared().setValue(kSound, !Defaults::shared().boolean(kSound, true));
     });
-    column->addWidget(SettingsLayout::section(QStringLiteral("sound"), m_sound, this));
+    SettingsLayout::section(column, QStringLiteral("sound"), m_sound);
 
     // setup
     m_replay = new TechButton(QStringLiteral("replay"), TechButton::Tone::secondary, true, false);
@@ -160,15 +158,12 @@ ApplicationPanel::ApplicationPanel(const SettingsServices& services, QWidget* pa
             replay();
     });
     m_replay->setEnabled(bool(services.replayOnboarding));
-    column->addWidget(SettingsLayout::section(
-        QStringLiteral("setup"),
-        SettingsLayout::settingRow(QStringLiteral("replay setup"),
+    SettingsLayout::section(column, QStringLiteral("setup"), SettingsLayout::settingRow(QStringLiteral("replay setup"),
                                    QStringLiteral("The first-run walkthrough, from the top. Nothing is erased."),
-                                   nullptr, m_replay, nullptr),
-        this));
+                                   nullptr, m_replay, nullptr));
 
     // about
-    column->addWidget(SettingsLayout::section(QStringLiteral("about"), aboutContent(services), this));
+    SettingsLayout::section(column, QStringLiteral("about"), aboutContent(services));
 
     connect(&defaults, &Defaults::changed, this, &ApplicationPanel::refreshFromDefaults);
     for (const QString& key : {kAppearance, kHudMode, kSound, kStyle})

@@ -10,6 +10,7 @@
 #include "ui/design/OV.h"
 #include "ui/design/Typeface.h"
 #include "ui/settings/SettingsDesktop.h"
+#include "ui/settings/SettingsLayout.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,20 +19,6 @@
 #include <QVBoxLayout>
 
 namespace corvantis {
-
-namespace {
-
-QString shortPath(const QString& path)
-{
-    const QString home = QDir::homePath();
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + u'/'))
-        return QStringLiteral("~") + path.mid(home.size());
-    return path;
-}
-
-} // namespace
 
 CalendarSection::CalendarSection(CalendarReader* reader, QSettings* settings, Chooser chooser, QWidget* parent)
     : QWidget(parent), m_reader(reader), m_settings(settings), m_chooser(std::move(chooser))
@@ -178,7 +165,7 @@ void CalendarSection::refresh()
         return;
     }
     const FolderState s = folderState(current);
-    m_path->setText(current.isEmpty() ? QStringLiteral("No calendar folder") : shortPath(current));
+    m_path->setText(current.isEmpty() ? QStringLiteral("No calendar folder") : SettingsLayout::homeAbbreviated(current));
     m_path->setColor(current.isEmpty() ? OV::whisper() : OV::chalk());
     m_line->setText(stateLine(s));
     // Unreadable is worth a look only while counting is on; otherwise it changes nothing yet.

@@ -25,15 +25,6 @@ const QString kGit = QString::fromLatin1(Defaults::Key::autoGitEnabled);
 const QString kDiagnostics = QString::fromLatin1(Defaults::Key::filesDiagnosticsOpen);
 constexpr int kOpsShown = 50;
 
-QString homeAbbreviated(const QString& path)
-{
-    const QString home = QDir::homePath();
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + u'/'))
-        return QStringLiteral("~") + path.mid(home.size());
-    return path;
-}
 
 // The diagnostics header: one button across the row.
 class HeaderButton : public QAbstractButton {
@@ -123,7 +114,7 @@ FilesPanel::FilesPanel(ScheduleStore& store, Reveal reveal, QWidget* parent)
 
     auto* vaultRow = new QHBoxLayout;
     vaultRow->setSpacing(12);
-    m_pathText = homeAbbreviated(store.schedulerDir());
+    m_pathText = SettingsLayout::homeAbbreviated(store.schedulerDir());
     auto* path = new InkLabel(m_pathText, OV::chalk(), content);
     path->setFont(Typeface::monospaced(13, QFont::Medium));
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -178,9 +169,7 @@ FilesPanel::FilesPanel(ScheduleStore& store, Reveal reveal, QWidget* parent)
     m_diagnosticsLayout->setSpacing(8);
     l->addWidget(m_diagnostics);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(SettingsLayout::bare(content, this));
+    SettingsLayout::bare(SettingsLayout::panelColumn(this), content);
 
     connect(m_reveal, &QAbstractButton::clicked, this, [this] {
         Haptics::shared().tap();

@@ -11,6 +11,7 @@
 #include "ui/design/Typeface.h"
 #include "ui/settings/ProjectEditorSheet.h"
 #include "ui/settings/WriteFault.h"
+#include "util/Text.h"
 
 #include <QHBoxLayout>
 #include <QLocale>
@@ -22,17 +23,6 @@ namespace {
 
 const DotScale kBadgeScale{1.6, 1, 2.4};
 
-// Blanks and tabs at both ends; line breaks are handled by the caller.
-QString trimBlanks(const QString& text)
-{
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && (text.at(from) == u' ' || text.at(from) == u'\t'))
-        ++from;
-    while (to > from && (text.at(to - 1) == u' ' || text.at(to - 1) == u'\t'))
-        --to;
-    return text.mid(from, to - from);
-}
 
 } // namespace
 
@@ -131,7 +121,7 @@ bool ProjectsSection::showsEmptyState() const
 
 void ProjectsSection::refreshAddButton()
 {
-    m_add->setEnabled(!trimBlanks(m_field->text()).isEmpty());
+    m_add->setEnabled(!Text::trimmed(m_field->text()).isEmpty());
 }
 
 void ProjectsSection::refresh()
@@ -156,7 +146,7 @@ void ProjectsSection::refresh()
 
 void ProjectsSection::addProject()
 {
-    QString name = trimBlanks(m_field->text());
+    QString name = Text::trimmed(m_field->text());
     // The name becomes one token of one line of memory.md: no bar may end it early and no
     // line break may start another line.
     name.replace(u'|', u'/');

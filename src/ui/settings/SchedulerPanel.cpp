@@ -17,21 +17,19 @@ SchedulerPanel::SchedulerPanel(const SettingsServices& services, QWidget* parent
     : QWidget(parent), m_faults(new WriteFaultState(this))
 {
     ScheduleStore& store = *services.store;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QVBoxLayout* column = SettingsLayout::panelColumn(this);
     m_capacity = new CapacitySection(store, *m_faults);
     m_energy = new EnergySection(store, *m_faults);
     m_calendar = new CalendarSection(services.calendar, services.settings, services.chooseFolder);
     m_projects = new ProjectsSection(store, *m_faults);
     m_calibration = new CalibrationSection(store);
     m_reminders = new RemindersSection(store);
-    column->addWidget(SettingsLayout::section(QStringLiteral("capacity"), m_capacity, this));
-    column->addWidget(SettingsLayout::section(QStringLiteral("energy blocks"), m_energy, this));
-    column->addWidget(SettingsLayout::section(QStringLiteral("calendar"), m_calendar, this));
-    column->addWidget(SettingsLayout::section(QStringLiteral("projects"), m_projects, this));
-    column->addWidget(SettingsLayout::section(QStringLiteral("calibration"), m_calibration, this));
-    column->addWidget(SettingsLayout::section(QStringLiteral("reminders"), m_reminders, this));
+    SettingsLayout::section(column, QStringLiteral("capacity"), m_capacity);
+    SettingsLayout::section(column, QStringLiteral("energy blocks"), m_energy);
+    SettingsLayout::section(column, QStringLiteral("calendar"), m_calendar);
+    SettingsLayout::section(column, QStringLiteral("projects"), m_projects);
+    SettingsLayout::section(column, QStringLiteral("calibration"), m_calibration);
+    SettingsLayout::section(column, QStringLiteral("reminders"), m_reminders);
 
     // Values written to memory.md from anywhere show at once.
     connect(&store, &ScheduleStore::contextChanged, this, [this] {

@@ -6,6 +6,7 @@
 #include "ui/design/Surface.h"
 #include "ui/design/Typeface.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -15,6 +16,16 @@ namespace corvantis::SettingsLayout {
 QString anchor(const QString& caption)
 {
     return QStringLiteral("section:") + caption.toLower();
+}
+
+QString homeAbbreviated(const QString& path)
+{
+    const QString home = QDir::homePath();
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home + u'/'))
+        return QStringLiteral("~") + path.mid(home.size());
+    return path;
 }
 
 QScrollArea* scroll(QWidget* content, bool indicators, QWidget* parent)
@@ -44,34 +55,43 @@ QWidget* card(QWidget* content, QWidget* parent)
     return card;
 }
 
+QVBoxLayout* panelColumn(QWidget* panel)
+{
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(gutter, shadowRoom, gutter, 0);
+    column->setSpacing(0);
+    return column;
+}
+
 namespace {
 
-QWidget* framed(const std::optional<QString>& caption, QWidget* content, QWidget* parent)
+void spaceAfterPrevious(QVBoxLayout* column)
 {
-    auto* outer = new QWidget(parent);
-    auto* stack = new QVBoxLayout(outer);
-    stack->setContentsMargins(gutter, shadowRoom, gutter, shadowRoom);
-    stack->setSpacing(8);
-    if (caption) {
-        outer->setObjectName(anchor(*caption));
-        auto* label = new StencilLabel(*caption, 11, QFont::DemiBold, OV::bone(), outer);
-        label->setContentsMargins(4, 0, 0, 0);
-        stack->addWidget(label);
-    }
-    stack->addWidget(card(content, outer));
-    return outer;
+    if (column->count() > 0)
+        column->addSpacing(20);
 }
 
 } // namespace
 
-QWidget* bare(QWidget* content, QWidget* parent)
+QWidget* section(QVBoxLayout* column, const QString& caption, QWidget* content)
 {
-    return framed(std::nullopt, content, parent);
+    spaceAfterPrevious(column);
+    QWidget* panel = column->parentWidget();
+    auto* label = new StencilLabel(caption, 11, QFont::DemiBold, OV::bone(), panel);
+    label->setObjectName(anchor(caption));
+    label->setContentsMargins(4, 0, 0, 0);
+    column->addWidget(label);
+    column->addSpacing(8);
+    column->addWidget(card(content, panel));
+    return label;
 }
 
-QWidget* section(const QString& caption, QWidget* content, QWidget* parent)
+QWidget* bare(QVBoxLayout* column, QWidget* content)
 {
-    return framed(caption, content, parent);
+    spaceAfterPrevious(column);
+    QWidget* c = card(content, column->parentWidget());
+    column->addWidget(c);
+    return c;
 }
 
 QWidget* column(int spacing, QVBoxLayout** layout, QWidget* parent)

@@ -197,7 +197,6 @@ QWidget* SettingsView::buildPane()
     m_panelHost->setContentsMargins(0, 0, 0, 0);
     m_panelHost->setSpacing(0);
     stack->addLayout(m_panelHost);
-    stack->addSpacing(32);
     stack->addStretch(1);
     m_pane = SettingsLayout::scroll(m_paneContent, false, this);
     return m_pane;
@@ -352,6 +351,8 @@ void SettingsView::showCategory(SettingsCategory category)
     if (!panel) {
         panel = makePanel(category);
         panel->setParent(m_paneContent);
+        // Room under the last card for its shadow: the panel clips what it draws.
+        panel->setContentsMargins(0, 0, 0, 32);
         m_panels.insert(category, panel);
         m_panelHost->addWidget(panel);
     }

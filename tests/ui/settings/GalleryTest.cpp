@@ -7,6 +7,7 @@
 #include "ui/settings/AccountPanel.h"
 #include "ui/settings/AgentsPanel.h"
 #include "ui/settings/SettingsSheet.h"
+#include "ledger/Schema.h"
 #include "ui/design/Surface.h"
 #include "ui/design/SurfacePainter.h"
 
@@ -136,6 +137,42 @@ TEST_F(SettingsGallery, EveryCategoryInEveryStyleAndAppearance)
                     }
                 }
             }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The files panel with the index's diagnostics open, lit by a drift and a watched counter. Its
+// operation times come from the wall clock, so the images are for looking at, not compared.
+class FilesDiagnosticsGallery : public SettingsFixture {};
+
+TEST_F(FilesDiagnosticsGallery, TheDiagnosticsInEveryStyleAndAppearance)
+{
+    openLedger = true;
+    readStore();
+    ASSERT_NE(store->ledger(), nullptr);
+    for (const char* title : {"Draft the launch notes", "Water the beds", "Call the bank about the transfer"})
+        ASSERT_TRUE(store->addTask(QString::fromUtf8(title)));
+    store->ledger()->setMeta(MetaKey::ledgerDrift, "1");
+    store->ledger()->setMeta(MetaKey::dayMoves, "3");
+    store->ledger()->setMeta(MetaKey::remoteRefused, "1");
+    const QString out = QStringLiteral(CORVANTIS_SETTINGS_GALLERY);
+    for (AppStyle style : {AppStyle::horizon, AppStyle::window, AppStyle::soft}) {
+        for (bool dark : {false, true}) {
+            route.setCategory(SettingsCategory::vault);
+            SettingsSheet sheet(route, services());
+            ViewEnvironment::install(&sheet)->setDarkOverride(dark);
+            setAppStyle(&sheet, style);
+            sheet.show();
+            QCoreApplication::processEvents();
+            MotionClock::advance(1);
+            QTest::qWait(40);
+            const QImage image = RenderHarness::render(&sheet, 2);
+            ASSERT_TRUE(RenderHarness::writePng(
+                image, QStringLiteral("%1/%2@2x/vault-diagnostics.png").arg(out, variantName(style, dark))));
         }
     }
 }
