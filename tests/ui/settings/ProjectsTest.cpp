@@ -4,6 +4,7 @@
 #include "ui/controls/Fields.h"
 #include "ui/controls/StepDial.h"
 #include "ui/design/DotMatrixText.h"
+#include "ui/design/InkLabel.h"
 #include "ui/settings/ProjectEditorSheet.h"
 #include "ui/settings/ProjectsSection.h"
 #include "ui/settings/SchedulerPanel.h"
@@ -140,6 +141,20 @@ TEST_F(ProjectsTest, SavingKeepsTheLinesOtherTokensAndAnUntouchedPriority)
     click(editor->saveButton());
     EXPECT_EQ(get("memory.md"), "## Projects\n- Web | priority: 8 | colour: teal | owner: sam\n"
                                 "- Home | priority: high | tags: a\n");
+}
+
+// Names come from memory.md, which agents write too: they are shown as typed, never as markup.
+TEST_F(ProjectsTest, ANameIsShownAsPlainText)
+{
+    put("memory.md", "## Projects\n- <b>Bold</b> <img src=x> | priority: 1\n");
+    bool found = false;
+    for (InkLabel* label : row("<b>Bold</b> <img src=x>")->findChildren<InkLabel*>()) {
+        if (label->text() == "<b>Bold</b> <img src=x>") {
+            found = true;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(ProjectsTest, ATenthProjectRanksTenAndItsEditorStartsAtNine)
