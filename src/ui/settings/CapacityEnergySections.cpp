@@ -166,15 +166,18 @@ void EnergySection::rebuildStrip()
 
 void EnergySection::commit(EnergyDial moved, int value)
 {
-    // The boundaries the person did not move are taken as memory.md holds them now, not as
-    // the dials last showed them, so an hour changed elsewhere meanwhile is never written back.
-    const EnergyBlocks stored = m_store.context().energy;
-    const EnergyRule::Outcome outcome = EnergyRule::apply(stored, moved, value);
-    show(outcome.blocks);
-    flashNudge(outcome.nudged);
-    if (outcome.blocks == stored)
-        return; // the rule sprang the dial back: nothing moved, nothing is written
-    if (m_store.setEnergy(outcome.blocks)) {
+    // The rule runs on the hours memory.md holds at the moment of the write, not on what the
+    // dials last showed: a boundary the person did not move is written only when the rule
+    // pushed it, so an hour changed elsewhere meanwhile (by an agent, by sync) is never undone.
+    std::optional<EnergyRule::Outcome> outcome;
+    const bool written = m_store.changeEnergy([&](const EnergyBlocks& held) {
+        outcome = EnergyRule::apply(held, moved, value);
+        return outcome->blocks;
+    });
+    if (written) {
+        syncFromStore();
+        if (outcome)
+            flashNudge(outcome->nudged);
         m_faults.set(std::nullopt);
         return;
     }

@@ -121,7 +121,7 @@ TEST_F(SchedulerPanelTest, StoredHoursOutsideTheDialsAreHeldInRangeBeforeTheOrde
         {"deep_work: 22-24\n", D::adminEnd, false, "deep_work: 21-22\nlight: 22-23\nadmin: 23-24\n"},
         {"deep_work: 23-24\nlight: 10-24\nadmin: 2-24\n", D::deepStart, false, "deep_work: 21-22\nlight: 22-23\nadmin: 23-24\n"},
         {"deep_work: 14-24\n", D::lightEnd, true, "deep_work: 14-22\nlight: 22-23\nadmin: 23-24\n"},
-        {"deep_work: 14-10\n", D::deepStart, true, "deep_work: 6-12\nlight: 12-17\nadmin: 17-22\n"},
+        {"deep_work: 14-10\n", D::deepStart, true, "deep_work: 6-12\n"},
     };
     for (const Case& c : cases) {
         put("memory.md", QByteArray("## Settings\n") + c.stored);
@@ -148,6 +148,25 @@ TEST_F(SchedulerPanelTest, OnlyTheMovedBoundaryIsTakenFromTheDials)
     click(energy(D::deepStart)->plusButton());
     EXPECT_EQ(get("memory.md"), "## Settings\ndeep_work: 10-12\nlight: 12-17\nadmin: 17-20\n");
     EXPECT_EQ(energy(D::adminEnd)->value(), 20);
+}
+
+// Sync or an agent can replace memory.md after the store last read it: a move writes only the
+// boundaries it changed, on the file as it is at the write.
+TEST_F(SchedulerPanelTest, AnHourSetElsewhereSinceTheLastReadSurvivesAMove)
+{
+    put("memory.md", "## Settings\ndeep_work: 9-12\nlight: 12-17\nadmin: 17-20\n");
+    scheduler();
+    put("memory.md", "## Settings\ndaily_capacity: 6h\ndeep_work: 9-12\nlight: 12-16\nadmin: 16-21\n");
+    click(energy(D::deepStart)->plusButton());
+    EXPECT_EQ(get("memory.md"), "## Settings\ndaily_capacity: 6h\ndeep_work: 10-12\nlight: 12-16\nadmin: 16-21\n");
+    EXPECT_EQ(energy(D::lightEnd)->value(), 16);
+    EXPECT_EQ(energy(D::adminEnd)->value(), 21);
+
+    // A push by the ordering rule is a change of its own and is written.
+    put("memory.md", "## Settings\ndeep_work: 10-12\nlight: 12-13\nadmin: 13-21\n");
+    click(energy(D::deepEnd)->plusButton());
+    EXPECT_EQ(get("memory.md"), "## Settings\ndeep_work: 10-13\nlight: 13-14\nadmin: 14-21\n");
+    EXPECT_EQ(scheduler().energy()->nudged(), (QSet<D>{D::lightEnd}));
 }
 
 TEST_F(SchedulerPanelTest, TheDialsFollowMemoryChangedElsewhere)
