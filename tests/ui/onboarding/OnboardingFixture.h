@@ -78,9 +78,14 @@ protected:
     void put(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(writeFile(vault(name), bytes)); }
     QByteArray get(const QString& name) const { return readFile(vault(name)); }
 
-    // The store has read the vault; with no todos.md it writes the starter one, as on a first run.
+    // The store has read the vault; a vault without todos.md holds the starter files the store
+    // writes on a first run.
     ScheduleStore& readStore()
     {
+        if (!QFile::exists(vault("todos.md"))) {
+            put("todos.md", ScheduleStore::starterTodos().toUtf8());
+            put("memory.md", ScheduleStore::starterMemory().toUtf8());
+        }
         ScheduleStoreOptions o;
         o.home = dir();
         o.vaultOverride = QString();
