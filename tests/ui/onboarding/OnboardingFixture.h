@@ -14,6 +14,7 @@
 #include "util/Clock.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
@@ -118,8 +119,12 @@ protected:
     {
         if (!store)
             readStore();
-        state = std::make_unique<OnboardingState>(forced || forcedAt, forcedAt, Defaults::shared());
+        // Forced runs start at their beat; otherwise the flow is walked there as a signed-out
+        // person on a fresh vault meets it.
+        state = std::make_unique<OnboardingState>(forced, forced ? forcedAt : std::nullopt, Defaults::shared());
         state->decide(OnboardingGate::vaultHasOwnTasks(store->rawTodoLines(), ScheduleStore::starterTitles()));
+        for (int i = 0; !forced && forcedAt && state->beat() != *forcedAt && i < 8; ++i)
+            state->advance(false, false);
         OnboardingServices s;
         s.store = store.get();
         s.state = state.get();
@@ -130,6 +135,7 @@ protected:
         view = std::make_unique<OnboardingView>(s);
         view->resize(1000, 720);
         view->show();
+        QApplication::setActiveWindow(view.get());
         QCoreApplication::processEvents();
         return *view;
     }

@@ -177,7 +177,7 @@ TEST_F(WalkthroughTest, AFailedSignInShowsTheServicesWordsAndTheButtonsReturn)
 TEST_F(WalkthroughTest, TheNameIsSentTrimmedAndOnce)
 {
     bench.signInWithGoogle(*accounts);
-    open(B::name);
+    open(B::name, true);
     auto* name = beat<NameBeat>();
     for (const char* blank : {"", "   ", " \n\t "}) {
         name->field()->setText(blank);
@@ -200,7 +200,7 @@ TEST_F(WalkthroughTest, TheNameIsSentTrimmedAndOnce)
 
 TEST_F(WalkthroughTest, NobodySignedInTheNameBeatSavesNothingAndSkips)
 {
-    open(B::name);
+    open(B::name, true);
     auto* name = beat<NameBeat>();
     EXPECT_EQ(name->field()->text(), "");
     name->field()->setText("Grace");
