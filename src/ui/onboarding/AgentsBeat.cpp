@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QSettings>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace corvantis {
 
@@ -40,6 +41,8 @@ QWidget* dotLine(const QString& text, QWidget* parent)
     auto* label = new InkLabel(text, OV::chalk(), row);
     label->setFont(techTitle());
     h->addWidget(label, 1, Qt::AlignTop);
+    // Wrapping text above asks the layout for height by width; a line never gives its own up.
+    row->setMinimumHeight(std::max(18, label->sizeHint().height()));
     return row;
 }
 

@@ -39,10 +39,10 @@ OnboardingScaffold::OnboardingScaffold(const QString& title, QWidget* parent)
     outer->addStretch(1);
     m_card = new QWidget(this);
     m_card->setMaximumWidth(760 - 2 * 48);
-    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     Surface::apply(m_card, SurfaceRole::panel);
     column->addStretch(1);
-    column->addWidget(m_card, 0, Qt::AlignHCenter);
+    column->addWidget(m_card);
     column->addStretch(1);
 
     auto* inside = new QVBoxLayout(m_card);

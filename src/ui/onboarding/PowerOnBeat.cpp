@@ -8,7 +8,6 @@
 #include "ui/design/Typeface.h"
 #include "ui/onboarding/BeatClock.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
@@ -32,9 +31,11 @@ PowerOnBeat::PowerOnBeat(bool hold, std::function<void()> advance, QWidget* pare
     m_caption = new InkLabel(QStringLiteral("Let's set this up"), OV::smoke(), panel);
     m_caption->setFont(Typeface::system(15, QFont::Medium));
     m_caption->setObjectName(QStringLiteral("caption"));
-    m_captionOpacity = new QGraphicsOpacityEffect(m_caption);
-    m_captionOpacity->setOpacity(0);
-    m_caption->setGraphicsEffect(m_captionOpacity);
+    // Dark until it lights, keeping its place so the name does not move when it does.
+    QSizePolicy keep = m_caption->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_caption->setSizePolicy(keep);
+    m_caption->hide();
     column->addWidget(m_caption, 0, Qt::AlignHCenter);
 }
 
@@ -53,7 +54,7 @@ void PowerOnBeat::begin()
 void PowerOnBeat::lightCaption()
 {
     m_labelLit = true;
-    m_captionOpacity->setOpacity(1);
+    m_caption->show();
 }
 
 void PowerOnBeat::moveOn()

@@ -4,8 +4,6 @@
 
 #include <functional>
 
-class QGraphicsOpacityEffect;
-
 namespace corvantis {
 
 class DotMatrixReadout;
@@ -39,7 +37,6 @@ private:
     bool m_moved = false;
     DotMatrixReadout* m_name;
     InkLabel* m_caption;
-    QGraphicsOpacityEffect* m_captionOpacity;
 };
 
 } // namespace corvantis
