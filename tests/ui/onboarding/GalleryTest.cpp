@@ -1,7 +1,10 @@
 #include "OnboardingFixture.h"
 
+#include <QApplication>
+
 #include "ui/controls/Fields.h"
 #include "ui/design/AppStyle.h"
+#include "ui/design/DotMatrixReadout.h"
 #include "ui/design/StyleEnvironment.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/onboarding/AccountBeats.h"
@@ -26,6 +29,8 @@ protected:
 TEST_F(OnboardingGallery, EveryBeatInEveryStyleAndAppearance)
 {
     auto accounts = bench.startAccounts();
+    // A steady text cursor: a blinking one would be caught on or off as the machine's load has it.
+    QApplication::setCursorFlashTime(0);
     ASSERT_TRUE(writeFile(dir() + "/.claude.json", "{}"));
     const QString refs = QStringLiteral(CORVANTIS_ONBOARDING_REFERENCES);
     const QString out = QStringLiteral(CORVANTIS_ONBOARDING_GALLERY);
@@ -52,6 +57,14 @@ TEST_F(OnboardingGallery, EveryBeatInEveryStyleAndAppearance)
                     wait(AgentScan::settleAt({"claude code"}));
                 }
                 MotionClock::advance(2);
+                // Every animation has reached its end on the frozen clock before the picture.
+                ASSERT_TRUE(QTest::qWaitFor([&] {
+                    for (auto* readout : view->findChildren<DotMatrixReadout*>()) {
+                        if (readout->isVisible() && (readout->sweepAnimator().isRunning() || readout->sweepAnimator().value() < 1))
+                            return false;
+                    }
+                    return true;
+                }, 3000));
                 QTest::qWait(30);
                 const QImage image = RenderHarness::render(view.get(), 1);
                 const QString name = OnboardingFlow::rawValue(b) + "-" + toText(style) + (dark ? "-dark" : "-light");
