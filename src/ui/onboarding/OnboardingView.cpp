@@ -4,7 +4,9 @@
 #include "store/ScheduleStore.h"
 #include "ui/calls/CallsSetup.h"
 #include "ui/design/StyleEnvironment.h"
+#include "ui/design/Motion.h"
 #include "ui/design/Surface.h"
+#include "ui/kit/Animator.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/design/SurfacePainter.h"
 #include "ui/onboarding/AccountBeats.h"
@@ -18,6 +20,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace corvantis {
 
@@ -86,10 +89,27 @@ void OnboardingView::showBeat()
     beat->setObjectName(QStringLiteral("beat:") + OnboardingFlow::rawValue(m_services.state->beat()));
     layout()->addWidget(beat);
     m_beat = beat;
+    fadeIn(beat);
     beat->show();
     // Started once the beat stands in its place, so a beat that moves on at once never moves the
     // flow while the view is still building it.
     QTimer::singleShot(0, beat, [beat] { beat->begin(); });
+}
+
+void OnboardingView::fadeIn(OnboardingBeatView* beat)
+{
+    // The beat comes in with the crisp spring; the effect goes once it is whole, so the beat
+    // draws straight onto the window again.
+    auto* effect = new QGraphicsOpacityEffect(beat);
+    effect->setOpacity(0);
+    beat->setGraphicsEffect(effect);
+    auto* fade = new Animator(0, beat);
+    connect(fade, &Animator::valueChanged, effect, [effect](double v) { effect->setOpacity(std::clamp(v, 0.0, 1.0)); });
+    connect(fade, &Animator::finished, beat, [beat, fade] {
+        beat->setGraphicsEffect(nullptr);
+        fade->deleteLater();
+    });
+    fade->animateTo(1, Motion::crisp());
 }
 
 void OnboardingView::paintEvent(QPaintEvent*)

@@ -52,6 +52,7 @@ protected:
 
 private:
     void showBeat();
+    void fadeIn(OnboardingBeatView* beat);
     OnboardingBeatView* makeBeat(OnboardingFlow::Beat beat);
 
     OnboardingServices m_services;

@@ -59,6 +59,8 @@ TEST_F(OnboardingGallery, EveryBeatInEveryStyleAndAppearance)
                 MotionClock::advance(2);
                 // Every animation has reached its end on the frozen clock before the picture.
                 ASSERT_TRUE(QTest::qWaitFor([&] {
+                    if (view->beatView()->graphicsEffect())
+                        return false;
                     for (auto* readout : view->findChildren<DotMatrixReadout*>()) {
                         if (readout->isVisible() && (readout->sweepAnimator().isRunning() || readout->sweepAnimator().value() < 1))
                             return false;
