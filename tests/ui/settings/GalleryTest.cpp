@@ -2,6 +2,7 @@
 #include "SettingsFixture.h"
 
 #include "ui/design/AppStyle.h"
+#include "ui/design/DotMatrixReadout.h"
 #include "ui/design/StyleEnvironment.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/settings/AccountPanel.h"
@@ -20,6 +21,19 @@ using namespace corvantis::test;
 // Every category of the settings sheet per style and appearance: compared with references/ and
 // written to the build tree's gallery/ folder for a person to look through.
 namespace {
+
+// Every readout on screen has finished its sweep on the frozen clock: a frame taken before the
+// animation's timer caught up would show it part lit, as a busy machine can have it.
+bool sweepsEnded(QWidget* root)
+{
+    return QTest::qWaitFor([root] {
+        for (auto* readout : root->findChildren<DotMatrixReadout*>()) {
+            if (readout->isVisible() && (readout->sweepAnimator().isRunning() || readout->sweepAnimator().value() < 1))
+                return false;
+        }
+        return true;
+    }, 3000);
+}
 
 QString variantName(AppStyle style, bool dark)
 {
@@ -104,6 +118,7 @@ TEST_F(SettingsGallery, EveryCategoryInEveryStyleAndAppearance)
                 }
                 // Let the heading's sweep finish on the frozen motion clock.
                 MotionClock::advance(1);
+                ASSERT_TRUE(sweepsEnded(&sheet));
                 QTest::qWait(40);
                 const QString piece = SettingsCategories::rawValue(category);
                 // The whole panel, past the sheet's fold, for a person to look through.
@@ -169,6 +184,7 @@ TEST_F(FilesDiagnosticsGallery, TheDiagnosticsInEveryStyleAndAppearance)
             sheet.show();
             QCoreApplication::processEvents();
             MotionClock::advance(1);
+            ASSERT_TRUE(sweepsEnded(&sheet));
             QTest::qWait(40);
             const QImage image = RenderHarness::render(&sheet, 2);
             ASSERT_TRUE(RenderHarness::writePng(
