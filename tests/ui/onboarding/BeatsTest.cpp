@@ -293,3 +293,32 @@ TEST_F(BeatsTest, AScratchRunWritesNoAgentFileAndStillGivesThePhrase)
     wait(0.5);
     EXPECT_EQ(agents->copyButton()->shownTitle().toLower(), "copy");
 }
+
+// The flow reads the vault when a beat moves on: a list that sync brought meanwhile skips the
+// tasks beat.
+TEST_F(BeatsTest, AListBroughtMeanwhileSkipsTheTasksBeat)
+{
+    open(B::capacity);
+    put("todos.md", "- [ ] Renew the passport | effort: 30m\n");
+    store->recompute();
+    press(beat<CapacityBeat>()->skipButton());
+    ASSERT_TRUE(reach(B::agents));
+}
+
+// Replayed from settings after a finished run, the walkthrough starts again from the name
+// powering on, every beat built afresh.
+TEST_F(BeatsTest, AReplayStartsFromTheFirstBeatAfresh)
+{
+    open(B::agents, true);
+    wait(AgentScan::settleAt({}));
+    press(beat<AgentsBeat>()->shownControls()[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->active(); }, 2000));
+    state->replay();
+    ASSERT_TRUE(reach(B::powerOn));
+    auto* powerOn = beat<PowerOnBeat>();
+    ASSERT_NE(powerOn, nullptr);
+    EXPECT_FALSE(powerOn->captionLit());
+    EXPECT_FALSE(Defaults::shared().contains(OnboardingState::completedOnKey));
+    wait(PowerOnBeat::moveAt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return at() != B::powerOn; }, 2000));
+}
