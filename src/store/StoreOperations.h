@@ -133,6 +133,10 @@ public:
     bool setCapacity(qint64 minutes) { return m_memoryAndIdeas->setCapacity(minutes); }
     bool setReminderDigest(bool on) { return m_memoryAndIdeas->setReminderDigest(on); }
     bool setEnergy(const EnergyBlocks& blocks) { return m_memoryAndIdeas->setEnergy(blocks); }
+    bool changeEnergy(const std::function<EnergyBlocks(const EnergyBlocks&)>& change)
+    {
+        return m_memoryAndIdeas->changeEnergy(change);
+    }
     std::optional<Idea> addIdea(const QString& title, const QString& body) { return m_memoryAndIdeas->addIdea(title, body); }
     bool updateIdea(const QString& id, const QString& title, const QString& body)
     {
