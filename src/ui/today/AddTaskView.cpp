@@ -9,6 +9,7 @@
 #include "ui/design/ProjectInk.h"
 #include "ui/design/Surface.h"
 #include "util/Clock.h"
+#include "util/Text.h"
 
 #include <QBoxLayout>
 #include <QLocale>
@@ -250,11 +251,10 @@ void AddTaskView::submit()
 
 void AddTaskView::commitNewProject()
 {
-    const QString name = blanksTrimmed(m_newProjectField->text());
-    if (!name.isEmpty()) {
-        // A "|" would split the project into a token in memory.md and in the task line.
-        QString safe = name;
-        safe.replace(u'|', u'/');
+    // A "|" would split the project into a token in memory.md and in the task line, and a pasted
+    // line break would end the line; both are cleaned as a task's own values are.
+    const QString safe = blanksTrimmed(Text::tokenValue(m_newProjectField->text()));
+    if (!safe.isEmpty()) {
         m_store.saveProjectIfNew(safe);
         m_project = safe;
         m_newProjectField->clear();

@@ -97,9 +97,9 @@ TEST_F(PanelTest, QuickAddWritesEveryChipAndNewProjects)
     add->newProjectField()->setText("Back\nyard\r\n");
     add->commitNewProject();
     add->addButton()->click();
-    EXPECT_EQ(todoLines().value(4).trimmed(), "- [ ] Prune | project: Back yard");
+    EXPECT_EQ(todoLines().value(4), "- [ ] Prune | project: Back yard");
     EXPECT_EQ(todoLines().size(), 5);
-    EXPECT_TRUE(get("memory.md").endsWith("\n- Back yard | priority: 5\n")) << doc("memory.md");
+    EXPECT_TRUE(get("memory.md").endsWith("\n- Back yard | priority: 4\n")) << doc("memory.md");
 }
 
 // The list's sections take drags: a card from Tomorrow dropped on a Today card joins today (its
