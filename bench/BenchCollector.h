@@ -10,6 +10,9 @@
 class BenchCollector : public benchmark::ConsoleReporter {
 public:
     QMap<QString, double> ms;
+    // With a "min" statistic: the fastest repetition, in wall and in CPU time. On a loaded
+    // machine the minimum is the figure least disturbed by others.
+    QMap<QString, double> minMs, minCpuMs;
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -17,9 +20,14 @@ public:
             if (r.error_occurred)
                 continue;
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min") {
+                const double unit = 1e3 / benchmark::GetTimeUnitMultiplier(r.time_unit);
+                minMs[QString::fromStdString(r.run_name.function_name)] = r.GetAdjustedRealTime() * unit;
+                minCpuMs[QString::fromStdString(r.run_name.function_name)] = r.GetAdjustedCPUTime() * unit;
+            }
             if (median || (r.run_type == Run::RT_Iteration && r.repetitions <= 1))
                 ms[QString::fromStdString(r.run_name.function_name)] =
-                    r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
+                    r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
         }
         ConsoleReporter::ReportRuns(runs);
     }

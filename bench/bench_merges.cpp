@@ -1,6 +1,6 @@
 // links: corvantis_sync
 // Document merges on a generated 2,000-task todos.md and a 20,000-entry done.md, and on the
-// same documents twice as large: reading the three versions, cutting, merging and render
+// same documents twice (and the done log four times) as large: reading the three versions, cutting, merging and render
 // verification, against `git merge-file` on the same three files in the same run. Both sides
 // of every pair change scattered, separate blocks, so git merges them without a conflict and
 // the two results are compared byte for byte before timing. Ratios are printed after the run;
@@ -20,6 +20,7 @@
 
 #include "BenchCollector.h"
 
+#include <algorithm>
 #include <iostream>
 
 using namespace corvantis;
@@ -150,6 +151,11 @@ BlockMerge::Result ourMerge(const Triple& t)
     return r;
 }
 
+double fastest(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
 void BM_Merge(benchmark::State& state, const QString& name)
 {
     const Triple& t = g_triples[name];
@@ -180,10 +186,10 @@ int main(int argc, char** argv)
         return 1;
     }
     g_dir = new QTemporaryDir;
-    const QStringList names{"todos-2000", "todos-4000", "done-20000", "done-40000"};
+    const QStringList names{"todos-2000", "todos-4000", "done-20000", "done-40000", "done-80000"};
     for (int n : {2000, 4000})
         add(QStringLiteral("todos-%1").arg(n), false, todos(n, 0), todos(n, 1), todos(n, 2));
-    for (int n : {20000, 40000})
+    for (int n : {20000, 40000, 80000})
         add(QStringLiteral("done-%1").arg(n), true, done(n, 0), done(n, 1), done(n, 2));
 
     for (const QString& n : names) {
@@ -194,7 +200,8 @@ int main(int argc, char** argv)
         if (!same)
             return 1;
         benchmark::RegisterBenchmark(("merge/" + n).toStdString().c_str(), BM_Merge, n)
-            ->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+            ->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true)
+            ->ComputeStatistics("min", fastest);
         benchmark::RegisterBenchmark(("git_merge_file/" + n).toStdString().c_str(), BM_GitMergeFile, n)
             ->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
     }
@@ -214,8 +221,22 @@ int main(int argc, char** argv)
         ratio("merge/" + n, "git_merge_file/" + n, "<= 1");
     ratio("merge/todos-4000", "merge/todos-2000", "about 2: linear");
     ratio("merge/done-40000", "merge/done-20000", "about 2: linear");
+    ratio("merge/done-80000", "merge/done-40000", "about 2: linear");
+    // Growth by the fastest repetition, wall and CPU: what the load of a shared machine
+    // disturbs least.
+    auto growth = [&](const QString& a, const QString& b) {
+        if (!collector.minMs.contains(a) || !collector.minMs.contains(b))
+            return;
+        std::cout << "  " << a.toStdString() << " / " << b.toStdString() << " by min: wall "
+                  << collector.minMs[a] / collector.minMs[b] << ", cpu " << collector.minCpuMs[a] / collector.minCpuMs[b]
+                  << "  (min " << collector.minMs[a] << " ms wall, " << collector.minCpuMs[a] << " ms cpu)\n";
+    };
+    growth("merge/todos-4000", "merge/todos-2000");
+    growth("merge/done-40000", "merge/done-20000");
+    growth("merge/done-80000", "merge/done-40000");
     ratio("git_merge_file/todos-4000", "git_merge_file/todos-2000", "git's own growth");
     ratio("git_merge_file/done-40000", "git_merge_file/done-20000", "git's own growth");
+    ratio("git_merge_file/done-80000", "git_merge_file/done-40000", "git's own growth");
     delete g_dir;
     return 0;
 }

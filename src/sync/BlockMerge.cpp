@@ -33,9 +33,9 @@ using detail::rawEqual;
 class Settler {
 public:
     Settler(const Parsed& base, const Parsed& local, const Parsed& server, bool completion,
-            const detail::Texts* texts)
+            const detail::Texts* texts, Parsed* takeLocal = nullptr, Parsed* takeServer = nullptr)
         : m_base(base), m_local(local), m_server(server), m_completion(completion),
-          m_keys(base, local, server)
+          m_keys(base, local, server), m_takeLocal(takeLocal), m_takeServer(takeServer)
     {
         if (!texts) {
             m_own = {detail::textHashes(base), detail::textHashes(local), detail::textHashes(server)};
@@ -54,8 +54,9 @@ public:
         // Local order rules: survivors of local keys are settled straight into their places.
         std::vector<Block> order;
         std::vector<int> orderIds;
-        order.reserve(L.size());
-        orderIds.reserve(L.size());
+        // Room for the server's own blocks too: pages never written cost nothing.
+        order.reserve(L.size() + S.size());
+        orderIds.reserve(L.size() + S.size());
         std::vector<qsizetype> placedAt(L.size(), -1); // local index to its place in `order`
         for (size_t i = 0; i < L.size(); ++i) {
             const int id = k.local[i];
@@ -100,25 +101,40 @@ public:
             run->emplace_back(std::move(*kept), id);
         }
 
+        // The runs go in where they belong within `order` itself, filled from the back: a
+        // second vector of every block would be written once more, and at this size its
+        // fresh pages cost more than the moves.
+        size_t total = order.size() + orphans.size();
+        for (const auto& [at, r] : after)
+            total += r.size();
         detail::Settled out;
-        out.blocks.reserve(order.size() + orphans.size() + 8);
-        out.ids.reserve(order.size() + orphans.size() + 8);
-        auto append = [&out](Run& r) {
-            for (auto& [b, id] : r) {
-                out.blocks.push_back(std::move(b));
-                out.ids.push_back(id);
+        if (total > order.size()) {
+            // A run after place p, and the orphans before place orphanAt (or at the end).
+            const size_t kept = order.size();
+            order.resize(total);
+            orderIds.resize(total);
+            size_t w = total;
+            auto putRun = [&](Run& r) {
+                for (auto it = r.rbegin(); it != r.rend(); ++it) {
+                    order[--w] = std::move(it->first);
+                    orderIds[w] = it->second;
+                }
+            };
+            if (orphanAt < 0)
+                putRun(orphans);
+            for (size_t p = kept; p-- > 0;) {
+                if (const auto a = after.find(qsizetype(p)); a != after.end())
+                    putRun(a->second);
+                if (--w != p) {
+                    order[w] = std::move(order[p]);
+                    orderIds[w] = orderIds[p];
+                }
+                if (orphanAt == qsizetype(p))
+                    putRun(orphans);
             }
-        };
-        for (size_t p = 0; p < order.size(); ++p) {
-            if (orphanAt == qsizetype(p))
-                append(orphans);
-            out.blocks.push_back(std::move(order[p]));
-            out.ids.push_back(orderIds[p]);
-            if (const auto a = after.find(qsizetype(p)); a != after.end())
-                append(a->second);
         }
-        if (orphanAt < 0)
-            append(orphans);
+        out.blocks = std::move(order);
+        out.ids = std::move(orderIds);
         out.overridden = m_overridden;
         out.overrides = std::move(m_overrides);
         out.keys = std::move(m_keys);
@@ -140,28 +156,28 @@ private:
                 // Only blank lines or trailing blanks changed: never contested, the server's
                 // whitespace wins when both sides made such a change.
                 if (!rawEqual(*S, *B))
-                    return *S;
+                    return takeServer(s);
                 if (!rawEqual(*L, *B))
-                    return *L;
-                return *S;
+                    return takeLocal(l);
+                return takeServer(s);
             }
             if (localSame)
-                return *S;
+                return takeServer(s);
             if (serverSame)
-                return *L;
+                return takeLocal(l);
             return contested(*L, *S, B);
         }
         if (B && L)
             return (*m_tl)[size_t(l)] == (*m_tb)[size_t(b)] && detail::sameText(*L, *B) ? std::nullopt
-                                                                                : std::optional<Block>(*L);
+                                                                                : std::optional<Block>(takeLocal(l));
         if (B && S)
             return (*m_ts)[size_t(s)] == (*m_tb)[size_t(b)] && detail::sameText(*S, *B) ? std::nullopt
-                                                                                : std::optional<Block>(*S);
+                                                                                : std::optional<Block>(takeServer(s));
         if (B)
             return std::nullopt;
         if (L && S)
             return contested(*L, *S, nullptr);
-        return L ? *L : *S;
+        return L ? takeLocal(l) : takeServer(s);
     }
 
     Block contested(const Block& L, const Block& S, const Block* B)
@@ -183,11 +199,33 @@ private:
         return std::move(c.winner);
     }
 
+    // A side block as it goes into the merge: moved out of its cut when the cut may give it
+    // up (a copy touches every line list's shared header, and at tens of thousands of blocks
+    // those touches were a growing share of the merge). The trailing lines stay behind as a
+    // copy: fitting the gaps still reads them.
+    Block take(const Block& block, Parsed* from, qsizetype at)
+    {
+        if (!from)
+            return block;
+        Block& source = from->blocks[size_t(at)];
+        Block out;
+        out.key = std::move(source.key);
+        out.lines = std::move(source.lines);
+        out.trailing = source.trailing;
+        out.context = std::move(source.context);
+        out.epoch = source.epoch;
+        return out;
+    }
+    Block takeLocal(qsizetype l) { return take(m_local.blocks[size_t(l)], m_takeLocal, l); }
+    Block takeServer(qsizetype s) { return take(m_server.blocks[size_t(s)], m_takeServer, s); }
+
     const Parsed& m_base;
     const Parsed& m_local;
     const Parsed& m_server;
     const bool m_completion;
     detail::KeyIds m_keys;
+    Parsed* m_takeLocal = nullptr;
+    Parsed* m_takeServer = nullptr;
     qsizetype m_anchor = -1; // the place in the local order the server walk last passed
     detail::Texts m_own;
     const std::vector<size_t>* m_tb = nullptr;
@@ -349,6 +387,12 @@ Settled settleAndOrder(const Parsed& base, const Parsed& local, const Parsed& se
                        bool completion, const Placer& placeOrphan, const Texts* texts)
 {
     return Settler(base, local, server, completion, texts).run(placeOrphan);
+}
+
+Settled settleAndOrderTaking(const Parsed& base, Parsed& local, Parsed& server, bool completion,
+                             const Placer& placeOrphan, const Texts* texts)
+{
+    return Settler(base, local, server, completion, texts, &local, &server).run(placeOrphan);
 }
 
 namespace {

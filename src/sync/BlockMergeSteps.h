@@ -42,6 +42,11 @@ struct Texts {
 };
 Settled settleAndOrder(const Parsed& base, const Parsed& local, const Parsed& server,
                        bool completion, const Placer& placeOrphan, const Texts* texts = nullptr);
+// The same, moving each settled block out of its side's cut instead of copying it: afterwards
+// a taken block keeps only its trailing lines and epoch (what fitGaps reads); one that did not
+// survive, and every base block, stays whole.
+Settled settleAndOrderTaking(const Parsed& base, Parsed& local, Parsed& server, bool completion,
+                             const Placer& placeOrphan, const Texts* texts);
 // Whether two blocks hold the same lines, trailing lines included, verbatim.
 bool rawEqual(const Block& a, const Block& b);
 // Blank lines between blocks belong to the block above them. When the block after one in the

@@ -121,7 +121,7 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
         return DocumentMerge::sameSides(base, local, server, ids, doneGrammar());
     DocumentMerge::Sides sides = DocumentMerge::prepare(base, local, server, ids, doneGrammar());
     BlockMerge::detail::Settled settled =
-        BlockMerge::detail::settleAndOrder(sides.base, sides.local, sides.server, true, placeOrphan,
+        BlockMerge::detail::settleAndOrderTaking(sides.base, sides.local, sides.server, true, placeOrphan,
                                            &sides.texts);
     std::vector<BlockMerge::Block>& blocks = settled.blocks;
     std::vector<int>& keyIds = settled.ids;

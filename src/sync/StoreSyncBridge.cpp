@@ -182,7 +182,8 @@ std::optional<IdentityManifest::File> StoreSyncBridge::identityFile(const QStrin
 }
 
 std::optional<QStringList> StoreSyncBridge::acceptIdentity(const QString& name, const QString& text,
-                                                           const IdentityManifest::File& remote, qint64 rev)
+                                                           const IdentityManifest::File& remote, qint64 rev,
+                                                           const std::optional<QStringList>& agreed)
 {
     if (!m_store || !m_store->ledger())
         return std::nullopt;
@@ -193,7 +194,22 @@ std::optional<QStringList> StoreSyncBridge::acceptIdentity(const QString& name, 
         return std::nullopt;
     }
     Ledger& ledger = *m_store->ledger();
-    if (remote.idx && *remote.idx != DocSync::hash(rows->rows.ids.join(u'\n')) && ledger.hasAliases(rows->file)) {
+    // A block that arrived with `text` has an id of this index only until the manifest names
+    // it; the other device's name for it is no disagreement. One that already went by an
+    // agreed id and is now named otherwise is.
+    auto renamesAgreedBlock = [&] {
+        if (!agreed)
+            return true;
+        const QSet<QString> known(agreed->begin(), agreed->end());
+        for (size_t i = 0; i < remote.ids.size() && i < size_t(rows->rows.ids.size()); ++i) {
+            const QString& mine = rows->rows.ids.at(qsizetype(i));
+            if (mine != remote.ids[i].id && known.contains(mine))
+                return true;
+        }
+        return false;
+    };
+    if (remote.idx && *remote.idx != DocSync::hash(rows->rows.ids.join(u'\n')) && ledger.hasAliases(rows->file)
+        && renamesAgreedBlock()) {
         bump(MetaKey::identitySplit);
         qCInfo(lcSync).noquote() << QStringLiteral("Corvantis sync: repaired identity disagreement for ") + name
                                         + QStringLiteral(" against the server manifest");

@@ -25,7 +25,8 @@ public:
     std::optional<bool> bindSyncIdentity(const QString& userId) override;
     std::optional<IdentityManifest::File> identityFile(const QString& name, const QString& text, qint64 rev) override;
     std::optional<QStringList> acceptIdentity(const QString& name, const QString& text,
-                                              const IdentityManifest::File& remote, qint64 rev) override;
+                                              const IdentityManifest::File& remote, qint64 rev,
+                                              const std::optional<QStringList>& agreed = std::nullopt) override;
     std::optional<QStringList> acceptMergedIdentity(const QString& name, const BlockMerge::Result& result) override;
     std::optional<BlockIdentity> identityForMerge(const QString& name, const QString& local, const QString& server,
                                                   const IdentityManifest::File& remote, qint64 rev,

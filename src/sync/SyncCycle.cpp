@@ -234,6 +234,14 @@ void SyncEngine::exchangeIdentities(const CyclePtr& c)
     });
 }
 
+std::optional<QStringList> SyncEngine::agreedIds(const QString& key, const std::optional<DocSync::DocState>& state) const
+{
+    if (!state)
+        return std::nullopt;
+    const SyncBaseStore::Read base = basesBeside(m_stateFile).read(key, *state);
+    return base.lost ? std::nullopt : base.ids;
+}
+
 void SyncEngine::record(const QString& key, const QString& text, const std::optional<QStringList>& ids, qint64 rev)
 {
     const auto baseHash = basesBeside(m_stateFile).write(key, text, ids);
@@ -276,7 +284,7 @@ void SyncEngine::turn(const CyclePtr& c, int index)
     switch (action) {
     case DocSync::Action::inStep:
         if (entry && serverFile && state && planning && DocSync::hash(*planning) == state->lastSyncedHash) {
-            if (auto ids = m_store->acceptIdentity(name, *planning, *serverFile, entry->rev))
+            if (auto ids = m_store->acceptIdentity(name, *planning, *serverFile, entry->rev, agreedIds(key, state)))
                 record(key, *planning, ids, entry->rev);
         }
         return next();
@@ -291,7 +299,7 @@ void SyncEngine::turn(const CyclePtr& c, int index)
             m_adoptedRemoteTodos = true;
         std::optional<QStringList> ids;
         if (serverFile)
-            ids = m_store->acceptIdentity(name, *entry->content, *serverFile, entry->rev);
+            ids = m_store->acceptIdentity(name, *entry->content, *serverFile, entry->rev, agreedIds(key, state));
         if (!ids)
             ids = idsOf(m_store->identityFile(name, *entry->content, entry->rev));
         record(key, *entry->content, ids, entry->rev);
@@ -449,7 +457,7 @@ std::optional<IdentityManifest> SyncEngine::rematch(const CyclePtr& c, const Ide
         if (it == m_states.constEnd() || !file || !text || DocSync::hash(*text) != it->lastSyncedHash)
             continue;
         const qint64 rev = it->rev;
-        if (auto ids = m_store->acceptIdentity(name, *text, *file, rev))
+        if (auto ids = m_store->acceptIdentity(name, *text, *file, rev, agreedIds(key, *it)))
             record(key, *text, ids, rev);
     }
     return identityManifest(c);

@@ -136,6 +136,8 @@ private:
                    const std::optional<QStringList>& ids, const PushOutcome& outcome);
     void afterPass(const CyclePtr& c);
     void finish(const CyclePtr& c);
+    // The block ids of the document's last agreement, when its base still holds them.
+    std::optional<QStringList> agreedIds(const QString& key, const std::optional<DocSync::DocState>& state) const;
     void record(const QString& key, const QString& text, const std::optional<QStringList>& ids, qint64 rev);
     std::optional<IdentityManifest> identityManifest(const CyclePtr& c);
     std::optional<IdentityManifest> rematch(const CyclePtr& c, const IdentityManifest& theirs);

@@ -36,8 +36,12 @@ public:
     // True when block aliases of another account were dropped; none without an index.
     virtual std::optional<bool> bindSyncIdentity(const QString& userId) = 0;
     virtual std::optional<IdentityManifest::File> identityFile(const QString& name, const QString& text, qint64 rev) = 0;
+    // Takes the ids a fetched manifest gives the blocks of `text`. `agreed` are the ids of the
+    // last agreement: only a block that already went by one of them and now gets another
+    // counts as a repaired disagreement; a block that just arrived is merely being named.
     virtual std::optional<QStringList> acceptIdentity(const QString& name, const QString& text,
-                                                      const IdentityManifest::File& remote, qint64 rev) = 0;
+                                                      const IdentityManifest::File& remote, qint64 rev,
+                                                      const std::optional<QStringList>& agreed = std::nullopt) = 0;
     virtual std::optional<QStringList> acceptMergedIdentity(const QString& name, const BlockMerge::Result& result) = 0;
     virtual std::optional<BlockIdentity> identityForMerge(const QString& name, const QString& local,
                                                           const QString& server, const IdentityManifest::File& remote,

@@ -51,7 +51,7 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
         return DocumentMerge::sameSides(base, local, server, ids, todoGrammar());
     DocumentMerge::Sides sides = DocumentMerge::prepare(base, local, server, ids, todoGrammar());
     BlockMerge::detail::Settled settled =
-        BlockMerge::detail::settleAndOrder(sides.base, sides.local, sides.server, true, {}, &sides.texts);
+        BlockMerge::detail::settleAndOrderTaking(sides.base, sides.local, sides.server, true, {}, &sides.texts);
     BlockMerge::detail::fitGaps(settled, sides.local, sides.server);
     BlockMerge::Result r;
     r.overridden = settled.overridden;

@@ -1,5 +1,6 @@
 #include "SyncEngineFixture.h"
 
+#include "ledger/Ledger.h"
 #include "sync/SyncBaseStore.h"
 
 #include <QJsonDocument>
@@ -103,6 +104,54 @@ TEST_F(SyncEngineTest, TwoComputersConvergeWithoutLosingACompletion)
     EXPECT_EQ(done.count("## 2026-03-10"), 1);
     // The rename lost to the completion: B's text was committed before it was replaced.
     EXPECT_TRUE(b->gitLog().contains("before sync override: todos.md")) << b->gitLog().toStdString();
+    EXPECT_EQ(a->engine->status().kind, SyncEngine::Status::Kind::ok);
+    EXPECT_EQ(b->engine->status().kind, SyncEngine::Status::Kind::ok);
+}
+
+TEST_F(SyncEngineTest, TasksAddedOnBothComputersSettleTheirIdsWithoutRepairs)
+{
+    sync.setManifestsEnabled(true);
+    auto a = device(startingVault());
+    ASSERT_TRUE(a->cycle());
+    auto b = device();
+    ASSERT_TRUE(b->cycle());
+    ASSERT_TRUE(a->cycle());
+    for (int round = 0; round < 3; ++round) {
+        a->put("todos.md", a->get("todos.md") + QString("- [ ] Errand %1 from A\n").arg(round));
+        b->put("todos.md", b->get("todos.md") + QString("- [ ] Errand %1 from B\n").arg(round));
+        a->put("done.md", a->get("done.md") + QString("- [x] Chore %1 on A | at: 1%1:00\n").arg(round));
+        ASSERT_TRUE(a->cycle());
+        ASSERT_TRUE(b->cycle());
+    }
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(a->cycle());
+        ASSERT_TRUE(b->cycle());
+    }
+    for (const QString& name : {QStringLiteral("todos.md"), QStringLiteral("done.md")}) {
+        ASSERT_EQ(a->get(name), server(name)) << name.toStdString();
+        ASSERT_EQ(b->get(name), server(name)) << name.toStdString();
+        // Both computers know every block by the same id.
+        const qint64 rev = sync.document("u1", name)->rev;
+        const auto ida = a->bridge->identityFile(name, server(name), rev);
+        const auto idb = b->bridge->identityFile(name, server(name), rev);
+        ASSERT_TRUE(ida && idb) << name.toStdString();
+        EXPECT_EQ(ida->ids, idb->ids) << name.toStdString();
+    }
+    const QString todos = server("todos.md");
+    for (int round = 0; round < 3; ++round)
+        EXPECT_TRUE(todos.contains(QString("Errand %1 from A").arg(round)) && todos.contains(QString("Errand %1 from B").arg(round)))
+            << todos.toStdString();
+
+    // Taking the other computer's new tasks named them; nothing disagreed, nothing was repaired,
+    // and idle cycles send nothing at all.
+    service.clearRequests();
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(a->cycle());
+        ASSERT_TRUE(b->cycle());
+    }
+    EXPECT_EQ(a->store->ledger()->count(MetaKey::identitySplit), 0);
+    EXPECT_EQ(b->store->ledger()->count(MetaKey::identitySplit), 0);
+    EXPECT_TRUE(service.requests("PUT", "/").isEmpty()) << syncRequests(service).join(", ").toStdString();
     EXPECT_EQ(a->engine->status().kind, SyncEngine::Status::Kind::ok);
     EXPECT_EQ(b->engine->status().kind, SyncEngine::Status::Kind::ok);
 }
@@ -272,3 +321,4 @@ TEST_F(SyncEngineTest, ADeadSessionOnAPushStopsThePass)
     EXPECT_TRUE(a->engine->states().isEmpty());
     EXPECT_TRUE(a->agreements.isEmpty());
 }
+
