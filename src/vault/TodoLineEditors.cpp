@@ -72,6 +72,10 @@ QString setTitle(QStringView line, QStringView title)
     // tokenValue turns every line break (not only LF and CR) into a blank and "|" into "/".
     QString clean = Text::tokenValue(title);
     clean = Text::trimmed(clean);
+    // A title of nothing but blanks and line breaks would leave "- [ ] ", which no longer
+    // reads as a task: the task would vanish from every list.
+    if (clean.isEmpty())
+        return line.toString();
     QStringList pieces = canonicalPieces(line);
     for (QStringView prefix : prefixes) {
         if (pieces.first().startsWith(prefix)) {

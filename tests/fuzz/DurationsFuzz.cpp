@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QStringView key = tokenKeys[in.pick(6)];
     const int dayOffset = in.byte() * 3;
     const QString value = in.text();
-    const QString line = in.text();
+    // A task line as the reader hands it over: never holding a line break.
+    const QString line = Text::splitLines(in.text()).value(0);
     const QString text = QString::fromUtf8(in.rest());
 
     if (const auto minutes = DurationParser::strictMinutes(text)) {

@@ -41,8 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     Learning lesson;
     lesson.date = QStringLiteral("2026-03-10");
-    lesson.title = title;
-    lesson.believed = believed;
+    // Callers hand over single-line texts, the title made one token.
+    lesson.title = Text::trimmed(Text::tokenValue(title));
+    lesson.believed = Text::singleLine(believed);
     if (!lesson.isEmpty() && !Text::trimmed(Text::tokenValue(title)).isEmpty()) {
         QStringList lines = Text::splitLines(text);
         const QStringList before = lines;

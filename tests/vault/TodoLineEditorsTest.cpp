@@ -39,6 +39,9 @@ TEST(TodoLineEditors, OutsideValuesCannotForgeLinesOrTokens)
 TEST(TodoLineEditors, SetTitleAndRawTitle)
 {
     EXPECT_EQ(setTitle(u"## Heading", u"x"), "## Heading");
+    // A title with no text (blanks and line breaks alone) keeps the task a task.
+    for (QStringView empty : {u"", u" \n ", u"\u2028", u"\r\n\t"})
+        EXPECT_EQ(setTitle(u"- [ ] Keep | effort: 5m", empty), "- [ ] Keep | effort: 5m");
     EXPECT_EQ(setTitle(u"  - [?] Ask|by: agent", u"Asked"), "- [?] Asked | by: agent");
     EXPECT_EQ(rawTitle(u"   - [?] Ask | by: agent"), (RawTitle{"- [?] ", "Ask"}));
     EXPECT_EQ(rawTitle(u"- [ ] | effort: 5m"), std::nullopt);
