@@ -109,8 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const QString& p : edited.split(u'|').mid(1))
             tokensAfter.append(Text::trimmed(p));
         FUZZ_CHECK_MSG(tokensBefore == tokensAfter, shown(line) + " -> " + shown(edited));
-        if (const auto raw = TodoParser::rawTitle(edited))
-            FUZZ_CHECK(raw->title == Text::trimmed(Text::tokenValue(value)));
+        // A title with no text leaves the line as it was.
+        const QString clean = Text::trimmed(Text::tokenValue(value));
+        if (clean.isEmpty())
+            FUZZ_CHECK(edited == line);
+        else if (const auto raw = TodoParser::rawTitle(edited))
+            FUZZ_CHECK(raw->title == clean);
         QStringList after = lines;
         after[at] = edited;
         FUZZ_CHECK(taskCount(after) == taskCount(lines));
