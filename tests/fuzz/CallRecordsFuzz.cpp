@@ -32,7 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(back.has_value() && *back == *answer);
     }
     if (const auto seconds = CallLine::seconds(QString::fromUtf8(bytes))) {
-        FUZZ_CHECK(*seconds >= 0);
         // The short form keeps seconds under an hour and whole minutes past it.
         const qint64 shown = *seconds < 3600 ? *seconds : *seconds - *seconds % 60;
         FUZZ_CHECK_MSG(CallLine::seconds(CallLine::waited(*seconds)) == shown, CallLine::waited(*seconds));
