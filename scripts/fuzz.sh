@@ -13,6 +13,17 @@ shift || true
 jobs=$(nproc)
 
 "$root/scripts/install-deps.sh"
+# clang and its libFuzzer runtime are needed here only, so the test command does not install them.
+fuzz_packages=(clang libclang-rt-14-dev)
+missing=()
+for p in "${fuzz_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCORVANTIS_FUZZ=ON -DCMAKE_UNITY_BUILD=ON -DCORVANTIS_DEBUG_INFO=OFF -DCORVANTIS_BUILD_BENCH=OFF
 cmake --build "$build" -j "$jobs" --target fuzz_targets

@@ -19,12 +19,18 @@ int operations()
     return asked > 0 ? asked : 300;
 }
 
-// A person's script on the vault: appends its lines with sed in place, each edit under the
-// vault lock as every writer's read-modify-write is.
+// A person's script on the vault, each edit under the vault lock as every writer's
+// read-modify-write is: it appends its lines with sed, and every other time rewrites the file
+// in place, truncating and writing the same file as many editors save.
 const char scriptText[] = R"(
 vault="$1"; count="$2"
 for i in $(seq 0 $((count - 1))); do
-  flock "$vault" sed -i -e "\$a\\- [ ] script $i" "$vault/todos.md" || exit 1
+  if [ $((i % 2)) -eq 0 ]; then
+    flock "$vault" sed -i -e "\$a\\- [ ] script $i" "$vault/todos.md" || exit 1
+  else
+    flock "$vault" sh -c 'text=$(cat "$1/todos.md") && printf "%s\n- [ ] script %s\n" "$text" "$2" > "$1/todos.md"' \
+      edit "$vault" "$i" || exit 1
+  fi
 done
 )";
 
