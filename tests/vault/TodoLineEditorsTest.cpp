@@ -28,6 +28,11 @@ TEST(TodoLineEditors, OutsideValuesCannotForgeLinesOrTokens)
     EXPECT_FALSE(items[0].priority);
 
     EXPECT_EQ(setToken(u"- [ ] A", u"owner", QString("a\u2028b\rc")), "- [ ] A | owner: a b c");
+    // A key with a break or blanks around it is the same key: set twice, one token; cleared, none.
+    const QString once = setToken(u"- [ ] A", u"\vowner ", QString("x"));
+    EXPECT_EQ(once, "- [ ] A | owner: x");
+    EXPECT_EQ(setToken(once, u"\vowner ", QString("y")), "- [ ] A | owner: y");
+    EXPECT_EQ(setToken(once, u" owner", std::nullopt), "- [ ] A");
     EXPECT_EQ(setTitle(u"- [x] Old | effort: 5m", u"New | better\nidea"), "- [x] New / better idea | effort: 5m");
     EXPECT_EQ(setTitle(u"- [ ] Old", u" x\u2029y\u0085 "), "- [ ] x y");
 
