@@ -36,7 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     FUZZ_CHECK_MSG(LearnedParser::unionOf(text, text) == text, shown(text));
     const QString merged = LearnedParser::unionOf(text, server);
-    FUZZ_CHECK_MSG(isSubsequence(Text::splitLines(text), Text::splitLines(merged)),
+    // Blank lines may go: a text of nothing but blank lines is an empty document.
+    QStringList written;
+    for (const QString& l : Text::splitLines(text))
+        if (!Text::isAllBlank(l))
+            written.append(l);
+    FUZZ_CHECK_MSG(isSubsequence(written, Text::splitLines(merged)),
                    shown(text) + " + " + shown(server) + " -> " + shown(merged));
 
     Learning lesson;
