@@ -71,17 +71,29 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
     script.start("bash", {"-c", scriptText, "script", vault, QString::number(scriptOps)});
     ASSERT_TRUE(script.waitForStarted());
 
+    // The store refuses a write, with a notice, when the file keeps changing under it; the
+    // person tries again, as the notice asks.
+    int refusals = 0;
+    auto retrying = [&](const std::function<bool()>& write) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (write())
+                return true;
+            ++refusals;
+            spinUntil([] { return false; }, 20);
+        }
+        ADD_FAILURE() << rig.store().vaultNotice().value_or("").toStdString();
+        return false;
+    };
     int storeCompleted = 0;
     for (int i = 0; i < storeOps; ++i) {
-        EXPECT_TRUE(rig.store().addTaskLine(QStringLiteral("app %1").arg(i))) << rig.store().vaultNotice().value_or("").toStdString();
+        retrying([&] { return rig.store().addTaskLine(QStringLiteral("app %1").arg(i)); });
         if (i % 2 == 1) {
-            rig.store().recompute();
-            const auto task = rig.openTask(QStringLiteral("app %1").arg(i - 1));
-            EXPECT_TRUE(task.has_value()) << i;
-            if (task) {
-                EXPECT_TRUE(rig.store().completeTask(*task)) << rig.store().vaultNotice().value_or("").toStdString();
-                ++storeCompleted;
-            }
+            const bool completed = retrying([&] {
+                rig.store().recompute();
+                const auto task = rig.openTask(QStringLiteral("app %1").arg(i - 1));
+                return task && rig.store().completeTask(*task);
+            });
+            storeCompleted += completed ? 1 : 0;
         }
         QCoreApplication::processEvents();
     }
@@ -134,10 +146,10 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
     EXPECT_EQ(rig.store().ledger()->checkDrift(FileKey::done, QString::fromUtf8(readFile(vault + "/done.md"))), std::nullopt);
     EXPECT_EQ(rig.store().ledger()->driftCount(), 0);
     EXPECT_EQ(integrity(ledgerDatabase(home.path())), "ok");
-    std::printf("soak: %d operations (%d agents x %d, store %d, script %d) in %lld ms\n",
+    std::printf("soak: %d operations (%d agents x %d, store %d, script %d) in %lld ms; the store was refused %d times\n",
                 agents * (perAgent + perAgent / 2) + storeOps + storeOps / 2 + scriptOps, agents,
                 perAgent + perAgent / 2, storeOps + storeOps / 2, scriptOps,
-                static_cast<long long>(clock.elapsed()));
+                static_cast<long long>(clock.elapsed()), refusals);
 }
 
 } // namespace
