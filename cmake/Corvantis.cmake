@@ -3,7 +3,7 @@
 
 function(corvantis_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
-  if(CMAKE_UNITY_BUILD)
+  if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # Sources included into a unity batch count as headers to GCC, so fixtures in anonymous
     # namespaces would be reported as if a header had declared them.
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)

@@ -261,7 +261,8 @@ TaskOperations::TaskEdit TaskOperations::changedFields(const TodoItem& asRead, c
 
 bool TaskOperations::saveTaskEdit(const TodoItem& asRead, const TaskEdit& edit)
 {
-    if (edit.title && Text::trimmed(*edit.title).isEmpty())
+    // Judged as the line will hold it: a title of line breaks alone is no title either.
+    if (edit.title && Text::trimmed(Text::tokenValue(*edit.title)).isEmpty())
         return false;
     // Completed meanwhile: saving would write old tokens over what the completion armed.
     m_write.adoptFreshLines(asRead.file);

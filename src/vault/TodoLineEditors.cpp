@@ -55,7 +55,9 @@ QString setToken(QStringView line, QStringView key, const std::optional<QString>
 {
     // Keys and values may come from agents, co-workers or sync: neither may open a new line
     // or a new token.
-    const QString safeKey = Text::tokenValue(key);
+    // Pieces are compared trimmed, so the key is too: a key with blanks or breaks around it
+    // would write a token it could never find again, and a second set would add a second one.
+    const QString safeKey = Text::trimmed(Text::tokenValue(key));
     const QString match = Text::lower(safeKey) + u':';
     QStringList kept;
     for (const QString& piece : canonicalPieces(line)) {
@@ -72,6 +74,10 @@ QString setTitle(QStringView line, QStringView title)
     // tokenValue turns every line break (not only LF and CR) into a blank and "|" into "/".
     QString clean = Text::tokenValue(title);
     clean = Text::trimmed(clean);
+    // A title of nothing but blanks and line breaks would leave "- [ ] ", which no longer
+    // reads as a task: the task would vanish from every list.
+    if (clean.isEmpty())
+        return line.toString();
     QStringList pieces = canonicalPieces(line);
     for (QStringView prefix : prefixes) {
         if (pieces.first().startsWith(prefix)) {

@@ -415,7 +415,9 @@ QString identityKey(QStringView line)
     }
     if (!dropped)
         return line.toString();
-    return kept.join(QStringLiteral(" | "));
+    // Plain lines are keyed by their trimmed text; a rebuilt key is trimmed alike, or a line
+    // ending in an empty piece ("A | ") would change its id when a timer is added to it.
+    return Text::trimmed(kept.join(QStringLiteral(" | ")));
 }
 
 QUuid stableId(QStringView idText)

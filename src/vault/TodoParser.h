@@ -56,7 +56,8 @@ std::optional<RawTitle> rawTitle(QStringView line);
 // Removes every token of `key` (any case) and, with a value, appends "key: value" last. The
 // line comes back in canonical form. The value can never break the line or add a token.
 QString setToken(QStringView line, QStringView key, const std::optional<QString>& value);
-// Replaces the title of a task line; any other line comes back unchanged.
+// Replaces the title of a task line; any other line, or a title with no text, leaves the line
+// unchanged.
 QString setTitle(QStringView line, QStringView title);
 // The attach: value for a list of attachments ("a.png; b.pdf"); nothing when no path remains.
 std::optional<QString> attachToken(const QList<Attachment>& attachments);

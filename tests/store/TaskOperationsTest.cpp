@@ -314,6 +314,11 @@ TEST_F(TaskOperationsTest, SaveWritesOnlyWhatThePersonChanged)
     EXPECT_TRUE(store.tasks().saveTaskEdit(openOne("draft launch post"), edit));
     EXPECT_EQ(todos(), "- [ ] draft launch post | project: Web | effort: 2h | deadline: 2026-03-20\n  first outline\n"
                        "  agent: links added\n- [ ] other\n");
+    // A title made of a line break alone is refused, not written as a line that is no task.
+    TaskOperations::TaskEdit blank;
+    blank.title = "\u2028";
+    EXPECT_FALSE(store.tasks().saveTaskEdit(openOne("draft launch post"), blank));
+    EXPECT_TRUE(get("todos.md").contains("- [ ] draft launch post |"));
 }
 
 // A repeating task an agent completed while the editor was open: saving would bring back the

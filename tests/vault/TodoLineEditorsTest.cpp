@@ -28,6 +28,11 @@ TEST(TodoLineEditors, OutsideValuesCannotForgeLinesOrTokens)
     EXPECT_FALSE(items[0].priority);
 
     EXPECT_EQ(setToken(u"- [ ] A", u"owner", QString("a\u2028b\rc")), "- [ ] A | owner: a b c");
+    // A key with a break or blanks around it is the same key: set twice, one token; cleared, none.
+    const QString once = setToken(u"- [ ] A", u"\vowner ", QString("x"));
+    EXPECT_EQ(once, "- [ ] A | owner: x");
+    EXPECT_EQ(setToken(once, u"\vowner ", QString("y")), "- [ ] A | owner: y");
+    EXPECT_EQ(setToken(once, u" owner", std::nullopt), "- [ ] A");
     EXPECT_EQ(setTitle(u"- [x] Old | effort: 5m", u"New | better\nidea"), "- [x] New / better idea | effort: 5m");
     EXPECT_EQ(setTitle(u"- [ ] Old", u" x\u2029y\u0085 "), "- [ ] x y");
 
@@ -39,6 +44,9 @@ TEST(TodoLineEditors, OutsideValuesCannotForgeLinesOrTokens)
 TEST(TodoLineEditors, SetTitleAndRawTitle)
 {
     EXPECT_EQ(setTitle(u"## Heading", u"x"), "## Heading");
+    // A title with no text (blanks and line breaks alone) keeps the task a task.
+    for (QStringView empty : {u"", u" \n ", u"\u2028", u"\r\n\t"})
+        EXPECT_EQ(setTitle(u"- [ ] Keep | effort: 5m", empty), "- [ ] Keep | effort: 5m");
     EXPECT_EQ(setTitle(u"  - [?] Ask|by: agent", u"Asked"), "- [?] Asked | by: agent");
     EXPECT_EQ(rawTitle(u"   - [?] Ask | by: agent"), (RawTitle{"- [?] ", "Ask"}));
     EXPECT_EQ(rawTitle(u"- [ ] | effort: 5m"), std::nullopt);

@@ -218,6 +218,9 @@ TEST(TodoParser, IdsCountDuplicatesAndSurviveTimingTokens)
     };
     for (const QString& line : changed)
         EXPECT_NE(one(line).id, id) << line.toStdString();
+    // The app writes an empty last piece as " | "; the id holds when a timer joins it.
+    const QString emptyLast = "- [ ] A | effort: 5m | ";
+    EXPECT_EQ(one(TodoParser::setToken(emptyLast, u"timer", QString("2025-03-01 09:00"))).id, one(emptyLast).id);
     // A line with tight bars gets its key rebuilt once a timing token is added.
     EXPECT_NE(one("- [ ] A|effort: 5m | timer: 2025-03-01 09:00").id, one("- [ ] A|effort: 5m").id);
     EXPECT_EQ(TodoParser::identityKey(u"- [ ] about timer: things"), "- [ ] about timer: things");

@@ -1,0 +1,155 @@
+#include "VaultRig.h"
+
+#include "vault/DoneLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+
+// The size of a run: operations over all writers. The suite runs a small one; a person runs
+// the full one with CORVANTIS_SOAK_OPERATIONS=10000.
+int operations()
+{
+    const int asked = qEnvironmentVariableIntValue("CORVANTIS_SOAK_OPERATIONS");
+    return asked > 0 ? asked : 300;
+}
+
+// A person's script on the vault, each edit under the vault lock as every writer's
+// read-modify-write is: it appends its lines with sed, and every other time rewrites the file
+// in place, truncating and writing the same file as many editors save.
+const char scriptText[] = R"(
+vault="$1"; count="$2"
+for i in $(seq 0 $((count - 1))); do
+  if [ $((i % 2)) -eq 0 ]; then
+    flock "$vault" sed -i -e "\$a\\- [ ] script $i" "$vault/todos.md" || exit 1
+  else
+    flock "$vault" sh -c 'text=$(cat "$1/todos.md") && printf "%s\n- [ ] script %s\n" "$text" "$2" > "$1/todos.md"' \
+      edit "$vault" "$i" || exit 1
+  fi
+done
+)";
+
+TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    pointEnvironmentAt(home.path());
+    const QString vault = home.path() + "/scheduler";
+    ASSERT_TRUE(QDir().mkpath(vault));
+    ASSERT_TRUE(writeFile(vault + "/todos.md", "# Todos\n\n"));
+    ASSERT_TRUE(writeFile(vault + "/done.md", "# Done\n"));
+    ASSERT_TRUE(writeFile(vault + "/memory.md", "# Memory\n"));
+
+    constexpr int agents = 20;
+    const int total = operations();
+    const int perAgent = std::max(2, total * 8 / 10 / agents);
+    const int storeOps = std::max(2, total / 10);
+    const int scriptOps = std::max(1, total / 10);
+    QElapsedTimer clock;
+    clock.start();
+
+    RigStore rig(home.path());
+    ASSERT_TRUE(rig.started());
+
+    // Each agent adds its tasks and completes every other one right after adding the next.
+    std::vector<std::unique_ptr<QProcess>> servers;
+    for (int s = 0; s < agents; ++s) {
+        QByteArray requests;
+        for (int j = 0; j < perAgent; ++j) {
+            requests += toolCall(2 * j, "add_task", {{"title", QStringLiteral("agent %1-%2").arg(s).arg(j)}});
+            if (j % 2 == 1)
+                requests += toolCall(2 * j + 1, "complete_task", {{"title", QStringLiteral("agent %1-%2").arg(s).arg(j - 1)}});
+        }
+        servers.push_back(startAgent(requests));
+    }
+    QProcess script;
+    script.start("bash", {"-c", scriptText, "script", vault, QString::number(scriptOps)});
+    ASSERT_TRUE(script.waitForStarted());
+
+    // The store refuses a write, with a notice, when the file keeps changing under it; the
+    // person tries again, as the notice asks.
+    int refusals = 0;
+    auto retrying = [&](const std::function<bool()>& write) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            if (write())
+                return true;
+            ++refusals;
+            spinUntil([] { return false; }, 20);
+        }
+        ADD_FAILURE() << rig.store().vaultNotice().value_or("").toStdString();
+        return false;
+    };
+    int storeCompleted = 0;
+    for (int i = 0; i < storeOps; ++i) {
+        retrying([&] { return rig.store().addTaskLine(QStringLiteral("app %1").arg(i)); });
+        if (i % 2 == 1) {
+            const bool completed = retrying([&] {
+                rig.store().recompute();
+                const auto task = rig.openTask(QStringLiteral("app %1").arg(i - 1));
+                return task && rig.store().completeTask(*task);
+            });
+            storeCompleted += completed ? 1 : 0;
+        }
+        QCoreApplication::processEvents();
+    }
+    for (auto& p : servers) {
+        EXPECT_TRUE(spinUntil([&] { return p->state() == QProcess::NotRunning; }, 240000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    EXPECT_TRUE(spinUntil([&] { return script.state() == QProcess::NotRunning; }, 120000));
+    EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+    // The store takes in the last outside change as the app would.
+    spinUntil([] { return false; }, 1000);
+    rig.store().recompute();
+
+    const QStringList todos = documentLines(vault + "/todos.md");
+    QMap<QString, int> open, ticked;
+    for (const TodoItem& t : TodoParser::parseAll(todos))
+        ++(t.isCompleted ? ticked : open)[t.title];
+    QMap<QString, int> logged;
+    for (const DoneDay& d : DoneLogParser::parse(QString::fromUtf8(readFile(vault + "/done.md"))))
+        for (const DoneEntry& e : d.entries)
+            ++logged[e.title];
+
+    int lost = 0, doubled = 0, unlogged = 0;
+    auto expectLine = [&](const QString& title, bool completed) {
+        const int seen = open.value(title) + ticked.value(title);
+        lost += seen == 0 ? 1 : 0;
+        doubled += seen > 1 ? 1 : 0;
+        if (completed) {
+            EXPECT_EQ(ticked.value(title), 1) << title.toStdString();
+            EXPECT_EQ(logged.value(title), 1) << title.toStdString();
+            unlogged += logged.value(title) == 1 ? 0 : 1;
+        } else {
+            EXPECT_EQ(logged.value(title), 0) << title.toStdString();
+        }
+    };
+    for (int s = 0; s < agents; ++s)
+        for (int j = 0; j < perAgent; ++j)
+            expectLine(QStringLiteral("agent %1-%2").arg(s).arg(j), j % 2 == 0 && j + 1 < perAgent);
+    for (int i = 0; i < storeOps; ++i)
+        expectLine(QStringLiteral("app %1").arg(i), i % 2 == 0 && i + 1 < storeOps);
+    for (int k = 0; k < scriptOps; ++k)
+        expectLine(QStringLiteral("script %1").arg(k), false);
+    EXPECT_EQ(lost, 0) << todos.join('\n').toStdString();
+    EXPECT_EQ(doubled, 0);
+    EXPECT_EQ(unlogged, 0);
+    EXPECT_EQ(storeCompleted, storeOps / 2);
+
+    ASSERT_NE(rig.store().ledger(), nullptr);
+    EXPECT_EQ(rig.store().ledger()->checkDrift(FileKey::todos, QString::fromUtf8(readFile(vault + "/todos.md"))), std::nullopt);
+    EXPECT_EQ(rig.store().ledger()->checkDrift(FileKey::done, QString::fromUtf8(readFile(vault + "/done.md"))), std::nullopt);
+    EXPECT_EQ(rig.store().ledger()->driftCount(), 0);
+    EXPECT_EQ(integrity(ledgerDatabase(home.path())), "ok");
+    std::printf("soak: %d operations (%d agents x %d, store %d, script %d) in %lld ms; the store was refused %d times\n",
+                agents * (perAgent + perAgent / 2) + storeOps + storeOps / 2 + scriptOps, agents,
+                perAgent + perAgent / 2, storeOps + storeOps / 2, scriptOps,
+                static_cast<long long>(clock.elapsed()), refusals);
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+#include "VaultRig.h"
+
+#include "vault/DoneLog.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+
+const char writerVariable[] = "CORVANTIS_KILL_WRITER";
+
+// The store's side of a round, run in a child the test kills: adds tasks and ticks every
+// other one off (todos.md, done.md and the index, each write through the guarded path),
+// as fast as it can until it is killed.
+[[noreturn]] void runStoreWriter(const QString& round)
+{
+    RigStore rig(qEnvironmentVariable("HOME"));
+    if (!rig.started())
+        std::_Exit(3);
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    for (int i = 0; i < 100000; ++i) {
+        rig.store().addTaskLine(QStringLiteral("store %1-%2").arg(round).arg(i));
+        if (i % 2 == 1) {
+            if (const auto task = rig.openTask(QStringLiteral("store %1-%2").arg(round).arg(i - 1)))
+                rig.store().completeTask(*task);
+        }
+        QCoreApplication::processEvents();
+    }
+    std::_Exit(0);
+}
+
+QByteArray agentRequests(int round, int count)
+{
+    QByteArray requests;
+    for (int j = 0; j < count; ++j) {
+        requests += toolCall(2 * j, QStringLiteral("add_task"),
+                             {{"title", QStringLiteral("agent %1-%2").arg(round).arg(j)}});
+        if (j % 2 == 1)
+            requests += toolCall(2 * j + 1, QStringLiteral("complete_task"),
+                                 {{"title", QStringLiteral("agent %1-%2").arg(round).arg(j - 1)}});
+    }
+    return requests;
+}
+
+class KillTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A writer child works in the home of the run that started it.
+        if (qEnvironmentVariableIsSet(writerVariable))
+            runStoreWriter(qEnvironmentVariable(writerVariable));
+        ASSERT_TRUE(m_home.isValid());
+        pointEnvironmentAt(home());
+        ASSERT_TRUE(QDir().mkpath(vault()));
+        ASSERT_TRUE(writeFile(vault() + "/todos.md", "# Todos\n\n- [ ] seed\n"));
+        ASSERT_TRUE(writeFile(vault() + "/done.md", "# Done\n"));
+        ASSERT_TRUE(writeFile(vault() + "/memory.md", "# Memory\n"));
+    }
+    QString home() const { return m_home.path(); }
+    QString vault() const { return m_home.path() + "/scheduler"; }
+
+    // After a kill: each writer's tasks of each round stand once each, numbered from 0 without
+    // a gap (the document is one the writer wrote in full, never part of one); the log holds
+    // each completion at most once, and only of a task ticked off; the index is sound.
+    void checkAfterKill(const QString& trace)
+    {
+        SCOPED_TRACE(trace.toStdString());
+        const QStringList todos = documentLines(vault() + "/todos.md");
+        ASSERT_FALSE(todos.isEmpty());
+        EXPECT_EQ(todos.first(), "# Todos");
+        QMap<QString, QList<int>> numbers; // "store 3" -> the numbers seen
+        for (const TodoItem& t : TodoParser::parseAll(todos)) {
+            const qsizetype dash = t.title.lastIndexOf(u'-');
+            if (t.title == "seed" || dash < 0)
+                continue;
+            numbers[t.title.left(dash)].append(t.title.mid(dash + 1).toInt());
+        }
+        for (auto it = numbers.begin(); it != numbers.end(); ++it) {
+            QList<int> got = it.value();
+            std::sort(got.begin(), got.end());
+            for (int k = 0; k < got.size(); ++k)
+                ASSERT_EQ(got[k], k) << it.key().toStdString() << " in\n" << todos.join('\n').toStdString();
+        }
+        m_written += numbers.size();
+
+        QSet<QString> ticked;
+        for (const TodoItem& t : TodoParser::parseAll(todos))
+            if (t.isCompleted)
+                ticked.insert(t.title);
+        QSet<QString> logged;
+        for (const DoneDay& d : DoneLogParser::parse(QString::fromUtf8(readFile(vault() + "/done.md"))))
+            for (const DoneEntry& e : d.entries) {
+                EXPECT_FALSE(logged.contains(e.title)) << e.title.toStdString();
+                EXPECT_TRUE(ticked.contains(e.title)) << e.title.toStdString();
+                logged.insert(e.title);
+            }
+        m_unlogged = int(ticked.size() - logged.size());
+
+        const QString db = ledgerDatabase(home());
+        if (!db.isEmpty()) {
+            EXPECT_EQ(integrity(db), "ok");
+        }
+    }
+
+    int m_written = 0;
+    int m_unlogged = 0;
+
+private:
+    QTemporaryDir m_home;
+};
+
+// The store's write path and an agent server's tools, each killed at a random moment of its
+// work, round after round on one vault; each next writer starts on what the last one left.
+TEST_F(KillTest, KilledWritersLeaveWholeDocumentsAndASoundIndex)
+{
+    const int rounds = qEnvironmentVariableIntValue("CORVANTIS_KILL_ROUNDS") > 0
+        ? qEnvironmentVariableIntValue("CORVANTIS_KILL_ROUNDS") : 12;
+    const quint32 seed = qEnvironmentVariableIsSet("CORVANTIS_KILL_SEED")
+        ? quint32(qEnvironmentVariableIntValue("CORVANTIS_KILL_SEED")) : QRandomGenerator::system()->generate();
+    RecordProperty("seed", int(seed));
+    QRandomGenerator random(seed);
+
+    for (int round = 0; round < rounds; ++round) {
+        const int delayMs = random.bounded(5, 120);
+        QProcess writer;
+        if (round % 2 == 0) {
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(writerVariable, QString::number(round));
+            writer.setProcessEnvironment(env);
+            writer.start(QCoreApplication::applicationFilePath(),
+                         {"--gtest_filter=KillTest.KilledWritersLeaveWholeDocumentsAndASoundIndex"});
+            ASSERT_TRUE(writer.waitForStarted());
+            // The test framework talks first; the writer's own word comes last.
+            bool ready = false;
+            spinUntil([&] {
+                writer.waitForReadyRead(5);
+                while (writer.canReadLine())
+                    ready = ready || writer.readLine() == "ready\n";
+                return ready || writer.state() == QProcess::NotRunning;
+            }, 30000);
+            ASSERT_TRUE(ready) << writer.readAllStandardError().toStdString();
+        } else {
+            auto agent = startAgent(agentRequests(round, 400));
+            ASSERT_EQ(agent->state(), QProcess::Running);
+            QThread::msleep(ulong(delayMs));
+            agent->kill();
+            agent->waitForFinished();
+            checkAfterKill(QStringLiteral("seed %1, agent round %2 killed after %3 ms").arg(seed).arg(round).arg(delayMs));
+            continue;
+        }
+        QThread::msleep(ulong(delayMs));
+        writer.kill();
+        writer.waitForFinished();
+        checkAfterKill(QStringLiteral("seed %1, store round %2 killed after %3 ms").arg(seed).arg(round).arg(delayMs));
+        if (HasFatalFailure())
+            return;
+    }
+    // The writers got some way every time, and a store opened after all of it finds the index
+    // in step with the documents.
+    EXPECT_GT(m_written, 0);
+    RigStore rig(home());
+    ASSERT_TRUE(rig.started());
+    ASSERT_NE(rig.store().ledger(), nullptr);
+    EXPECT_EQ(rig.store().ledger()->checkDrift(FileKey::todos, QString::fromUtf8(readFile(vault() + "/todos.md"))), std::nullopt);
+    EXPECT_EQ(rig.store().ledger()->checkDrift(FileKey::done, QString::fromUtf8(readFile(vault() + "/done.md"))), std::nullopt);
+    EXPECT_EQ(integrity(ledgerDatabase(home())), "ok");
+    std::printf("kill rounds: %d (seed %u), ticked lines without a log entry at the end: %d\n", rounds, seed, m_unlogged);
+}
+
+} // namespace
