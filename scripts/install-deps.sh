@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-multimedia-dev qt6-httpserver-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlitecpp-dev libsqlite3-dev sqlite3 zlib1g-dev libical-dev
+  libxcb-xkb-dev xvfb xdotool
   fonts-dejavu-core dbus nodejs npm
   taskwarrior
 )

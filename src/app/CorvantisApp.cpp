@@ -1,0 +1,250 @@
+#include "app/CorvantisApp.h"
+
+#include "app/WindowOpener.h"
+#include "platform/shell/GlobalHotKeys.h"
+#include "ui/design/AppStyle.h"
+#include "ui/kit/Defaults.h"
+#include "ui/shell/MainWindow.h"
+#include "ui/shell/MenubarHUD.h"
+#include "ui/shell/PanelWindow.h"
+
+#include <QApplication>
+#include <QLoggingCategory>
+#include <QTimer>
+
+namespace corvantis {
+
+Q_LOGGING_CATEGORY(lcApp, "corvantis.app")
+
+namespace {
+
+template <class T, class Fallback>
+T& lazily(std::unique_ptr<T>& slot, const std::function<std::unique_ptr<T>()>& make)
+{
+    if (!slot)
+        slot = make ? make() : std::make_unique<Fallback>();
+    return *slot;
+}
+
+} // namespace
+
+CorvantisApp::CorvantisApp(AppFactories factories, QObject* parent)
+    : QObject(parent), m_factories(std::move(factories))
+{
+    AppServices services;
+    services.store = [this]() -> ScheduleStore& { return store(); };
+    services.accounts = [this]() -> AccountService& { return accounts(); };
+    services.sync = [this]() -> SyncService& { return sync(); };
+    services.coworkers = [this]() -> CoworkerService& { return coworkers(); };
+    services.updates = [this]() -> UpdateService& { return updates(); };
+    services.calls = [this]() -> DeskService& { return calls(); };
+    services.reminders = [this]() -> DeskService& { return reminders(); };
+    services.openMainWindow = [] { WindowOpener::shared().open(); };
+    m_wiring = std::make_unique<StartupWiring>(std::move(services), this);
+}
+
+CorvantisApp::~CorvantisApp()
+{
+    // Windows first: they hold references to the services below.
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->objectName().startsWith(QLatin1String(MainWindow::idPrefix)) || w == m_panel || w == m_preview)
+            delete w;
+    }
+    m_hotKeys.reset();
+    m_hud.reset();
+}
+
+ScheduleStore& CorvantisApp::store()
+{
+    if (!m_store) {
+        // Making the store starts the vault migration and opens the index.
+        m_store = m_factories.store ? m_factories.store(m_neighbours) : [this] {
+            ScheduleStoreOptions options;
+            options.neighbours = &m_neighbours;
+            return std::make_unique<ScheduleStore>(options);
+        }();
+    }
+    return *m_store;
+}
+
+AccountService& CorvantisApp::accounts()
+{
+    return lazily<AccountService, SignedOutAccounts>(m_accounts, m_factories.accounts);
+}
+
+SyncService& CorvantisApp::sync()
+{
+    return lazily<SyncService, IdleSync>(m_sync, m_factories.sync);
+}
+
+CoworkerService& CorvantisApp::coworkers()
+{
+    return lazily<CoworkerService, NoCoworkers>(m_coworkers, m_factories.coworkers);
+}
+
+UpdateService& CorvantisApp::updates()
+{
+    return lazily<UpdateService, NoUpdateFeed>(m_updates, m_factories.updates);
+}
+
+DeskService& CorvantisApp::calls()
+{
+    return lazily<DeskService, IdleDesk>(m_calls, m_factories.calls);
+}
+
+DeskService& CorvantisApp::reminders()
+{
+    return lazily<DeskService, IdleDesk>(m_reminders, m_factories.reminders);
+}
+
+SettingsRoute& CorvantisApp::settingsRoute()
+{
+    if (!m_settingsRoute)
+        m_settingsRoute.reset(SettingsRoute::fromLaunchArguments());
+    return *m_settingsRoute;
+}
+
+OnboardingState& CorvantisApp::onboarding()
+{
+    if (!m_onboarding)
+        m_onboarding.reset(OnboardingState::fromLaunchArguments());
+    return *m_onboarding;
+}
+
+ShellContext CorvantisApp::context()
+{
+    return ShellContext{store(), accounts(), coworkers(), updates(), settingsRoute(), onboarding(),
+                        [] { WindowOpener::shared().open(); }};
+}
+
+QStringList CorvantisApp::built() const
+{
+    QStringList out;
+    if (m_store)
+        out << QStringLiteral("store");
+    if (m_accounts)
+        out << QStringLiteral("accounts");
+    if (m_sync)
+        out << QStringLiteral("sync");
+    if (m_coworkers)
+        out << QStringLiteral("coworkers");
+    if (m_updates)
+        out << QStringLiteral("updates");
+    if (m_calls)
+        out << QStringLiteral("calls");
+    if (m_reminders)
+        out << QStringLiteral("reminders");
+    return out;
+}
+
+void CorvantisApp::installOpener()
+{
+    WindowOpener::shared().install(WindowOpener::action([this]() -> QWidget* { return createMainWindow(); }));
+}
+
+void CorvantisApp::launch(const QStringList& arguments)
+{
+    // The tray label comes first: it starts the store and the keys and carries its tasks.
+    labelAppeared();
+    // Then what the desktop does once the app has started.
+    QTimer::singleShot(0, this, [this, arguments] {
+        launchingFinished();
+        applyRequest(LaunchRequest::parse(arguments), true);
+    });
+}
+
+void CorvantisApp::labelAppeared()
+{
+    m_hud = std::make_unique<MenubarHUD>(store());
+    connect(m_hud.get(), &MenubarHUD::panelRequested, this, &CorvantisApp::openPanel);
+    connect(m_hud.get(), &MenubarHUD::openRequested, this, &CorvantisApp::openApp);
+    connect(m_hud.get(), &MenubarHUD::goAroundRequested, this, [this] { store().goAround(); });
+    connect(m_hud.get(), &MenubarHUD::settingsRequested, this, [this] {
+        WindowOpener::shared().open();
+        settingsRoute().setPresented(true);
+    });
+    connect(m_hud.get(), &MenubarHUD::sidebarToggleRequested, this, [] {
+        const QString key = QString::fromLatin1(Defaults::Key::railHidden);
+        Defaults::shared().setValue(key, !Defaults::shared().boolean(key, false));
+    });
+    connect(m_hud.get(), &MenubarHUD::quitRequested, qApp, &QCoreApplication::quit);
+    if (m_factories.tray && !m_hud->show())
+        qCInfo(lcApp) << "Corvantis: no tray on this desktop; the main window stays the way in";
+    installOpener();
+    store().start();
+    if (m_factories.hotKeys && !m_hotKeys) {
+        m_hotKeys = std::make_unique<platform::GlobalHotKeys>([this] { store().goAround(); },
+                                                              [this] { openApp(); });
+    }
+    m_wiring->labelAppeared();
+}
+
+void CorvantisApp::launchingFinished()
+{
+    applyAppearance();
+    // The main window comes up as soon as the event loop runs; the opener is installed by now.
+    WindowOpener::shared().open();
+}
+
+void CorvantisApp::openApp()
+{
+    WindowOpener::shared().open();
+    if (QWidget* w = WindowOpener::existingMainWindow())
+        w->activateWindow();
+}
+
+MainWindow* CorvantisApp::createMainWindow()
+{
+    auto* window = new MainWindow(context());
+    connect(window, &MainWindow::appeared, this, [this, window] {
+        installOpener();
+        m_wiring->mainWindowAppeared(window);
+    });
+    connect(window, &MainWindow::previewRequested, this, [this] {
+        if (m_preview)
+            return;
+        m_preview = new PreviewWindow(context());
+        m_preview->show();
+    });
+    window->show();
+    return window;
+}
+
+void CorvantisApp::openPanel(const QRect& anchor)
+{
+    if (!m_panel) {
+        m_panel = new PanelWindow(context());
+        connect(m_panel, &PanelWindow::appeared, this, [this] {
+            installOpener();
+            store().start();
+            m_wiring->panelAppeared();
+        });
+    }
+    m_panel->toggleAt(anchor);
+}
+
+void CorvantisApp::handleRequest(const QStringList& arguments)
+{
+    applyRequest(LaunchRequest::parse(arguments), false);
+}
+
+void CorvantisApp::applyRequest(const LaunchRequest& request, bool firstStart)
+{
+    if (request.signInLink)
+        accounts().openSignInLink(*request.signInLink);
+    if (request.replan) {
+        // A first start re-plans once the vault has been read.
+        if (store().seeded())
+            store().goAround();
+        else
+            connect(&store(), &ScheduleStore::seedFinished, this, [this] { store().goAround(); },
+                    Qt::SingleShotConnection);
+    }
+    // A first start has opened its window already.
+    if (firstStart)
+        return;
+    if (request.open || request.reopen)
+        openApp();
+}
+
+} // namespace corvantis

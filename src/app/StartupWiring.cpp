@@ -1,0 +1,127 @@
+#include "app/StartupWiring.h"
+
+#include "app/WindowOpener.h"
+#include "app/services/AccountService.h"
+#include "app/services/CoworkerService.h"
+#include "app/services/DeskService.h"
+#include "app/services/SyncService.h"
+#include "app/services/UpdateService.h"
+#include "store/ScheduleStore.h"
+#include "ui/kit/DebugLaunch.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace corvantis {
+
+StartupWiring::StartupWiring(AppServices services, QObject* parent)
+    : StartupWiring(std::move(services), Timings{}, parent)
+{
+}
+
+StartupWiring::StartupWiring(AppServices services, Timings timings, QObject* parent)
+    : QObject(parent), m_services(std::move(services)), m_timings(timings)
+{
+}
+
+void StartupWiring::afterSeed(std::function<void()> then)
+{
+    // The seed settles the vault migration first, so waiting for it covers both. The wait
+    // belongs to the app, not to the piece that asked: a window closed meanwhile still gets
+    // its wiring done.
+    ScheduleStore& store = m_services.store();
+    store.seedIfNeeded();
+    if (store.seeded()) {
+        then();
+        return;
+    }
+    connect(&store, &ScheduleStore::seedFinished, this, std::move(then), Qt::SingleShotConnection);
+}
+
+void StartupWiring::labelAppeared()
+{
+    afterSeed([this] {
+        ScheduleStore& store = m_services.store();
+        AccountService& accounts = m_services.accounts();
+        DeskService& calls = m_services.calls();
+        calls.configure(store, accounts);
+        calls.start();
+        DeskService& reminders = m_services.reminders();
+        reminders.configure(store, accounts);
+        reminders.start();
+        store.recompute();
+    });
+    if (DebugLaunch::isPresent(QStringLiteral("-cv-window"))) {
+        QTimer::singleShot(m_timings.windowDelayMs, this, [this] {
+            if (m_services.openMainWindow)
+                m_services.openMainWindow();
+        });
+    }
+}
+
+void StartupWiring::panelAppeared()
+{
+    afterSeed([this] { wireSync(); });
+}
+
+bool StartupWiring::wired() const
+{
+    return bool(m_services.store().syncKick);
+}
+
+void StartupWiring::wireSync()
+{
+    ScheduleStore& store = m_services.store();
+    if (store.syncKick)
+        return;
+    AccountService& accounts = m_services.accounts();
+    SyncService& sync = m_services.sync();
+    sync.configure(accounts, store);
+    m_services.coworkers().configure(accounts, store);
+    // The engine runs a cycle 4 s after the last time the store read changed documents.
+    QPointer<SyncService> engine(&sync);
+    store.syncKick = [engine] {
+        if (engine)
+            engine->kickSoon();
+    };
+}
+
+void StartupWiring::mainWindowAppeared(QObject* window)
+{
+    QPointer<QObject> alive(window);
+    afterSeed([this, alive] {
+        wireSync();
+        m_services.coworkers().kick();
+        // A window closed while the store was being prepared checks for no update.
+        if (!alive)
+            return;
+        scheduleUpdateCheck(alive, true, 0);
+    });
+
+    // The sign-in state the window finds when it appears is not a change.
+    AccountService& accounts = m_services.accounts();
+    auto last = std::make_shared<bool>(accounts.signedIn());
+    connect(&accounts, &AccountService::accountChanged, window, [this, last] {
+        const bool now = m_services.accounts().signedIn();
+        if (now == *last)
+            return;
+        *last = now;
+        // Separate kicks; neither waits for the other.
+        QTimer::singleShot(0, this, [this] { m_services.sync().kick(); });
+        QTimer::singleShot(0, this, [this] { m_services.coworkers().kick(); });
+    });
+}
+
+void StartupWiring::scheduleUpdateCheck(QObject* window, bool clearingFailure, qint64 delayMs)
+{
+    // Tied to the window: closing it ends the checks; a new window starts them again.
+    QTimer::singleShot(std::chrono::milliseconds(delayMs), window, [this, window, clearingFailure] {
+        UpdateService& updates = m_services.updates();
+        connect(&updates, &UpdateService::checkFinished, window,
+                [this, window] { scheduleUpdateCheck(window, false, m_timings.updateIntervalMs); },
+                Qt::SingleShotConnection);
+        updates.check(clearingFailure);
+    });
+}
+
+} // namespace corvantis

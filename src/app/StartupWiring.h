@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+namespace corvantis {
+
+class AccountService;
+class CoworkerService;
+class DeskService;
+class ScheduleStore;
+class SyncService;
+class UpdateService;
+
+// What start-up reaches through the app: each service is made the first time it is asked for.
+struct AppServices {
+    std::function<ScheduleStore&()> store;
+    std::function<AccountService&()> accounts;
+    std::function<SyncService&()> sync;
+    std::function<CoworkerService&()> coworkers;
+    std::function<UpdateService&()> updates;
+    std::function<DeskService&()> calls;
+    std::function<DeskService&()> reminders;
+    std::function<void()> openMainWindow;
+};
+
+// The start-up work the app's pieces carry when they appear. There is no single start routine:
+// the tray label, the panel and the main window each wait for what they need and start what
+// they own, and every start is guarded by a mark owned by what it starts (the store's started
+// flag and seed, the store's sync hook, the desks' own once-guards), so any order in which the
+// pieces appear gives the same result.
+class StartupWiring : public QObject {
+    Q_OBJECT
+public:
+    struct Timings {
+        int windowDelayMs = 400;             // "-cv-window": the extra open after the label appears
+        qint64 updateIntervalMs = 21600000;  // update checks while a main window is shown: 6 hours
+    };
+
+    explicit StartupWiring(AppServices services, QObject* parent = nullptr);
+    StartupWiring(AppServices services, Timings timings, QObject* parent = nullptr);
+
+    // The tray label appeared: after the seed, configure and start the calls and reminders desks
+    // and run a read pass; with "-cv-window", open the main window 0.4 s later.
+    void labelAppeared();
+    // The panel's content appeared: after the seed, wire sync.
+    void panelAppeared();
+    // A main window's content appeared: after the seed, wire sync and kick the co-worker
+    // service; then, while `window` lives, check for an update now and every 6 hours. A change
+    // of sign-in state while it lives kicks sync and the co-worker service at once.
+    void mainWindowAppeared(QObject* window);
+
+    // Binds sync and the co-worker service to the account and the store, once: the store's sync
+    // hook being set is the mark.
+    void wireSync();
+    bool wired() const;
+
+private:
+    void afterSeed(std::function<void()> then);
+    void scheduleUpdateCheck(QObject* window, bool clearingFailure, qint64 delayMs);
+
+    AppServices m_services;
+    Timings m_timings;
+};
+
+} // namespace corvantis

@@ -1,0 +1,76 @@
+#include "app/CorvantisApp.h"
+#include "platform/desktop/DesktopAttachmentOpener.h"
+#include "platform/shell/SingleInstance.h"
+#include "store/AttachmentService.h"
+#include "ui/controls/Accessibility.h"
+#include "ui/shell/MainWindow.h"
+#include "util/LocalTime.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <cstdio>
+
+using namespace corvantis;
+
+namespace {
+
+// For the start-up benchmark: "painted" on standard output once the first main window has
+// been painted, then quit.
+class FirstPaintReport : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->objectName().startsWith(QLatin1String(MainWindow::idPrefix))) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, qApp, [] {
+                std::fputs("painted\n", stdout);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    LocalTime::settleProcessZone();
+    QApplication::setApplicationName(QStringLiteral("Corvantis"));
+    QApplication::setOrganizationName(QStringLiteral("Corvantis"));
+    QApplication::setApplicationVersion(QStringLiteral(CORVANTIS_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("corvantis"));
+    QApplication app(argc, argv);
+    // The app lives in the tray; closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList arguments = app.arguments().mid(1);
+    platform::SingleInstance instance;
+    switch (instance.claim(arguments)) {
+    case platform::SingleInstance::Outcome::handedOver:
+        return 0;
+    case platform::SingleInstance::Outcome::alone:
+    case platform::SingleInstance::Outcome::primary:
+        break;
+    }
+
+    FirstPaintReport report;
+    if (qEnvironmentVariableIsSet("CORVANTIS_BENCH_FIRST_PAINT"))
+        app.installEventFilter(&report);
+
+    installControlAccessibility();
+    platform::DesktopAttachmentOpener opener;
+    AttachmentService::setOpener(&opener);
+
+    CorvantisApp corvantis;
+    QObject::connect(&instance, &platform::SingleInstance::received, &corvantis, &CorvantisApp::handleRequest);
+    corvantis.launch(arguments);
+    const int status = app.exec();
+    AttachmentService::setOpener(nullptr);
+    return status;
+}

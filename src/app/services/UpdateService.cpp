@@ -1,0 +1,16 @@
+#include "app/services/UpdateService.h"
+
+namespace corvantis {
+
+void NoUpdateFeed::check(bool)
+{
+    // Finishes like a real check would: after the caller has gone back to the event loop.
+    QMetaObject::invokeMethod(this, &UpdateService::checkFinished, Qt::QueuedConnection);
+}
+
+QString NoUpdateFeed::currentVersion() const
+{
+    return QStringLiteral(CORVANTIS_VERSION);
+}
+
+} // namespace corvantis
