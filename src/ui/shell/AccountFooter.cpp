@@ -249,6 +249,7 @@ void AccountMenu::refresh()
     while (QLayoutItem* item = column->takeAt(0)) {
         if (QWidget* w = item->widget()) {
             w->hide(); // a row may be the one whose click led here
+            w->setProperty("corvantis.gone", true);
             w->deleteLater();
         }
         delete item;
@@ -296,6 +297,11 @@ void AccountMenu::refresh()
         box->addWidget(block);
         row(QStringLiteral("Settings"), QString::fromLatin1(settingsShortcut),
             [this] { emit openSettings(SettingsCategory::scheduler); });
+    }
+    // Rows added to a menu already on screen show at once, not on the next turn of the loop.
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!w->property("corvantis.gone").toBool())
+            w->show();
     }
     adjustSize();
 }
