@@ -2,7 +2,12 @@
 
 #include "app/WindowOpener.h"
 #include "platform/shell/GlobalHotKeys.h"
+#include "ui/art/LaunchSplash.h"
+#include "ui/art/Scenery.h"
 #include "ui/design/AppStyle.h"
+#include "ui/kit/ColorScheme.h"
+#include "ui/kit/DebugLaunch.h"
+#include "util/Clock.h"
 #include "ui/kit/Defaults.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenubarHUD.h"
@@ -144,13 +149,16 @@ void CorvantisApp::installOpener()
 
 void CorvantisApp::launch(const QStringList& arguments)
 {
+    // The pictures the first window shows are decoded on other threads meanwhile.
+    SceneryImage::preload(sceneryAt(Clock::current().now(), ColorScheme::shared().isDark()));
+    if (!LaunchGate::played() && !DebugLaunch::isPresent(QStringLiteral("-cv-shot")))
+        LaunchFrames::preload();
     // The tray label comes first: it starts the store and the keys and carries its tasks.
     labelAppeared();
-    // Then what the desktop does once the app has started.
-    QTimer::singleShot(0, this, [this, arguments] {
-        launchingFinished();
-        applyRequest(LaunchRequest::parse(arguments), true);
-    });
+    // Then what the desktop does once the app has started: the main window comes up. Its
+    // first frame is drawn before the store's first read of the vault is taken in.
+    launchingFinished();
+    applyRequest(LaunchRequest::parse(arguments), true);
 }
 
 void CorvantisApp::labelAppeared()
@@ -182,7 +190,6 @@ void CorvantisApp::labelAppeared()
 void CorvantisApp::launchingFinished()
 {
     applyAppearance();
-    // The main window comes up as soon as the event loop runs; the opener is installed by now.
     WindowOpener::shared().open();
 }
 

@@ -9,14 +9,17 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QWindow>
 #include <cstdio>
+#include <cstdlib>
+#include <cstdlib>
 
 using namespace corvantis;
 
 namespace {
 
 // For the start-up benchmark: "painted" on standard output once the first main window has
-// been painted, then quit.
+// been painted, then leave at once (what comes after the first paint is not measured).
 class FirstPaintReport : public QObject {
 public:
     using QObject::QObject;
@@ -29,7 +32,7 @@ protected:
             QTimer::singleShot(0, qApp, [] {
                 std::fputs("painted\n", stdout);
                 std::fflush(stdout);
-                QCoreApplication::exit(0);
+                std::_Exit(0);
             });
         }
         return false;

@@ -55,9 +55,9 @@ TEST_F(CorvantisAppTest, LaunchShowsTheLabelThenOneMainWindowAndWiresEverythingO
     ASSERT_TRUE(app->hud());
     EXPECT_TRUE(app->store().started());
     EXPECT_TRUE(WindowOpener::shared().installed());
-    // The window comes once the event loop runs.
-    EXPECT_TRUE(mainWindows().isEmpty());
-    ASSERT_TRUE(waitFor([&] { return mainWindows().size() == 1; }));
+    // The main window is up before the store has read the vault.
+    EXPECT_EQ(mainWindows().size(), 1);
+    EXPECT_TRUE(app->store().rawTodoLines().isEmpty());
     ASSERT_TRUE(waitFor([&] { return journal.count("updates.check clearing") == 1 && journal.count("reminders.start") == 1; }));
     for (const char* once : {"calls.configure", "calls.start", "reminders.configure", "reminders.start", "sync.configure",
                              "coworkers.configure", "store.agents"})
@@ -77,7 +77,7 @@ TEST_F(CorvantisAppTest, ClosingTheWindowKeepsTheAppAndTheOpenerMakesANewOne)
 {
     app = std::make_unique<CorvantisApp>(factories());
     app->launch({});
-    ASSERT_TRUE(waitFor([&] { return mainWindows().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return journal.count("updates.check clearing") == 1; }));
     QWidget* first = mainWindows().first();
     auto* main = qobject_cast<MainWindow*>(first);
     ASSERT_TRUE(main);

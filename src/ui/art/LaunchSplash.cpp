@@ -1,12 +1,17 @@
 #include "ui/art/LaunchSplash.h"
 
+#include "ui/art/Scenery.h"
+#include "ui/design/StyleEnvironment.h"
 #include "ui/kit/Blur.h"
+#include "util/Clock.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/MotionClock.h"
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QImageReader>
 #include <QMouseEvent>
+#include <future>
+#include <mutex>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -28,7 +33,8 @@ std::optional<QImage> readFrame(const QString& name)
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return std::nullopt;
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Kept as decoded: converting each frame would cost as much again as reading it.
+    return image;
 }
 
 // One appearance's set: the empty frame, then frames 0, 1, ... up to the first gap.
@@ -62,7 +68,57 @@ bool& gatePlayed()
 
 } // namespace
 
+namespace {
+struct Preloaded {
+    std::mutex lock;
+    std::optional<std::future<std::optional<LaunchFrames>>> frames;
+};
+Preloaded& preloaded()
+{
+    static Preloaded* p = new Preloaded();
+    return *p;
+}
+std::optional<LaunchFrames> readFrames();
+} // namespace
+
+void LaunchFrames::preload()
+{
+    Preloaded& p = preloaded();
+    std::lock_guard guard(p.lock);
+    if (!p.frames)
+        p.frames = std::async(std::launch::async, readFrames);
+}
+
+bool LaunchFrames::preloading()
+{
+    Preloaded& p = preloaded();
+    std::lock_guard guard(p.lock);
+    return p.frames && p.frames->valid()
+           && p.frames->wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+void LaunchFrames::dropPreloaded()
+{
+    Preloaded& p = preloaded();
+    std::lock_guard guard(p.lock);
+    if (p.frames && p.frames->valid())
+        p.frames->get();
+    p.frames.reset();
+}
+
 std::optional<LaunchFrames> LaunchFrames::load()
+{
+    {
+        Preloaded& p = preloaded();
+        std::lock_guard guard(p.lock);
+        if (p.frames && p.frames->valid())
+            return p.frames->get(); // taken over once; the future is spent afterwards
+    }
+    return readFrames();
+}
+
+namespace {
+std::optional<LaunchFrames> readFrames()
 {
     auto light = readSet(QStringLiteral("light"));
     if (!light)
@@ -70,9 +126,15 @@ std::optional<LaunchFrames> LaunchFrames::load()
     auto dark = readSet(QStringLiteral("dark"));
     if (!dark || dark->size() != light->size())
         return std::nullopt;
+    return LaunchFrames::fromSets(std::move(*light), std::move(*dark));
+}
+} // namespace
+
+LaunchFrames LaunchFrames::fromSets(std::vector<QImage> light, std::vector<QImage> dark)
+{
     LaunchFrames frames;
-    frames.m_light = std::move(*light);
-    frames.m_dark = std::move(*dark);
+    frames.m_light = std::move(light);
+    frames.m_dark = std::move(dark);
     return frames;
 }
 
@@ -163,7 +225,11 @@ LaunchSplash::LaunchSplash(std::optional<QRectF> target, QWidget* parent) : QWid
     setAccessibleName(QString());
     setAttribute(Qt::WA_NoSystemBackground);
     m_refresh.setInterval(16);
-    connect(&m_refresh, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&m_refresh, &QTimer::timeout, this, [this] {
+        if (m_waitingForFrames)
+            poll();
+        update();
+    });
     m_end.setSingleShot(true);
     connect(&m_end, &QTimer::timeout, this, &LaunchSplash::finish);
 }
@@ -202,35 +268,63 @@ void LaunchSplash::showEvent(QShowEvent* event)
     if (m_started || m_finished)
         return;
     m_started = true;
-    m_frames = LaunchFrames::load();
+    m_start = MotionClock::now();
+    captureBackdrop();
+    if (LaunchFrames::preloading()) {
+        // The frames are still being read elsewhere. Until the first numbered frame is due the
+        // splash shows only its veil (the empty frame), so it starts now and takes them up as
+        // soon as they are there.
+        m_waitingForFrames = true;
+        m_refresh.start();
+        return;
+    }
+    takeFrames(LaunchFrames::load());
+}
+
+void LaunchSplash::takeFrames(std::optional<LaunchFrames> frames)
+{
+    m_waitingForFrames = false;
+    m_frames = std::move(frames);
     if (!m_frames) {
-        // Nothing to show: tell the host at once, before anything is drawn.
+        // Nothing to show: tell the host at once, before anything more is drawn.
+        m_refresh.stop();
         QMetaObject::invokeMethod(this, &LaunchSplash::finish, Qt::QueuedConnection);
         return;
     }
-    captureBackdrop();
-    m_start = MotionClock::now();
-    if (frozenAt())
+    if (frozenAt()) {
+        m_refresh.stop();
+        update();
         return; // frozen: waits for a click
+    }
     m_refresh.start();
-    m_end.start(int(std::ceil(LaunchTimeline::endAt(m_frames->last()) * 1000)));
+    const double left = LaunchTimeline::endAt(m_frames->last()) - (MotionClock::now() - m_start);
+    m_end.start(int(std::ceil(std::max(0.0, left) * 1000)));
+}
+
+void LaunchSplash::poll()
+{
+    // The first numbered frame is due: wait for the rest of the reading now.
+    if (!LaunchFrames::preloading() || elapsed() >= LaunchTimeline::leadIn)
+        takeFrames(LaunchFrames::load());
 }
 
 void LaunchSplash::captureBackdrop()
 {
-    QWidget* host = parentWidget();
-    if (!host || width() <= 0 || height() <= 0)
+    if (width() <= 0 || height() <= 0)
         return;
-    // The window under the veil, drawn once without the splash and blurred: the frosted glass.
-    m_capturing = true;
-    QImage shot = host->grab(geometry()).toImage();
-    m_capturing = false;
-    if (shot.isNull())
-        return;
+    // The frosted glass: the window's landscape and ground, drawn small and blurred. Drawing the
+    // whole window here would hold up the first frame by a full paint; under the tint and the
+    // blur the landscape is what shows.
     const QSize small = (QSizeF(size()) / 4).toSize().expandedTo(QSize(1, 1));
-    m_backdrop = shot.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    m_backdrop.setDevicePixelRatio(1);
+    m_backdrop = QImage(small, QImage::Format_ARGB32_Premultiplied);
+    m_backdrop.fill(Qt::transparent);
+    {
+        QPainter painter(&m_backdrop);
+        const bool dark = ViewEnvironment::isDarkFor(this);
+        painter.scale(double(small.width()) / width(), double(small.height()) / height());
+        SceneryBackdrop::paintPicture(painter, QRectF(rect()), appStyleOf(this),
+                                      sceneryAt(Clock::current().now(), dark), dark);
+    }
     blurImage(m_backdrop, 6);
 }
 
@@ -260,24 +354,38 @@ const QImage& LaunchSplash::shadowFor(int frame, bool dark)
     return cache[slot];
 }
 
+void LaunchSplash::paintVeil(QPainter& p, double opacity, bool dark) const
+{
+    if (opacity <= 0)
+        return;
+    p.save();
+    p.setOpacity(opacity);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (!m_backdrop.isNull())
+        p.drawImage(QRectF(rect()), m_backdrop);
+    // The tint over the frosted glass: 0F1218 at 0.55 dark, EFEEE7 at 0.5 light.
+    p.fillRect(rect(), dark ? QColor(0x0F, 0x12, 0x18, 140) : QColor(0xEF, 0xEE, 0xE7, 128));
+    p.restore();
+}
+
 void LaunchSplash::paintEvent(QPaintEvent*)
 {
-    if (m_capturing || !m_frames || m_finished)
+    if (m_finished || (!m_frames && !m_waitingForFrames))
         return;
     using namespace LaunchTimeline;
     const bool dark = ViewEnvironment::isDarkFor(this);
+    if (!m_frames) {
+        // Still reading the frames: the veil over the empty frame.
+        QPainter p(this);
+        paintVeil(p, 1, dark);
+        return;
+    }
     const Scene s = scene(elapsed(), m_frames->last(), QSizeF(size()), m_target);
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
 
-    if (s.veilOpacity > 0) {
-        p.setOpacity(s.veilOpacity);
-        if (!m_backdrop.isNull())
-            p.drawImage(QRectF(rect()), m_backdrop);
-        p.fillRect(rect(), dark ? QColor(0x0F, 0x12, 0x18, 140) : QColor(0xEF, 0xEE, 0xE7, 128));
-        p.setOpacity(1);
-    }
+    paintVeil(p, s.veilOpacity, dark);
     if (s.opacity <= 0)
         return;
 

@@ -16,6 +16,13 @@ namespace corvantis {
 class LaunchFrames {
 public:
     static std::optional<LaunchFrames> load();
+    // Starts reading the frames on another thread, so the first splash of the process finds
+    // them ready; that splash takes them over, later ones read their own.
+    static void preload();
+    // Lets go of preloaded frames nobody took over.
+    static void dropPreloaded();
+    // Whether a preload was started and is still reading.
+    static bool preloading();
     // Tests read frames from a folder ("launch-light-empty.png", "launch-light-0.png", ...);
     // an empty folder restores the app's resources.
     static void overrideFolderForTesting(const QString& folder);
@@ -24,6 +31,8 @@ public:
     int last() const { return int(m_light.size()) - 2; }
     // Frame -1 is the empty frame; numbers past the last show the last.
     const QImage& image(int frame, bool dark) const;
+
+    static LaunchFrames fromSets(std::vector<QImage> light, std::vector<QImage> dark);
 
 private:
     std::vector<QImage> m_light;
@@ -95,14 +104,17 @@ protected:
 private:
     void finish();
     void captureBackdrop();
+    void takeFrames(std::optional<LaunchFrames> frames);
+    void paintVeil(QPainter& painter, double opacity, bool dark) const;
+    void poll();
     const QImage& shadowFor(int frame, bool dark);
 
     std::optional<QRectF> m_target;
     std::optional<LaunchFrames> m_frames;
     double m_start = 0;
     bool m_started = false;
+    bool m_waitingForFrames = false;
     bool m_finished = false;
-    bool m_capturing = false;
     QImage m_backdrop;
     std::vector<QImage> m_shadows[2];
     QTimer m_refresh;

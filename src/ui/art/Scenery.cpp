@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <thread>
 
 namespace corvantis {
 
@@ -69,6 +70,11 @@ std::optional<QImage> SceneryImage::image(Scenery scenery)
     const std::optional<QImage> decoded = decode(path);
     cache.photos.insert(path, decoded);
     return decoded;
+}
+
+void SceneryImage::preload(Scenery scenery)
+{
+    std::thread([scenery] { image(scenery); }).detach();
 }
 
 void SceneryImage::overrideFolderForTesting(const QString& folder)

@@ -18,6 +18,9 @@ namespace SceneryImage {
 // The resource a scenery's photo is read from.
 QString resourcePath(Scenery scenery);
 std::optional<QImage> image(Scenery scenery);
+// Decodes a scenery's photo on another thread, so the window that shows it later finds it
+// ready (the cache's lock makes a concurrent request wait for this decode, not start another).
+void preload(Scenery scenery);
 // Decodes the first image of a file or resource; nothing when it can't be read.
 std::optional<QImage> decode(const QString& path);
 // Tests point the loader at another folder (files named "scenery-<name>.jpg") and forget what

@@ -195,6 +195,8 @@ void MainWindow::runAppearanceSteps()
         || (!ViewEnvironment::reduceMotionFor(this) && !LaunchGate::played() && !m_context.onboarding.active()
             && !DebugLaunch::isPresent(QStringLiteral("-cv-shot"))))
         startSplash();
+    else
+        LaunchFrames::dropPreloaded();
     LaunchGate::setPlayed(true);
     m_context.store.start();
     consumeRoute();
