@@ -427,8 +427,9 @@ FirstRunWelcome::FirstRunWelcome(const ShellContext& context, QWidget* parent) :
                                OV::chalk(), card);
     intro->setFont(Typeface::system(13));
     intro->setWordWrap(true);
-    // A fixed width lets the wrapped text take the height it needs.
+    // A fixed width and the height that width needs: a centred card does not ask its label.
     intro->setFixedWidth(460 - 56);
+    intro->setMinimumHeight(intro->heightForWidth(460 - 56));
     column->addWidget(intro);
     auto* begin = new CommitButton(QStringLiteral("Begin"), true, false, card);
     ShellContext ctx = context;
