@@ -8,8 +8,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-multimedia-dev qt6-httpserver-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlitecpp-dev libsqlite3-dev sqlite3 zlib1g-dev libical-dev
+  fonts-dejavu-core dbus nodejs npm libssl-dev libarchive-dev openssl
+  libsecret-1-dev gnome-keyring
+  libtomlplusplus-dev libxss-dev libx11-dev libpulse-dev espeak-ng
   libxcb-xkb-dev xvfb xdotool
-  fonts-dejavu-core dbus nodejs npm
   taskwarrior
 )
 

@@ -48,9 +48,12 @@ public:
     QSizeF sizeLabel(int arc);
     qreal titleWidth(const FlowChart::Subgraph& subgraph) const;
     QStringList ancestry(const QString& id) const;
-    QStringList descendants(const FlowChart::Subgraph& subgraph) const;
     static QStringList sharedAncestry(const QStringList& a, const QStringList& b);
     int ancestryDepth(const FlowChart::Subgraph& subgraph) const;
+    // The subgraph's own ancestry, outermost first and ending with its id: the prefix that
+    // the cluster list of every vertex inside it starts with.
+    QStringList framePath(const FlowChart::Subgraph& subgraph) const;
+    static bool startsWith(const QStringList& clusters, const QStringList& path);
     std::vector<int> memberVertices(const FlowChart::Subgraph& subgraph) const;
 
     // Cycles, ranks and long edges.
@@ -75,12 +78,10 @@ public:
     std::vector<qreal> isotonic(const std::vector<int>& row, const std::vector<qreal>& desired) const;
     qreal straightness() const;
     void placeAlongOrder();
+    // Moves vertices along the order axis until every subgraph frame keeps out every vertex
+    // that is not its own and frames of unrelated groups keep apart; fixes the frames'
+    // order-axis extents for assembly.
     void evictStrangers();
-    bool separateGroups();  // whether anything moved
-    // `around`: the subgraph being cleared and its ancestors; sharing only those does not
-    // tie neighbours together.
-    void shiftThrough(int rank, int slot, qreal by, const QStringList& around = {});
-    void shiftFrom(int rank, int slot, qreal by, const QStringList& around = {});
     void normalizeOrderAxis();
     FlowChartLayout assemble(const std::vector<qreal>& bands);
 
@@ -119,9 +120,21 @@ private:
     // row) before regrouping; gives the groups one left-to-right order shared by every row.
     QHash<QString, qreal> m_groupKey;
     std::vector<qreal> m_rowFraction;
-    // Whether a vertex with the cluster list `clusters` belongs on the left of the subgraph at
-    // the end of `path` (outermost first), by the shared order; none when they are not apart.
-    std::optional<bool> groupBefore(const QStringList& clusters, const QStringList& path) const;
+    // One total order of a row's pieces at one nesting level: a subgraph by its shared key, a
+    // vertex standing on its own by its place in the row, ties broken by kind and index, so
+    // regrouping the rows and deciding the side of a frame a stranger stands on agree.
+    struct PieceKey {
+        qreal key = 0;
+        int kind = 0;  // 0 subgraph, 1 vertex
+        int index = 0;
+        QString id;
+        bool operator<(const PieceKey& o) const;
+    };
+    PieceKey groupPiece(const QString& id) const;
+    PieceKey vertexPiece(int vertex) const;
+    // Order-axis extent of each subgraph's frame (by index in the chart) once strangers have
+    // been cleared; empty when the frames were not solved and assembly wraps the members.
+    std::vector<std::optional<std::pair<qreal, qreal>>> m_frameSpans;
     mutable std::optional<qreal> m_lineHeight;
 };
 

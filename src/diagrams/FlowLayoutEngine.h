@@ -40,6 +40,24 @@ using TextMeasure = std::function<QSizeF(const QString& text)>;
 FlowChartLayout layout(const FlowChart& chart, const Metrics& metrics,
                        const TextMeasure& measureLabel, const TextMeasure& measureTitle = {});
 
+// The work a layout would take, counted from the ranks alone, before any vertex of a long wire
+// exists: every node, one vertex per two ranks a wire crosses and one per wire label, and the
+// number of rank levels the drawing runs through.
+struct Extent {
+    qsizetype vertices = 0;
+    int ranks = 0;
+    bool operator==(const Extent&) const = default;
+};
+Extent extent(const FlowChart& chart);
+
+// A chart within the language's limits can still ask for a layout of a hundred thousand
+// vertices (wires across a chain of long links cross thousands of ranks each): seconds of work
+// on the interface's thread and a drawing metres long. Past these the views show the source
+// instead. A 160-node chart of ordinary links stays well inside both.
+inline constexpr qsizetype maxLaidVertices = 12000;
+inline constexpr int maxLaidRanks = 1280;
+bool withinBudget(const FlowChart& chart);
+
 struct MemoKey {
     FlowChart chart;
     Metrics metrics;
@@ -51,8 +69,12 @@ struct MemoKey {
 };
 size_t qHash(const MemoKey& key, size_t seed = 0);
 
+// Holds at most 64 layouts and about 16 MB of them.
 DiagramLayoutMemo<MemoKey, FlowChartLayout>& memo();
+inline constexpr qsizetype memoByteBudget = 16 * 1024 * 1024;
 
+// The memo's layout for the chart; an empty one, neither computed nor stored, for a chart past
+// the budget above.
 FlowChartLayout cached(const FlowChart& chart, const Metrics& metrics, const QString& site,
                        const TextMeasure& measureLabel, const TextMeasure& measureTitle);
 

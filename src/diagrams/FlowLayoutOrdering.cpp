@@ -3,6 +3,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <limits>
 #include <numeric>
 
 namespace corvantis::FlowLayoutEngine::detail {
@@ -207,8 +208,8 @@ std::vector<int> Build::regroup(const std::vector<int>& row, int depth) const
     const bool shared = !m_rowFraction.empty();
     auto keyOf = [&](const Group& g, const QString& id) {
         if (!shared)
-            return g.slotSum / qreal(g.members.size());
-        return g.subgraph ? m_groupKey.value(id) : m_rowFraction[size_t(g.members.front())];
+            return PieceKey{g.slotSum / qreal(g.members.size()), 0, 0, QString()};
+        return g.subgraph ? groupPiece(id) : vertexPiece(g.members.front());
     };
     QStringList groupIds;
     for (size_t k = 0; k < row.size(); ++k) {
@@ -230,7 +231,7 @@ std::vector<int> Build::regroup(const std::vector<int>& row, int depth) const
         }
     }
     std::vector<size_t> order(groups.size());
-    std::vector<qreal> key(groups.size());
+    std::vector<PieceKey> key(groups.size());
     for (size_t i = 0; i < groups.size(); ++i) {
         order[i] = i;
         key[i] = keyOf(groups[i], groupIds[qsizetype(i)]);
@@ -286,18 +287,26 @@ void Build::orderRows()
     }
 }
 
-std::optional<bool> Build::groupBefore(const QStringList& clusters, const QStringList& path) const
+bool Build::PieceKey::operator<(const PieceKey& o) const
 {
-    for (qsizetype i = 0; i < clusters.size() && i < path.size(); ++i) {
-        if (clusters[i] == path[i])
-            continue;
-        const auto a = m_groupKey.constFind(clusters[i]);
-        const auto b = m_groupKey.constFind(path[i]);
-        if (a == m_groupKey.constEnd() || b == m_groupKey.constEnd() || *a == *b)
-            return std::nullopt;
-        return *a < *b;
-    }
-    return std::nullopt;
+    if (key != o.key)
+        return key < o.key;
+    if (kind != o.kind)
+        return kind < o.kind;
+    if (index != o.index)
+        return index < o.index;
+    return id < o.id;
+}
+
+Build::PieceKey Build::groupPiece(const QString& id) const
+{
+    return {m_groupKey.value(id), 0, m_subgraphById.value(id, std::numeric_limits<int>::max()), id};
+}
+
+Build::PieceKey Build::vertexPiece(int vertex) const
+{
+    const qreal key = size_t(vertex) < m_rowFraction.size() ? m_rowFraction[size_t(vertex)] : 0;
+    return {key, 1, vertex, QString()};
 }
 
 } // namespace corvantis::FlowLayoutEngine::detail

@@ -28,8 +28,12 @@ std::vector<qreal> Build::placeAlongRank()
             lo = std::min(lo, vertices[size_t(v)].rank);
             hi = std::max(hi, vertices[size_t(v)].rank);
         }
-        before[size_t(lo)] += metrics.subgraphPad + (vertical ? metrics.subgraphTitle : 0);
-        after[size_t(hi)] += metrics.subgraphPad;
+        // In a vertical chart the title band sits on top of the frame: before the first rank
+        // going down, after the last one going up.
+        const qreal title = vertical ? metrics.subgraphTitle : 0;
+        const bool titleAfter = chart.direction == FlowChart::Direction::up;
+        before[size_t(lo)] += metrics.subgraphPad + (titleAfter ? 0 : title);
+        after[size_t(hi)] += metrics.subgraphPad + (titleAfter ? title : 0);
         if (!vertical) {
             qreal sum = 0;
             for (int r = lo; r <= hi; ++r)
@@ -168,263 +172,13 @@ void Build::normalizeOrderAxis()
         lo = std::min(lo, v.pos - v.alongOrder / 2);
         hi = std::max(hi, v.pos + v.alongOrder / 2);
     }
-    if (std::isfinite(lo) && std::isfinite(hi))
+    if (std::isfinite(lo) && std::isfinite(hi)) {
         for (Vertex& v : vertices)
             v.pos -= lo;
-}
-
-namespace {
-
-// Whether two neighbours share a subgraph other than those in `around` (the subgraph being
-// cleared and its ancestors, which the members share with strangers of an enclosing group).
-bool sharesBeyond(const QStringList& a, const QStringList& b, const QStringList& around)
-{
-    for (const QString& id : Build::sharedAncestry(a, b))
-        if (!around.contains(id))
-            return true;
-    return false;
-}
-
-} // namespace
-
-void Build::shiftThrough(int rank, int slot, qreal by, const QStringList& around)
-{
-    if (!(by < 0))
-        return;
-    const auto& row = ranks[size_t(rank)];
-    size_t j = size_t(slot);
-    while (j + 1 < row.size() && sharesBeyond(vertices[size_t(row[j])].clusters, vertices[size_t(row[j + 1])].clusters, around))
-        ++j;
-    for (size_t k = 0; k <= j; ++k)
-        vertices[size_t(row[k])].pos += by;
-}
-
-void Build::shiftFrom(int rank, int slot, qreal by, const QStringList& around)
-{
-    if (!(by > 0))
-        return;
-    const auto& row = ranks[size_t(rank)];
-    size_t j = size_t(slot);
-    while (j > 0 && sharesBeyond(vertices[size_t(row[j])].clusters, vertices[size_t(row[j - 1])].clusters, around))
-        --j;
-    for (size_t k = j; k < row.size(); ++k)
-        vertices[size_t(row[k])].pos += by;
-}
-
-void Build::evictStrangers()
-{
-    if (chart.subgraphs.isEmpty())
-        return;
-    // When groups interleave badly, pushing strangers out can chase rows further and further
-    // apart; a drawing many times wider than the placed one is worse than a frame that takes
-    // in a stranger, so a pass that goes that far is undone and clearing stops there.
-    auto extent = [this] {
-        qreal lo = std::numeric_limits<qreal>::infinity();
-        qreal hi = -std::numeric_limits<qreal>::infinity();
-        for (const Vertex& v : vertices) {
-            lo = std::min(lo, v.pos - v.alongOrder / 2);
-            hi = std::max(hi, v.pos + v.alongOrder / 2);
-        }
-        return hi > lo ? hi - lo : 0;
-    };
-    std::vector<qreal> placed(vertices.size());
-    for (size_t i = 0; i < vertices.size(); ++i)
-        placed[i] = vertices[i].pos;
-    const qreal allowance = 8 * extent()
-        + qreal(chart.subgraphs.size()) * 4 * (metrics.subgraphPad + metrics.subgraphTitle + 6 + metrics.siblingGap);
-    std::vector<int> order(size_t(chart.subgraphs.size()));
-    std::iota(order.begin(), order.end(), 0);
-    std::vector<int> depth(order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        depth[i] = ancestryDepth(chart.subgraphs[int(i)]);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return depth[size_t(a)] > depth[size_t(b)]; });
-
-    for (int pass = 0; pass < 4; ++pass) {
-        bool moved = false;
-        for (int s : order) {
-            const auto& sg = chart.subgraphs[s];
-            const auto members = memberVertices(sg);
-            if (members.empty())
-                continue;
-            QStringList path{sg.id};
-            {
-                QSet<QString> seen{sg.id};
-                auto parent = sg.parent;
-                while (parent && !seen.contains(*parent)) {
-                    seen.insert(*parent);
-                    path.prepend(*parent);
-                    const auto it = std::find_if(chart.subgraphs.cbegin(), chart.subgraphs.cend(),
-                                                 [&](const FlowChart::Subgraph& x) { return x.id == *parent; });
-                    if (it == chart.subgraphs.cend())
-                        break;
-                    parent = it->parent;
-                }
-            }
-            std::vector<bool> isMember(vertices.size(), false);
-            qreal lo = std::numeric_limits<qreal>::infinity();
-            qreal hi = -std::numeric_limits<qreal>::infinity();
-            int r0 = std::numeric_limits<int>::max();
-            int r1 = std::numeric_limits<int>::min();
-            for (int v : members) {
-                isMember[size_t(v)] = true;
-                const Vertex& x = vertices[size_t(v)];
-                lo = std::min(lo, x.pos - x.alongOrder / 2);
-                hi = std::max(hi, x.pos + x.alongOrder / 2);
-                r0 = std::min(r0, x.rank);
-                r1 = std::max(r1, x.rank);
-            }
-            qreal margin;
-            if (vertical) {
-                hi = std::max(hi, lo + titleWidth(sg));
-                margin = metrics.subgraphPad + 6;
-            } else {
-                margin = metrics.subgraphPad + metrics.subgraphTitle + 6;
-            }
-            lo -= margin;
-            hi += margin;
-            const qreal mid = (lo + hi) / 2;
-            for (int r = r0; r <= r1; ++r) {
-                const auto& row = ranks[size_t(r)];
-                int firstMember = -1;
-                for (size_t k = 0; k < row.size(); ++k)
-                    if (isMember[size_t(row[k])]) {
-                        firstMember = int(k);
-                        break;
-                    }
-                for (size_t j = 0; j < row.size(); ++j) {
-                    const int x = row[j];
-                    if (isMember[size_t(x)])
-                        continue;
-                    const Vertex& vx = vertices[size_t(x)];
-                    // A vertex of another subgraph keeps that subgraph's frame around it, so
-                    // it has to stay clear of this box by the room of that frame too.
-                    qsizetype foreign = 0;
-                    for (const QString& id : vx.clusters)
-                        if (!path.contains(id))
-                            ++foreign;
-                    const qreal room = qreal(foreign) * (metrics.subgraphPad + (vertical ? 0 : metrics.subgraphTitle));
-                    const qreal left = vx.pos - vx.alongOrder / 2 - room;
-                    const qreal right = vx.pos + vx.alongOrder / 2 + room;
-                    if (!(lo < right && hi > left))
-                        continue;
-                    bool goLeft = firstMember >= 0 ? int(j) < firstMember : vx.pos < mid;
-                    // In a row without members, a vertex of another subgraph leaves on the side
-                    // its group keeps in the other rows.
-                    if (firstMember < 0) {
-                        if (const auto before = groupBefore(vx.clusters, path))
-                            goLeft = *before;
-                    }
-                    if (goLeft)
-                        shiftThrough(r, int(j), lo - right, path);
-                    else
-                        shiftFrom(r, int(j), hi - left, path);
-                    moved = true;
-                }
-            }
-        }
-        if (extent() > allowance) {
-            for (size_t i = 0; i < vertices.size(); ++i)
-                vertices[i].pos = placed[i];
-            break;
-        }
-        for (size_t i = 0; i < vertices.size(); ++i)
-            placed[i] = vertices[i].pos;
-        if (!moved)
-            break;
+        for (auto& span : m_frameSpans)
+            if (span)
+                *span = {span->first - lo, span->second - lo};
     }
-    // Then whole groups are moved apart; that too is undone when it spreads the drawing too far.
-    if (separateGroups() && extent() > allowance)
-        for (size_t i = 0; i < vertices.size(); ++i)
-            vertices[i].pos = placed[i];
-    normalizeOrderAxis();
-}
-
-bool Build::separateGroups()
-{
-    // A frame spans every rank from its first member to its last, so two unrelated groups
-    // whose ranks meet must keep their whole order-axis spans apart; clearing single rows
-    // cannot see that. The group on the right moves as a whole, with what lies beyond it in
-    // each of its rows, so rows keep their order and gaps only widen.
-    struct Span {
-        QStringList path;
-        std::vector<int> members;
-        int r0 = 0;
-        int r1 = 0;
-        qreal lo = 0;
-        qreal hi = 0;
-    };
-    std::vector<Span> spans;
-    for (const auto& sg : chart.subgraphs) {
-        Span sp;
-        sp.members = memberVertices(sg);
-        if (sp.members.empty())
-            continue;
-        sp.path = QStringList{sg.id};
-        QSet<QString> seen{sg.id};
-        auto parent = sg.parent;
-        while (parent && !seen.contains(*parent)) {
-            seen.insert(*parent);
-            sp.path.prepend(*parent);
-            const auto it = m_subgraphById.constFind(*parent);
-            if (it == m_subgraphById.constEnd())
-                break;
-            parent = chart.subgraphs[*it].parent;
-        }
-        spans.push_back(sp);
-    }
-    const qreal margin = metrics.subgraphPad + (vertical ? 0 : metrics.subgraphTitle);
-    auto measure = [&](Span& sp) {
-        sp.lo = std::numeric_limits<qreal>::infinity();
-        sp.hi = -std::numeric_limits<qreal>::infinity();
-        sp.r0 = std::numeric_limits<int>::max();
-        sp.r1 = std::numeric_limits<int>::min();
-        for (int v : sp.members) {
-            const Vertex& x = vertices[size_t(v)];
-            sp.lo = std::min(sp.lo, x.pos - x.alongOrder / 2);
-            sp.hi = std::max(sp.hi, x.pos + x.alongOrder / 2);
-            sp.r0 = std::min(sp.r0, x.rank);
-            sp.r1 = std::max(sp.r1, x.rank);
-        }
-        if (vertical)
-            sp.hi = std::max(sp.hi, sp.lo + titleWidth(chart.subgraphs[m_subgraphById.value(sp.path.back())]));
-    };
-    const int limit = int(spans.size() * spans.size()) + 1;
-    for (int round = 0; round < limit; ++round) {
-        bool moved = false;
-        for (size_t a = 0; a < spans.size(); ++a) {
-            for (size_t b = 0; b < spans.size(); ++b) {
-                Span& left = spans[a];
-                Span& right = spans[b];
-                // Siblings only: the same enclosing groups, different last ones.
-                if (a == b || left.path.size() != right.path.size()
-                    || left.path.mid(0, left.path.size() - 1) != right.path.mid(0, right.path.size() - 1))
-                    continue;
-                const auto before = groupBefore(left.path, right.path);
-                if (!before || !*before)
-                    continue;
-                measure(left);
-                measure(right);
-                if (left.r1 < right.r0 || right.r1 < left.r0)
-                    continue;
-                const qreal d = left.hi + 2 * margin + metrics.siblingGap - right.lo;
-                if (!(d > 0))
-                    continue;
-                QSet<int> isRight(right.members.cbegin(), right.members.cend());
-                for (int r = right.r0; r <= right.r1; ++r) {
-                    const auto& row = ranks[size_t(r)];
-                    for (size_t k = 0; k < row.size(); ++k)
-                        if (isRight.contains(row[k])) {
-                            shiftFrom(r, int(k), d, right.path);
-                            break;
-                        }
-                }
-                moved = true;
-            }
-        }
-        if (!moved)
-            return round > 0;
-    }
-    return true;
 }
 
 QPointF Build::mapPoint(qreal o, qreal r) const
@@ -452,7 +206,9 @@ QRectF Build::mapBox(qreal o, qreal lo, qreal r, qreal lr) const
 FlowChartLayout Build::assemble(const std::vector<qreal>& bands)
 {
     FlowChartLayout out;
-    for (const auto& sg : chart.subgraphs) {
+    std::vector<int> placedIndex(size_t(chart.subgraphs.size()), -1);
+    for (int s = 0; s < chart.subgraphs.size(); ++s) {
+        const auto& sg = chart.subgraphs[s];
         const auto members = memberVertices(sg);
         if (members.empty())
             continue;
@@ -470,15 +226,42 @@ FlowChartLayout Build::assemble(const std::vector<qreal>& bands)
         }
         const int depth = ancestryDepth(sg);
         const qreal pad = metrics.subgraphPad - 3 * qreal(depth);
-        qreal orderSize = o1 - o0 + 2 * pad;
+        qreal orderLow = o0 - pad - (vertical ? 0 : metrics.subgraphTitle);
+        qreal orderHigh = std::max(o1 + pad, vertical ? o0 - pad + titleWidth(sg) : o1 + pad);
+        if (size_t(s) < m_frameSpans.size() && m_frameSpans[size_t(s)]) {
+            orderLow = m_frameSpans[size_t(s)]->first;
+            orderHigh = m_frameSpans[size_t(s)]->second;
+        }
         qreal rankSize = r1 - r0 + 2 * pad;
-        if (vertical)
-            orderSize = std::max(orderSize, titleWidth(sg));
-        else
+        if (!vertical)
             rankSize = std::max(rankSize, titleWidth(sg));
-        QRectF frame = mapBox(o0 - pad, orderSize, r0 - pad, rankSize);
-        frame.setTop(frame.top() - metrics.subgraphTitle);
+        QRectF frame = mapBox(orderLow, orderHigh - orderLow, r0 - pad, rankSize);
+        if (vertical)
+            frame.setTop(frame.top() - metrics.subgraphTitle);
+        placedIndex[size_t(s)] = int(out.subgraphs.size());
         out.subgraphs.append({sg, frame, depth});
+    }
+    if (vertical) {
+        // A nested frame that starts in its parent's first rank would run through the parent's
+        // title; the parent grows upward over it instead, into the room its rank keeps free.
+        std::vector<int> deepestFirst;
+        for (int s = 0; s < chart.subgraphs.size(); ++s)
+            if (placedIndex[size_t(s)] >= 0)
+                deepestFirst.push_back(s);
+        std::stable_sort(deepestFirst.begin(), deepestFirst.end(), [&](int a, int b) {
+            return out.subgraphs[placedIndex[size_t(a)]].depth > out.subgraphs[placedIndex[size_t(b)]].depth;
+        });
+        for (int s : deepestFirst) {
+            const auto& parent = chart.subgraphs[s].parent;
+            if (!parent)
+                continue;
+            const auto it = m_subgraphById.constFind(*parent);
+            if (it == m_subgraphById.constEnd() || placedIndex[size_t(*it)] < 0 || *it == s)
+                continue;
+            const QRectF child = out.subgraphs[placedIndex[size_t(s)]].frame;
+            QRectF& outer = out.subgraphs[placedIndex[size_t(*it)]].frame;
+            outer.setTop(std::min(outer.top(), child.top() - metrics.subgraphTitle - 3));
+        }
     }
     for (int i = 0; i < chart.nodes.size(); ++i) {
         const Vertex& v = vertices[size_t(i)];

@@ -151,25 +151,6 @@ QStringList Build::ancestry(const QString& id) const
     return list;
 }
 
-QStringList Build::descendants(const FlowChart::Subgraph& subgraph) const
-{
-    QStringList out;
-    QSet<QString> seen{subgraph.id};
-    // Depth first, children in order: members of a subgraph, then each child's descendants.
-    std::function<void(const FlowChart::Subgraph&)> visit = [&](const FlowChart::Subgraph& sg) {
-        out.append(sg.members);
-        for (const QString& child : sg.children) {
-            const auto it = m_subgraphById.constFind(child);
-            if (it == m_subgraphById.constEnd() || seen.contains(child))
-                continue;
-            seen.insert(child);
-            visit(chart.subgraphs[*it]);
-        }
-    };
-    visit(subgraph);
-    return out;
-}
-
 QStringList Build::sharedAncestry(const QStringList& a, const QStringList& b)
 {
     QStringList out;
@@ -197,14 +178,42 @@ int Build::ancestryDepth(const FlowChart::Subgraph& subgraph) const
     return depth;
 }
 
+QStringList Build::framePath(const FlowChart::Subgraph& subgraph) const
+{
+    QStringList path{subgraph.id};
+    QSet<QString> seen{subgraph.id};
+    // The same walk as a member's ancestry, so the two agree even on broken parent links.
+    auto parent = subgraph.parent;
+    while (parent && !seen.contains(*parent)) {
+        seen.insert(*parent);
+        path.prepend(*parent);
+        const auto it = m_subgraphById.constFind(*parent);
+        if (it == m_subgraphById.constEnd())
+            break;
+        parent = chart.subgraphs[*it].parent;
+    }
+    return path;
+}
+
+bool Build::startsWith(const QStringList& clusters, const QStringList& path)
+{
+    if (clusters.size() < path.size())
+        return false;
+    for (qsizetype i = 0; i < path.size(); ++i)
+        if (clusters[i] != path[i])
+            return false;
+    return true;
+}
+
 std::vector<int> Build::memberVertices(const FlowChart::Subgraph& subgraph) const
 {
+    // Membership follows the cluster lists the ordering works with, so a frame wraps exactly
+    // the vertices that were kept together in the rows.
+    const QStringList path = framePath(subgraph);
     std::vector<int> out;
-    for (const QString& id : descendants(subgraph)) {
-        const auto it = index.constFind(id);
-        if (it != index.constEnd())
-            out.push_back(*it);
-    }
+    for (int i = 0; i < chart.nodes.size(); ++i)
+        if (startsWith(vertices[size_t(i)].clusters, path))
+            out.push_back(i);
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "diagrams/SequenceLayoutEngine.h"
 
+#include "diagrams/LayoutBytes.h"
+
 #include <QHash>
 #include <QSet>
 #include <algorithm>
@@ -429,9 +431,17 @@ size_t qHash(const MemoKey& key, size_t seed)
     return qHashMulti(seed, key.metrics, key.site, key.measureFingerprint);
 }
 
+namespace {
+qsizetype memoCost(const MemoKey& key, const SequenceLayout& layout)
+{
+    return LayoutBytes::of(key.diagram) + LayoutBytes::of(layout) + LayoutBytes::of(key.metrics)
+        + LayoutBytes::of(key.site) + LayoutBytes::of(key.measureFingerprint);
+}
+} // namespace
+
 DiagramLayoutMemo<MemoKey, SequenceLayout>& memo()
 {
-    static DiagramLayoutMemo<MemoKey, SequenceLayout> instance(64);
+    static DiagramLayoutMemo<MemoKey, SequenceLayout> instance(64, memoByteBudget, &memoCost);
     return instance;
 }
 

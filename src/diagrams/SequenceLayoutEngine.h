@@ -61,7 +61,9 @@ struct MemoKey {
 };
 size_t qHash(const MemoKey& key, size_t seed = 0);
 
+// Holds at most 64 layouts and about 8 MB of them.
 DiagramLayoutMemo<MemoKey, SequenceLayout>& memo();
+inline constexpr qsizetype memoByteBudget = 8 * 1024 * 1024;
 
 // The layout for (diagram, metrics, site, measure fingerprint) from the memo, computed and
 // stored on a miss.

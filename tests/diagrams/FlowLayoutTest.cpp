@@ -749,9 +749,7 @@ TEST(FlowLayout, ClearingBoxesKeepsTheDrawingBounded)
 }
 
 // Frames of unrelated subgraphs never overlap and no frame covers an outside node.
-// Known open: clearing the boxes still leaves some interleaved charts with strangers inside
-// a frame or overlapping frames.
-TEST(FlowLayout, DISABLED_RandomSubgraphsKeepApart)
+TEST(FlowLayout, RandomSubgraphsKeepApart)
 {
     QRandomGenerator rng(4242);
     for (int trial = 0; trial < 60; ++trial) {
@@ -775,6 +773,14 @@ TEST(FlowLayout, DISABLED_RandomSubgraphsKeepApart)
                         << "trial " << trial << ": " << n.node.id.toStdString() << " inside "
                         << s.subgraph.id.toStdString();
                 }
+            // A wire's label plate stands inside a frame only when both ends of the wire do.
+            for (const auto& e : l.edges)
+                if (e.labelFrame
+                    && !(inside[s.subgraph.id].contains(e.edge.from) && inside[s.subgraph.id].contains(e.edge.to))) {
+                    EXPECT_FALSE(overlaps(s.frame, *e.labelFrame))
+                        << "trial " << trial << ": label of " << e.edge.from.toStdString() << "->"
+                        << e.edge.to.toStdString() << " inside " << s.subgraph.id.toStdString();
+                }
             for (qsizetype j = i + 1; j < l.subgraphs.size(); ++j)
                 if (!related(s.subgraph.id, l.subgraphs[j].subgraph.id)) {
                     EXPECT_FALSE(overlaps(s.frame, l.subgraphs[j].frame))
@@ -783,6 +789,103 @@ TEST(FlowLayout, DISABLED_RandomSubgraphsKeepApart)
                 }
         }
     }
+}
+
+// Two groups side by side over the same ranks, with outside nodes in the middle rank where
+// neither group has a member: placed for straight wires they sit inside a frame, and clearing
+// must move them out in every direction.
+TEST(FlowLayout, StrangersBetweenGroupsInRowsWithoutMembers)
+{
+    const char* text = "subgraph A [Alpha]\na1\na2\nend\nsubgraph B [Beta]\nb1\nb2\nend\n"
+                       "a1 --> p --> a2\nb1 --> q --> b2\na1 --> m --> b2\n";
+    for (int d = 0; d < 4; ++d) {
+        FlowChart chart = chartOf(text);
+        chart.direction = FlowChart::Direction(d);
+        auto b = ranked(chart);
+        b->initialOrder();
+        b->orderRows();
+        const auto bands = b->placeAlongRank();
+        b->placeAlongOrder();
+        // Before clearing, at least one outside node stands within a group's span of members.
+        const auto spanOf = [&](const char* id) {
+            qreal lo = 1e300;
+            qreal hi = -1e300;
+            for (int v : b->memberVertices(chart.subgraphs[id[0] == 'A' ? 0 : 1])) {
+                lo = std::min(lo, b->vertices[size_t(v)].pos - b->vertices[size_t(v)].alongOrder / 2);
+                hi = std::max(hi, b->vertices[size_t(v)].pos + b->vertices[size_t(v)].alongOrder / 2);
+            }
+            return std::make_pair(lo, hi);
+        };
+        int within = 0;
+        for (const char* g : {"A", "B"})
+            for (const char* n : {"p", "q", "m"}) {
+                const auto [lo, hi] = spanOf(g);
+                const auto& v = b->vertices[size_t(b->index.value(QString::fromLatin1(n)))];
+                within += v.pos + v.alongOrder / 2 > lo && v.pos - v.alongOrder / 2 < hi;
+            }
+        EXPECT_GT(within, 0) << "direction " << d << ": the fixture no longer places a node in a frame";
+        b->evictStrangers();
+        const auto l = b->assemble(bands);
+        ASSERT_EQ(l.subgraphs.size(), 2);
+        for (const auto& s : l.subgraphs)
+            for (const auto& n : l.nodes)
+                if (!s.subgraph.members.contains(n.node.id)) {
+                    EXPECT_FALSE(overlaps(s.frame, n.frame))
+                        << "direction " << d << ": " << n.node.id.toStdString() << " inside " << s.subgraph.id.toStdString();
+                }
+        EXPECT_FALSE(overlaps(l.subgraphs[0].frame, l.subgraphs[1].frame)) << "direction " << d;
+    }
+}
+
+// The extent counted from the ranks alone is exactly what the layout goes on to build.
+TEST(FlowLayout, ExtentCountsTheVerticesALayoutBuilds)
+{
+    QRandomGenerator rng(777);
+    for (int trial = 0; trial < 40; ++trial) {
+        const auto chart = randomChart(rng, int(rng.bounded(2, 40)), trial % 2 == 0, FlowChart::Direction(trial % 4));
+        const auto b = ranked(chart);
+        int top = 0;
+        for (const auto& v : b->vertices)
+            top = std::max(top, v.rank);
+        EXPECT_EQ(extent(chart), (Extent{qsizetype(b->vertices.size()), top + 1})) << "trial " << trial;
+    }
+    EXPECT_EQ(extent(FlowChart{}), Extent{});
+}
+
+// Long links within the language's limits can ask for an enormous layout; the cache refuses
+// it (an empty layout, nothing computed or stored) and leaves ordinary charts alone.
+TEST(FlowLayout, ChartsPastTheBudgetAreNotLaidOut)
+{
+    // A chain of 160 nodes whose every link asks for eight ranks: over 2500 rank levels.
+    QString tall = u"flowchart TD\n"_qs;
+    for (int i = 0; i + 1 < 160; ++i)
+        tall += u"n%1 -----------> n%2\n"_qs.arg(i).arg(i + 1);
+    const auto big = chartOf(tall.toUtf8().constData());
+    EXPECT_GT(extent(big).ranks, maxLaidRanks);
+    EXPECT_FALSE(withinBudget(big));
+    // A plain chain with 160 wires from its first node to its last: one vertex per two ranks
+    // for each of them, over twenty thousand in all.
+    QString wide = u"flowchart TD\n"_qs;
+    for (int i = 0; i + 1 < 160; ++i)
+        wide += u"n%1 --> n%2\n"_qs.arg(i).arg(i + 1);
+    for (int i = 0; i < 160; ++i)
+        wide += u"n0 --> n159\n"_qs;
+    const auto crowded = chartOf(wide.toUtf8().constData());
+    EXPECT_LE(extent(crowded).ranks, maxLaidRanks);
+    EXPECT_GT(extent(crowded).vertices, maxLaidVertices);
+    EXPECT_FALSE(withinBudget(crowded));
+
+    memo().clear();
+    int measured = 0;
+    const TextMeasure counting = [&](const QString& t) { ++measured; return fakeMeasure(t); };
+    EXPECT_EQ(cached(big, kMetrics, u"flow-card"_qs, counting, counting), FlowChartLayout{});
+    EXPECT_EQ(memo().count(), 0);
+    EXPECT_LE(measured, 8) << "only the fingerprint probes, no layout";
+
+    const auto ordinary = chartOf("flowchart LR\nA[a] --> B[b] --> C[c]");
+    EXPECT_TRUE(withinBudget(ordinary));
+    EXPECT_EQ(cached(ordinary, kMetrics, u"flow-card"_qs, fakeMeasure, fakeMeasure).nodes.size(), 3);
+    memo().clear();
 }
 
 TEST(FlowLayout, PortTiesAndLabelVertices)

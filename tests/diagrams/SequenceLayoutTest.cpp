@@ -241,6 +241,46 @@ TEST(DiagramLayoutMemo, StoresEvictsAndSharesEntries)
     EXPECT_EQ(shared.arrivalCount(5), 1);
 }
 
+// With a byte budget the oldest entries leave until the estimate fits; an entry dearer than the
+// whole budget is handed back without being kept, and evicts nothing.
+TEST(DiagramLayoutMemo, ByteBudgetEvictsOldestAndRefusesGiants)
+{
+    DiagramLayoutMemo<int, int> memo(64, 100, [](const int&, const int& v) { return qsizetype(v); });
+    memo.value(1, [] { return 40; });
+    memo.value(2, [] { return 40; });
+    EXPECT_EQ(memo.bytes(), 80);
+    memo.value(3, [] { return 30; });
+    EXPECT_FALSE(memo.contains(1)) << "110 bytes: the oldest leaves";
+    EXPECT_TRUE(memo.contains(2));
+    EXPECT_TRUE(memo.contains(3));
+    EXPECT_EQ(memo.bytes(), 70);
+    EXPECT_EQ(memo.value(4, [] { return 101; }), 101);
+    EXPECT_FALSE(memo.contains(4));
+    EXPECT_EQ(memo.count(), 2);
+    EXPECT_EQ(memo.bytes(), 70);
+    // Storing a key again replaces its cost rather than adding to it.
+    memo.clear();
+    EXPECT_EQ(memo.bytes(), 0);
+}
+
+// The shared sequence memo keeps to its budget however many large diagrams pass through it.
+TEST(DiagramLayoutMemo, SequenceMemoStaysWithinItsBudget)
+{
+    memo().clear();
+    QString text = u"sequenceDiagram\n"_qs;
+    for (int i = 0; i < 200; ++i)
+        text += u"A->>B: %1\n"_qs.arg(QString(1900, u'w'));
+    for (int variant = 0; variant < 40; ++variant) {
+        const auto d = SequenceDiagramParser::parse(text + u"Note over A: %1"_qs.arg(variant));
+        ASSERT_TRUE(d);
+        cached(*d, kMetrics, u"sequence-card"_qs, fakeMeasure);
+        EXPECT_LE(memo().bytes(), memoByteBudget);
+    }
+    EXPECT_GT(memo().count(), 0);
+    EXPECT_LT(memo().count(), 40);
+    memo().clear();
+}
+
 TEST(DiagramLayoutMemo, SequenceKeysCoverSiteAndMeasure)
 {
     memo().clear();

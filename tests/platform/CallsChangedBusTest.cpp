@@ -1,6 +1,7 @@
 #include "platform/CallsChangedBus.h"
 
 #include "agentrecords/CallBox.h"
+#include "support/PrivateBus.h"
 
 #include <QDBusConnection>
 #include <QProcess>
@@ -11,42 +12,7 @@
 
 using namespace corvantis;
 
-namespace {
-
-// A private bus for the test, so nothing depends on the machine's session bus.
-class PrivateBus {
-public:
-    PrivateBus()
-    {
-        if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-            return;
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000))
-            return;
-        m_address = QString::fromLatin1(m_daemon.readLine().trimmed());
-    }
-    ~PrivateBus()
-    {
-        for (const QString& n : m_names)
-            QDBusConnection::disconnectFromBus(n);
-        m_daemon.kill();
-        m_daemon.waitForFinished(5000);
-    }
-    bool ok() const { return !m_address.isEmpty(); }
-    QDBusConnection connect(const QString& name)
-    {
-        m_names << name;
-        return QDBusConnection::connectToBus(m_address, name);
-    }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-    QStringList m_names;
-};
-
-} // namespace
+using corvantis::test::PrivateBus;
 
 TEST(CallsChangedBus, APostReachesEveryWatcher)
 {

@@ -23,6 +23,15 @@ QFont commitFont()
 {
     return Typeface::system(14, QFont::DemiBold);
 }
+// Ignition text on a dark control face reads at about 3.5:1, too faint for a 13-point title;
+// under the dark appearance the red is lifted a quarter of the way to bone, which keeps its hue
+// and reaches 4.5:1 on every style's control surface. The light red already does.
+const Color& accentText()
+{
+    static const Color c = Color::pair(mixColors(OV::ignition().resolve(true), OV::bone().resolve(true), 0.25),
+                                       OV::ignition().resolve(false));
+    return c;
+}
 } // namespace
 
 TechButton::TechButton(const QString& title, Tone tone, bool enabled, bool compact, QWidget* parent)
@@ -76,7 +85,7 @@ void TechButton::paintFace(QPainter& p, bool dark)
     Color ink = OV::chalk();
     switch (m_tone) {
     case Tone::secondary: ink = OV::chalk(); break;
-    case Tone::accent: ink = OV::ignition(); break;
+    case Tone::accent: ink = accentText(); break;
     case Tone::primary: ink = OV::knockout(); break;
     }
     p.setFont(techFont());
@@ -123,7 +132,7 @@ void CommitButton::refreshSurface()
 
 void CommitButton::paintFace(QPainter& p, bool dark)
 {
-    const Color ink = m_destructive ? OV::ignition() : OV::knockout();
+    const Color ink = m_destructive ? accentText() : OV::knockout();
     p.setFont(commitFont());
     p.setPen(mixColors(OV::whisper().resolve(dark), ink.resolve(dark), m_enabledMix.value()));
     const QString shown =

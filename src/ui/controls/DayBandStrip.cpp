@@ -104,8 +104,10 @@ DayBandStrip::DayBandStrip(QList<Band> bands, int lo, int hi, double height, dou
             auto* pip = new GlyphPip(band.isSet(), band.ink, 5, this);
             pip->setFixedSize(9, 9);
             item->addWidget(pip);
+            // An unset band says so with its unlit pip and a dimmer caption; ash, the colour of
+            // unlit lamps, made the caption itself unreadable (about 1.3:1 on dark paper).
             item->addWidget(new StencilLabel(legendText(band), 9.5, QFont::Medium,
-                                             band.isSet() ? OV::smoke() : OV::ash(), this));
+                                             band.isSet() ? OV::smoke() : OV::whisper(), this));
             legend->addLayout(item);
         }
         legend->addStretch(1);

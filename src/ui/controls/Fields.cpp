@@ -39,7 +39,9 @@ void TechField::repaletted()
     QPalette pal = palette();
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, OV::bone().resolve(dark));
-    pal.setColor(QPalette::PlaceholderText, OV::placeholder().resolve(dark));
+    // The placeholder is often a field's only label ("Add a task"); the placeholder token
+    // reads at under 2:1 on the field's well, whisper stays readable and still below the text.
+    pal.setColor(QPalette::PlaceholderText, OV::whisper().resolve(dark));
     pal.setColor(QPalette::Highlight, OV::afterburner().resolve(dark));
     pal.setColor(QPalette::HighlightedText, OV::knockout().resolve(dark));
     if (pal != palette())

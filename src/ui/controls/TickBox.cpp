@@ -77,6 +77,13 @@ void TickBox::paint(QPainter& p, QPointF o, double fill, const Color& ring, Tone
             p.setPen(QPen(faded, 2));
             p.setBrush(Qt::NoBrush);
             p.drawEllipse(box.adjusted(-1, -1, 1, 1)); // inside a 22 circle: centred on 21
+        } else {
+            // The well alone is the paper pressed in by a shade or two: an empty box all but
+            // vanished (about 1.2:1), most of all on dark paper. A grey ring keeps a hairline
+            // on the well's rim, so the box shows in both appearances without the coloured ring.
+            p.setPen(QPen(r, 1));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(box.adjusted(0.5, 0.5, -0.5, -0.5));
         }
     } else {
         p.setPen(QPen(ring.resolve(dark), 1.5));

@@ -9,10 +9,12 @@
 #include "util/Clock.h"
 
 #include <QAccessible>
+#include <QFontMetricsF>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -27,7 +29,15 @@ const QLocale& posix()
 constexpr double kLabel = 9.5;
 constexpr double kWeekdayColumn = 26;
 constexpr double kHeader = 16;
-constexpr double kMonthRow = 9.5 + 2;
+constexpr double kMonthGap = 2;
+
+// A stencil caption at 9.5 points is set larger than 9.5 points, so a row sized by the nominal
+// size let the month names hang into the first row of squares; the row takes the font's own
+// height instead.
+double monthRow()
+{
+    return std::max(kLabel, std::ceil(QFontMetricsF(StencilText::font(kLabel, QFont::Medium)).height()));
+}
 } // namespace
 
 QString YearGrid::unit(Feed feed, int n)
@@ -157,7 +167,7 @@ QString YearGrid::hoverText() const
 
 QRectF YearGrid::gridRect() const
 {
-    return QRectF(kWeekdayColumn + 4, kHeader + 4 + kMonthRow, m_weeks * pitch(), 7 * pitch());
+    return QRectF(kWeekdayColumn + 4, kHeader + 4 + monthRow() + kMonthGap, m_weeks * pitch(), 7 * pitch());
 }
 
 QSize YearGrid::sizeHint() const
@@ -183,7 +193,7 @@ void YearGrid::paintEvent(QPaintEvent*)
     }
     // Month row and weekday column.
     for (const Month& m : l.months()) {
-        StencilText::draw(p, QRectF(g.left() + m.column * pitch(), kHeader + 4, 60, kLabel),
+        StencilText::draw(p, QRectF(g.left() + m.column * pitch(), kHeader + 4, 60, monthRow()),
                           posix().toString(m.date, QStringLiteral("MMM")), kLabel, QFont::Medium,
                           OV::whisper().resolve(dark), Qt::AlignLeft | Qt::AlignTop);
     }

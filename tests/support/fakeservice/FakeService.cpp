@@ -289,7 +289,12 @@ bool FakeService::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
         const int status = !seen.token.isEmpty() && m_revoked.contains(seen.token) ? 410 : 401;
         reply = FakeReply{status, errorBody(status), "application/json", {}};
     } else {
+        m_current = socket;
+        m_held = false;
         reply = r->handler(seen, args);
+        m_current = nullptr;
+        if (m_held)
+            return true;
     }
     if (fault && fault->kind == FakeFault::Kind::malformedBody)
         reply.body = "{\"broken\": [1, 2";
@@ -304,6 +309,17 @@ bool FakeService::handleRequest(const QHttpServerRequest& request, QTcpSocket* s
     }
     answer(socket, reply);
     return true;
+}
+
+std::function<void(const FakeReply&)> FakeService::holdCurrent()
+{
+    m_held = true;
+    QPointer<QTcpSocket> guard(m_current);
+    QPointer<FakeService> self(this);
+    return [self, guard](const FakeReply& reply) {
+        if (self && guard && guard->state() == QAbstractSocket::ConnectedState)
+            self->answer(guard, reply);
+    };
 }
 
 void FakeService::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)

@@ -116,6 +116,11 @@ public:
     void clearFault(const QByteArray& method, const QString& pattern);
     void clearFaults();
 
+    // Called inside a handler: the request is answered later, through the returned function,
+    // instead of with what the handler returns (a held long poll). An answer sent after the
+    // client went away is dropped.
+    std::function<void(const FakeReply&)> holdCurrent();
+
     QList<FakeRequest> requests() const { return m_log; }
     QList<FakeRequest> requests(const QByteArray& method, const QString& pathPrefix) const;
     void clearRequests() { m_log.clear(); }
@@ -146,6 +151,8 @@ private:
     QSet<QString> m_revoked;
     QHash<QString, FakeFault> m_faults;
     QList<FakeRequest> m_log;
+    QTcpSocket* m_current = nullptr;
+    bool m_held = false;
 };
 
 } // namespace corvantis::test

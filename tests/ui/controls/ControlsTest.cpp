@@ -11,6 +11,7 @@
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
 
+#include <cmath>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -26,15 +27,17 @@ TEST(PressScale, FaceShrinksWhileHeldAndSpringsBack)
     auto* b = new TechButton("Save", TechButton::Tone::secondary, true, false, &stage);
     b->resize(b->sizeHint());
     stage.show();
+    // The face follows on the animation's next frame, which a loaded machine may run late.
+    const auto settlesAt = [b](double scale) {
+        return QTest::qWaitFor([&] { return std::abs(b->pressScale() - scale) < 1e-3; }, 2000);
+    };
     QTest::mousePress(b, Qt::LeftButton, {}, b->rect().center());
     MotionClock::advance(1);
-    QTest::qWait(40);
-    EXPECT_NEAR(b->pressScale(), 0.93, 1e-3);
+    EXPECT_TRUE(settlesAt(0.93)) << b->pressScale();
     EXPECT_NEAR(Surface::scaleOf(b), 0.93, 1e-3);
     QTest::mouseRelease(b, Qt::LeftButton, {}, b->rect().center());
     MotionClock::advance(1);
-    QTest::qWait(40);
-    EXPECT_NEAR(b->pressScale(), 1, 1e-3);
+    EXPECT_TRUE(settlesAt(1)) << b->pressScale();
     MotionClock::unfreeze();
 }
 

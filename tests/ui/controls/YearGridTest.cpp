@@ -1,6 +1,13 @@
 #include "ui/controls/YearGrid.h"
+#include "ui/design/StencilText.h"
+#include "ui/kit/RenderHarness.h"
+#include "ui/kit/ViewEnvironment.h"
 
+#include <QFontMetricsF>
+#include <QImage>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cmath>
 
 using namespace corvantis;
 
@@ -58,4 +65,42 @@ TEST(YearGrid, MonthLabelsNeverCrowd)
         EXPECT_NE(months[i].date.month(), months[i - 1].date.month());
     }
     EXPECT_TRUE(layout(0).months().isEmpty());
+}
+
+// The month names are set in a stencil font larger than their nominal 9.5 points; drawn, they
+// must end above the first row of squares, with ground between, rather than run under it.
+TEST(YearGrid, MonthNamesStandClearOfTheSquares)
+{
+    ASSERT_TRUE(RenderHarness::useBundledFonts());
+    QWidget stage;
+    ViewEnvironment::install(&stage)->setDarkOverride(true);
+    auto* grid = new YearGrid({}, YearGrid::Feed::corvantis, 26, 11, 0.22, &stage);
+    grid->setCalendar(QDate(2026, 12, 16), Qt::Sunday);
+    grid->resize(grid->sizeHint());
+    for (qreal dpr : {1.0, 2.0}) {
+        const QImage image = RenderHarness::render(grid, dpr).convertToFormat(QImage::Format_ARGB32);
+        // Past the weekday column and below the header: dim opaque pixels are the unlit
+        // squares, bright ones down to the end of the first row of squares are month names.
+        int highestSquare = image.height();
+        for (int y = int(18 * dpr); y < image.height(); ++y)
+            for (int x = int(30 * dpr); x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 100 && c.lightnessF() < 0.3)
+                    highestSquare = std::min(highestSquare, y);
+            }
+        int lowestName = -1;
+        for (int y = int(18 * dpr); y < std::min(image.height(), highestSquare + int(grid->pitch() * dpr)); ++y)
+            for (int x = int(30 * dpr); x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() > 40 && c.lightnessF() > 0.45)
+                    lowestName = y;
+            }
+        ASSERT_GE(lowestName, 0);
+        // Whole letters reach their baseline (the row starts 20 points down); names cut to a
+        // row lower than the font would stop short of it.
+        const qreal baseline = 20 + QFontMetricsF(StencilText::font(9.5, QFont::Medium)).ascent();
+        EXPECT_GE(lowestName + 1, int(std::floor(baseline * dpr)) - 1) << "at " << dpr << "x";
+        // And a clear line of ground separates them from the squares.
+        EXPECT_LT(lowestName + int(dpr), highestSquare) << "at " << dpr << "x";
+    }
 }
