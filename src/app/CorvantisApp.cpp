@@ -38,12 +38,12 @@ CorvantisApp::CorvantisApp(AppFactories factories, QObject* parent)
 {
     AppServices services;
     services.store = [this]() -> ScheduleStore& { return store(); };
-    services.accounts = [this]() -> AccountService& { return accounts(); };
-    services.sync = [this]() -> SyncService& { return sync(); };
-    services.coworkers = [this]() -> CoworkerService& { return coworkers(); };
-    services.updates = [this]() -> UpdateService& { return updates(); };
-    services.calls = [this]() -> DeskService& { return calls(); };
-    services.reminders = [this]() -> DeskService& { return reminders(); };
+    services.accounts = [this]() -> AccountsPort& { return accounts(); };
+    services.sync = [this]() -> SyncPort& { return sync(); };
+    services.coworkers = [this]() -> CoworkersPort& { return coworkers(); };
+    services.updates = [this]() -> UpdatesPort& { return updates(); };
+    services.calls = [this]() -> DeskPort& { return calls(); };
+    services.reminders = [this]() -> DeskPort& { return reminders(); };
     services.openMainWindow = [] { WindowOpener::shared().open(); };
     m_wiring = std::make_unique<StartupWiring>(std::move(services), this);
 }
@@ -72,34 +72,34 @@ ScheduleStore& CorvantisApp::store()
     return *m_store;
 }
 
-AccountService& CorvantisApp::accounts()
+AccountsPort& CorvantisApp::accounts()
 {
-    return lazily<AccountService, SignedOutAccounts>(m_accounts, m_factories.accounts);
+    return lazily<AccountsPort, SignedOutAccounts>(m_accounts, m_factories.accounts);
 }
 
-SyncService& CorvantisApp::sync()
+SyncPort& CorvantisApp::sync()
 {
-    return lazily<SyncService, IdleSync>(m_sync, m_factories.sync);
+    return lazily<SyncPort, IdleSync>(m_sync, m_factories.sync);
 }
 
-CoworkerService& CorvantisApp::coworkers()
+CoworkersPort& CorvantisApp::coworkers()
 {
-    return lazily<CoworkerService, NoCoworkers>(m_coworkers, m_factories.coworkers);
+    return lazily<CoworkersPort, NoCoworkers>(m_coworkers, m_factories.coworkers);
 }
 
-UpdateService& CorvantisApp::updates()
+UpdatesPort& CorvantisApp::updates()
 {
-    return lazily<UpdateService, NoUpdateFeed>(m_updates, m_factories.updates);
+    return lazily<UpdatesPort, NoUpdateFeed>(m_updates, m_factories.updates);
 }
 
-DeskService& CorvantisApp::calls()
+DeskPort& CorvantisApp::calls()
 {
-    return lazily<DeskService, IdleDesk>(m_calls, m_factories.calls);
+    return lazily<DeskPort, IdleDesk>(m_calls, m_factories.calls);
 }
 
-DeskService& CorvantisApp::reminders()
+DeskPort& CorvantisApp::reminders()
 {
-    return lazily<DeskService, IdleDesk>(m_reminders, m_factories.reminders);
+    return lazily<DeskPort, IdleDesk>(m_reminders, m_factories.reminders);
 }
 
 SettingsRoute& CorvantisApp::settingsRoute()

@@ -3,13 +3,13 @@
 #include "app/AppNeighbours.h"
 #include "app/LaunchRequest.h"
 #include "app/StartupWiring.h"
-#include "app/services/AccountService.h"
-#include "app/services/CoworkerService.h"
-#include "app/services/DeskService.h"
+#include "app/services/AccountsPort.h"
+#include "app/services/CoworkersPort.h"
+#include "app/services/DeskPort.h"
 #include "app/services/OnboardingState.h"
 #include "app/services/SettingsRoute.h"
-#include "app/services/SyncService.h"
-#include "app/services/UpdateService.h"
+#include "app/services/SyncPort.h"
+#include "app/services/UpdatesPort.h"
 #include "store/ScheduleStore.h"
 #include "ui/shell/PanelWindow.h"
 #include "ui/shell/ShellContext.h"
@@ -31,12 +31,12 @@ class GlobalHotKeys;
 // sync, co-worker, update and desk services plug in here as they are built.
 struct AppFactories {
     std::function<std::unique_ptr<ScheduleStore>(StoreNeighbours&)> store;
-    std::function<std::unique_ptr<AccountService>()> accounts;
-    std::function<std::unique_ptr<SyncService>()> sync;
-    std::function<std::unique_ptr<CoworkerService>()> coworkers;
-    std::function<std::unique_ptr<UpdateService>()> updates;
-    std::function<std::unique_ptr<DeskService>()> calls;
-    std::function<std::unique_ptr<DeskService>()> reminders;
+    std::function<std::unique_ptr<AccountsPort>()> accounts;
+    std::function<std::unique_ptr<SyncPort>()> sync;
+    std::function<std::unique_ptr<CoworkersPort>()> coworkers;
+    std::function<std::unique_ptr<UpdatesPort>()> updates;
+    std::function<std::unique_ptr<DeskPort>()> calls;
+    std::function<std::unique_ptr<DeskPort>()> reminders;
     // Whether to register the global keys (tests leave the session's keys alone).
     bool hotKeys = true;
     // Whether to put the item into the tray when the session has one.
@@ -58,12 +58,12 @@ public:
     void handleRequest(const QStringList& arguments);
 
     ScheduleStore& store();
-    AccountService& accounts();
-    SyncService& sync();
-    CoworkerService& coworkers();
-    UpdateService& updates();
-    DeskService& calls();
-    DeskService& reminders();
+    AccountsPort& accounts();
+    SyncPort& sync();
+    CoworkersPort& coworkers();
+    UpdatesPort& updates();
+    DeskPort& calls();
+    DeskPort& reminders();
     SettingsRoute& settingsRoute();
     OnboardingState& onboarding();
     StartupWiring& wiring() { return *m_wiring; }
@@ -88,12 +88,12 @@ private:
     AppFactories m_factories;
     AppNeighbours m_neighbours;
     std::unique_ptr<ScheduleStore> m_store;
-    std::unique_ptr<AccountService> m_accounts;
-    std::unique_ptr<SyncService> m_sync;
-    std::unique_ptr<CoworkerService> m_coworkers;
-    std::unique_ptr<UpdateService> m_updates;
-    std::unique_ptr<DeskService> m_calls;
-    std::unique_ptr<DeskService> m_reminders;
+    std::unique_ptr<AccountsPort> m_accounts;
+    std::unique_ptr<SyncPort> m_sync;
+    std::unique_ptr<CoworkersPort> m_coworkers;
+    std::unique_ptr<UpdatesPort> m_updates;
+    std::unique_ptr<DeskPort> m_calls;
+    std::unique_ptr<DeskPort> m_reminders;
     std::unique_ptr<SettingsRoute> m_settingsRoute;
     std::unique_ptr<OnboardingState> m_onboarding;
     std::unique_ptr<StartupWiring> m_wiring;

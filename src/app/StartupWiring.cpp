@@ -1,11 +1,11 @@
 #include "app/StartupWiring.h"
 
 #include "app/WindowOpener.h"
-#include "app/services/AccountService.h"
-#include "app/services/CoworkerService.h"
-#include "app/services/DeskService.h"
-#include "app/services/SyncService.h"
-#include "app/services/UpdateService.h"
+#include "app/services/AccountsPort.h"
+#include "app/services/CoworkersPort.h"
+#include "app/services/DeskPort.h"
+#include "app/services/SyncPort.h"
+#include "app/services/UpdatesPort.h"
 #include "store/ScheduleStore.h"
 #include "ui/kit/DebugLaunch.h"
 
@@ -42,11 +42,11 @@ void StartupWiring::labelAppeared()
 {
     afterSeed([this] {
         ScheduleStore& store = m_services.store();
-        AccountService& accounts = m_services.accounts();
-        DeskService& calls = m_services.calls();
+        AccountsPort& accounts = m_services.accounts();
+        DeskPort& calls = m_services.calls();
         calls.configure(store, accounts);
         calls.start();
-        DeskService& reminders = m_services.reminders();
+        DeskPort& reminders = m_services.reminders();
         reminders.configure(store, accounts);
         reminders.start();
         store.recompute();
@@ -74,12 +74,12 @@ void StartupWiring::wireSync()
     ScheduleStore& store = m_services.store();
     if (store.syncKick)
         return;
-    AccountService& accounts = m_services.accounts();
-    SyncService& sync = m_services.sync();
+    AccountsPort& accounts = m_services.accounts();
+    SyncPort& sync = m_services.sync();
     sync.configure(accounts, store);
     m_services.coworkers().configure(accounts, store);
     // The engine runs a cycle 4 s after the last time the store read changed documents.
-    QPointer<SyncService> engine(&sync);
+    QPointer<SyncPort> engine(&sync);
     store.syncKick = [engine] {
         if (engine)
             engine->kickSoon();
@@ -99,9 +99,9 @@ void StartupWiring::mainWindowAppeared(QObject* window)
     });
 
     // The sign-in state the window finds when it appears is not a change.
-    AccountService& accounts = m_services.accounts();
+    AccountsPort& accounts = m_services.accounts();
     auto last = std::make_shared<bool>(accounts.signedIn());
-    connect(&accounts, &AccountService::accountChanged, window, [this, last] {
+    connect(&accounts, &AccountsPort::accountChanged, window, [this, last] {
         const bool now = m_services.accounts().signedIn();
         if (now == *last)
             return;
@@ -116,8 +116,8 @@ void StartupWiring::scheduleUpdateCheck(QObject* window, bool clearingFailure, q
 {
     // Tied to the window: closing it ends the checks; a new window starts them again.
     QTimer::singleShot(std::chrono::milliseconds(delayMs), window, [this, window, clearingFailure] {
-        UpdateService& updates = m_services.updates();
-        connect(&updates, &UpdateService::checkFinished, window,
+        UpdatesPort& updates = m_services.updates();
+        connect(&updates, &UpdatesPort::checkFinished, window,
                 [this, window] { scheduleUpdateCheck(window, false, m_timings.updateIntervalMs); },
                 Qt::SingleShotConnection);
         updates.check(clearingFailure);

@@ -5,22 +5,22 @@
 
 namespace corvantis {
 
-class AccountService;
-class CoworkerService;
-class DeskService;
+class AccountsPort;
+class CoworkersPort;
+class DeskPort;
 class ScheduleStore;
-class SyncService;
-class UpdateService;
+class SyncPort;
+class UpdatesPort;
 
 // What start-up reaches through the app: each service is made the first time it is asked for.
 struct AppServices {
     std::function<ScheduleStore&()> store;
-    std::function<AccountService&()> accounts;
-    std::function<SyncService&()> sync;
-    std::function<CoworkerService&()> coworkers;
-    std::function<UpdateService&()> updates;
-    std::function<DeskService&()> calls;
-    std::function<DeskService&()> reminders;
+    std::function<AccountsPort&()> accounts;
+    std::function<SyncPort&()> sync;
+    std::function<CoworkersPort&()> coworkers;
+    std::function<UpdatesPort&()> updates;
+    std::function<DeskPort&()> calls;
+    std::function<DeskPort&()> reminders;
     std::function<void()> openMainWindow;
 };
 

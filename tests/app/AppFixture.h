@@ -34,7 +34,7 @@ private:
     Journal& m_journal;
 };
 
-class JournalAccounts final : public AccountService {
+class JournalAccounts final : public AccountsPort {
 public:
     explicit JournalAccounts(Journal& j) : m_journal(j) {}
     std::optional<AccountProfile> account() const override { return m_account; }
@@ -53,10 +53,10 @@ private:
     FixedSessionSource m_sessions;
 };
 
-class JournalSync final : public SyncService {
+class JournalSync final : public SyncPort {
 public:
     explicit JournalSync(Journal& j) : m_journal(j) {}
-    void configure(AccountService&, ScheduleStore&) override { m_journal.add("sync.configure"); }
+    void configure(AccountsPort&, ScheduleStore&) override { m_journal.add("sync.configure"); }
     void kick() override { m_journal.add("sync.kick"); }
     void kickSoon() override { m_journal.add("sync.kickSoon"); }
 
@@ -64,10 +64,10 @@ private:
     Journal& m_journal;
 };
 
-class JournalCoworkers final : public CoworkerService {
+class JournalCoworkers final : public CoworkersPort {
 public:
     explicit JournalCoworkers(Journal& j) : m_journal(j) {}
-    void configure(AccountService&, ScheduleStore&) override { m_journal.add("coworkers.configure"); }
+    void configure(AccountsPort&, ScheduleStore&) override { m_journal.add("coworkers.configure"); }
     void kick() override { m_journal.add("coworkers.kick"); }
     int unreadCount() const override { return 0; }
 
@@ -75,15 +75,15 @@ private:
     Journal& m_journal;
 };
 
-class JournalUpdates final : public UpdateService {
+class JournalUpdates final : public UpdatesPort {
 public:
     explicit JournalUpdates(Journal& j) : m_journal(j) {}
     void check(bool clearingFailure) override
     {
         m_journal.add(clearingFailure ? "updates.check clearing" : "updates.check");
-        QTimer::singleShot(0, this, &UpdateService::checkFinished);
+        QTimer::singleShot(0, this, &UpdatesPort::checkFinished);
     }
-    UpdateStatus status() const override { return {}; }
+    UpdateProgress status() const override { return {}; }
     std::optional<QString> availableVersion() const override { return std::nullopt; }
     QString currentVersion() const override { return "1.48.0"; }
     void installUpdate() override {}
@@ -92,10 +92,10 @@ private:
     Journal& m_journal;
 };
 
-class JournalDesk final : public DeskService {
+class JournalDesk final : public DeskPort {
 public:
     JournalDesk(Journal& j, QString name) : m_journal(j), m_name(std::move(name)) {}
-    void configure(ScheduleStore&, AccountService&) override { m_journal.add(m_name + ".configure"); }
+    void configure(ScheduleStore&, AccountsPort&) override { m_journal.add(m_name + ".configure"); }
     void start() override { m_journal.add(m_name + ".start"); }
 
 private:

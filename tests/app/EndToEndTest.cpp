@@ -112,9 +112,11 @@ TEST_F(EndToEndTest, ANewUserStartsCorvantis)
     ASSERT_TRUE(app->waitForStarted(5000));
     ASSERT_TRUE(waitUntil([&] { return !windows("Corvantis").isEmpty(); }, 20000)) << "no main window appeared";
 
-    // The vault was seeded in the new home.
-    for (const char* file : {"todos.md", "memory.md", "done.md", "ideas.md"})
-        EXPECT_TRUE(QFile::exists(home.path() + "/scheduler/" + file)) << file;
+    // The vault is seeded in the new home (the window may come up first).
+    for (const char* file : {"todos.md", "memory.md", "done.md", "ideas.md"}) {
+        const QString path = home.path() + "/scheduler/" + file;
+        EXPECT_TRUE(waitUntil([&] { return QFile::exists(path); }, 10000)) << file;
+    }
 
     // A second start hands over to the first and leaves with status 0; still one window.
     for (const QStringList& args : {QStringList{}, QStringList{"--replan"}, QStringList{"corvantis://auth?state=x"}}) {

@@ -19,12 +19,12 @@ protected:
         t.updateIntervalMs = 60;
         AppServices s;
         s.store = [this]() -> ScheduleStore& { return app->store(); };
-        s.accounts = [this]() -> AccountService& { return app->accounts(); };
-        s.sync = [this]() -> SyncService& { return app->sync(); };
-        s.coworkers = [this]() -> CoworkerService& { return app->coworkers(); };
-        s.updates = [this]() -> UpdateService& { return app->updates(); };
-        s.calls = [this]() -> DeskService& { return app->calls(); };
-        s.reminders = [this]() -> DeskService& { return app->reminders(); };
+        s.accounts = [this]() -> AccountsPort& { return app->accounts(); };
+        s.sync = [this]() -> SyncPort& { return app->sync(); };
+        s.coworkers = [this]() -> CoworkersPort& { return app->coworkers(); };
+        s.updates = [this]() -> UpdatesPort& { return app->updates(); };
+        s.calls = [this]() -> DeskPort& { return app->calls(); };
+        s.reminders = [this]() -> DeskPort& { return app->reminders(); };
         s.openMainWindow = [this] { journal.add("open main window"); };
         wiring = std::make_unique<StartupWiring>(std::move(s), t);
     }

@@ -231,7 +231,7 @@ void AccountAvatar::paintEvent(QPaintEvent*)
 
 // --- Menu ----------------------------------------------------------------------------------------
 
-AccountMenu::AccountMenu(AccountService& accounts, QWidget* parent)
+AccountMenu::AccountMenu(AccountsPort& accounts, QWidget* parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_accounts(accounts)
 {
     setAttribute(Qt::WA_TranslucentBackground);
@@ -341,7 +341,7 @@ void AccountMenu::hideEvent(QHideEvent* event)
 
 // --- Footer --------------------------------------------------------------------------------------
 
-AccountFooter::AccountFooter(AccountService& accounts, std::function<void(SettingsCategory)> openSettings,
+AccountFooter::AccountFooter(AccountsPort& accounts, std::function<void(SettingsCategory)> openSettings,
                              QWidget* parent)
     : QAbstractButton(parent), m_accounts(accounts), m_openSettings(std::move(openSettings))
 {
@@ -355,7 +355,7 @@ AccountFooter::AccountFooter(AccountService& accounts, std::function<void(Settin
         Haptics::shared().tick();
         setMenuShown(!m_menuShown);
     });
-    connect(&m_accounts, &AccountService::accountChanged, this, &AccountFooter::refresh);
+    connect(&m_accounts, &AccountsPort::accountChanged, this, &AccountFooter::refresh);
     RailAccountPlate::apply(this);
     m_launchMenuPending = DebugLaunch::isPresent(QStringLiteral("-cv-account-menu"));
     refresh();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/AccountService.h"
+#include "app/services/AccountsPort.h"
 #include "app/services/SettingsRoute.h"
 #include "ui/kit/Animator.h"
 
@@ -50,7 +50,7 @@ class AccountMenu;
 class AccountFooter : public QAbstractButton {
     Q_OBJECT
 public:
-    AccountFooter(AccountService& accounts, std::function<void(SettingsCategory)> openSettings,
+    AccountFooter(AccountsPort& accounts, std::function<void(SettingsCategory)> openSettings,
                   QWidget* parent = nullptr);
     ~AccountFooter() override;
 
@@ -69,7 +69,7 @@ protected:
 private:
     void refresh();
 
-    AccountService& m_accounts;
+    AccountsPort& m_accounts;
     std::function<void(SettingsCategory)> m_openSettings;
     AccountAvatar* m_avatar;
     AccountMenu* m_menu = nullptr;
@@ -83,7 +83,7 @@ private:
 class AccountMenu : public QWidget {
     Q_OBJECT
 public:
-    AccountMenu(AccountService& accounts, QWidget* parent = nullptr);
+    AccountMenu(AccountsPort& accounts, QWidget* parent = nullptr);
     void refresh();
     // Titles of the rows and buttons shown, in order (tests and assistive technology).
     QStringList entries() const;
@@ -98,7 +98,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    AccountService& m_accounts;
+    AccountsPort& m_accounts;
 };
 
 } // namespace corvantis

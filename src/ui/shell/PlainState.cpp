@@ -1,7 +1,7 @@
 #include "ui/shell/PlainState.h"
 
-#include "app/services/AccountService.h"
-#include "app/services/CoworkerService.h"
+#include "app/services/AccountsPort.h"
+#include "app/services/CoworkersPort.h"
 #include "app/services/OnboardingState.h"
 #include "app/services/SettingsRoute.h"
 #include "records/DurationParser.h"
@@ -238,8 +238,8 @@ PlainStateScreen::PlainStateScreen(SidebarTab tab, const ShellContext& context, 
     scroll->setWidget(m_body);
     column->addWidget(scroll, 1);
     followStore(this, context.store, [this] { refresh(); });
-    connect(&context.coworkers, &CoworkerService::unreadCountChanged, this, &PlainStateScreen::refresh);
-    connect(&context.accounts, &AccountService::accountChanged, this, &PlainStateScreen::refresh);
+    connect(&context.coworkers, &CoworkersPort::unreadCountChanged, this, &PlainStateScreen::refresh);
+    connect(&context.accounts, &AccountsPort::accountChanged, this, &PlainStateScreen::refresh);
     refresh();
 }
 

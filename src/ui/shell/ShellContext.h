@@ -7,19 +7,19 @@
 
 namespace corvantis {
 
-class AccountService;
-class CoworkerService;
+class AccountsPort;
+class CoworkersPort;
 class OnboardingState;
 class ScheduleStore;
 class SettingsRoute;
-class UpdateService;
+class UpdatesPort;
 
 // What the app hands the windows it builds: the store and the services, all owned by the app.
 struct ShellContext {
     ScheduleStore& store;
-    AccountService& accounts;
-    CoworkerService& coworkers;
-    UpdateService& updates;
+    AccountsPort& accounts;
+    CoworkersPort& coworkers;
+    UpdatesPort& updates;
     SettingsRoute& settingsRoute;
     OnboardingState& onboarding;
     // Brings the main window up (the window opener); may be empty.

@@ -1,6 +1,6 @@
 #include "ui/shell/SidebarRail.h"
 
-#include "app/services/CoworkerService.h"
+#include "app/services/CoworkersPort.h"
 #include "app/services/SettingsRoute.h"
 #include "store/ScheduleStore.h"
 #include "ui/art/RailChrome.h"
@@ -219,7 +219,7 @@ SidebarRail::SidebarRail(const ShellContext& context, QWidget* parent) : QWidget
     lower->addLayout(foot);
     column->addLayout(lower);
 
-    connect(&context.coworkers, &CoworkerService::unreadCountChanged, this, &SidebarRail::refreshBadge);
+    connect(&context.coworkers, &CoworkersPort::unreadCountChanged, this, &SidebarRail::refreshBadge);
     connect(&context.store, &ScheduleStore::nowChanged, this, [this] { m_outside->setNow(m_context.store.now()); });
     refreshBadge();
 }

@@ -54,12 +54,12 @@ QString StatusLine::toolTipFor(const std::optional<QString>& error, StoreMode pr
     return lines.join(u'\n');
 }
 
-StatusLine::StatusLine(const ScheduleStore& store, const UpdateService& updates, QWidget* parent)
+StatusLine::StatusLine(const ScheduleStore& store, const UpdatesPort& updates, QWidget* parent)
     : QWidget(parent), m_store(store), m_updates(updates)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(&store, &ScheduleStore::errorMessageChanged, this, &StatusLine::refresh);
-    connect(&updates, &UpdateService::changed, this, &StatusLine::refresh);
+    connect(&updates, &UpdatesPort::changed, this, &StatusLine::refresh);
     refresh();
 }
 
@@ -148,12 +148,12 @@ void StatusLine::paintEvent(QPaintEvent*)
 
 // --- Update badge --------------------------------------------------------------------------------
 
-UpdateBadge::UpdateBadge(UpdateService& updates, QWidget* parent) : QWidget(parent), m_updates(updates)
+UpdateBadge::UpdateBadge(UpdatesPort& updates, QWidget* parent) : QWidget(parent), m_updates(updates)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    connect(&updates, &UpdateService::changed, this, &UpdateBadge::refresh);
+    connect(&updates, &UpdatesPort::changed, this, &UpdateBadge::refresh);
     refresh();
 }
 
@@ -189,7 +189,7 @@ void UpdateBadge::refresh()
         delete item; // for a nested layout the item is the layout itself
     }
     auto* box = static_cast<QVBoxLayout*>(column);
-    const UpdateStatus status = m_updates.status();
+    const UpdateProgress status = m_updates.status();
     const auto offered = m_updates.availableVersion();
     auto installButton = [this](const QString& title, const QString& tip) {
         auto* button = new TechButton(title, TechButton::Tone::accent, true, true, this);
@@ -199,13 +199,13 @@ void UpdateBadge::refresh()
         return button;
     };
     switch (status.kind) {
-    case UpdateStatus::Kind::idle:
+    case UpdateProgress::Kind::idle:
         if (offered)
             box->addWidget(installButton(QStringLiteral("Update to ") + *offered,
                                          QStringLiteral("Click to download and install the latest version")),
                            0, Qt::AlignLeft);
         break;
-    case UpdateStatus::Kind::downloading: {
+    case UpdateProgress::Kind::downloading: {
         auto* row = new QHBoxLayout();
         row->setSpacing(6);
         auto* strip = new GlyphStrip(status.progress, 12, 4, 0.34, false, this);
@@ -218,13 +218,13 @@ void UpdateBadge::refresh()
         box->addLayout(row);
         break;
     }
-    case UpdateStatus::Kind::installing: {
+    case UpdateProgress::Kind::installing: {
         auto* hint = new Hint(QStringLiteral("Installing\u2026"), OV::whisper(), this);
         hint->setAccessibleName(hint->text());
         box->addWidget(hint);
         break;
     }
-    case UpdateStatus::Kind::failed: {
+    case UpdateProgress::Kind::failed: {
         auto* hint = new Hint(QStringLiteral("Update failed: ") + status.message, OV::ignition(), this);
         hint->setWordWrap(true);
         hint->setAccessibleName(hint->text());

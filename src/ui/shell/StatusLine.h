@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/UpdateService.h"
+#include "app/services/UpdatesPort.h"
 #include "vault/StoreMode.h"
 
 #include <QWidget>
@@ -14,7 +14,7 @@ class ScheduleStore;
 class StatusLine : public QWidget {
     Q_OBJECT
 public:
-    StatusLine(const ScheduleStore& store, const UpdateService& updates, QWidget* parent = nullptr);
+    StatusLine(const ScheduleStore& store, const UpdatesPort& updates, QWidget* parent = nullptr);
 
     struct Run {
         QString text;
@@ -43,7 +43,7 @@ private:
     double runsWidth(const QList<Run>& runs) const;
 
     const ScheduleStore& m_store;
-    const UpdateService& m_updates;
+    const UpdatesPort& m_updates;
 };
 
 // The foot of the rail's update offer: "Update to …", the download's progress, "Installing…"
@@ -51,13 +51,13 @@ private:
 class UpdateBadge : public QWidget {
     Q_OBJECT
 public:
-    explicit UpdateBadge(UpdateService& updates, QWidget* parent = nullptr);
+    explicit UpdateBadge(UpdatesPort& updates, QWidget* parent = nullptr);
     // What is shown now, for tests and assistive technology ("" when nothing).
     QString summary() const;
 
 private:
     void refresh();
-    UpdateService& m_updates;
+    UpdatesPort& m_updates;
 };
 
 } // namespace corvantis

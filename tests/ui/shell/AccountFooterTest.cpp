@@ -10,7 +10,7 @@ using namespace corvantis;
 namespace {
 
 // An account service whose account the test sets; signing out clears it.
-class TestAccounts final : public AccountService {
+class TestAccounts final : public AccountsPort {
 public:
     std::optional<AccountProfile> account() const override { return m_account; }
     void signOut() override

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/services/AccountService.h"
-#include "app/services/CoworkerService.h"
+#include "app/services/AccountsPort.h"
+#include "app/services/CoworkersPort.h"
 #include "app/services/OnboardingState.h"
 #include "app/services/SettingsRoute.h"
-#include "app/services/UpdateService.h"
+#include "app/services/UpdatesPort.h"
 #include "store/OpsFixture.h"
 #include "ui/art/LaunchSplash.h"
 #include "ui/kit/DebugLaunch.h"
@@ -13,9 +13,9 @@
 
 namespace corvantis::test {
 
-class CountingCoworkers final : public CoworkerService {
+class CountingCoworkers final : public CoworkersPort {
 public:
-    void configure(AccountService&, ScheduleStore&) override {}
+    void configure(AccountsPort&, ScheduleStore&) override {}
     void kick() override {}
     int unreadCount() const override { return unread; }
     void setUnread(int n)
@@ -26,14 +26,14 @@ public:
     int unread = 0;
 };
 
-class SettableUpdates final : public UpdateService {
+class SettableUpdates final : public UpdatesPort {
 public:
     void check(bool) override { emit checkFinished(); }
-    UpdateStatus status() const override { return m_status; }
+    UpdateProgress status() const override { return m_status; }
     std::optional<QString> availableVersion() const override { return m_offered; }
     QString currentVersion() const override { return QStringLiteral("1.48.0"); }
     void installUpdate() override { ++installs; }
-    void set(UpdateStatus status, std::optional<QString> offered)
+    void set(UpdateProgress status, std::optional<QString> offered)
     {
         m_status = std::move(status);
         m_offered = std::move(offered);
@@ -42,7 +42,7 @@ public:
     int installs = 0;
 
 private:
-    UpdateStatus m_status;
+    UpdateProgress m_status;
     std::optional<QString> m_offered;
 };
 

@@ -19,7 +19,7 @@ struct AccountProfile {
 // What the app needs of the account service: who is signed in, signing out, the session the
 // service's clients use, and the sign-in link the browser hands back. The account code plugs in
 // behind this; until it does, the app runs signed out.
-class AccountService : public QObject {
+class AccountsPort : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -42,10 +42,10 @@ signals:
 
 // The app before any account code is wired: nobody signed in, nothing to sign out, links
 // answered with a note that sign-in isn't available yet.
-class SignedOutAccounts final : public AccountService {
+class SignedOutAccounts final : public AccountsPort {
     Q_OBJECT
 public:
-    using AccountService::AccountService;
+    using AccountsPort::AccountsPort;
     std::optional<AccountProfile> account() const override { return std::nullopt; }
     void signOut() override {}
     SessionSource& sessions() override { return m_sessions; }

@@ -1,11 +1,11 @@
-#include "app/services/UpdateService.h"
+#include "app/services/UpdatesPort.h"
 
 namespace corvantis {
 
 void NoUpdateFeed::check(bool)
 {
     // Finishes like a real check would: after the caller has gone back to the event loop.
-    QMetaObject::invokeMethod(this, &UpdateService::checkFinished, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &UpdatesPort::checkFinished, Qt::QueuedConnection);
 }
 
 QString NoUpdateFeed::currentVersion() const

@@ -4,26 +4,26 @@
 
 namespace corvantis {
 
-class AccountService;
+class AccountsPort;
 class ScheduleStore;
 
 // What start-up needs of the calls desk and the reminders desk: binding each to the store and
 // the account's session, then starting it (its folder watch and timers), once. Until the
 // desks are wired in, calls and reminders are not rung here; the stand-in does nothing.
-class DeskService : public QObject {
+class DeskPort : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    virtual void configure(ScheduleStore& store, AccountService& accounts) = 0;
+    virtual void configure(ScheduleStore& store, AccountsPort& accounts) = 0;
     // Runs once; later calls do nothing.
     virtual void start() = 0;
 };
 
-class IdleDesk final : public DeskService {
+class IdleDesk final : public DeskPort {
     Q_OBJECT
 public:
-    using DeskService::DeskService;
-    void configure(ScheduleStore&, AccountService&) override {}
+    using DeskPort::DeskPort;
+    void configure(ScheduleStore&, AccountsPort&) override {}
     void start() override {}
 };
 

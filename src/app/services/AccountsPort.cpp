@@ -1,4 +1,4 @@
-#include "app/services/AccountService.h"
+#include "app/services/AccountsPort.h"
 
 #include <QLoggingCategory>
 

@@ -6,18 +6,18 @@
 
 namespace corvantis {
 
-struct UpdateStatus {
+struct UpdateProgress {
     enum class Kind { idle, downloading, installing, failed };
     Kind kind = Kind::idle;
     double progress = 0; // downloading: 0 to 1
     QString message;     // failed: the sentence after "Update failed: "
-    friend bool operator==(const UpdateStatus&, const UpdateStatus&) = default;
+    friend bool operator==(const UpdateProgress&, const UpdateProgress&) = default;
 };
 
 // What the main window needs of the self-updater: checks of the update feed, the install
 // status, the newer version on offer and installing it. Until the updater is wired in there is
 // no feed: every check ends at once and nothing is ever on offer.
-class UpdateService : public QObject {
+class UpdatesPort : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
@@ -25,7 +25,7 @@ public:
     // Reads the feed and emits `checkFinished` when done, successful or not. With
     // `clearingFailure`, a successful read also clears a failed install status.
     virtual void check(bool clearingFailure) = 0;
-    virtual UpdateStatus status() const = 0;
+    virtual UpdateProgress status() const = 0;
     // The version offered when a newer release may be installed here; nothing otherwise.
     virtual std::optional<QString> availableVersion() const = 0;
     virtual QString currentVersion() const = 0;
@@ -36,12 +36,12 @@ signals:
     void changed();
 };
 
-class NoUpdateFeed final : public UpdateService {
+class NoUpdateFeed final : public UpdatesPort {
     Q_OBJECT
 public:
-    using UpdateService::UpdateService;
+    using UpdatesPort::UpdatesPort;
     void check(bool clearingFailure) override;
-    UpdateStatus status() const override { return {}; }
+    UpdateProgress status() const override { return {}; }
     std::optional<QString> availableVersion() const override { return std::nullopt; }
     QString currentVersion() const override;
     void installUpdate() override {}

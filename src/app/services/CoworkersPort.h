@@ -4,18 +4,18 @@
 
 namespace corvantis {
 
-class AccountService;
+class AccountsPort;
 class ScheduleStore;
 
 // What the app needs of the co-worker hand-off service: binding it to the account and the
 // store once (it then polls every 60 s and reads agents' hand-off requests every 5 s), a poll
 // now, and the count of unread hand-offs the Coworker row shows. Without the service: no
 // co-workers, nothing unread.
-class CoworkerService : public QObject {
+class CoworkersPort : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
-    virtual void configure(AccountService& accounts, ScheduleStore& store) = 0;
+    virtual void configure(AccountsPort& accounts, ScheduleStore& store) = 0;
     virtual void kick() = 0;
     virtual int unreadCount() const = 0;
 
@@ -23,11 +23,11 @@ signals:
     void unreadCountChanged();
 };
 
-class NoCoworkers final : public CoworkerService {
+class NoCoworkers final : public CoworkersPort {
     Q_OBJECT
 public:
-    using CoworkerService::CoworkerService;
-    void configure(AccountService&, ScheduleStore&) override {}
+    using CoworkersPort::CoworkersPort;
+    void configure(AccountsPort&, ScheduleStore&) override {}
     void kick() override {}
     int unreadCount() const override { return 0; }
 };
