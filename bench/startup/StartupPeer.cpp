@@ -13,11 +13,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Expose && watched->isWindowType() && static_cast<QWindow*>(watched)->isExposed()) {
-            QTimer::singleShot(0, [] {
+            QMetaObject::invokeMethod(qApp, [] {
                 std::fputs("painted\n", stdout);
                 std::fflush(stdout);
                 std::_Exit(0);
-            });
+            }, Qt::QueuedConnection);
         }
         return false;
     }

@@ -153,15 +153,18 @@ void CorvantisApp::launch(const QStringList& arguments)
     SceneryImage::preload(sceneryAt(Clock::current().now(), ColorScheme::shared().isDark()));
     if (!LaunchGate::played() && !DebugLaunch::isPresent(QStringLiteral("-cv-shot")))
         LaunchFrames::preload();
-    // The tray label comes first: it starts the store and the keys and carries its tasks.
-    labelAppeared();
-    // Then what the desktop does once the app has started: the main window comes up. Its
-    // first frame is drawn before the store's first read of the vault is taken in.
+    // The tray label comes first, then the main window. The work the label starts (the store,
+    // the keys, its tasks) waits for the window's first frame, so the window is on screen
+    // before the vault is read; without a window it waits a moment at most.
+    showLabel();
     launchingFinished();
+    if (auto* main = qobject_cast<MainWindow*>(WindowOpener::existingMainWindow()))
+        connect(main, &MainWindow::firstFrameShown, this, &CorvantisApp::labelAppeared, Qt::SingleShotConnection);
+    QTimer::singleShot(600, this, &CorvantisApp::labelAppeared);
     applyRequest(LaunchRequest::parse(arguments), true);
 }
 
-void CorvantisApp::labelAppeared()
+void CorvantisApp::showLabel()
 {
     m_hud = std::make_unique<MenubarHUD>(store());
     connect(m_hud.get(), &MenubarHUD::panelRequested, this, &CorvantisApp::openPanel);
@@ -179,6 +182,14 @@ void CorvantisApp::labelAppeared()
     if (m_factories.tray && !m_hud->show())
         qCInfo(lcApp) << "Corvantis: no tray on this desktop; the main window stays the way in";
     installOpener();
+}
+
+void CorvantisApp::labelAppeared()
+{
+    // Once: the first frame and the fallback both ask.
+    if (m_labelStarted)
+        return;
+    m_labelStarted = true;
     store().start();
     if (m_factories.hotKeys && !m_hotKeys) {
         m_hotKeys = std::make_unique<platform::GlobalHotKeys>([this] { store().goAround(); },

@@ -80,6 +80,7 @@ public:
     void openApp();
 
 private:
+    void showLabel();
     void labelAppeared();
     void launchingFinished();
     void installOpener();
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<platform::GlobalHotKeys> m_hotKeys;
     QPointer<PanelWindow> m_panel;
     QPointer<PreviewWindow> m_preview;
+    bool m_labelStarted = false;
 };
 
 } // namespace corvantis

@@ -29,11 +29,13 @@ protected:
     {
         if (event->type() == QEvent::Paint && watched->objectName().startsWith(QLatin1String(MainWindow::idPrefix))) {
             qApp->removeEventFilter(this);
-            QTimer::singleShot(0, qApp, [] {
+            // Posted, so it runs as soon as this paint has been put on screen, ahead of any
+            // timer that was due.
+            QMetaObject::invokeMethod(qApp, [] {
                 std::fputs("painted\n", stdout);
                 std::fflush(stdout);
                 std::_Exit(0);
-            });
+            }, Qt::QueuedConnection);
         }
         return false;
     }

@@ -53,11 +53,12 @@ TEST_F(CorvantisAppTest, LaunchShowsTheLabelThenOneMainWindowAndWiresEverythingO
     app = std::make_unique<CorvantisApp>(factories());
     app->launch({});
     ASSERT_TRUE(app->hud());
-    EXPECT_TRUE(app->store().started());
     EXPECT_TRUE(WindowOpener::shared().installed());
-    // The main window is up before the store has read the vault.
+    // The main window is up before the store starts reading the vault, which follows its
+    // first frame.
     EXPECT_EQ(mainWindows().size(), 1);
-    EXPECT_TRUE(app->store().rawTodoLines().isEmpty());
+    EXPECT_FALSE(app->store().started());
+    ASSERT_TRUE(waitFor([&] { return app->store().started(); }));
     ASSERT_TRUE(waitFor([&] { return journal.count("updates.check clearing") == 1 && journal.count("reminders.start") == 1; }));
     for (const char* once : {"calls.configure", "calls.start", "reminders.configure", "reminders.start", "sync.configure",
                              "coworkers.configure", "store.agents"})

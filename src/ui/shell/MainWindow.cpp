@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QWindow>
 
 namespace corvantis {
 
@@ -198,7 +200,12 @@ void MainWindow::runAppearanceSteps()
     else
         LaunchFrames::dropPreloaded();
     LaunchGate::setPlayed(true);
-    m_context.store.start();
+    // The store starts once this frame is on screen: its first read of the vault then fills a
+    // window that is already there instead of holding it back.
+    if (m_firstFrame)
+        m_context.store.start();
+    else
+        afterFirstFrame();
     consumeRoute();
     if (DebugLaunch::isPresent(QStringLiteral("-cv-popover")))
         emit previewRequested();
@@ -352,6 +359,47 @@ void MainWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
     measureSystemTop();
+}
+
+void MainWindow::afterFirstFrame()
+{
+    QWindow* handle = windowHandle();
+    if (handle && handle->isExposed()) {
+        // Already on screen (some platforms expose while showing): start right after this.
+        QTimer::singleShot(0, this, [this] {
+            if (m_firstFrame)
+                return;
+            m_firstFrame = true;
+            m_context.store.start();
+            emit firstFrameShown();
+        });
+        return;
+    }
+    if (handle)
+        handle->installEventFilter(this);
+    // A platform that never exposes the window (or takes long to) waits no more than this.
+    QTimer::singleShot(500, this, [this] {
+        if (!m_firstFrame) {
+            m_firstFrame = true;
+            m_context.store.start();
+            emit firstFrameShown();
+        }
+    });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() && !m_firstFrame) {
+        // The frame is drawn while the expose event is handled; start once it has been.
+        QTimer::singleShot(0, this, [this] {
+            if (m_firstFrame)
+                return;
+            m_firstFrame = true;
+            m_context.store.start();
+            emit firstFrameShown();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)

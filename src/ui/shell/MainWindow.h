@@ -56,12 +56,15 @@ signals:
     void appeared();
     // The launch asked for the panel preview window ("-cv-popover").
     void previewRequested();
+    // The window's first frame is on screen (or could not be, and the wait is over).
+    void firstFrameShown();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void runAppearanceSteps();
@@ -73,6 +76,7 @@ private:
     void refreshRail();
     void layoutOverlays();
     void measureSystemTop();
+    void afterFirstFrame();
 
     ShellContext m_context;
     SidebarTab m_selected;
@@ -86,6 +90,7 @@ private:
     QPointer<QWidget> m_sheet;
     int m_systemTop = 28;
     bool m_appearedOnce = false;
+    bool m_firstFrame = false;
 };
 
 } // namespace corvantis

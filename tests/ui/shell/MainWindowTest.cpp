@@ -90,7 +90,8 @@ TEST_F(MainWindowTest, StartsTheStoreAndShowsItsPlainState)
 {
     MainWindow& w = window();
     ScheduleStore& store = shellStore();
-    EXPECT_TRUE(store.started());
+    // Started once the window's first frame is on screen.
+    ASSERT_TRUE(waitFor([&] { return store.started(); }));
     ASSERT_TRUE(waitFor([&] { return !store.rawTodoLines().isEmpty(); }));
     auto* screen = qobject_cast<PlainStateScreen*>(w.currentScreen());
     ASSERT_TRUE(screen);
