@@ -1,9 +1,10 @@
 // links: corvantis_ledger
 // The block index on a generated 10,000-task todos.md and a three-year done.md: the first
-// import, a one-line edit folded, and the line diff against `git diff --no-index
+// import, a one-line edit folded, an app write staged (a completion, a move), and the line diff against `git diff --no-index
 // --diff-algorithm=myers` on the same pair of files. Ratios are printed after the run;
 // bench/ledger_ratio.sh runs it.
 #include "ledger/BlockDiff.h"
+#include "ledger/Blockify.h"
 #include "ledger/Ledger.h"
 #include "ledger/StoreLocation.h"
 
@@ -184,6 +185,60 @@ void BM_OneLineFold(benchmark::State& state, const QString& name)
     }
 }
 
+// The block a line opens, as the store names it when it stages a write.
+Target targetAt(const QStringList& lines, int line, FileKey file)
+{
+    const auto blocks = Blockify::blocks(lines, file == FileKey::done ? FileKind::done : FileKind::todos);
+    int ordinal = 0;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (blocks[i].headLineIndex <= line)
+            ordinal = int(i);
+    return Target{file, ordinal, blocks[size_t(ordinal)].lines.first()};
+}
+
+// Staging an app write against the rows the last fold kept: the completion of the pair's
+// edited line, or that line's block moved five places down.
+void BM_Stage(benchmark::State& state, const QString& name, bool move)
+{
+    const Pair& p = g_pairs[name];
+    // A folder of its own for every run: a ledger reopened on an index already holding the
+    // text would fold nothing, keep no rows, and stage against rows read back from SQLite.
+    static int runs = 0;
+    const QString where = g_dir->path() + QStringLiteral("/stage-%1-%2-%3").arg(name).arg(move).arg(runs++);
+    auto ledger = freshLedger(where);
+    ledger->fold(keyOf(name), p.before, ledger->tick(), Op::Origin::import, false);
+    const QStringList before = Blockify::lines(p.before);
+    const QStringList after = Blockify::lines(p.after);
+    int line = 0;
+    while (line < before.size() && before[line] == after[line])
+        ++line;
+    const Target target = targetAt(before, line, keyOf(name));
+    std::vector<Intent> intents;
+    QString willContain = p.after;
+    if (move) {
+        const auto blocks = Blockify::blocks(before, keyOf(name) == FileKey::done ? FileKind::done : FileKind::todos);
+        std::vector<RawBlock> order = blocks;
+        const RawBlock taken = order[size_t(target.ordinal)];
+        order.erase(order.begin() + target.ordinal);
+        order.insert(order.begin() + target.ordinal + 5, taken);
+        QStringList moved = before.mid(0, blocks.front().headLineIndex);
+        for (const RawBlock& b : order)
+            moved << b.lines << b.trailing;
+        willContain = moved.join(u'\n');
+        intents.push_back(intent::Move{target, target.ordinal + 5});
+    } else {
+        intents.push_back(intent::Complete{target, after[line], QStringLiteral("09:30")});
+    }
+    for (auto _ : state) {
+        const auto staged = ledger->stage(intents, keyOf(name), willContain);
+        if (!staged || staged->ops.empty()) {
+            state.SkipWithError("the write did not stage");
+            break;
+        }
+        benchmark::DoNotOptimize(staged->ops.data());
+    }
+}
+
 QStringList readLines(const QString& path)
 {
     QFile f(path);
@@ -243,6 +298,10 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)->MinTime(2.0);
         benchmark::RegisterBenchmark(("one_line_fold/" + f).toStdString().c_str(), BM_OneLineFold, f)
             ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+        benchmark::RegisterBenchmark(("stage_edit/" + f).toStdString().c_str(), BM_Stage, f, false)
+            ->Unit(benchmark::kMillisecond)->MinTime(1.0);
+        benchmark::RegisterBenchmark(("stage_move/" + f).toStdString().c_str(), BM_Stage, f, true)
+            ->Unit(benchmark::kMillisecond)->MinTime(1.0);
     }
     for (const QString& f : {QStringLiteral("todos"), QStringLiteral("done"), QStringLiteral("todos-scattered")}) {
         benchmark::RegisterBenchmark(("line_diff/" + f).toStdString().c_str(), BM_LineDiff, f)
@@ -264,6 +323,9 @@ int main(int argc, char** argv)
     };
     for (const QString& f : {QStringLiteral("todos"), QStringLiteral("done")})
         ratio("one_line_fold/" + f, "first_import/" + f, "<= 0.1");
+    for (const QString& f : {QStringLiteral("todos"), QStringLiteral("done")})
+        for (const char* kind : {"stage_edit/", "stage_move/"})
+            ratio(kind + f, "one_line_fold/" + f, "<= 1");
     for (const QString& f : {QStringLiteral("todos"), QStringLiteral("done"), QStringLiteral("todos-scattered")})
         ratio("line_diff/" + f, "git_diff/" + f, "<= 2");
     delete g_dir;

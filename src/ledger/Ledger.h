@@ -108,6 +108,18 @@ private:
                   const std::vector<BlockRow>& rows, const QString& stamp);
     qint64 readCounter(const QString& key);
 
+    // The steps of `stage`: the file's scope and stored digest; the live rows the write is
+    // diffed against (the kept rows, in order, with the cut of their text, else the rows read
+    // from the index); how many of the write's fresh ids bring back a tombstoned block.
+    struct StagingBase {
+        QString scope;
+        std::optional<QString> sha;
+    };
+    std::optional<StagingBase> stagingBase(const QString& fileID);
+    std::vector<BlockRow> rowsToStageAgainst(FileKey file, const std::optional<QString>& baseSHA,
+                                             const BlockDiff::Fold::Cut*& previousCut);
+    int resurrections(const QString& fileID, const QStringList& fresh);
+
     // Every row of a file (tombstones too) as the last fold stored them, so the next fold of a
     // changed text need not read them back. Valid only while the file's stored digest is the
     // one kept here and no other connection has written (PRAGMA data_version).

@@ -2,6 +2,7 @@
 
 #include "util/Clock.h"
 #include "util/DocSyncHash.h"
+#include "util/SharedFile.h"
 #include "ledger/LedgerSql.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QStringDecoder>
 
 #include <cerrno>
 #include <ftw.h>
@@ -76,21 +76,6 @@ QString preparedRoot(StoreMode mode, const std::optional<QString>& override)
     return root;
 }
 
-std::optional<QString> readUtf8(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return std::nullopt;
-    auto decoder = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
 bool somethingAt(const QString& path)
 {
     struct stat st {};
@@ -154,7 +139,7 @@ QString directory(const QString& vaultPath, StoreMode mode)
 
     const QString canonical = canonicalRoot(vaultPath);
     const QString marker = dir + QStringLiteral("/vault-path.txt");
-    if (readUtf8(marker) != canonical) {
+    if (SharedFile::readUtf8(marker) != canonical) {
         QSaveFile f(marker);
         if (f.open(QIODevice::WriteOnly)) {
             f.write(canonical.toUtf8());
@@ -197,7 +182,7 @@ void reapOrphans(const QString& keeping, StoreMode mode, const std::optional<QSt
         if (name == keeper)
             continue;
         const QString entry = root + u'/' + name;
-        const auto vault = readUtf8(entry + QStringLiteral("/vault-path.txt"));
+        const auto vault = SharedFile::readUtf8(entry + QStringLiteral("/vault-path.txt"));
         if (!vault)
             continue;
         if (somethingAt(*vault))

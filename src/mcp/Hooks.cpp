@@ -6,8 +6,8 @@
 #include "agentrecords/AgentLog.h"
 #include "agentrecords/ClosureHook.h"
 #include "util/Clock.h"
+#include "util/SharedFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -90,10 +90,10 @@ std::optional<QList<QByteArrayView>> arrayElements(QByteArrayView bytes)
 QList<AgentLog::Entry> sessionEntries(const QString& session)
 {
     QList<AgentLog::Entry> out;
-    QFile file(AgentLog::path());
-    if (!file.open(QIODevice::ReadOnly))
+    const SharedFile::ReadResult log = SharedFile::read(AgentLog::path());
+    if (!log.ok())
         return out;
-    const QByteArray bytes = file.readAll();
+    const QByteArray& bytes = log.bytes;
     const QByteArray needle = QJsonDocument(QJsonArray{session}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
     if (!bytes.contains(needle))
         return out;
@@ -148,9 +148,10 @@ int hookReply(int in, int out)
 {
     const QByteArray input = readAll(in);
     QStringList todoLines;
-    QFile file(values().todosPath);
-    if (file.open(QIODevice::ReadOnly))
-        todoLines = QString::fromUtf8(file.readAll()).split(u'\n');
+    // Read as the tools read it: a pipe in its place must not hold the agent's hook.
+    const SharedFile::ReadResult todos = SharedFile::read(values().todosPath);
+    if (todos.ok())
+        todoLines = QString::fromUtf8(todos.bytes).split(u'\n');
     const QDateTime now = Clock::current().now();
     const auto reply = ClosureHook::respond(input, todoLines, AgentLog::entries(), now,
                                             [](const AgentLog::Entry& entry) {

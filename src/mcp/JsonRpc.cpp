@@ -2,8 +2,10 @@
 
 #include "mcp/AgentBridge.h"
 #include "mcp/ServerValues.h"
+#include "mcp/RequestLines.h"
 #include "mcp/ToolCatalogue.h"
 #include "mcp/VaultAccess.h"
+#include "util/Text.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,6 +20,28 @@ namespace {
 bool isBlankByte(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+// Every text an agent passes reaches the documents, and the replies that quote them, as text a
+// document can hold.
+QJsonValue cleanedValue(const QJsonValue& value)
+{
+    if (value.isString())
+        return Text::storable(value.toString());
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue& item : value.toArray())
+            out.append(cleanedValue(item));
+        return out;
+    }
+    if (value.isObject()) {
+        QJsonObject out;
+        const QJsonObject in = value.toObject();
+        for (auto it = in.begin(); it != in.end(); ++it)
+            out.insert(it.key(), cleanedValue(it.value()));
+        return out;
+    }
+    return value;
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -99,7 +123,7 @@ void JsonRpc::handleMessage(const QJsonObject& message)
             sendError(id, -32602, QStringLiteral("Missing tool name"));
             return;
         }
-        const QJsonObject arguments = params.value(QLatin1String("arguments")).toObject();
+        const QJsonObject arguments = cleanedValue(params.value(QLatin1String("arguments")).toObject()).toObject();
         const ToolSpec* tool = findTool(nameValue.toString());
         if (!tool) {
             sendError(id, -32601, QStringLiteral("Unknown tool: ") + nameValue.toString());
@@ -148,7 +172,8 @@ void JsonRpc::send(QJsonObject message, const std::optional<QJsonValue>& id)
 int serve(int in, int out)
 {
     JsonRpc rpc([out](const QByteArray& line) { writeAll(out, line); });
-    QByteArray pending;
+    RequestLines lines;
+    const auto handle = [&rpc](QByteArrayView line) { rpc.handleLine(line); };
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(in, buffer, sizeof buffer);
@@ -159,23 +184,9 @@ int serve(int in, int out)
         }
         if (n == 0)
             break;
-        pending.append(buffer, n);
-        qsizetype start = 0;
-        for (qsizetype nl = pending.indexOf('\n', start); nl >= 0; nl = pending.indexOf('\n', start)) {
-            qsizetype end = nl;
-            if (end > start && pending[end - 1] == '\r')
-                --end;
-            rpc.handleLine(QByteArrayView(pending).sliced(start, end - start));
-            start = nl + 1;
-        }
-        pending.remove(0, start);
+        lines.feed(QByteArrayView(buffer, n), handle);
     }
-    // A last line without its line ending still counts as a line.
-    if (!pending.isEmpty()) {
-        if (pending.endsWith('\r'))
-            pending.chop(1);
-        rpc.handleLine(pending);
-    }
+    lines.finish(handle);
     return 0;
 }
 

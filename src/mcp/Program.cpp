@@ -5,6 +5,7 @@
 #include "mcp/JsonRpc.h"
 #include "mcp/ServerValues.h"
 #include "mcp/ToolCatalogue.h"
+#include "util/VaultWrite.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -43,6 +44,9 @@ int runProgram(int argc, char** argv)
         return runCallCommand(rest, argc > 0 ? QString::fromLocal8Bit(argv[0]) : QString());
     }
     tools();
+    // A writer killed mid-write (ours or the app's) leaves its hidden temporary file behind;
+    // opening the vault is the first chance to clear it.
+    VaultWrite::removeStaleTemporaries(values().schedulerDir);
     return serve(STDIN_FILENO, STDOUT_FILENO);
 }
 

@@ -2,42 +2,24 @@
 
 #include "mcp/ServerValues.h"
 #include "util/DateText.h"
+#include "util/SharedFile.h"
 #include "util/Text.h"
 #include "util/VaultLock.h"
 #include "util/VaultWrite.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QSaveFile>
-#include <QStringDecoder>
 
 namespace corvantis::mcp {
-namespace {
 
-std::optional<QString> decodeFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
-
-} // namespace
-
+// Documents are read as the app reads them: a pipe or device where a document should be is
+// unreadable, like a folder there, and never holds the server (and the vault lock) waiting.
 std::optional<QStringList> readLinesStrict(const QString& path)
 {
-    if (!QFileInfo::exists(path))
+    const SharedFile::ReadResult read = SharedFile::read(path);
+    if (read.missing())
         return QStringList();
-    const auto text = decodeFile(path);
+    const auto text = read.ok() ? Text::strictUtf8(read.bytes) : std::nullopt;
     if (!text)
         return std::nullopt;
     return Text::splitLines(*text);
@@ -45,12 +27,12 @@ std::optional<QStringList> readLinesStrict(const QString& path)
 
 std::optional<QString> readText(const QString& path)
 {
-    return decodeFile(path);
+    return SharedFile::readUtf8(path);
 }
 
 QStringList readLinesLenient(const QString& path)
 {
-    const auto text = decodeFile(path);
+    const auto text = SharedFile::readUtf8(path);
     return text ? Text::splitLines(*text) : QStringList();
 }
 
@@ -62,15 +44,6 @@ void ensureDir()
 std::optional<QString> writeLines(const QStringList& lines, const QString& path)
 {
     return VaultWrite::lines(lines, path).message();
-}
-
-bool writeText(const QString& text, const QString& path)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(text.toUtf8());
-    return file.commit();
 }
 
 QJsonObject textContent(const QString& text)

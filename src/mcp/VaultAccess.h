@@ -28,8 +28,6 @@ void ensureDir();
 // Joins the lines with "\n" and replaces the file atomically; nothing on success, otherwise the
 // sentence the tool replies with.
 std::optional<QString> writeLines(const QStringList& lines, const QString& path);
-// Replaces the file atomically with the text; false when it could not be written.
-bool writeText(const QString& text, const QString& path);
 
 // The MCP tool result holding one text.
 QJsonObject textContent(const QString& text);

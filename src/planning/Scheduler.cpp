@@ -2,6 +2,7 @@
 
 #include "planning/PlanningOrder.h"
 #include "records/Calibration.h"
+#include "records/CalibrationSummary.h"
 #include "records/DurationParser.h"
 #include "util/LocalTime.h"
 
@@ -136,7 +137,7 @@ QString rationaleSuffix(const TodoItem& task, qint64 effort, const MemoryContext
         const auto m = Calibration::multiplier(task.project, context.calibration, context.learned);
         parts.append(DurationParser::format(effort) + QStringLiteral(" effective (")
                      + DurationParser::format(task.effortMinutes) + QStringLiteral(" \u00D7 ")
-                     + QString::asprintf("%.1f", m.value) + u')');
+                     + Calibration::multiplierDigits(m.value) + u')');
     }
     if (parts.isEmpty())
         return {};

@@ -5,15 +5,21 @@
 
 namespace corvantis::Calibration {
 
-QString formatMultiplier(double multiplier)
+QString multiplierDigits(double multiplier)
 {
-    // to_chars rounds the exact binary value like printf's "%.1f" (1.25 gives 1.2) but never
-    // takes a decimal comma from the process locale.
+    // to_chars rounds the exact binary value like printf's "%.1f" but never takes a decimal
+    // comma from the process locale; Qt's own formatting rounds the shortest decimal form
+    // instead and writes 1.3 for 1.25.
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, multiplier, std::chars_format::fixed, 1);
     if (result.ec != std::errc())
-        return QStringLiteral("?") + QChar(0x00D7);
-    return QString::fromLatin1(buffer, result.ptr - buffer) + QChar(0x00D7);
+        return QStringLiteral("?");
+    return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+QString formatMultiplier(double multiplier)
+{
+    return multiplierDigits(multiplier) + QChar(0x00D7);
 }
 
 QString capitalized(const QString& name)

@@ -8,7 +8,10 @@
 
 namespace corvantis::Calibration {
 
-// "1.3×": one decimal with a point in every locale, then the multiplication sign.
+// "1.2": the one way a multiplier is written, one decimal with a point in every locale,
+// rounded from the exact binary value as printf's "%.1f" rounds it (1.25 gives 1.2).
+QString multiplierDigits(double multiplier);
+// "1.2×": the digits, then the multiplication sign.
 QString formatMultiplier(double multiplier);
 // A name's first character upper-cased, the rest as written.
 QString capitalized(const QString& name);

@@ -1,11 +1,13 @@
 #include "store/ScheduleStore.h"
 
 #include "planning/CalendarReader.h"
+#include "store/StarterFiles.h"
 #include "store/VaultFiles.h"
 #include "vault/TodoParser.h"
 #include "util/Clock.h"
 #include "agentrecords/McpEvents.h"
 #include "util/SupportPaths.h"
+#include "util/VaultWrite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +38,7 @@ ScheduleStore::ScheduleStore(Options options, QObject* parent) : QObject(parent)
     }
     m_calendar = m_options.calendar;
     m_now = Clock::current().now();
+    makeParts(*this);
 
     // 1. Where the vault is.
     const QString fromEnv =
@@ -105,9 +108,60 @@ void ScheduleStore::setMigrationNotice(const std::optional<MigrationNotice>& not
     assign(m_migrationNotice, notice, &ScheduleStore::migrationNoticeChanged);
 }
 
+void ScheduleStore::setLastGoAround(const std::optional<GoAroundSummary>& summary)
+{
+    assign(m_lastGoAround, summary, &ScheduleStore::lastGoAroundChanged);
+}
+
+DayReadouts::Day ScheduleStore::readoutDay() const
+{
+    return DayReadouts::Day{m_queue, m_admittedTodos, m_armedRepeats, m_context, m_doneLog, m_errorMessage,
+                            m_calendar, m_now};
+}
+
+int ScheduleStore::resolveLineIndex(const TodoItem& task, bool openOnly) const
+{
+    return writePath().resolveLineIndex(m_rawTodoLines, task, openOnly);
+}
+
+std::optional<Target> ScheduleStore::target(int line, const std::optional<QString>& name) const
+{
+    return WritePath::target(m_rawTodoLines, line, name);
+}
+
+// --- The parts ------------------------------------------------------------------------------
+
+void StoreOperations::makeParts(ScheduleStore& store)
+{
+    m_writePath = std::make_unique<WritePath>(store);
+    m_tasks = std::make_unique<TaskOperations>(store, *m_writePath);
+    m_board = std::make_unique<BoardMoves>(store, *m_writePath);
+    m_batches = std::make_unique<BatchOperations>(store, *m_writePath);
+    m_doneLogWriter = std::make_unique<DoneLogWriter>(store, *m_writePath);
+    m_memoryAndIdeas = std::make_unique<MemoryAndIdeas>(store, *m_writePath);
+}
+
+StoreOperations::~StoreOperations() = default;
+
+bool StoreOperations::editTask(const TodoItem& task, bool openOnly,
+                               const std::function<std::vector<Intent>(const QStringList&, int)>& intents,
+                               const std::function<bool(QStringList&, int)>& edit)
+{
+    WritePath::TaskChange change;
+    change.kinds = openOnly ? TaskLookup::open : TaskLookup::anyKind;
+    change.edit = edit;
+    change.intents = [&intents](const QStringList& before, const QStringList&, int at) { return intents(before, at); };
+    return m_writePath->changeTask(task, change);
+}
+
 QString ScheduleStore::notFoundNotice()
 {
     return QStringLiteral("couldn't find that task in your lists — the line may have been edited or removed");
+}
+
+QString ScheduleStore::ambiguousNotice()
+{
+    return QStringLiteral("couldn't tell which of your tasks that was — the list changed meanwhile, nothing was written");
 }
 
 QString ScheduleStore::todayString() const
@@ -168,7 +222,8 @@ void ScheduleStore::seedIfNeeded()
         const auto results = watcher->future().results();
         watcher->deleteLater();
         settleMigration(results.isEmpty() ? std::nullopt : results.first());
-        bootstrapSchedulerDirectory();
+        StarterFiles::bootstrap(m_schedulerDir, m_migrationHolds);
+        VaultWrite::removeStaleTemporaries(m_schedulerDir);
         m_seeded = true;
         emit seedFinished();
     });
@@ -193,43 +248,17 @@ void ScheduleStore::settleMigration(const std::optional<VaultMigration::Outcome>
 
 QString ScheduleStore::starterTodos()
 {
-    return QStringLiteral("# Todos\n\n"
-                          "- [ ] Welcome to Corvantis — try editing this list | project: Corvantis | effort: 5m\n"
-                          "- [ ] Open ~/scheduler/memory.md and set your projects + capacity | project: Corvantis | effort: 10m\n");
+    return StarterFiles::todos();
 }
 
 QString ScheduleStore::starterMemory()
 {
-    return QStringLiteral("# Memory\n\n## Projects\n- Corvantis | priority: 1\n\n## Settings\ndaily_capacity: 4h\n\n"
-                          "## Energy pattern\nBest focus 9am-12pm, lighter work afternoons, admin in the evening.\n\n"
-                          "## Current focus\nGetting set up with Corvantis.\n");
+    return StarterFiles::memory();
 }
 
 const QSet<QString>& ScheduleStore::starterTitles()
 {
-    static const QSet<QString> titles{QStringLiteral("Welcome to Corvantis — try editing this list"),
-                                      QStringLiteral("Open ~/scheduler/memory.md and set your projects + capacity")};
-    return titles;
-}
-
-void ScheduleStore::bootstrapSchedulerDirectory()
-{
-    // A vault folder that is a link belongs to whatever it points at; creating files through
-    // it could fill a cloud folder that is only half mounted.
-    if (QFileInfo(m_schedulerDir).isSymLink())
-        return;
-    if (!QFileInfo::exists(m_schedulerDir))
-        QDir().mkpath(m_schedulerDir);
-    const QList<std::pair<QString, QString>> documents{{QStringLiteral("todos.md"), starterTodos()},
-                                                       {QStringLiteral("memory.md"), starterMemory()},
-                                                       {QStringLiteral("done.md"), QString()},
-                                                       {QStringLiteral("ideas.md"), QStringLiteral("# Ideas\n")}};
-    for (const auto& [name, text] : documents) {
-        const QString path = documentPath(name);
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink() || m_migrationHolds.contains(name))
-            continue;
-        VaultFiles::write(path, text);
-    }
+    return StarterFiles::titles();
 }
 
 int ScheduleStore::clearStarterPlaceholders()
@@ -297,77 +326,6 @@ QList<std::pair<QString, qint64>> ScheduleStore::tripwires()
             {QStringLiteral("de-anchors"), m_ledger->count(MetaKey::foldDeanchor)},
             {QStringLiteral("header drift"), m_ledger->count(MetaKey::headerDenormalised)},
             {QStringLiteral("remote refused"), m_ledger->count(MetaKey::remoteRefused)}};
-}
-
-// --- Reaction to vault changes ----------------------------------------------------------------
-
-void ScheduleStore::setupFileWatcher()
-{
-    QStringList paths;
-    for (const char* name : {"todos.md", "memory.md", "ideas.md", "done.md", "briefing.md", "learned.md"})
-        paths.append(documentPath(QString::fromLatin1(name)));
-    QPointer<ScheduleStore> self(this);
-    m_fileWatcher = std::make_unique<FileWatcher>(
-        paths,
-        [self](bool selfWrite) {
-            // Hop through the event loop so the store never reacts inside the watcher's own call.
-            if (self)
-                QMetaObject::invokeMethod(
-                    self, [self, selfWrite] { if (self) self->handleVaultChange(selfWrite); }, Qt::QueuedConnection);
-        },
-        nullptr, FileWatcher::defaultDebounceMs, m_options.watcherPollMs);
-}
-
-void ScheduleStore::handleVaultChange(bool selfWrite)
-{
-    const QStringList before = m_rawTodoLines;
-    recompute();
-    if (syncKick)
-        syncKick();
-    if (!selfWrite) {
-        if (const auto summary = countAgentLines(before))
-            assign(m_agentWitness, summary, &ScheduleStore::agentWitnessChanged);
-        flashVaultActivity();
-        m_git->commitSoon(QStringLiteral("external edit (claude/mcp or manual)"));
-        if (m_mode != StoreMode::scratch) {
-            QStringList titles;
-            const auto events = McpEvents::consumeFresh(20.0, Clock::current().now(), m_options.eventsFile);
-            for (const McpEvents::Event& e : events) {
-                if (e.action == QStringLiteral("complete_task"))
-                    titles.append(e.title);
-            }
-            if (!titles.isEmpty())
-                m_neighbours->agentsCompleted(titles);
-        }
-    }
-    emit vaultChangeHandled(selfWrite);
-}
-
-std::optional<AgentWitnessSummary> ScheduleStore::countAgentLines(const QStringList& before) const
-{
-    const QDateTime at = Clock::current().now();
-    const QSet<QString> known = m_neighbours->witnessTitles(before);
-    AgentWitnessSummary summary{0, 0, at};
-    for (const QString& line : m_rawTodoLines) {
-        if (!m_neighbours->hasByToken(line))
-            continue;
-        const auto raw = TodoParser::rawTitle(line);
-        if (!raw || known.contains(raw->title))
-            continue;
-        if (raw->prefix == TodoParser::openPrefix)
-            ++summary.newOpen;
-        else if (raw->prefix == TodoParser::proposedPrefix)
-            ++summary.newProposed;
-    }
-    if (summary.newOpen + summary.newProposed < 1)
-        return std::nullopt;
-    return summary;
-}
-
-void ScheduleStore::flashVaultActivity()
-{
-    assign(m_vaultActivity, true, &ScheduleStore::vaultActivityChanged);
-    m_activityReset.start(); // a later change restarts the 2.5 s
 }
 
 } // namespace corvantis

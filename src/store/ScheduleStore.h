@@ -4,10 +4,14 @@
 #include "planning/Commitments.h"
 #include "planning/DayNotes.h"
 #include "planning/WeekLoad.h"
+#include "records/LearnedParser.h"
+#include "records/WorkHours.h"
+#include "store/DayReadouts.h"
 #include "store/FileWatcher.h"
 #include "store/GitService.h"
 #include "store/SidebarTab.h"
 #include "store/StoreNeighbours.h"
+#include "store/StoreOperations.h"
 #include "store/VaultMigration.h"
 #include "vault/DayQueue.h"
 #include "vault/DoneLog.h"
@@ -15,9 +19,6 @@
 #include "vault/MemoryContext.h"
 #include "vault/StoreMode.h"
 #include "vault/TodoItem.h"
-#include "records/TaskSteps.h"
-#include "records/LearnedParser.h"
-#include "records/WorkHours.h"
 
 #include <QFuture>
 #include <QHash>
@@ -55,14 +56,26 @@ struct ScheduleStoreOptions {
     bool openLedger = true;
 };
 
-
-// The app's one state object for the vault: it reads the documents, plans the day, performs
-// every app-side change of the documents through one guarded write path, watches the vault
-// and keeps its git history. Used on the thread that created it (the main thread) only.
-class ScheduleStore : public QObject {
+// The app's one state object for the vault. It reads the documents and plans the day from them
+// (the read pass), holds every reading the screens show as observable state (each property
+// notifies only when its value changes), watches the vault and keeps its git history, and is
+// the only code in the app that writes the vault's Markdown files. Screens and services talk to
+// the store alone; the operations they call (StoreOperations) are done by the store's parts,
+// each in its own header:
+//   WritePath        the guarded write path of todos.md and the vault lock all writers share
+//   TaskOperations   one task of todos.md: add, edit, tick, time, remove, answer an agent
+//   BoardMoves       reorders and section moves of the day board
+//   BatchOperations  many tasks in one write: the rest-of-day re-plan and the close-out
+//   DoneLogWriter    done.md: completions, day markers, call lines, reopening from the log
+//   MemoryAndIdeas   memory.md settings and projects, and ideas.md
+//   DayReadouts      readings of today derived from the state on every read
+// Used on the thread that created it (the main thread) only.
+class ScheduleStore : public QObject, public StoreOperations {
     Q_OBJECT
 public:
     using Options = ScheduleStoreOptions;
+    // A task's timer, not QObject's.
+    using StoreOperations::startTimer;
 
     struct MigrationNotice {
         QString message;
@@ -70,17 +83,15 @@ public:
         friend bool operator==(const MigrationNotice&, const MigrationNotice&) = default;
     };
 
-    // A todos.md edit, run once on the lines the operation saw and once more, at most, on the
-    // fresh lines of a file that changed underneath; false declines.
-    using Reapply = std::function<bool(QStringList&)>;
-
     explicit ScheduleStore(Options options = {}, QObject* parent = nullptr);
     ~ScheduleStore() override;
 
     // --- Lifecycle ---------------------------------------------------------------------------
+    // Brings the vault up once: seeding, agent hookup, first read pass, watcher, clock tick.
     void start();
     void seedIfNeeded();
     bool seeded() const { return m_seeded; }
+    // The read pass: re-reads every document and reassigns every reading below.
     void recompute();
     QList<std::pair<QString, qint64>> tripwires();
 
@@ -116,6 +127,8 @@ public:
     const std::optional<MigrationNotice>& migrationNotice() const { return m_migrationNotice; }
     void setMigrationNotice(const std::optional<MigrationNotice>& notice);
     bool noticedIndexFailure() const { return m_noticedIndexFailure; }
+    const std::optional<GoAroundSummary>& lastGoAround() const { return m_lastGoAround; }
+    void setLastGoAround(const std::optional<GoAroundSummary>& summary);
 
     const QString& schedulerDir() const { return m_schedulerDir; }
     StoreMode mode() const { return m_mode; }
@@ -127,6 +140,21 @@ public:
     std::function<void()> syncKick;
     std::function<void(const QUuid&)> onCollabTaskDone;
 
+    // Readings of today, derived on every read (DayReadouts).
+    DayReadouts::Day readoutDay() const;
+    Commitments::Flow todayFlow() const { return DayReadouts::todayFlow(readoutDay()); }
+    WeekLoad weekLoad() const { return DayReadouts::weekLoad(readoutDay()); }
+    bool cautionActive() const { return DayReadouts::cautionActive(readoutDay()); }
+    DayFit dayFit() const { return DayReadouts::dayFit(readoutDay()); }
+    int streakAfterClosing() const { return DayReadouts::streakAfterClosing(readoutDay()); }
+    std::optional<DayNote> dayNote() const { return DayReadouts::dayNote(readoutDay()); }
+    std::optional<DoneDay> todayDoneDay() const { return DayReadouts::todayDoneDay(readoutDay()); }
+    QList<TodoItem> staleCandidates() const { return DayReadouts::staleCandidates(readoutDay()); }
+
+    // Where a task stands in the store's lines, and the block an intent about a line names.
+    int resolveLineIndex(const TodoItem& task, bool openOnly) const;
+    std::optional<Target> target(int line, const std::optional<QString>& name = std::nullopt) const;
+
     // --- Starter files ----------------------------------------------------------------------
     static QString starterTodos();
     static QString starterMemory();
@@ -134,110 +162,10 @@ public:
     // Removes the untouched starter tasks from todos.md; how many were removed.
     int clearStarterPlaceholders();
 
-    // --- todos.md write path ----------------------------------------------------------------
-    // Adopts the file on disk (importing an outside change), finds nothing, changes nothing.
-    bool adoptFreshLines(const std::optional<QString>& name = std::nullopt);
-    // Writes `rawTodoLines` as todos.md through the compare-and-swap.
-    bool writeBack(const std::vector<Intent>& intents, const Reapply& reapply = {},
-                   const std::optional<QString>& batch = std::nullopt);
-    bool casPasses(const std::optional<QString>& key, const std::optional<QString>& disk) const;
-    int resolveLineIndex(const TodoItem& task, bool openOnly) const;
-    std::optional<Target> target(int line, const std::optional<QString>& name = std::nullopt) const;
-    static std::optional<int> blockOrdinal(int line, const QStringList& lines, FileKind kind);
-    static bool spliceBlock(QStringList& lines, int from, int to, bool downward);
-    static FieldMap timerFields(const QString& line);
-    void markSelfWrite();
-    // The shape every single-task operation shares: adopt, find, edit, mark, write, read.
-    // `edit` gets the lines and the task's line index; intents are built before the edit.
-    bool editTask(const TodoItem& task, bool openOnly,
-                  const std::function<std::vector<Intent>(const QStringList&, int)>& intents,
-                  const std::function<bool(QStringList&, int)>& edit);
-    // Appends a task line with its notes.
-    bool addTaskLine(const QString& raw, const QStringList& notes = {});
-    // Ticks a task off in todos.md and logs it in today's section of done.md.
-    bool completeTask(const TodoItem& task);
-
-    // --- done.md operations -----------------------------------------------------------------
-    void logCompletion(const TodoItem& task);
-    bool appendToToday(const QString& line, bool call);
-    void appendDayMarker(const QString& text);
-    void removeDoneEntry(const QString& title, const std::optional<QString>& at, const QString& day);
-    void uncomplete(const DoneEntry& entry, const QString& day);
-    void markPreflight();
-    bool logCall(const QString& line);
-
     static QString notFoundNotice();
-
-    // --- Operations the screens call ----------------------------------------------------------
-    // Tasks of todos.md. A task is found again by its remembered line index and exact title.
-    bool addTask(const QString& raw, const QStringList& notes = {});
-    void applyTaskEdit(const TodoItem& task, const QString& title, const QString& project, const QString& effort,
-                       const QString& deadline, const QString& deferUntil, std::optional<int> priority,
-                       const QString& repeatToken, const QStringList& notes, const QList<Attachment>& attachments,
-                       const std::optional<QString>& owner, const std::optional<QString>& remind);
-    void removeTask(const TodoItem& task);
-    void keepTask(const TodoItem& task);
-    bool setStep(const TodoItem& task, const TaskStep& step, bool done);
-    void startTimer(const TodoItem& task);
-    void pauseTimer(const TodoItem& task);
-    void uncompleteTask(const TodoItem& task);
-    void acceptProposal(const TodoItem& task);
-    void rejectProposal(const TodoItem& task);
-    void confirmRemoval(const TodoItem& task);
-    void declineRemoval(const TodoItem& task);
-    std::optional<TodoItem> openTask(const QString& title, const std::optional<QDateTime>& remindAt);
-    bool snoozeReminded(const QString& title, const std::optional<QDateTime>& remindAt, const QDateTime& until);
-    bool setReminder(const TodoItem& task, const std::optional<QDateTime>& at);
-    static QString stepNotFoundNotice();
-
-    // Board moves: a reorder within a planned section, or a move onto another section.
-    enum class Section { today, tomorrow, backlog };
-    std::optional<int> index(const QUuid& id, Section section) const;
-    void moveTask(const QUuid& id, int toIndex, Section section);
-    void moveTaskToSection(const QUuid& id, Section to);
-
-    // Many tasks in one write: the rest-of-day re-plan and the close-out of the day.
-    struct GoAroundSummary {
-        int kept = 0;
-        int diverted = 0;
-        friend bool operator==(const GoAroundSummary&, const GoAroundSummary&) = default;
-    };
-    enum class EndOfDayChoice { tomorrow, backlog, scrap };
-    void goAround();
-    void closeDay(const QHash<QUuid, EndOfDayChoice>& decisions);
-    const std::optional<GoAroundSummary>& lastGoAround() const { return m_lastGoAround; }
-    void setLastGoAround(const std::optional<GoAroundSummary>& summary);
-
-    // Readouts of today, recomputed on every read.
-    struct DayFit {
-        qint64 plannedMinutes = 0;
-        qint64 capacityMinutes = 0;
-        bool fits = true;
-        friend bool operator==(const DayFit&, const DayFit&) = default;
-    };
-    Commitments::Flow todayFlow() const;
-    WeekLoad weekLoad() const;
-    bool cautionActive() const;
-    DayFit dayFit() const;
-    int streakAfterClosing() const;
-    std::optional<DayNote> dayNote() const;
-    std::optional<DoneDay> todayDoneDay() const;
-    QList<TodoItem> staleCandidates() const;
-
-    // memory.md and ideas.md.
-    bool setProject(const QString& name, qint64 priority, const std::optional<QDate>& deadline);
-    void saveProjectIfNew(const QString& name);
-    bool removeProject(const QString& name);
-    bool setCapacity(qint64 minutes);
-    bool setReminderDigest(bool on);
-    bool setEnergy(const EnergyBlocks& blocks);
-    std::optional<Idea> addIdea(const QString& title, const QString& body);
-    bool updateIdea(const QString& id, const QString& title, const QString& body);
-    bool deleteIdea(const QString& id);
-    bool toggleIdeaPin(const QString& id);
-    bool promoteIdeaToTask(const Idea& idea, const std::optional<QString>& project, bool removeIdea);
-    bool demoteToIdea(const TodoItem& task);
-    // --- End of the operations the screens call -----------------------------------------------
+    // A task whose line moved while identical lines stand beside it, or whose line is gone while
+    // more than one line has its title, cannot be told apart: the store refuses.
+    static QString ambiguousNotice();
 
 signals:
     void queueChanged();
@@ -273,6 +201,15 @@ signals:
     void vaultChangeHandled(bool selfWrite);
 
 private:
+    // The parts change the state they own through the store.
+    friend class StoreOperations;
+    friend class WritePath;
+    friend class TaskOperations;
+    friend class BoardMoves;
+    friend class BatchOperations;
+    friend class DoneLogWriter;
+    friend class MemoryAndIdeas;
+
     template <typename T, typename Signal>
     void assign(T& field, const T& value, Signal signal)
     {
@@ -281,12 +218,13 @@ private:
         field = value;
         emit(this->*signal)();
     }
+    void setRawTodoLines(const QStringList& lines) { assign(m_rawTodoLines, lines, &ScheduleStore::rawTodoLinesChanged); }
+    void setIdeas(const QList<Idea>& ideas) { assign(m_ideas, ideas, &ScheduleStore::ideasChanged); }
 
     // Lifecycle and seeding.
     void noteIndexUnavailable(const LedgerFault& fault);
     void noteDrift(FileKey file);
     void settleMigration(const std::optional<VaultMigration::Outcome>& outcome);
-    void bootstrapSchedulerDirectory();
     void finishStart();
     void tick();
 
@@ -294,31 +232,6 @@ private:
     QString where() const;
     void readFailure(const QString& error);
     void importAfterRead(const QString& todos);
-    std::optional<QString> readBriefing() const;
-    QStringList todayDoneTitles() const;
-    int computeCompletedToday() const;
-    QList<DoneDay> parseDoneLog() const;
-    QList<Idea> readIdeas();
-
-public:
-    static QList<Idea> rekeyDuplicateIDs(const QList<Idea>& ideas);
-    static QList<Idea> sortIdeas(QList<Idea> ideas);
-
-private:
-    // Write path.
-    bool writeBackLocked(const std::vector<Intent>& intents, const Reapply& reapply,
-                         const std::optional<QString>& batch);
-    void foldImport(FileKey file, const QString& text);
-    // The frame every done.md writer runs: read and import, edit, compare, stage, write, commit.
-    struct DoneEdit {
-        bool proceed = true;        // false: stop without writing (and without a notice)
-        bool result = false;        // the answer when not proceeding
-        std::optional<int> line;    // the line whose block the intent names
-        std::optional<int> ordinal; // an ordinal known up front (removal)
-        std::function<Intent(int ordinal)> intent;
-    };
-    bool doneFrame(bool createWhenMissing, const QString& unreadableNotice, const QString& writeNotice,
-                   const std::function<DoneEdit(QStringList&)>& edit);
 
     // Reaction to vault changes.
     void setupFileWatcher();
@@ -377,21 +290,8 @@ private:
     bool m_vaultSettling = false;
     std::optional<MigrationNotice> m_migrationNotice;
     bool m_noticedIndexFailure = false;
-    QHash<QString, QString> m_lastKnownBytes;
-    QSet<QString> m_lastReadIdeaIDs;
-    int m_writeDepth = 0;
-
-    // Operations the screens call: their private helpers and state.
-    void deleteAttachmentFileIfUnreferenced(const Attachment& attachment);
-    bool mutateMany(const QList<TodoItem>& items,
-                    const std::function<std::vector<Intent>(TodoItem&, QStringList&)>& edit);
-    bool editMemory(const std::function<void(QStringList&)>& edit);
-    bool writeIdeas(const QList<Idea>& ideas);
-    qint64 calibratedMinutes(const TodoItem& task) const;
-    qint64 minutesDoneToday() const;
-    QList<Commitments::Interval> busyNow(const QDateTime& now) const;
-    bool cautionTest(const QDateTime& now, qint64 planned, qint64 done) const;
     std::optional<GoAroundSummary> m_lastGoAround;
+
 };
 
 } // namespace corvantis

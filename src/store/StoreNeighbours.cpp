@@ -43,6 +43,14 @@ QList<QUuid> StoreNeighbours::newlyCompletedCollabIDs(const QStringList& before,
     return done;
 }
 
+void StoreNeighbours::announceAgentCompletions(const QStringList& titles)
+{
+    if (titles.isEmpty())
+        return;
+    emit scanCue();
+    agentsCompleted(titles);
+}
+
 QSet<QString> StoreNeighbours::witnessTitles(const QStringList& lines) const
 {
     QSet<QString> titles;

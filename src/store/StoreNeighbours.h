@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -23,9 +24,11 @@ struct AgentWitnessSummary {
 // reminders desk, the co-worker bridge, the agent-witness rules, notifications and the sound
 // cue. The app shell hands the store the real ones; the defaults here keep a store without
 // them working (nothing registered, reminders kept for whoever asks, no sound).
-class StoreNeighbours {
+class StoreNeighbours : public QObject {
+    Q_OBJECT
 public:
-    virtual ~StoreNeighbours() = default;
+    explicit StoreNeighbours(QObject* parent = nullptr) : QObject(parent) {}
+    ~StoreNeighbours() override = default;
 
     // Writes or refreshes the MCP server entry in the agents' configuration files.
     virtual void ensureAgentsRegistered() {}
@@ -38,8 +41,17 @@ public:
     virtual QSet<QString> witnessTitles(const QStringList& lines) const;
     // Whether a line carries an agent's "by:" token.
     virtual bool hasByToken(const QString& line) const;
-    // Announces tasks an agent completed: one sound cue, one notification per title.
+    // Announces tasks an agent completed: one notification per title (the cue is scanCue).
     virtual void agentsCompleted(const QStringList& titles) { (void)titles; }
+
+    // What the store does when an outside change brings tasks agents completed: the scan cue
+    // once, then the notifications.
+    void announceAgentCompletions(const QStringList& titles);
+
+signals:
+    // Something agents did arrived: the app shell plays the scan cue (which keeps silent when
+    // sound is off). Once per change, however many tasks it brought.
+    void scanCue();
 
 private:
     QList<PlannedReminder> m_planned;

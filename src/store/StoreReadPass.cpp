@@ -3,19 +3,85 @@
 #include "planning/CalendarReader.h"
 #include "planning/Scheduler.h"
 #include "store/VaultFiles.h"
-#include "vault/IdeasParser.h"
 #include "vault/Repeat.h"
 #include "vault/TodoParser.h"
 #include "util/Clock.h"
 #include "records/DoneEntryIdentity.h"
-#include "records/IdeaHeader.h"
 #include "records/ReminderSet.h"
 #include "util/Text.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 
 namespace corvantis {
+namespace {
+
+std::optional<QString> readBriefing(const QString& dir, const QString& today)
+{
+    const auto text = VaultFiles::text(dir + QStringLiteral("/briefing.md"));
+    if (!text)
+        return std::nullopt;
+    const QStringList lines = Text::splitLines(*text);
+    if (lines.isEmpty() || !lines.first().startsWith(QStringLiteral("# Briefing")) || !lines.first().contains(today))
+        return std::nullopt;
+    const QString body = Text::joinLines(lines.mid(1)).trimmed();
+    if (body.isEmpty())
+        return std::nullopt;
+    return body;
+}
+
+// The ticked-off task lines that today's done entries stand for: one line per entry, the line
+// whose project and effort match the entry's before any other of its title, so old ticked
+// lines of a title done again today count once, not once each.
+QList<TodoItem> doneTodayLines(const QList<TodoItem>& all, const std::optional<QString>& done, const QString& today)
+{
+    if (!done)
+        return {};
+    QSet<qsizetype> taken;
+    for (const QString& entry : DoneEntryIdentity::entries(today, Text::splitLines(*done))) {
+        const QList<TodoItem> parsed = TodoParser::parseAll({Text::trimmed(entry)});
+        if (parsed.isEmpty())
+            continue;
+        const TodoItem& logged = parsed.first();
+        qsizetype best = -1;
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            const TodoItem& item = all[i];
+            if (!item.isCompleted || item.title != logged.title || taken.contains(i))
+                continue;
+            if (item.project == logged.project && item.effortMinutes == logged.effortMinutes) {
+                best = i;
+                break;
+            }
+            if (best < 0)
+                best = i;
+        }
+        if (best >= 0)
+            taken.insert(best);
+    }
+    QList<TodoItem> lines;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (taken.contains(i))
+            lines.append(all[i]);
+    }
+    return lines;
+}
+
+int completedToday(const std::optional<QString>& done, const QString& today)
+{
+    if (!done)
+        return 0;
+    return int(DoneEntryIdentity::entries(today, Text::splitLines(*done)).size());
+}
+
+QList<DoneDay> parseDoneLog(const std::optional<QString>& done)
+{
+    if (!done)
+        return {};
+    return DoneLogParser::newestFirst(DoneLogParser::parse(*done));
+}
+
+} // namespace
 
 QString ScheduleStore::where() const
 {
@@ -48,13 +114,13 @@ void ScheduleStore::recompute()
     if (!todosRead.text)
         return readFailure(todosRead.error);
     QString text = *todosRead.text;
-    m_lastKnownBytes.insert(QString(), text);
+    writePath().remember(QString(), text);
     QStringList lines = Text::splitLines(text);
 
     if (const auto rearmed = Repeat::reconcile(lines, now)) {
-        assign(m_rawTodoLines, *rearmed, &ScheduleStore::rawTodoLinesChanged);
-        markSelfWrite();
-        if (writeBack({})) {
+        setRawTodoLines(*rearmed);
+        writePath().markSelfWrite();
+        if (writePath().writeBack({})) {
             lines = *rearmed;
             text = Text::joinLines(lines);
         }
@@ -100,25 +166,22 @@ void ScheduleStore::recompute()
     DayQueue planned = Scheduler::schedule(open, m_context, now);
     assign(m_proposals, TodoParser::proposals(m_rawTodoLines), &ScheduleStore::proposalsChanged);
     assign(m_removalRequests, removals, &ScheduleStore::removalRequestsChanged);
-    assign(m_briefing, readBriefing(), &ScheduleStore::briefingChanged);
+    assign(m_briefing, readBriefing(m_schedulerDir, todayString()), &ScheduleStore::briefingChanged);
 
-    const QStringList doneTitles = todayDoneTitles();
-    planned.completedToday.clear();
-    for (const TodoItem& item : all) {
-        if (item.isCompleted && doneTitles.contains(item.title))
-            planned.completedToday.append(item);
-    }
+    const QString today = todayString();
+    const std::optional<QString> doneNow = VaultFiles::text(documentPath(QStringLiteral("done.md")));
+    planned.completedToday = doneTodayLines(all, doneNow, today);
     m_queue = planned;
     emit queueChanged(); // the one property that always notifies
 
-    const int count = computeCompletedToday();
+    const int count = completedToday(doneNow, today);
     assign(m_completedTodayCount, count, &ScheduleStore::completedTodayCountChanged);
     assign(m_totalTodayCount, count + int(m_queue.today.size()), &ScheduleStore::totalTodayCountChanged);
-    assign(m_doneLog, parseDoneLog(), &ScheduleStore::doneLogChanged);
+    assign(m_doneLog, parseDoneLog(doneNow), &ScheduleStore::doneLogChanged);
     const auto learnedText = VaultFiles::text(documentPath(QStringLiteral("learned.md")));
     assign(m_learned, learnedText ? LearnedParser::parse(*learnedText) : QList<LearnedDay>{},
            &ScheduleStore::learnedChanged);
-    assign(m_ideas, readIdeas(), &ScheduleStore::ideasChanged);
+    assign(m_ideas, memoryAndIdeas().readIdeas(), &ScheduleStore::ideasChanged);
 
     const auto doneAgain = VaultFiles::text(documentPath(QStringLiteral("done.md")));
     const QStringList doneLines = doneAgain ? Text::splitLines(*doneAgain) : QStringList{};
@@ -156,98 +219,6 @@ void ScheduleStore::importAfterRead(const QString& todos)
     m_ledger->registerFile(FileKey::done);
     if (m_ledger->fold(FileKey::done, *done, m_ledger->tick(), Op::Origin::import, false).drift)
         noteDrift(FileKey::done);
-}
-
-std::optional<QString> ScheduleStore::readBriefing() const
-{
-    const auto text = VaultFiles::text(documentPath(QStringLiteral("briefing.md")));
-    if (!text)
-        return std::nullopt;
-    const QStringList lines = Text::splitLines(*text);
-    if (lines.isEmpty() || !lines.first().startsWith(QStringLiteral("# Briefing"))
-        || !lines.first().contains(todayString()))
-        return std::nullopt;
-    const QString body = Text::joinLines(lines.mid(1)).trimmed();
-    if (body.isEmpty())
-        return std::nullopt;
-    return body;
-}
-
-QStringList ScheduleStore::todayDoneTitles() const
-{
-    const auto text = VaultFiles::text(documentPath(QStringLiteral("done.md")));
-    if (!text)
-        return {};
-    QStringList titles;
-    for (const QString& entry : DoneEntryIdentity::entries(todayString(), Text::splitLines(*text))) {
-        const QString rest = entry.mid(6);
-        const QStringList pieces = rest.split(u'|', Qt::SkipEmptyParts);
-        titles.append(pieces.isEmpty() ? rest : Text::trimmed(pieces.first()));
-    }
-    return titles;
-}
-
-int ScheduleStore::computeCompletedToday() const
-{
-    const auto text = VaultFiles::text(documentPath(QStringLiteral("done.md")));
-    if (!text)
-        return 0;
-    return int(DoneEntryIdentity::entries(todayString(), Text::splitLines(*text)).size());
-}
-
-QList<DoneDay> ScheduleStore::parseDoneLog() const
-{
-    const auto text = VaultFiles::text(documentPath(QStringLiteral("done.md")));
-    if (!text)
-        return {};
-    return DoneLogParser::newestFirst(DoneLogParser::parse(*text));
-}
-
-QList<Idea> ScheduleStore::readIdeas()
-{
-    const auto text = VaultFiles::text(documentPath(QStringLiteral("ideas.md")));
-    if (!text) {
-        m_lastReadIdeaIDs.clear();
-        return {};
-    }
-    const QList<Idea> ideas = rekeyDuplicateIDs(IdeasParser::document(*text).entries());
-    m_lastReadIdeaIDs.clear();
-    for (const Idea& idea : ideas)
-        m_lastReadIdeaIDs.insert(idea.id);
-    return sortIdeas(ideas);
-}
-
-QList<Idea> ScheduleStore::rekeyDuplicateIDs(const QList<Idea>& ideas)
-{
-    QSet<QString> seen;
-    QList<Idea> out;
-    out.reserve(ideas.size());
-    for (Idea idea : ideas) {
-        if (idea.id.isEmpty() || seen.contains(idea.id)) {
-            for (qint64 salt = 1;; ++salt) {
-                const QString id = IdeaHeader::derivedID(idea.title, idea.body, salt);
-                if (!seen.contains(id)) {
-                    idea.id = id;
-                    break;
-                }
-            }
-        }
-        seen.insert(idea.id);
-        out.append(idea);
-    }
-    return out;
-}
-
-QList<Idea> ScheduleStore::sortIdeas(QList<Idea> ideas)
-{
-    std::stable_sort(ideas.begin(), ideas.end(), [](const Idea& a, const Idea& b) {
-        if (a.pinned != b.pinned)
-            return a.pinned;
-        if (a.createdAt != b.createdAt)
-            return a.createdAt > b.createdAt;
-        return a.id > b.id;
-    });
-    return ideas;
 }
 
 } // namespace corvantis

@@ -16,8 +16,8 @@ struct Read {
     std::optional<QString> text;
     QString error; // the system's description when `text` is empty
 };
-// The whole file decoded as UTF-8; a missing file, a read error and bytes that are not UTF-8
-// all give no text.
+// The whole file decoded as UTF-8; a missing file, a read error, something other than a regular
+// file (a pipe is never waited on) and bytes that are not UTF-8 all give no text.
 Read read(const QString& path);
 inline std::optional<QString> text(const QString& path) { return read(path).text; }
 

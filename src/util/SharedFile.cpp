@@ -1,5 +1,7 @@
 #include "util/SharedFile.h"
 
+#include "util/Text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,16 +49,58 @@ bool writeAll(int fd, const QByteArray& bytes)
 
 ReadResult read(const QString& path)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ReadResult r;
-        r.status = f.exists() ? ReadResult::Status::unreadable : ReadResult::Status::missing;
+    ReadResult r;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0) {
+        r.status = errno == ENOENT || errno == ENOTDIR ? ReadResult::Status::missing : ReadResult::Status::unreadable;
+        r.error = describe(errno);
         return r;
     }
-    ReadResult r;
-    r.bytes = f.readAll();
-    r.status = f.error() == QFileDevice::NoError ? ReadResult::Status::read : ReadResult::Status::unreadable;
+    r.status = ReadResult::Status::unreadable;
+    // Looked at before opening, and what was opened again after: a pipe put there in between
+    // would otherwise hold the reader until someone writes to it.
+    if (!S_ISREG(st.st_mode)) {
+        r.error = S_ISDIR(st.st_mode) ? describe(EISDIR) : QStringLiteral("Not a regular file");
+        return r;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        r.status = errno == ENOENT ? ReadResult::Status::missing : ReadResult::Status::unreadable;
+        r.error = describe(errno);
+        return r;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        r.error = QStringLiteral("Not a regular file");
+        ::close(fd);
+        return r;
+    }
+    QByteArray bytes;
+    bytes.reserve(qsizetype(st.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            r.error = describe(errno);
+            ::close(fd);
+            return r;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    r.status = ReadResult::Status::read;
+    r.bytes = std::move(bytes);
     return r;
+}
+
+std::optional<QString> readUtf8(const QString& path)
+{
+    const ReadResult r = read(path);
+    return r.ok() ? Text::strictUtf8(r.bytes) : std::nullopt;
 }
 
 bool ensureFolder(const QString& path, QString* error)
@@ -120,23 +164,28 @@ bool replace(const QString& path, const QByteArray& bytes, QString* error)
     return true;
 }
 
+bool lockDescriptor(int fd, int waitMs)
+{
+    constexpr int stepMs = 5;
+    for (int waited = 0;; waited += stepMs) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= waitMs)
+            return false;
+        QThread::msleep(stepMs);
+    }
+}
+
 Lock::Lock(const QString& lockPath, int waitMs)
 {
     const QByteArray p = QFile::encodeName(lockPath);
     const int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    constexpr int stepMs = 5;
-    for (int waited = 0;; waited += stepMs) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            m_fd = fd;
-            return;
-        }
-        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= waitMs)
-            break;
-        QThread::msleep(stepMs);
-    }
-    ::close(fd);
+    if (lockDescriptor(fd, waitMs))
+        m_fd = fd;
+    else
+        ::close(fd);
 }
 
 Lock::~Lock()

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 // Small files that several processes of the two programs read and replace. A reader sees
 // either the old or the new content, never part of one, and a crash halfway leaves the old
@@ -12,12 +13,17 @@ struct ReadResult {
     enum class Status { missing, read, unreadable };
     Status status = Status::missing;
     QByteArray bytes;
+    QString error; // the system's description, for `unreadable`
 
     bool missing() const { return status == Status::missing; }
     bool ok() const { return status == Status::read; }
 };
 
+// The whole file. Only a plain file is read: a pipe, device or folder standing where the file
+// should be is unreadable, and opening it never waits for a writer at the other end.
 ReadResult read(const QString& path);
+// The same, decoded as strict UTF-8: nothing when missing, unreadable or not UTF-8.
+std::optional<QString> readUtf8(const QString& path);
 
 // Creates the folder and any missing parents, each new one 0700.
 bool ensureFolder(const QString& path, QString* error = nullptr);
@@ -32,6 +38,11 @@ bool replace(const QString& path, const QByteArray& bytes, QString* error = null
 // so operations that must never fail still complete. The default is generous because going
 // ahead unlocked can drop another process's append (a pending hand-off, a log entry): a
 // busy machine with many agents can keep the lock queued for seconds.
+// Takes an exclusive advisory lock (flock) on an open descriptor, trying again for at most
+// `waitMs`; whether it was taken. When not, errno says why: EWOULDBLOCK while another holder
+// kept it, anything else when the file system cannot lock this descriptor at all.
+bool lockDescriptor(int fd, int waitMs);
+
 class Lock {
 public:
     static constexpr int defaultWaitMs = 10000;

@@ -1,5 +1,7 @@
 #include "util/Text.h"
 
+#include <QStringDecoder>
+
 namespace corvantis::Text {
 
 bool isBlank(QChar c)
@@ -92,7 +94,7 @@ QString singleLine(QStringView s)
     out.reserve(s.size());
     for (qsizetype i = 0; i < s.size(); ++i) {
         const QChar c = s[i];
-        if (isLineBreak(c)) {
+        if (isLineBreak(c) || c.unicode() == 0) {
             out.append(u' ');
             if (c == u'\r' && i + 1 < s.size() && s[i + 1] == u'\n')
                 ++i;
@@ -101,6 +103,35 @@ QString singleLine(QStringView s)
         }
     }
     return out;
+}
+
+QString storable(QStringView s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (c.unicode() == 0) {
+            out.append(u' ');
+        } else if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+            out.append(c);
+            out.append(s[++i]);
+        } else if (c.isSurrogate()) {
+            out.append(QChar(QChar::ReplacementCharacter));
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+std::optional<QString> strictUtf8(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
 }
 
 QString tokenValue(QStringView s)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <optional>
 
 // The few text rules every document reader and editor shares. "Blanks" are horizontal white
 // space only (tab and the Unicode space separators); line breaks are a separate set.
@@ -30,9 +32,17 @@ QString joinLines(const QStringList& lines);
 QString lower(QStringView s);
 
 // Outside text (agents, co-workers, sync, editors) must never forge a line or a token:
-// any line break becomes a blank...
+// any line break, and a NUL, becomes a blank...
 QString singleLine(QStringView s);
 // ...and inside a token value "|" also becomes "/".
 QString tokenValue(QStringView s);
+
+// Outside text as a document can hold it, line breaks kept: a NUL becomes a blank (it would
+// make the document binary to git and cut it short for C readers), and half of a surrogate
+// pair, which UTF-8 cannot encode, becomes U+FFFD, so what is echoed is what is written.
+QString storable(QStringView s);
+
+// The bytes as UTF-8 text; nothing when they are not valid UTF-8.
+std::optional<QString> strictUtf8(QByteArrayView bytes);
 
 } // namespace corvantis::Text

@@ -30,8 +30,12 @@ struct Result {
 
 // Writes the lines joined by "\n" (no final break added) as UTF-8 to the absolute path. The
 // folder must exist. A symbolic link is followed and its target replaced, keeping the link and
-// the target's permissions.
+// the target's permissions. After a write, stale temporary files in the folder are removed.
 Result lines(const QStringList& lines, const QString& path);
+
+// Removes the hidden temporary files that writes of the vault's documents left behind when
+// their writer died (".todos.md.1a2b3c.tmp"), only those no live writer holds; how many.
+int removeStaleTemporaries(const QString& folder);
 
 } // namespace VaultWrite
 

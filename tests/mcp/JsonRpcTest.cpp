@@ -2,6 +2,7 @@
 
 #include "mcp/JsonRpc.h"
 #include "mcp/ToolCatalogue.h"
+#include "support/TestEnvironment.h"
 
 #include <QJsonDocument>
 
@@ -136,6 +137,23 @@ TEST_F(JsonRpcTest, CatalogueListsTheToolsInOrderWithTheirSchemas)
               "Where to find it, 200 characters or fewer (\"Stripe login tab in Safari\"). Shows on the lock screen");
     EXPECT_EQ(list[16].toObject().value("description").toString().left(60),
               "Set or clear when Corvantis reminds the person about an EXIS");
+}
+
+// Text arguments reach the files only as text a line can hold: a NUL becomes a blank, as line
+// breaks do, and half of a surrogate pair is replaced. The reply quotes what was written.
+TEST_F(JsonRpcTest, ArgumentsAreCleanTextAndTheReplyQuotesWhatWasWritten)
+{
+    const QJsonObject r = one(R"({"id":1,"method":"tools/call","params":{"name":"add_task","arguments":)"
+                              R"({"title":"pay\u0000rent \ud800 now","project":"h\u0000me","notes":["a\u0000b","\udc01"]}}})");
+    const QString reply = text(r.value("result").toObject());
+    const QByteArray written = corvantis::test::readFile(vault("todos.md"));
+    EXPECT_FALSE(written.contains('\0'));
+    const QStringList lines = QString::fromUtf8(written).split(u'\n');
+    ASSERT_EQ(lines.size(), 5) << written.constData();
+    EXPECT_TRUE(lines[2].startsWith(QString::fromUtf8("- [ ] pay rent \uFFFD now | project: h me | by: "))) << lines[2].toStdString();
+    EXPECT_EQ(lines[3], "  a b");
+    EXPECT_EQ(lines[4], QString::fromUtf8("  \uFFFD"));
+    EXPECT_EQ(reply, "Added: " + lines[2] + " (2 notes)");
 }
 
 } // namespace

@@ -48,12 +48,38 @@ TEST_F(ServerPipeTest, MalformedLinesGetNoReplyAndTheServerGoesOn)
     EXPECT_EQ(text(last.value("result").toObject()), "No task matching \"x\" found");
 }
 
+// A request line past the reader's cap is dropped as unparsable, without a reply, however
+// well formed it is; the requests after it are answered.
+TEST_F(ServerPipeTest, ALineTooLongToReadIsDroppedAndTheNextIsAnswered)
+{
+    QByteArray huge = "{\"id\":1,\"method\":\"tools/list\",\"params\":{\"pad\":\"";
+    huge += QByteArray(40 * 1024 * 1024, 'x');
+    huge += "\"}}\n";
+    const ProcessRun r = runServer(home(), {}, huge + "{\"id\":2,\"method\":\"tools/list\"}\n" + huge.left(100));
+    EXPECT_EQ(r.status, 0);
+    const QList<QByteArray> lines = r.out.split('\n');
+    ASSERT_EQ(lines.size(), 2) << r.out.left(200).constData();
+    EXPECT_EQ(QJsonDocument::fromJson(lines[0]).object().value("id"), QJsonValue(2));
+}
+
 TEST_F(ServerPipeTest, EndOfInputEndsQuietly)
 {
     const ProcessRun r = runServer(home(), {}, QByteArray());
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.isEmpty());
+}
+
+TEST_F(ServerPipeTest, StartingClearsStaleTemporariesOfOurWritesFromTheVault)
+{
+    ASSERT_TRUE(QDir().mkpath(home() + "/scheduler"));
+    for (const char* name : {"/scheduler/.todos.md.7f3a.tmp", "/scheduler/.done.md.1.tmp", "/scheduler/.todos.md.tmp"}) {
+        QFile f(home() + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const ProcessRun r = runServer(home(), {}, QByteArray());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(QDir(home() + "/scheduler").entryList(QDir::Files | QDir::Hidden), QStringList{".todos.md.tmp"});
 }
 
 TEST_F(ServerPipeTest, AnotherVaultInTheEnvironmentIsIgnored)

@@ -1,5 +1,7 @@
 #include "planning/Scheduler.h"
 
+#include "records/CalibrationSummary.h"
+
 #include "QtPrinters.h"
 #include "support/TestEnvironment.h"
 #include "vault/TodoParser.h"
@@ -125,6 +127,25 @@ TEST(Scheduler, CalibratedEffortsAndFullRationale)
         "today \u2014 fits 2h 30m/4h \u00B7 1h effective (40m \u00D7 1.5) \u00B7 deep block",
         "today \u2014 fits 2h 46m/4h \u00B7 16m effective (15m \u00D7 1.0) \u00B7 light block",
     }));
+}
+
+// The rationale writes the multiplier as every calibration readout does: rounded from its
+// exact binary value like printf, so a tie such as 1.25 goes to the even digit.
+TEST(Scheduler, TheMultiplierIsWrittenAsTheCalibrationReadoutsWriteIt)
+{
+    const struct {
+        double multiplier;
+        const char* written;
+    } cases[] = {{1.25, "1.2"}, {2.25, "2.2"}, {0.75, "0.8"}, {1.35, "1.4"}};
+    for (const auto& c : cases) {
+        MemoryContext ctx = capacity(600);
+        ctx.calibration = {{"p", c.multiplier}};
+        const auto q = Scheduler::schedule(tasks({"- [ ] T | effort: 40m | project: p"}), ctx, now);
+        ASSERT_EQ(q.today.size(), 1);
+        EXPECT_TRUE(q.today[0].rationale->contains(QString::fromUtf8(" \u00D7 ") + c.written + ')'))
+            << c.multiplier << ": " << q.today[0].rationale->toStdString();
+        EXPECT_EQ(Calibration::formatMultiplier(c.multiplier), QString::fromUtf8(c.written) + QChar(0x00D7));
+    }
 }
 
 TEST(Scheduler, AbsurdEffortsNeverOverflow)

@@ -2,6 +2,7 @@
 #include "platform/desktop/DesktopAttachmentOpener.h"
 #include "store/AttachmentService.h"
 
+#include "Pictures.h"
 #include "support/TestEnvironment.h"
 
 #include <QBuffer>
@@ -15,17 +16,6 @@ using namespace corvantis;
 using namespace corvantis::platform;
 
 namespace {
-
-QByteArray pngBytes(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 struct RecordingOpener : DesktopAttachmentOpener {
     QList<QUrl> launched;
@@ -65,9 +55,9 @@ protected:
 
 TEST_F(AttachmentDesktopTest, ThumbnailFitsTheSideInProportionAndNeverEnlarges)
 {
-    const Attachment wide = stored("wide.PNG", pngBytes(3000, 1500));
-    const Attachment tall = stored("tall.png", pngBytes(90, 900));
-    const Attachment small = stored("small.png", pngBytes(100, 50));
+    const Attachment wide = stored("wide.PNG", test::pngBytes(3000, 1500));
+    const Attachment tall = stored("tall.png", test::pngBytes(90, 900));
+    const Attachment small = stored("small.png", test::pngBytes(100, 50));
 
     const auto w = AttachmentPreview::thumbnail(wide, 320, home.path());
     ASSERT_TRUE(w);
@@ -84,9 +74,9 @@ TEST_F(AttachmentDesktopTest, ThumbnailFitsTheSideInProportionAndNeverEnlarges)
 TEST_F(AttachmentDesktopTest, NoThumbnailForOtherFilesOrPathsOutsideTheFolder)
 {
     const Attachment text = stored("notes.txt", "plain words");
-    const Attachment pngNamedText = stored("picture.txt", pngBytes(10, 10));
+    const Attachment pngNamedText = stored("picture.txt", test::pngBytes(10, 10));
     const Attachment broken = stored("broken.png", "not an image");
-    ASSERT_TRUE(test::writeFile(home.path() + "/scheduler/outside.png", pngBytes(10, 10)));
+    ASSERT_TRUE(test::writeFile(home.path() + "/scheduler/outside.png", test::pngBytes(10, 10)));
     ASSERT_TRUE(QFile::link(home.path() + "/scheduler/outside.png", folder() + "/link.png"));
 
     for (const Attachment& a : {text, pngNamedText, broken, Attachment{"attachments/missing.png"},

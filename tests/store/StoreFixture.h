@@ -3,16 +3,24 @@
 #include "support/TestEnvironment.h"
 #include "store/ScheduleStore.h"
 #include "util/Clock.h"
+#include "util/VaultLock.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QFile>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <functional>
+#include <thread>
 #include <memory>
 
 namespace corvantis::test {
@@ -44,6 +52,31 @@ inline QString git(const QString& dir, const QStringList& args)
     p.waitForFinished(10000);
     return QString::fromUtf8(p.readAllStandardOutput());
 }
+
+// Another writer of the vault, as the MCP server is: it reads, changes and replaces todos.md
+// while holding the vault lock, and takes its time doing so.
+class SlowLockedWriter {
+public:
+    SlowLockedWriter(QString vaultDir, std::function<QString(QString)> change, QString name = "todos.md")
+    {
+        m_thread = std::thread([this, vaultDir, change, name] {
+            const VaultLock lock(vaultDir);
+            const QString path = vaultDir + "/" + name;
+            const QString before = QString::fromUtf8(readFile(path));
+            m_holding = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            writeFile(path + ".tmp", change(before).toUtf8());
+            ::rename(QFile::encodeName(path + ".tmp").constData(), QFile::encodeName(path).constData());
+        });
+        while (!m_holding)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ~SlowLockedWriter() { m_thread.join(); }
+
+private:
+    std::atomic<bool> m_holding{false};
+    std::thread m_thread;
+};
 
 // Records what the store hands its neighbours.
 class RecordingNeighbours : public StoreNeighbours {
@@ -99,6 +132,41 @@ protected:
         return *m_store;
     }
     ScheduleStore& makeStore() { return makeStore(options()); }
+
+    // What an agent does between a screen showing a task and the person acting on it: one tool
+    // call through the real agents' server on this vault. The reply's text.
+    QString agent(const QString& tool, const QJsonObject& arguments)
+    {
+#ifdef CORVANTIS_MCP_BINARY
+        QProcess server;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home());
+        env.insert("XDG_STATE_HOME", home() + "/.state");
+        env.insert("XDG_DATA_HOME", home() + "/.local/share");
+        env.remove("CORVANTIS_VAULT");
+        server.setProcessEnvironment(env);
+        server.start(CORVANTIS_MCP_BINARY, QStringList{});
+        EXPECT_TRUE(server.waitForStarted());
+        const QJsonObject call{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
+                               {"params", QJsonObject{{"name", tool}, {"arguments", arguments}}}};
+        server.write(QJsonDocument(call).toJson(QJsonDocument::Compact) + "\n");
+        server.closeWriteChannel();
+        EXPECT_TRUE(server.waitForFinished(30000));
+        const QJsonObject reply = QJsonDocument::fromJson(server.readAllStandardOutput()).object();
+        return reply.value("result").toObject().value("content").toArray().first().toObject().value("text").toString();
+#else
+        ADD_FAILURE() << "the agents' server was not built";
+        return {};
+#endif
+    }
+    // Someone rewriting a document in place with `sed -i`.
+    void sed(const QString& name, const QString& script)
+    {
+        QProcess p;
+        p.start("sed", {"-i", script, vault(name)});
+        ASSERT_TRUE(p.waitForFinished());
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
     // A started store whose first read pass is done.
     ScheduleStore& startedStore()
     {

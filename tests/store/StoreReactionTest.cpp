@@ -106,3 +106,34 @@ TEST_F(StoreReactionTest, AScratchVaultLeavesTheAgentEventsAlone)
 }
 
 } // namespace
+
+namespace {
+
+// Agents' completions arriving with an outside change sound the scan cue once, whatever their
+// number, before the notifications; a change that brings none, and the store's own writes,
+// stay silent. The app shell only connects the cue to its sound.
+TEST_F(StoreReactionTest, AgentsCompletionsSoundTheScanCueOncePerChange)
+{
+    ScheduleStore& store = startedStore();
+    int cues = 0;
+    QObject::connect(&neighbours, &StoreNeighbours::scanCue, [&] {
+        ++cues;
+        EXPECT_EQ(neighbours.completed.size(), 0) << "the cue comes before the notifications";
+    });
+    int handled = 0;
+    QObject::connect(&store, &ScheduleStore::vaultChangeHandled, [&] { ++handled; });
+
+    writeEvents({{"ship it", 2}, {"file taxes", 4}});
+    sed("todos.md", "$a - [x] ship it | by: claude");
+    ASSERT_TRUE(waitFor([&] { return handled == 1; }));
+    EXPECT_EQ(cues, 1);
+    EXPECT_EQ(neighbours.completed, (QList<QStringList>{{"ship it", "file taxes"}}));
+
+    sed("todos.md", "$a - [ ] typed by hand");
+    ASSERT_TRUE(waitFor([&] { return handled == 2; }));
+    ASSERT_TRUE(store.addTaskLine("from the app"));
+    spin(600);
+    EXPECT_EQ(cues, 1);
+}
+
+} // namespace

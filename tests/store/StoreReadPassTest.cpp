@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include <sys/stat.h>
+
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -185,3 +187,53 @@ TEST_F(StoreReadPassTest, RouteCarriesOneTabRequestUntilCleared)
     EXPECT_EQ(titles, (QStringList{"TODAY", "COWORKER", "IDEAS", "LOG"}));
     EXPECT_FALSE(sidebarTabFromRaw("log"));
 }
+
+namespace {
+
+// A task done again and again leaves ticked lines of one title behind; when it is finished
+// today (here by hand in an editor) it counts once, as today's one log entry says, and the
+// close-out reports it so.
+TEST_F(StoreReadPassTest, ATaskDoneTodayCountsOncePerLogEntry)
+{
+    put("todos.md", "- [x] Standup | effort: 15m\n- [x] Standup | effort: 15m\n- [x] Standup | effort: 15m\n"
+                    "- [x] Fix login | project: Mobile | effort: 1h\n- [ ] Standup | effort: 15m\n"
+                    "- [x] Fix login | project: Web | effort: 1h\n");
+    put("done.md", "## 2026-03-09\n- [x] Standup | effort: 15m | at: 09:00\n");
+    ScheduleStore& store = readStore();
+    EXPECT_TRUE(store.queue().completedToday.isEmpty());
+
+    sed("todos.md", "5s/- \\[ \\]/- [x]/");
+    sed("done.md", "1i ## 2026-03-10\\n- [x] Standup | effort: 15m | at: 09:20\\n"
+                   "- [x] Fix login | project: Web | effort: 1h | at: 09:25\\n");
+    store.recompute();
+    EXPECT_EQ(store.completedTodayCount(), 2);
+    QList<qsizetype> lines;
+    for (const TodoItem& t : store.queue().completedToday)
+        lines.append(t.lineIndex);
+    EXPECT_EQ(lines, (QList<qsizetype>{0, 5}));
+    EXPECT_EQ(store.dayFit().plannedMinutes, 75);
+
+    store.closeDay({});
+    EXPECT_TRUE(get("done.md").contains("> closed 09:30 | shipped: 2 | diverted: 0 | scrapped: 0\n"));
+}
+
+} // namespace
+
+namespace {
+
+// A document that became a pipe (someone's mkfifo) is not waited on: the pass says the vault
+// cannot be read, and a write refuses instead of hanging with the vault lock held.
+TEST_F(StoreReadPassTest, ADocumentThatIsAPipeIsNeverWaitedOn)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = readStore();
+    ASSERT_TRUE(QFile::remove(vault("todos.md")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(vault("todos.md")).constData(), 0600), 0);
+    store.recompute();
+    EXPECT_EQ(store.errorMessage(), "couldn't read your files — check ~/scheduler, then retry");
+    EXPECT_FALSE(store.addTaskLine("b"));
+    EXPECT_EQ(store.vaultNotice(), "todos.md isn't readable right now — nothing was written, retry shortly");
+    EXPECT_EQ(store.rawTodoLines(), (QStringList{"- [ ] a", ""}));
+}
+
+} // namespace

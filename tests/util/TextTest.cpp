@@ -43,6 +43,31 @@ TEST(Text, OutsideTextCannotForgeLinesOrTokens)
     EXPECT_EQ(Text::lower(u"ÄBC"), QStringLiteral("äbc"));
 }
 
+TEST(Text, OutsideTextIsCleanedToWhatADocumentHolds)
+{
+    const QChar nul(0);
+    const QChar high(0xD83D), low(0xDE00); // one emoji as a surrogate pair
+    const QChar fffd(QChar::ReplacementCharacter);
+    EXPECT_EQ(Text::singleLine(QString("a") + nul + "b\nc"), QStringLiteral("a b c"));
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {QString("a") + nul + "b\nc", "a b\nc"},
+        {QString("x") + high + low + "y", QString("x") + high + low + "y"},
+        {QString("x") + high + "y", QString("x") + fffd + "y"},
+        {QString("x") + low + high, QString("x") + fffd + fffd},
+        {QString(high), QString(fffd)},
+        {QString(low) + high + low, QString(fffd) + high + low},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Text::storable(c.in), c.out);
+        EXPECT_EQ(QString::fromUtf8(Text::storable(c.in).toUtf8()), c.out) << "it survives encoding unchanged";
+    }
+    EXPECT_EQ(Text::strictUtf8("caf\xc3\xa9"), QString::fromUtf8("caf\xc3\xa9"));
+    EXPECT_EQ(Text::strictUtf8("\xff\xfe"), std::nullopt);
+}
+
 TEST(Text, BlockTrimTakesBlanksAndBreaksFromBothEnds)
 {
     EXPECT_EQ(Text::trimmedBlockView(u"\r\n \t a\n b \u2028\u00A0"), QStringView(u"a\n b"));

@@ -8,9 +8,18 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <csignal>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace corvantis;
 
@@ -85,4 +94,93 @@ TEST(VaultWrite, RefusesSomethingThatIsNotARegularFile)
     ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
     EXPECT_FALSE(VaultWrite::lines({"x"}, fifo).ok());
     EXPECT_FALSE(VaultWrite::lines({"x"}, dir.path()).ok());
+}
+
+namespace {
+
+QStringList hiddenEntries(const QString& dir)
+{
+    QStringList out = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    out.sort();
+    return out;
+}
+
+// Writes a document in a child process that the file-size limit kills in the middle of its
+// write, as a crash or a kill would; answers whether it died that way.
+bool killedMidWrite(const QString& path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        rlimit none {0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        rlimit tiny {16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+        std::signal(SIGXFSZ, SIG_DFL);
+        VaultWrite::lines({QString(4096, QChar('x'))}, path);
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
+}
+
+} // namespace
+
+// Our own hidden temporary files, left by a writer that died, go with the next write; a file
+// a live writer still holds, and anything merely named alike, stays.
+TEST(VaultWrite, StaleTemporariesOfOurWritesGoWithTheNextWrite)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(test::writeFile(dir.filePath("done.md"), "kept\n"));
+    ASSERT_TRUE(killedMidWrite(dir.filePath("done.md")));
+    ASSERT_EQ(hiddenEntries(dir.path()).size(), 2) << hiddenEntries(dir.path()).join(' ').toStdString();
+    EXPECT_EQ(test::readFile(dir.filePath("done.md")), "kept\n");
+
+    const QStringList stale{".todos.md.1a2b3c4d.tmp", ".memory.md.0.tmp", ".ideas.md.ffffffff.tmp"};
+    const QStringList alike{".todos.md.tmp",     ".todos.md.XYZ.tmp", ".todos.md.123456789.tmp", "todos.md.1a.tmp",
+                            ".notes.md.1a.tmp",  ".todos.md.1a.tmp~", ".todos.md.1a.tmp.md"};
+    for (const QString& name : stale + alike)
+        ASSERT_TRUE(test::writeFile(dir.filePath(name), "x"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(".learned.md.2b.tmp"));
+    ASSERT_TRUE(QFile::link(dir.filePath("done.md"), dir.filePath(".briefing.md.3c.tmp")));
+    ASSERT_TRUE(test::writeFile(dir.filePath(".todos.md.abc.tmp"), "being written"));
+    const int live = ::open(QFile::encodeName(dir.filePath(".todos.md.abc.tmp")).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+    ASSERT_TRUE(VaultWrite::lines({"new"}, dir.filePath("todos.md")).ok());
+    QStringList expected = alike + QStringList{".learned.md.2b.tmp", ".briefing.md.3c.tmp", ".todos.md.abc.tmp",
+                                               "done.md", "todos.md"};
+    expected.sort();
+    EXPECT_EQ(hiddenEntries(dir.path()), expected);
+
+    ::close(live);
+    EXPECT_EQ(VaultWrite::removeStaleTemporaries(dir.path()), 1) << "a writer gone, its file is stale";
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(".todos.md.abc.tmp")));
+    EXPECT_EQ(test::readFile(dir.filePath("done.md")), "kept\n");
+}
+
+// Writers of several documents in one folder, each clearing stale files as it goes, never
+// take one another's file in the middle of a write.
+TEST(VaultWrite, ConcurrentWritersNeverLoseTheirTemporaryFile)
+{
+    QTemporaryDir dir;
+    const QStringList documents{"todos.md", "done.md", "memory.md", "ideas.md"};
+    std::atomic<int> failures {0};
+    std::vector<std::thread> writers;
+    for (const QString& name : documents)
+        writers.emplace_back([&, name] {
+            for (int i = 0; i < 150; ++i)
+                if (!VaultWrite::lines({name, QString::number(i)}, dir.filePath(name)).ok())
+                    ++failures;
+        });
+    writers.emplace_back([&] {
+        for (int i = 0; i < 600; ++i)
+            VaultWrite::removeStaleTemporaries(dir.path());
+    });
+    for (std::thread& t : writers)
+        t.join();
+    EXPECT_EQ(failures, 0);
+    for (const QString& name : documents)
+        EXPECT_EQ(test::readFile(dir.filePath(name)), (name + "\n149").toUtf8());
+    EXPECT_EQ(hiddenEntries(dir.path()).size(), documents.size());
 }

@@ -1,0 +1,382 @@
+#include "ledger/Ledger.h"
+
+#include "ledger/LedgerSql.h"
+#include "ledger/Mirror.h"
+#include "util/DocSyncHash.h"
+
+#include <QSet>
+#include <QUuid>
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+// Staging: the app's own write, diffed against the rows the index holds and labelled with what
+// the app meant, before the file is written; commit (LedgerRecorder.cpp) stores it after.
+namespace corvantis {
+
+namespace {
+
+using ledgersql::utf8;
+
+// What every operation of one staged write carries.
+struct WriteStamp {
+    const QString& fileID;
+    const QString& scope;
+    const HLC& hlc;
+    const QString& deviceID;
+    const QString& batchID;
+};
+
+// The row a target names: its ordinal when the head line still matches (or none was given),
+// else the row with that head line nearest the ordinal, the earlier of two equally near.
+const BlockRow* anchored(const Target& target, const std::vector<BlockRow>& rows)
+{
+    const BlockRow* byOrdinal = nullptr;
+    for (const BlockRow& r : rows)
+        if (r.ordinal == target.ordinal) {
+            byOrdinal = &r;
+            break;
+        }
+    if (!target.headLine)
+        return byOrdinal;
+    if (byOrdinal && BlockText::firstLine(byOrdinal->raw, byOrdinal->kind) == *target.headLine)
+        return byOrdinal;
+    const BlockRow* best = nullptr;
+    qint64 bestDistance = 0;
+    for (const BlockRow& r : rows) {
+        if (BlockText::firstLine(r.raw, r.kind) != *target.headLine)
+            continue;
+        const qint64 d = std::abs(r.ordinal - target.ordinal);
+        if (!best || d < bestDistance) {
+            best = &r;
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+std::vector<BlockRow> reordered(const std::vector<BlockRow>& rows,
+                                const std::vector<Intent>& intents)
+{
+    std::vector<BlockRow> out = rows;
+    bool moved = false;
+    for (const Intent& i : intents) {
+        const auto* m = std::get_if<intent::Move>(&i);
+        if (!m)
+            continue;
+        const BlockRow* row = anchored(m->target, out);
+        if (!row)
+            continue;
+        const auto j = row - out.data();
+        if (m->toOrdinal < 0 || m->toOrdinal >= qint64(out.size()) || m->toOrdinal == j)
+            continue;
+        BlockRow taken = out[size_t(j)];
+        out.erase(out.begin() + j);
+        out.insert(out.begin() + m->toOrdinal, std::move(taken));
+        moved = true;
+    }
+    if (moved)
+        for (size_t k = 0; k < out.size(); ++k)
+            out[k].ordinal = qint64(k);
+    return out;
+}
+
+QStringList entityIDs(const Intent& i, const std::vector<BlockRow>& previous,
+                      const QHash<qint64, QString>& newByOrdinal)
+{
+    QStringList ids;
+    if (std::holds_alternative<intent::ReplaceFile>(i))
+        return ids;
+    if (const auto* a = std::get_if<intent::Append>(&i)) {
+        if (newByOrdinal.contains(a->ordinal))
+            ids.append(newByOrdinal.value(a->ordinal));
+        return ids;
+    }
+    if (const auto* d = std::get_if<intent::DoneInsert>(&i)) {
+        if (newByOrdinal.contains(d->ordinal))
+            ids.append(newByOrdinal.value(d->ordinal));
+        bool dayKnown = false;
+        for (const BlockRow& r : previous)
+            if (r.day == d->day) {
+                dayKnown = true;
+                break;
+            }
+        // The first entry of a day also brought the day's heading, just above it.
+        if (!dayKnown && d->ordinal > 0 && newByOrdinal.contains(d->ordinal - 1))
+            ids.append(newByOrdinal.value(d->ordinal - 1));
+        return ids;
+    }
+    if (auto t = targetOf(i))
+        if (const BlockRow* r = anchored(*t, previous))
+            ids.append(r->id);
+    return ids;
+}
+
+bool movesAnyBlock(const std::vector<Intent>& intents)
+{
+    return std::any_of(intents.begin(), intents.end(),
+                       [](const Intent& i) { return std::holds_alternative<intent::Move>(i); });
+}
+
+// The line diff of the rows (in the order the intents' moves give them) against the text
+// about to be written.
+BlockDiff::FoldResult diffWrite(FileKey file, const std::vector<BlockRow>& previous,
+                                const std::vector<BlockRow>& ordered, const QString& willContain,
+                                const BlockDiff::Fold::Cut* previousCut, const WriteStamp& stamp)
+{
+    // A move reorders the rows first; the kept cut then no longer describes them.
+    const bool reorderedAny = !std::equal(
+        ordered.begin(), ordered.end(), previous.begin(), previous.end(),
+        [](const BlockRow& a, const BlockRow& b) { return a.id == b.id; });
+    BlockDiff::FoldResult fold = BlockDiff::operationsAndTally(
+        file, ordered, Blockify::lines(willContain), stamp.hlc, Op::Origin::app, stamp.deviceID,
+        stamp.batchID, reorderedAny ? nullptr : previousCut);
+    for (Op& op : fold.ops)
+        op.scopeID = stamp.scope;
+    for (BlockRow& r : fold.rows)
+        r.scopeID = stamp.scope;
+    return fold;
+}
+
+// The ids of the live rows the write brings that the rows staged against did not have.
+QStringList freshIDs(const std::vector<BlockRow>& previous, const std::vector<BlockRow>& rows)
+{
+    QSet<QString> previousIDs;
+    for (const BlockRow& r : previous)
+        previousIDs.insert(r.id);
+    QStringList fresh;
+    for (const BlockRow& r : rows)
+        if (!r.deletedHLC && !previousIDs.contains(r.id))
+            fresh.append(r.id);
+    return fresh;
+}
+
+// The diff's view of the written rows, and of the rows before, that labelling looks up.
+struct WrittenRows {
+    QHash<QString, size_t> firstOp, firstMove;  // by entity: the first op, the first move
+    QHash<qint64, QString> newByOrdinal;
+    QHash<QString, const BlockRow*> newByID;      // only when a block moves
+    QHash<QString, const BlockRow*> previousByID; // only when a block moves
+
+    WrittenRows(const BlockDiff::FoldResult& fold, const std::vector<BlockRow>& ordered, bool movesAny)
+    {
+        for (size_t k = 0; k < fold.ops.size(); ++k) {
+            const Op& op = fold.ops[k];
+            if (!firstOp.contains(op.entityID))
+                firstOp.insert(op.entityID, k);
+            if (op.verb == Op::Verb::move && !firstMove.contains(op.entityID))
+                firstMove.insert(op.entityID, k);
+        }
+        // Only moves look rows up by id; the other intents need the ordinals alone.
+        newByOrdinal.reserve(qsizetype(fold.rows.size()));
+        for (const BlockRow& r : fold.rows)
+            if (!r.deletedHLC) {
+                newByOrdinal.insert(r.ordinal, r.id);
+                if (movesAny)
+                    newByID.insert(r.id, &r);
+            }
+        if (movesAny)
+            for (const BlockRow& r : ordered)
+                if (!previousByID.contains(r.id))
+                    previousByID.insert(r.id, &r);
+    }
+};
+
+// The move a move intent asked for, when the diff (which saw the rows already reordered)
+// recorded none for the block: the block's new place between its new neighbours.
+std::optional<Op> moveOp(const QString& id, const WrittenRows& written, const WriteStamp& stamp)
+{
+    const BlockRow* row = written.newByID.value(id);
+    if (!row) {
+        qCWarning(lcLedger).noquote() << "Corvantis: a move intent for " + stamp.fileID +
+                                             " named a block the write does not contain";
+        return std::nullopt;
+    }
+    Op op;
+    op.opID = UUIDv7::mint(stamp.hlc.ms);
+    op.scopeID = stamp.scope;
+    op.fileID = stamp.fileID;
+    op.entityID = id;
+    op.verb = Op::Verb::move;
+    op.ordinal = int(row->ordinal);
+    if (written.newByOrdinal.contains(row->ordinal - 1))
+        op.prevSibling = written.newByOrdinal.value(row->ordinal - 1);
+    if (written.newByOrdinal.contains(row->ordinal + 1))
+        op.nextSibling = written.newByOrdinal.value(row->ordinal + 1);
+    if (const BlockRow* before = written.previousByID.value(id))
+        op.prevHash = DocSync::hash(before->raw);
+    op.nextHash = DocSync::hash(row->raw);
+    op.origin = Op::Origin::app;
+    op.deviceID = stamp.deviceID;
+    op.hlc = stamp.hlc;
+    op.batchID = stamp.batchID;
+    return op;
+}
+
+// Gives each intent's block the verb the app meant (a completion, an accept...) in place of
+// the plain edit the diff saw, and adds the moves the diff could not see; every op is the
+// user's.
+void labelIntents(BlockDiff::FoldResult& fold, const std::vector<Intent>& intents,
+                  const std::vector<BlockRow>& previous, const std::vector<BlockRow>& ordered,
+                  bool movesAny, const WriteStamp& stamp)
+{
+    WrittenRows written(fold, ordered, movesAny);
+    for (const Intent& i : intents) {
+        const auto verb = expectedVerb(i);
+        if (!verb)
+            continue;
+        const QStringList ids = entityIDs(i, previous, written.newByOrdinal);
+        if (ids.isEmpty()) {
+            qCWarning(lcLedger).noquote() << "Corvantis: a " + toText(*verb) + " intent for " +
+                                                 stamp.fileID + " resolved to no block";
+            continue;
+        }
+        for (const QString& id : ids) {
+            if (*verb == Op::Verb::move) {
+                if (written.firstMove.contains(id))
+                    continue;
+                if (std::optional<Op> op = moveOp(id, written, stamp)) {
+                    fold.ops.push_back(std::move(*op));
+                    written.firstMove.insert(id, fold.ops.size() - 1);
+                }
+                continue;
+            }
+            auto it = written.firstOp.constFind(id);
+            if (it == written.firstOp.cend()) {
+                qCWarning(lcLedger).noquote() << "Corvantis: a " + toText(*verb) + " intent for " +
+                                                     stamp.fileID + " matched no op";
+                continue;
+            }
+            fold.ops[it.value()].verb = *verb;
+        }
+    }
+    for (Op& op : fold.ops)
+        op.actor = QStringLiteral("user");
+}
+
+} // namespace
+
+std::optional<Ledger::StagingBase> Ledger::stagingBase(const QString& fileID)
+{
+    try {
+        SQLite::Statement& st =
+            statement("SELECT scope_id, current_sha FROM vault_file WHERE id = ?");
+        st.bind(1, utf8(fileID));
+        if (!st.executeStep())
+            return std::nullopt;
+        StagingBase base;
+        base.scope = QString::fromStdString(st.getColumn(0).getString());
+        if (!st.getColumn(1).isNull())
+            base.sha = QString::fromStdString(st.getColumn(1).getString());
+        st.reset();
+        return base;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<BlockRow> Ledger::rowsToStageAgainst(FileKey file, const std::optional<QString>& baseSHA,
+                                                 const BlockDiff::Fold::Cut*& previousCut)
+{
+    previousCut = nullptr;
+    const RowCache* kept = nullptr;
+    try {
+        kept = baseSHA ? keptRows(file, *baseSHA) : nullptr;
+    } catch (const std::exception&) {
+    }
+    std::vector<BlockRow> previous;
+    if (kept) {
+        previous.reserve(kept->rows.size());
+        for (const BlockRow& r : kept->rows)
+            if (!r.deletedHLC)
+                previous.push_back(r);
+        const auto byOrdinal = [](const BlockRow& a, const BlockRow& b) {
+            return a.ordinal < b.ordinal;
+        };
+        if (!std::is_sorted(previous.begin(), previous.end(), byOrdinal))
+            std::sort(previous.begin(), previous.end(), byOrdinal);
+        previousCut = &kept->cut;
+        return previous;
+    }
+    // Read from the index: the commit must be able to tell whether they still stand.
+    StagedRead& read = m_stagedRead[file == FileKey::done ? 1 : 0];
+    read.valid = false;
+    try {
+        read.dataVersion = dataVersion();
+        read.sha = baseSHA;
+        read.valid = true;
+    } catch (const std::exception&) {
+    }
+    return liveRows(file);
+}
+
+int Ledger::resurrections(const QString& fileID, const QStringList& fresh)
+{
+    if (fresh.isEmpty())
+        return 0;
+    // A fresh row whose id the index holds as a tombstone brings a deleted block back.
+    try {
+        QString sql = QStringLiteral("SELECT COUNT(*) FROM block\n WHERE file_id = ? AND "
+                                     "deleted_hlc IS NOT NULL AND id IN (");
+        for (qsizetype k = 0; k < fresh.size(); ++k)
+            sql += k ? QStringLiteral(",?") : QStringLiteral("?");
+        sql += u')';
+        SQLite::Statement st(*m_db, utf8(sql));
+        st.bind(1, utf8(fileID));
+        for (qsizetype k = 0; k < fresh.size(); ++k)
+            st.bind(int(k + 2), utf8(fresh[k]));
+        if (st.executeStep())
+            return st.getColumn(0).getInt();
+    } catch (const std::exception&) {
+    }
+    return 0;
+}
+
+std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, FileKey file,
+                                         const QString& willContain,
+                                         const std::optional<QString>& batch)
+{
+    if (m_degraded || !m_db)
+        return std::nullopt;
+    const QString fid = fileID(file);
+    const std::optional<StagingBase> base = stagingBase(fid);
+    if (!base)
+        return std::nullopt;
+    const BlockDiff::Fold::Cut* previousCut = nullptr;
+    std::vector<BlockRow> previous = rowsToStageAgainst(file, base->sha, previousCut);
+    const HLC hlc = tick();
+    const QString batchID =
+        batch.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    const WriteStamp stamp{fid, base->scope, hlc, m_deviceID, batchID};
+
+    // Without a move the rows keep their order, and copying them all would be wasted.
+    const bool movesAny = movesAnyBlock(intents);
+    std::vector<BlockRow> moved;
+    if (movesAny)
+        moved = reordered(previous, intents);
+    const std::vector<BlockRow>& ordered = movesAny ? moved : previous;
+
+    BlockDiff::FoldResult fold = diffWrite(file, previous, ordered, willContain, previousCut, stamp);
+    fold.tally.resurrections += resurrections(fid, freshIDs(previous, fold.rows));
+    labelIntents(fold, intents, previous, ordered, movesAny, stamp);
+
+    StagedWrite out;
+    out.fileID = fid;
+    out.batchID = batchID;
+    out.hlc = hlc;
+    out.expectedSHA = DocSync::hash(willContain);
+    // Rows that render the very text written share its digest; comparing costs far less
+    // than hashing the rendering again.
+    const QString rendered = Mirror::render(fold.rows);
+    out.renderedSHA = rendered == willContain ? out.expectedSHA : DocSync::hash(rendered);
+    out.ops = std::move(fold.ops);
+    out.rows = std::move(fold.rows);
+    out.tally = fold.tally;
+    out.previous = std::move(previous);
+    out.baseSHA = base->sha;
+    out.cut = std::move(fold.cut);
+    return out;
+}
+
+} // namespace corvantis

@@ -1,0 +1,275 @@
+#include "store/DoneLogWriter.h"
+
+#include "store/ScheduleStore.h"
+#include "store/WritePath.h"
+
+#include "ledger/Blockify.h"
+#include "store/VaultFiles.h"
+#include "vault/TodoParser.h"
+#include "records/DoneEntryIdentity.h"
+#include "records/DurationParser.h"
+#include "records/RepeatLine.h"
+#include "util/Text.h"
+
+#include <QFileInfo>
+
+namespace corvantis {
+namespace {
+
+const QString doneName = QStringLiteral("done.md");
+
+// Where a new day section goes: at the top, below a document title and the empty line after
+// it, so the newest day comes first.
+int topPosition(const QStringList& lines)
+{
+    if (lines.isEmpty() || !lines.first().startsWith(QStringLiteral("# ")))
+        return 0;
+    return lines.size() > 1 && lines[1].isEmpty() ? 2 : 1;
+}
+
+// Inserts `block` into today's section (made at the top when missing); the index of its
+// first line.
+int placeInToday(QStringList& lines, const QString& day, const QStringList& block)
+{
+    if (const auto at = DoneEntryIdentity::appendIndex(day, lines)) {
+        for (qsizetype i = 0; i < block.size(); ++i)
+            lines.insert(*at + i, block[i]);
+        return int(*at);
+    }
+    const int top = topPosition(lines);
+    QStringList section{QStringLiteral("## ") + day};
+    section += block;
+    section.append(QString());
+    for (qsizetype i = 0; i < section.size(); ++i)
+        lines.insert(top + i, section[i]);
+    return top + 1;
+}
+
+} // namespace
+
+DoneLogWriter::DoneLogWriter(ScheduleStore& store, WritePath& write) : m_store(store), m_write(write) {}
+
+bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotice, const QString& writeNotice,
+                              const std::function<Edit(QStringList&)>& edit)
+{
+    const QString path = m_store.documentPath(doneName);
+    const WritePath::Hold held = m_write.hold();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QStringList lines;
+        if (QFileInfo::exists(path)) {
+            const auto text = VaultFiles::text(path);
+            if (!text) {
+                if (!unreadableNotice.isEmpty())
+                    m_store.setVaultNotice(unreadableNotice);
+                return false;
+            }
+            m_write.remember(doneName, *text);
+            lines = Text::splitLines(*text);
+            m_write.foldImport(FileKey::done, *text);
+        } else {
+            if (!createWhenMissing)
+                return false;
+            m_write.remember(doneName, QString());
+        }
+
+        const Edit change = edit(lines);
+        if (!change.proceed)
+            return change.result;
+
+        m_write.markSelfWrite();
+        if (!m_write.casPasses(doneName, VaultFiles::text(path))) {
+            if (attempt == 0)
+                continue;
+            m_store.setVaultNotice(writeNotice);
+            return false;
+        }
+
+        const QString joined = Text::joinLines(lines);
+        std::vector<Intent> intents;
+        const std::optional<int> ordinal =
+            change.ordinal ? change.ordinal
+                           : (change.line ? WritePath::blockOrdinal(*change.line, lines, FileKind::done) : std::nullopt);
+        if (ordinal && change.intent)
+            intents.push_back(change.intent(*ordinal));
+        std::optional<StagedWrite> staged;
+        if (Ledger* ledger = m_store.ledger())
+            staged = ledger->stage(intents, FileKey::done, joined);
+        if (!VaultFiles::write(path, joined)) {
+            m_store.setVaultNotice(writeNotice);
+            return false;
+        }
+        m_write.remember(doneName, joined);
+        Ledger* ledger = m_store.ledger();
+        if (staged && ledger && ledger->commit(*staged) == CommitOutcome::drifted)
+            m_store.noteDrift(FileKey::done);
+        return true;
+    }
+    return false;
+}
+
+bool DoneLogWriter::canTakeLines() const
+{
+    const QString path = m_store.documentPath(doneName);
+    const VaultFiles::Status status = VaultFiles::status(path);
+    if (status == VaultFiles::Status::unusable)
+        return false;
+    if (status == VaultFiles::Status::present && !QFileInfo(path).isWritable())
+        return false;
+    return QFileInfo(m_store.m_schedulerDir).isWritable();
+}
+
+void DoneLogWriter::logCompletion(const TodoItem& task)
+{
+    const QString day = m_store.todayString();
+    const QString heading = QStringLiteral("## ") + day;
+    const QString entry = DoneLogParser::entryLine(task, m_store.clockString());
+    const QStringList block = DoneEntryIdentity::block(entry, task.notes);
+    frame(true,
+              QStringLiteral("done.md isn't readable right now — the task is ticked off but missing from today's log"),
+              QStringLiteral("couldn't write done.md — the task is ticked off but missing from today's log"),
+              [&](QStringList& lines) {
+                  Edit change;
+                  // A title is logged once a day.
+                  if (DoneEntryIdentity::contains(task.title, day, lines)) {
+                      change.proceed = false;
+                      return change;
+                  }
+                  change.line = placeInToday(lines, day, block);
+                  change.intent = [heading, entry](int ordinal) { return Intent(intent::DoneInsert{heading, entry, ordinal}); };
+                  return change;
+              });
+}
+
+bool DoneLogWriter::appendToToday(const QString& line, bool call)
+{
+    const QString day = m_store.todayString();
+    const QString heading = QStringLiteral("## ") + day;
+    const QString what = call ? QStringLiteral("a call is missing from today's log")
+                              : QStringLiteral("nothing was added to today's log");
+    return frame(true, QStringLiteral("done.md isn't readable right now — ") + what,
+                     QStringLiteral("couldn't write done.md — ") + what, [&](QStringList& lines) {
+                         Edit change;
+                         if (call) {
+                             for (const QString& existing : std::as_const(lines)) {
+                                 if (Text::trimmed(existing) == line) {
+                                     change.proceed = false;
+                                     change.result = true;
+                                     return change;
+                                 }
+                             }
+                         }
+                         change.line = placeInToday(lines, day, {line});
+                         change.intent = [heading, line](int ordinal) {
+                             return Intent(intent::DoneInsert{heading, line, ordinal});
+                         };
+                         return change;
+                     });
+}
+
+void DoneLogWriter::appendDayMarker(const QString& text)
+{
+    appendToToday(QStringLiteral("> ") + text, false);
+}
+
+void DoneLogWriter::markPreflight()
+{
+    appendDayMarker(QStringLiteral("started ") + m_store.clockString());
+    m_store.recompute();
+}
+
+bool DoneLogWriter::logCall(const QString& line)
+{
+    if (!appendToToday(line, true))
+        return false;
+    m_store.recompute();
+    return true;
+}
+
+void DoneLogWriter::removeDoneEntry(const QString& title, const std::optional<QString>& at, const QString& day)
+{
+    frame(false, QString(),
+              QStringLiteral("couldn't write done.md — the task is open again but still in today's log"),
+              [&](QStringList& lines) {
+                  Edit change;
+                  const auto index = DoneEntryIdentity::latest(title, day, at, lines);
+                  if (!index) {
+                      change.proceed = false;
+                      return change;
+                  }
+                  const std::optional<int> ordinal = WritePath::blockOrdinal(int(*index), lines, FileKind::done);
+                  const qsizetype count = 1 + TodoParser::noteLineCount(lines, *index);
+                  lines.remove(*index, count);
+                  if (ordinal) {
+                      change.ordinal = ordinal;
+                      change.intent = [](int o) { return Intent(intent::DoneRemove{Target{FileKey::done, o, std::nullopt}}); };
+                  }
+                  return change;
+              });
+}
+
+void DoneLogWriter::uncomplete(const DoneEntry& entry, const QString& day)
+{
+    // The entry's own line: ticked off, of its title, project and effort, and, when the line
+    // says when it was done, done that day. A line of the title that differs in any of these is
+    // another task (the same errand for another project, a later round of a repeating task).
+    const qint64 estimate = DurationParser::strictMinutes(entry.effort).value_or(15);
+    const auto isEntrys = [&](const TodoItem& item) {
+        return item.title == entry.title && item.project == entry.project && item.effortMinutes == estimate;
+    };
+    const auto findDone = [&](const QStringList& lines) -> int {
+        for (const TodoItem& item : TodoParser::parseAll(lines)) {
+            if (!item.isCompleted || !isEntrys(item))
+                continue;
+            if (item.doneAt && item.doneAt->toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")) != day)
+                continue;
+            return int(item.lineIndex);
+        }
+        return -1;
+    };
+    const auto reopen = [](QStringList& lines, int at) {
+        QString line = lines[at];
+        line.replace(TodoParser::donePrefix.toString(), TodoParser::openPrefix.toString());
+        lines[at] = RepeatLine::disarm(line);
+    };
+
+    m_write.adoptFreshLines();
+    const int index = findDone(m_store.rawTodoLines());
+    if (index < 0) {
+        // Today's entry of a task that is open again already only leaves the log. A past day's
+        // entry stays: it is the record of that day (a repeating task re-armed since, say).
+        bool open = false;
+        for (const TodoItem& item : TodoParser::parse(m_store.rawTodoLines()))
+            open = open || isEntrys(item);
+        if (open && day == m_store.todayString())
+            removeDoneEntry(entry.title, entry.at, day);
+        else
+            m_store.setVaultNotice(ScheduleStore::notFoundNotice());
+        m_store.recompute();
+        return;
+    }
+    std::vector<Intent> intents;
+    QStringList copy = m_store.rawTodoLines();
+    reopen(copy, index);
+    if (const auto t = WritePath::target(m_store.rawTodoLines(), index))
+        intents.push_back(intent::Uncomplete{*t, copy[index]});
+    m_store.setRawTodoLines(copy);
+    m_write.markSelfWrite();
+    const bool wrote = m_write.write(intents, [&](QStringList& fresh) -> std::optional<std::vector<Intent>> {
+        const int at = findDone(fresh);
+        if (at < 0) {
+            m_store.setVaultNotice(ScheduleStore::notFoundNotice());
+            return std::nullopt;
+        }
+        const QStringList before = fresh;
+        reopen(fresh, at);
+        std::vector<Intent> again;
+        if (const auto t = WritePath::target(before, at))
+            again.push_back(intent::Uncomplete{*t, fresh[at]});
+        return again;
+    }, std::nullopt);
+    if (wrote)
+        removeDoneEntry(entry.title, entry.at, day);
+    m_store.recompute();
+}
+
+} // namespace corvantis

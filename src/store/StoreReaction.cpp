@@ -1,0 +1,81 @@
+#include "store/ScheduleStore.h"
+
+#include "agentrecords/McpEvents.h"
+#include "util/Clock.h"
+#include "vault/TodoParser.h"
+
+#include <QPointer>
+
+namespace corvantis {
+
+// --- Reaction to vault changes ----------------------------------------------------------------
+
+void ScheduleStore::setupFileWatcher()
+{
+    QStringList paths;
+    for (const char* name : {"todos.md", "memory.md", "ideas.md", "done.md", "briefing.md", "learned.md"})
+        paths.append(documentPath(QString::fromLatin1(name)));
+    QPointer<ScheduleStore> self(this);
+    m_fileWatcher = std::make_unique<FileWatcher>(
+        paths,
+        [self](bool selfWrite) {
+            // Hop through the event loop so the store never reacts inside the watcher's own call.
+            if (self)
+                QMetaObject::invokeMethod(
+                    self, [self, selfWrite] { if (self) self->handleVaultChange(selfWrite); }, Qt::QueuedConnection);
+        },
+        nullptr, FileWatcher::defaultDebounceMs, m_options.watcherPollMs);
+}
+
+void ScheduleStore::handleVaultChange(bool selfWrite)
+{
+    const QStringList before = m_rawTodoLines;
+    recompute();
+    if (syncKick)
+        syncKick();
+    if (!selfWrite) {
+        if (const auto summary = countAgentLines(before))
+            assign(m_agentWitness, summary, &ScheduleStore::agentWitnessChanged);
+        flashVaultActivity();
+        m_git->commitSoon(QStringLiteral("external edit (claude/mcp or manual)"));
+        if (m_mode != StoreMode::scratch) {
+            QStringList titles;
+            const auto events = McpEvents::consumeFresh(20.0, Clock::current().now(), m_options.eventsFile);
+            for (const McpEvents::Event& e : events) {
+                if (e.action == QStringLiteral("complete_task"))
+                    titles.append(e.title);
+            }
+            m_neighbours->announceAgentCompletions(titles);
+        }
+    }
+    emit vaultChangeHandled(selfWrite);
+}
+
+std::optional<AgentWitnessSummary> ScheduleStore::countAgentLines(const QStringList& before) const
+{
+    const QDateTime at = Clock::current().now();
+    const QSet<QString> known = m_neighbours->witnessTitles(before);
+    AgentWitnessSummary summary{0, 0, at};
+    for (const QString& line : m_rawTodoLines) {
+        if (!m_neighbours->hasByToken(line))
+            continue;
+        const auto raw = TodoParser::rawTitle(line);
+        if (!raw || known.contains(raw->title))
+            continue;
+        if (raw->prefix == TodoParser::openPrefix)
+            ++summary.newOpen;
+        else if (raw->prefix == TodoParser::proposedPrefix)
+            ++summary.newProposed;
+    }
+    if (summary.newOpen + summary.newProposed < 1)
+        return std::nullopt;
+    return summary;
+}
+
+void ScheduleStore::flashVaultActivity()
+{
+    assign(m_vaultActivity, true, &ScheduleStore::vaultActivityChanged);
+    m_activityReset.start(); // a later change restarts the 2.5 s
+}
+
+} // namespace corvantis

@@ -1,0 +1,327 @@
+#include "store/WritePath.h"
+
+#include "ledger/Blockify.h"
+#include "records/RepeatLine.h"
+#include "records/TaskTimer.h"
+#include "store/ScheduleStore.h"
+#include "store/VaultFiles.h"
+#include "util/Text.h"
+#include "util/VaultLock.h"
+#include "vault/TodoParser.h"
+
+namespace corvantis {
+namespace {
+
+const QString todosDocument = QStringLiteral("todos.md");
+
+QString changedNotice()
+{
+    return QStringLiteral("your files changed while that was saving — nothing was written, retry shortly");
+}
+
+} // namespace
+
+WritePath::WritePath(ScheduleStore& store) : m_store(store) {}
+
+WritePath::~WritePath() = default;
+
+WritePath::Hold WritePath::hold()
+{
+    if (m_holds++ == 0)
+        m_lock = std::make_unique<VaultLock>(m_store.m_schedulerDir);
+    return Hold(this);
+}
+
+WritePath::Hold::~Hold()
+{
+    if (m_path && --m_path->m_holds == 0)
+        m_path->m_lock.reset();
+}
+
+void WritePath::markSelfWrite()
+{
+    if (m_store.m_fileWatcher)
+        m_store.m_fileWatcher->markSelfWrite();
+}
+
+bool WritePath::casPasses(const std::optional<QString>& key, const std::optional<QString>& disk) const
+{
+    if (!disk || m_lastKnownBytes.isEmpty())
+        return true;
+    const auto known = m_lastKnownBytes.constFind(key.value_or(QString()));
+    if (known == m_lastKnownBytes.constEnd())
+        return true;
+    return *known == *disk;
+}
+
+void WritePath::foldImport(FileKey file, const QString& text)
+{
+    Ledger* ledger = m_store.m_ledger.get();
+    if (!ledger)
+        return;
+    if (ledger->fold(file, text, ledger->tick(), Op::Origin::import, false).drift)
+        m_store.noteDrift(file);
+}
+
+bool WritePath::adoptFreshLines(const std::optional<QString>& name)
+{
+    // Only todos.md is ever adopted into the task lines; another document's lines in
+    // rawTodoLines would be written back as todos.md.
+    if (name && *name != todosDocument)
+        return false;
+    const QString path = m_store.documentPath(todosDocument);
+    if (VaultFiles::status(path) == VaultFiles::Status::unusable)
+        return false;
+    const auto text = VaultFiles::text(path);
+    if (!text)
+        return false;
+    m_lastKnownBytes.insert(QString(), *text);
+    const QStringList lines = Text::splitLines(*text);
+    if (lines == m_store.m_rawTodoLines)
+        return false;
+    foldImport(FileKey::todos, *text);
+    m_store.setRawTodoLines(lines);
+    return true;
+}
+
+bool WritePath::writeBack(const std::vector<Intent>& intents, const Reapply& reapply,
+                          const std::optional<QString>& batch)
+{
+    Change again;
+    if (reapply) {
+        again = [reapply, intents](QStringList& lines) -> std::optional<std::vector<Intent>> {
+            if (!reapply(lines))
+                return std::nullopt;
+            return intents;
+        };
+    }
+    return write(intents, again, batch);
+}
+
+bool WritePath::write(const std::vector<Intent>& intents, const Change& reapply, const std::optional<QString>& batch)
+{
+    // The compare and the replace are two steps; holding the vault lock across both keeps an
+    // agent's write (the MCP server takes the same lock) from landing between them and being
+    // replaced unseen.
+    const Hold held = hold();
+    return writeLocked(intents, reapply, batch);
+}
+
+bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& reapply,
+                            const std::optional<QString>& batch)
+{
+    const QString path = m_store.documentPath(todosDocument);
+    const VaultFiles::Read disk = VaultFiles::read(path);
+    if (!disk.text) {
+        if (VaultFiles::status(path) != VaultFiles::Status::missing) {
+            m_store.setVaultNotice(
+                QStringLiteral("todos.md isn't readable right now — nothing was written, retry shortly"));
+            forgetUnwritten();
+            return false;
+        }
+    } else if (!casPasses(std::nullopt, disk.text)) {
+        m_lastKnownBytes.insert(QString(), *disk.text);
+        foldImport(FileKey::todos, *disk.text);
+        const QStringList fresh = Text::splitLines(*disk.text);
+        m_store.setRawTodoLines(fresh);
+        m_store.setVaultNotice(changedNotice());
+        if (!reapply)
+            return false;
+        QStringList copy = fresh;
+        const std::optional<std::vector<Intent>> again = reapply(copy);
+        if (!again)
+            return false;
+        m_store.setVaultNotice(std::nullopt);
+        m_store.setRawTodoLines(copy);
+        return writeLocked(*again, {}, batch);
+    }
+
+    const QString joined = Text::joinLines(m_store.m_rawTodoLines);
+    Ledger* ledger = m_store.m_ledger.get();
+    std::optional<StagedWrite> staged;
+    if (ledger)
+        staged = ledger->stage(intents, FileKey::todos, joined, batch);
+    markSelfWrite();
+    if (!VaultFiles::write(path, joined)) {
+        m_store.setVaultNotice(QStringLiteral("couldn't write todos.md — the change wasn't saved, retry shortly"));
+        forgetUnwritten();
+        return false;
+    }
+    m_lastKnownBytes.insert(QString(), joined);
+    m_lastWrittenIntents = intents;
+    ledger = m_store.m_ledger.get();
+    if (staged && ledger && ledger->commit(*staged) == CommitOutcome::drifted)
+        m_store.noteDrift(FileKey::todos);
+    m_store.git().commitSoon(QStringLiteral("app: update todos"));
+    return true;
+}
+
+void WritePath::forgetUnwritten()
+{
+    // The store's lines held an edit that never reached the file; they go back to the text last
+    // read or written, so nothing shows or is written later that the file never had.
+    const auto known = m_lastKnownBytes.constFind(QString());
+    if (known != m_lastKnownBytes.constEnd())
+        m_store.setRawTodoLines(Text::splitLines(*known));
+}
+
+bool WritePath::changeTask(const TodoItem& task, const TaskChange& change)
+{
+    const bool adopted = adoptFreshLines(task.file);
+    const int index = locate(m_store.m_rawTodoLines, task, change.kinds);
+    if (index < 0) {
+        m_store.recompute();
+        return false;
+    }
+    if (change.ready && !change.ready()) {
+        if (adopted)
+            m_store.recompute();
+        return false;
+    }
+    const QStringList before = m_store.m_rawTodoLines;
+    QStringList copy = before;
+    if (!change.edit(copy, index)) {
+        m_store.recompute();
+        return false;
+    }
+    const std::vector<Intent> said = change.intents(before, copy, index);
+    m_store.setRawTodoLines(copy);
+    markSelfWrite();
+    // On a file changed underneath, the task is looked for again in the fresh lines.
+    int at = index;
+    const Change again = [this, &task, &change, &at](QStringList& fresh) -> std::optional<std::vector<Intent>> {
+        const int found = locate(fresh, task, change.kinds);
+        if (found < 0)
+            return std::nullopt;
+        const QStringList previous = fresh;
+        if (!change.edit(fresh, found))
+            return std::nullopt;
+        at = found;
+        return change.intents(previous, fresh, found);
+    };
+    const bool wrote = write(said, again, std::nullopt);
+    if (wrote && change.afterWrite)
+        change.afterWrite(m_store.m_rawTodoLines, at);
+    m_store.recompute();
+    return wrote;
+}
+
+int WritePath::resolveLineIndex(const QStringList& lines, const TodoItem& task, bool openOnly) const
+{
+    const TaskLookup::Result found = TaskLookup::find(lines, task, openOnly ? TaskLookup::open : TaskLookup::anyKind);
+    return found.found() ? found.index : -1;
+}
+
+int WritePath::locate(const QStringList& lines, const TodoItem& task, unsigned kinds, bool placeOnly)
+{
+    const TaskLookup::Result found = TaskLookup::find(lines, task, kinds, placeOnly);
+    switch (found.outcome) {
+    case TaskLookup::Result::Outcome::found:
+        return found.index;
+    case TaskLookup::Result::Outcome::ambiguous:
+        m_store.setVaultNotice(ScheduleStore::ambiguousNotice());
+        return -1;
+    case TaskLookup::Result::Outcome::missing:
+        break;
+    }
+    m_store.setVaultNotice(ScheduleStore::notFoundNotice());
+    return -1;
+}
+
+std::optional<int> WritePath::blockOrdinal(int line, const QStringList& lines, FileKind kind)
+{
+    if (line < 0)
+        return std::nullopt;
+    const std::vector<RawBlock> blocks = Blockify::blocks(lines, kind);
+    std::optional<int> found;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].headLineIndex <= line)
+            found = int(i);
+        else
+            break;
+    }
+    return found;
+}
+
+std::optional<Target> WritePath::target(const QStringList& lines, int line, const std::optional<QString>& name)
+{
+    const QString doc = name.value_or(todosDocument);
+    FileKey key;
+    FileKind kind;
+    if (doc == todosDocument) {
+        key = FileKey::todos;
+        kind = FileKind::todos;
+    } else if (doc == QStringLiteral("done.md")) {
+        key = FileKey::done;
+        kind = FileKind::done;
+    } else {
+        return std::nullopt;
+    }
+    if (line < 0)
+        return std::nullopt;
+    const std::vector<RawBlock> blocks = Blockify::blocks(lines, kind);
+    std::optional<size_t> found;
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].headLineIndex <= line)
+            found = i;
+        else
+            break;
+    }
+    if (!found)
+        return std::nullopt;
+    const RawBlock& block = blocks[*found];
+    return Target{key, int(*found), block.lines.isEmpty() ? QString() : block.lines.first()};
+}
+
+bool WritePath::spliceBlock(QStringList& lines, int from, int to, bool downward)
+{
+    const int count = int(lines.size());
+    if (from < 0 || to < 0 || from >= count || to >= count || from == to)
+        return false;
+    const int length = 1 + int(TodoParser::noteLineCount(lines, from));
+    if (from + length > count)
+        return false;
+    const QStringList block = lines.mid(from, length);
+    lines.remove(from, length);
+    if (from < to) {
+        to -= length;
+        if (to < 0)
+            return false;
+    }
+    int insertAt = to;
+    if (downward) {
+        if (to >= lines.size())
+            return false;
+        insertAt = to + int(TodoParser::noteLineCount(lines, to)) + 1;
+    }
+    if (insertAt > lines.size())
+        return false;
+    for (int i = 0; i < block.size(); ++i)
+        lines.insert(insertAt + i, block[i]);
+    return true;
+}
+
+FieldMap WritePath::timerFields(const QString& line)
+{
+    FieldMap fields;
+    fields.insert(TaskTimer::timerKey, RepeatLine::value(TaskTimer::timerKey, line));
+    fields.insert(TaskTimer::spentKey, RepeatLine::value(TaskTimer::spentKey, line));
+    return fields;
+}
+
+std::vector<Intent> WritePath::editsOfChangedLines(const QStringList& before, const QStringList& after,
+                                                   const std::function<FieldMap(const QString&)>& fields)
+{
+    std::vector<Intent> said;
+    if (before.size() != after.size())
+        return said;
+    for (qsizetype i = 0; i < after.size(); ++i) {
+        if (before[i] == after[i])
+            continue;
+        if (const auto t = target(before, int(i)))
+            said.push_back(intent::Edit{*t, after[i], fields(after[i])});
+    }
+    return said;
+}
+
+} // namespace corvantis

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "ledger/Ledger.h"
+#include "store/TaskLookup.h"
+#include "vault/TodoItem.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvantis {
+
+class ScheduleStore;
+class VaultLock;
+
+// The one guarded way the store changes todos.md, and what every other writer of the vault
+// shares with it: the vault lock (taken once per store, however deeply its writes nest), the
+// texts last read or written that a compare-and-swap holds the disk against, the self-write
+// mark, and the import of an outside change into the index.
+class WritePath {
+public:
+    explicit WritePath(ScheduleStore& store);
+    ~WritePath();
+    WritePath(const WritePath&) = delete;
+    WritePath& operator=(const WritePath&) = delete;
+
+    // A todos.md edit, run once on the lines the operation saw and once more, at most, on the
+    // fresh lines of a file that changed underneath; false declines.
+    using Reapply = std::function<bool(QStringList&)>;
+    // A change of todos.md applied to the lines it is given; the intents that describe it, or
+    // nothing to decline (the change sets its own notice when it has one).
+    using Change = std::function<std::optional<std::vector<Intent>>(QStringList&)>;
+
+    // The vault lock for as long as the hold lives. The app and every agent server take the same
+    // lock around a read-compare-replace; holds of one store nest without waiting on themselves.
+    class Hold {
+    public:
+        Hold(Hold&& other) noexcept : m_path(other.m_path) { other.m_path = nullptr; }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        Hold& operator=(Hold&&) = delete;
+        ~Hold();
+
+    private:
+        friend class WritePath;
+        explicit Hold(WritePath* path) : m_path(path) {}
+        WritePath* m_path;
+    };
+    Hold hold();
+
+    void markSelfWrite();
+    // The text last read or written under `key` ("" for todos.md, "done.md", ...).
+    void remember(const QString& key, const QString& text) { m_lastKnownBytes.insert(key, text); }
+    bool casPasses(const std::optional<QString>& key, const std::optional<QString>& disk) const;
+    // Imports text that changed outside the app into the index.
+    void foldImport(FileKey file, const QString& text);
+
+    // Takes todos.md as it is on disk into the store's lines (importing an outside change);
+    // true when the lines changed.
+    bool adoptFreshLines(const std::optional<QString>& name = std::nullopt);
+    // Writes the store's lines as todos.md through the compare-and-swap.
+    bool writeBack(const std::vector<Intent>& intents, const Reapply& reapply = {},
+                   const std::optional<QString>& batch = std::nullopt);
+    // The same, with a re-apply that describes itself again on the fresh lines.
+    bool write(const std::vector<Intent>& intents, const Change& reapply, const std::optional<QString>& batch);
+
+    // One task's change, the shape every single-task operation shares: adopt the file, find the
+    // task, check it is ready, edit a copy, write it (finding and editing once more on the fresh
+    // lines of a file changed underneath), then run `afterWrite` and the read pass.
+    struct TaskChange {
+        // The kinds of line that can hold the task (TaskLookup).
+        unsigned kinds = TaskLookup::anyKind;
+        // Edits the task at `at`; false declines (setting its own notice when it has one).
+        std::function<bool(QStringList& lines, int at)> edit;
+        // The intents of the edit, from the lines before and after it.
+        std::function<std::vector<Intent>(const QStringList& before, const QStringList& after, int at)> intents;
+        // Checked once the task is found, before anything is written; false stops there.
+        std::function<bool()> ready;
+        // Runs after a successful write, before the read pass, with the lines written and where
+        // the task stands in them.
+        std::function<void(const QStringList& written, int at)> afterWrite;
+    };
+    bool changeTask(const TodoItem& task, const TaskChange& change);
+
+    // Where the task stands in `lines` (TaskLookup::find); -1 when it is missing or when more
+    // than one line could be it.
+    int resolveLineIndex(const QStringList& lines, const TodoItem& task, bool openOnly) const;
+    // The same, setting the store's notice when the task cannot be told.
+    int locate(const QStringList& lines, const TodoItem& task, unsigned kinds, bool placeOnly = false);
+
+    // The block an intent about `line` names, in `lines` of the document `name` (todos.md when
+    // none).
+    static std::optional<Target> target(const QStringList& lines, int line,
+                                        const std::optional<QString>& name = std::nullopt);
+    static std::optional<int> blockOrdinal(int line, const QStringList& lines, FileKind kind);
+    static bool spliceBlock(QStringList& lines, int from, int to, bool downward);
+    static FieldMap timerFields(const QString& line);
+    // Intents that edit every line the change altered in place (the line count unchanged).
+    static std::vector<Intent> editsOfChangedLines(const QStringList& before, const QStringList& after,
+                                                   const std::function<FieldMap(const QString&)>& fields);
+
+    // The intents of the last todos.md write that went through, as they were handed to the index.
+    const std::vector<Intent>& lastWrittenIntents() const { return m_lastWrittenIntents; }
+
+private:
+    void forgetUnwritten();
+    bool writeLocked(const std::vector<Intent>& intents, const Change& reapply, const std::optional<QString>& batch);
+
+    ScheduleStore& m_store;
+    QHash<QString, QString> m_lastKnownBytes;
+    std::unique_ptr<VaultLock> m_lock;
+    int m_holds = 0;
+    std::vector<Intent> m_lastWrittenIntents;
+};
+
+} // namespace corvantis

@@ -1,0 +1,199 @@
+#include "StoreFixture.h"
+
+#include "vault/TodoParser.h"
+#include "util/Text.h"
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+
+class WritePathTest : public StoreFixture {
+protected:
+    ScheduleStore& readStore()
+    {
+        ScheduleStore& s = makeStore();
+        s.recompute();
+        return s;
+    }
+    TodoItem task(ScheduleStore& s, const QString& title)
+    {
+        for (const TodoItem& t : TodoParser::parseAll(s.rawTodoLines()))
+            if (t.title == title)
+                return t;
+        ADD_FAILURE() << "no task " << title.toStdString();
+        return {};
+    }
+};
+
+TEST_F(WritePathTest, AWriteLandingAfterTheAdoptIsKeptAndTheEditReapplied)
+{
+    put("todos.md", "# Todos\n- [ ] write the report | effort: 1h\n");
+    ScheduleStore& store = readStore();
+    const TodoItem report = task(store, "write the report");
+    {
+        // The agent's read-modify-write holds the lock from before the store adopts the file
+        // until after; the store's compare and replace must wait for it, not overwrite it.
+        SlowLockedWriter agent(vaultDir(), [](QString text) { return text + "- [ ] agent task | by: claude\n"; });
+        EXPECT_TRUE(store.completeTask(report));
+    }
+    EXPECT_EQ(get("todos.md"), "# Todos\n- [x] write the report | effort: 1h\n- [ ] agent task | by: claude\n");
+    EXPECT_EQ(store.vaultNotice(), std::nullopt);
+    EXPECT_EQ(get("done.md"), "## 2026-03-10\n- [x] write the report | effort: 1h | at: 09:30\n");
+}
+
+TEST_F(WritePathTest, AReapplyThatCannotFindItsTaskRefusesWithTheNotice)
+{
+    put("todos.md", "- [ ] doomed\n- [ ] other\n");
+    ScheduleStore& store = readStore();
+    const TodoItem doomed = task(store, "doomed");
+    {
+        SlowLockedWriter editor(vaultDir(), [](QString) { return QStringLiteral("- [ ] other\n"); });
+        EXPECT_FALSE(store.completeTask(doomed));
+    }
+    EXPECT_EQ(store.vaultNotice(), ScheduleStore::notFoundNotice());
+    EXPECT_EQ(get("todos.md"), "- [ ] other\n");
+    EXPECT_EQ(store.rawTodoLines(), (QStringList{"- [ ] other", ""}));
+}
+
+TEST_F(WritePathTest, WritesThatCannotHappenSaySoAndLeaveTheFile)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = readStore();
+    put("todos.md", "- [ ] a \xc3\x28\n");
+    EXPECT_FALSE(store.writeBack({}));
+    EXPECT_EQ(store.vaultNotice(), "todos.md isn't readable right now — nothing was written, retry shortly");
+    EXPECT_EQ(get("todos.md"), "- [ ] a \xc3\x28\n");
+
+    // A file that is only a cloud placeholder is not there to be replaced either.
+    put("todos.md", "- [ ] a\n");
+    store.recompute();
+    QFile::remove(vault("todos.md"));
+    put(".todos.md.icloud", "");
+    store.setVaultNotice(std::nullopt);
+    EXPECT_FALSE(store.addTaskLine("b"));
+    EXPECT_EQ(store.vaultNotice(), "todos.md isn't readable right now — nothing was written, retry shortly");
+}
+
+TEST_F(WritePathTest, TheCompareFailsOnlyAgainstWhatTheStoreLastSaw)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = makeStore();
+    EXPECT_TRUE(store.casPasses(std::nullopt, QStringLiteral("anything"))); // nothing remembered yet
+    store.recompute();
+    EXPECT_TRUE(store.casPasses(std::nullopt, QStringLiteral("- [ ] a\n")));
+    EXPECT_FALSE(store.casPasses(std::nullopt, QStringLiteral("- [ ] a\n- [ ] b\n")));
+    EXPECT_TRUE(store.casPasses(std::nullopt, std::nullopt));
+    // A missing file is created without a compare.
+    QFile::remove(vault("todos.md"));
+    EXPECT_TRUE(store.addTaskLine("fresh"));
+    EXPECT_EQ(get("todos.md"), "- [ ] a\n\n- [ ] fresh");
+}
+
+TEST_F(WritePathTest, CarriageReturnLineFeedFilesAreWrittenBackWithLineFeeds)
+{
+    put("todos.md", "- [ ] a\r\n  note of a\r\n- [ ] b\r\n");
+    ScheduleStore& store = readStore();
+    ASSERT_TRUE(store.completeTask(task(store, "a")));
+    // The note stays with its task: no empty line appears between them.
+    EXPECT_EQ(get("todos.md"), "- [x] a\n  note of a\n- [ ] b\n");
+}
+
+TEST_F(WritePathTest, TasksAreFoundByLineThenByTitle)
+{
+    put("todos.md", "- [x] same\n- [ ] same\n- [ ] other\n  note\n- [ ] last\n");
+    ScheduleStore& store = readStore();
+    TodoItem t;
+    t.title = "same";
+    t.lineIndex = 7;
+    EXPECT_EQ(store.resolveLineIndex(t, true), 1);
+    // A ticked-off and an open line both carry the title: which one was meant cannot be told.
+    EXPECT_EQ(store.resolveLineIndex(t, false), -1);
+    t.lineIndex = 1;
+    EXPECT_EQ(store.resolveLineIndex(t, false), 1);
+    t.title = "missing";
+    EXPECT_EQ(store.resolveLineIndex(t, false), -1);
+    ASSERT_TRUE(store.target(3));
+    EXPECT_EQ(store.target(3)->ordinal, 2);
+    EXPECT_EQ(store.target(3)->headLine, "- [ ] other");
+    EXPECT_EQ(store.target(-1), std::nullopt);
+    EXPECT_EQ(store.target(0, QStringLiteral("ideas.md")), std::nullopt);
+}
+
+TEST_F(WritePathTest, SplicingMovesATaskWithItsNotes)
+{
+    struct Case {
+        QStringList lines;
+        int from, to;
+        bool downward;
+        std::optional<QStringList> result;
+    };
+    const QList<Case> cases{
+        {{"- [ ] A", "  note of A", "- [ ] B", "- [ ] C"}, 0, 2, true, QStringList{"- [ ] B", "- [ ] A", "  note of A", "- [ ] C"}},
+        {{"- [ ] A", "- [ ] B", "- [ ] C"}, 2, 0, false, QStringList{"- [ ] C", "- [ ] A", "- [ ] B"}},
+        {{"- [ ] A", "- [ ] B"}, 1, 1, false, std::nullopt},
+        {{"- [ ] A", "- [ ] B"}, 0, 5, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QStringList lines = c.lines;
+        const bool moved = ScheduleStore::spliceBlock(lines, c.from, c.to, c.downward);
+        EXPECT_EQ(moved, c.result.has_value()) << c.from << "->" << c.to;
+        if (c.result) {
+            EXPECT_EQ(lines, *c.result);
+        }
+    }
+}
+
+TEST_F(WritePathTest, WritesAreRecordedInTheLedgerWithoutDrift)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = readStore();
+    ASSERT_NE(store.ledger(), nullptr);
+    ASSERT_TRUE(store.addTaskLine("b | by: me"));
+    ASSERT_TRUE(store.completeTask(task(store, "a")));
+    put("todos.md", get("todos.md") + "- [ ] typed in an editor\n");
+    store.recompute();
+    ASSERT_NE(store.ledger(), nullptr);
+    EXPECT_EQ(store.ledger()->checkDrift(FileKey::todos, QString::fromUtf8(get("todos.md"))), std::nullopt);
+    EXPECT_EQ(store.ledger()->checkDrift(FileKey::done, QString::fromUtf8(get("done.md"))), std::nullopt);
+    EXPECT_EQ(store.ledger()->driftCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WritePathTest, AChangedFileWithoutAReapplyIsImportedAndRefused)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = readStore();
+    put("todos.md", "- [ ] a\n- [ ] from an editor\n");
+    EXPECT_FALSE(store.writeBack({}));
+    EXPECT_EQ(store.vaultNotice(), "your files changed while that was saving — nothing was written, retry shortly");
+    EXPECT_EQ(store.rawTodoLines(), (QStringList{"- [ ] a", "- [ ] from an editor", ""}));
+    EXPECT_EQ(get("todos.md"), "- [ ] a\n- [ ] from an editor\n");
+    // The outside text is the new base: the next write goes through.
+    EXPECT_TRUE(store.addTaskLine("b"));
+    EXPECT_EQ(get("todos.md"), "- [ ] a\n- [ ] from an editor\n\n- [ ] b");
+}
+
+TEST_F(WritePathTest, TheIndexCountersAreOfferedOnlyWithAnIndex)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = readStore();
+    const auto counters = store.tripwires();
+    ASSERT_EQ(counters.size(), 6);
+    EXPECT_EQ(counters.front().first, "resurrections");
+    EXPECT_EQ(counters.back().first, "remote refused");
+    for (const auto& [name, count] : counters)
+        EXPECT_EQ(count, 0) << name.toStdString();
+    ScheduleStoreOptions o = options();
+    o.openLedger = false;
+    ScheduleStore& bare = makeStore(o);
+    bare.recompute();
+    EXPECT_TRUE(bare.tripwires().isEmpty());
+    EXPECT_TRUE(bare.addTaskLine("still written"));
+    EXPECT_TRUE(get("todos.md").endsWith("- [ ] still written"));
+}
+
+} // namespace
