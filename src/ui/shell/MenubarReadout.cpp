@@ -65,17 +65,34 @@ std::optional<QString> fit(const QString& title, double budget, const Measure& m
 {
     if (budget < 44)
         return std::nullopt;
-    if (measure(title) <= budget)
-        return title;
-    static const QString ellipsis(QChar(0x2026));
-    QString cut = title;
-    while (!cut.isEmpty() && measure(cut + ellipsis) > budget) {
-        // One whole user-perceived character at a time, never half of a pair.
-        QTextBoundaryFinder bounds(QTextBoundaryFinder::Grapheme, cut);
-        bounds.toEnd();
-        const qsizetype previous = bounds.toPreviousBoundary();
-        cut.truncate(previous < 0 ? 0 : previous);
+    // Where each whole user-perceived character ends, never inside a pair. No character is
+    // narrower than a point, so no more of them than the budget's points can fit: an agent's
+    // title of thousands of characters is cut there before anything is measured.
+    const qsizetype most = qsizetype(budget) + 1;
+    QList<qsizetype> ends;
+    QTextBoundaryFinder bounds(QTextBoundaryFinder::Grapheme, title);
+    while (ends.size() < most) {
+        const qsizetype next = bounds.toNextBoundary();
+        if (next <= 0)
+            break;
+        ends << next;
     }
+    const bool whole = ends.isEmpty() || ends.constLast() == title.size();
+    if (whole && ends.size() < most && measure(title) <= budget)
+        return title;
+    // The longest cut that fits with the ellipsis, found by halving: a wider cut never measures
+    // narrower, so a dozen measurements settle it whatever the title's length.
+    static const QString ellipsis(QChar(0x2026));
+    qsizetype fits = 0; // characters known to fit (none always "fits": it ends the title)
+    qsizetype over = whole ? ends.size() : ends.size() + 1;
+    while (over - fits > 1) {
+        const qsizetype mid = fits + (over - fits) / 2;
+        if (measure(title.left(ends.at(mid - 1)) + ellipsis) <= budget)
+            fits = mid;
+        else
+            over = mid;
+    }
+    const QString cut = fits == 0 ? QString() : title.left(ends.at(fits - 1));
     // Horizontal blanks only: tabs and the Unicode space separators, not line breaks.
     auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
     qsizetype from = 0;

@@ -27,7 +27,8 @@ std::optional<QString> hudText(const ScheduleStore& store);
 
 using Measure = std::function<double(const QString&)>;
 // The title cut to `budget` points with a trailing ellipsis; nothing when even one character
-// and the ellipsis don't fit, or the budget is under 44.
+// and the ellipsis don't fit, or the budget is under 44. Runs on every store change, so the
+// cost stays a dozen short measurements however long the title.
 std::optional<QString> fit(const QString& title, double budget, const Measure& measure);
 // 0.3 of the screen's width, kept within 96 to 220; 220 with no screen.
 double widthBudget(std::optional<double> screenWidth);

@@ -103,7 +103,7 @@ TEST(MenubarReadout, TitlesAreCutToTheirBudget)
     const QString ellipsis(QChar(0x2026));
     // A title that fits is shown unchanged, blanks and all.
     EXPECT_EQ(MenubarReadout::fit(" fits ", 60, tenEach), QString(" fits "));
-    // Cut one character at a time until it fits with the ellipsis.
+    // The longest cut that fits with the ellipsis.
     EXPECT_EQ(MenubarReadout::fit("abcdefgh", 50, tenEach), QString("abcd") + ellipsis);
     // A cut just after a blank loses the blank.
     EXPECT_EQ(MenubarReadout::fit("abc defgh", 50, tenEach), QString("abc") + ellipsis);
@@ -118,6 +118,26 @@ TEST(MenubarReadout, TitlesAreCutToTheirBudget)
     ASSERT_TRUE(cut);
     EXPECT_FALSE(cut->at(cut->size() - 2).isHighSurrogate());
 
+}
+
+TEST(MenubarReadout, AnAgentsVeryLongTitleCostsAFewShortMeasurements)
+{
+    // A title of 5,000 characters, measured at the monospaced font's 6.6 points each.
+    const QString title = QString("word ").repeated(1000);
+    int measurements = 0;
+    qsizetype longest = 0;
+    const auto counted = [&](const QString& s) {
+        ++measurements;
+        longest = std::max(longest, s.size());
+        return 6.6 * s.size();
+    };
+    EXPECT_EQ(MenubarReadout::fit(title, 220, counted), QString("word word word word word word wo") + QChar(0x2026));
+    EXPECT_LE(measurements, 12);
+    EXPECT_LE(longest, 222);
+}
+
+TEST(MenubarReadout, TheWidthBudgetFollowsTheScreen)
+{
     // The budget: 0.3 of the screen, between 96 and 220; 220 without a screen.
     EXPECT_EQ(MenubarReadout::widthBudget(std::optional<double>(1000)), 220);
     EXPECT_EQ(MenubarReadout::widthBudget(std::optional<double>(500)), 150);
