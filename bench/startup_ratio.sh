@@ -37,7 +37,7 @@ printf '[General]\nonboarding.completedOn=2025-01-01\n' > "$work/settings.conf"
 mkdir -p "$work/.config/Corvantis" && cp "$work/settings.conf" "$work/.config/Corvantis/Corvantis.conf"
 export HOME="$work" XDG_RUNTIME_DIR="$work/run" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus"
 unset CORVANTIS_VAULT CORVANTIS_LEDGER XDG_CONFIG_HOME XDG_DATA_HOME XDG_STATE_HOME
-export CORVANTIS_BENCH_FIRST_PAINT=1 GIT_CONFIG_GLOBAL=/dev/null
+export CORVANTIS_BENCH_FIRST_PAINT=1 GIT_CONFIG_GLOBAL=/dev/null CORVANTIS_LOOPBACK_SERVICE=http://127.0.0.1:9
 
 ns() { date +%s%N; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }

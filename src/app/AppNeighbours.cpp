@@ -6,9 +6,33 @@ namespace corvantis {
 
 AppNeighbours::AppNeighbours(platform::Notifier* notifier) : m_notifier(notifier)
 {
+    // Sound keeps silent by itself when the person turned it off.
+    connect(this, &StoreNeighbours::scanCue, this, [] { Sound::shared().playScan(); });
 }
 
 AppNeighbours::~AppNeighbours() = default;
+
+void AppNeighbours::forwardPlannedReminders(std::function<void(const QList<PlannedReminder>&)> sink)
+{
+    m_reminders = std::move(sink);
+    // Before the first read pass there is no plan yet, and an empty one would read as "none due".
+    if (m_reminders && m_planRead)
+        m_reminders(plannedReminders());
+}
+
+void AppNeighbours::ensureAgentsRegistered()
+{
+    if (m_registration)
+        m_registration();
+}
+
+void AppNeighbours::setPlannedReminders(const QList<PlannedReminder>& planned)
+{
+    StoreNeighbours::setPlannedReminders(planned);
+    m_planRead = true;
+    if (m_reminders)
+        m_reminders(planned);
+}
 
 void AppNeighbours::agentsCompleted(const QStringList& titles)
 {
@@ -19,7 +43,6 @@ void AppNeighbours::agentsCompleted(const QStringList& titles)
         m_desktop = std::make_unique<platform::DesktopNotifier>();
         m_notifier = m_desktop.get();
     }
-    Sound::shared().playScan();
     platform::agentsCompleted(*m_notifier, titles);
 }
 

@@ -36,6 +36,7 @@ T& lazily(std::unique_ptr<T>& slot, const std::function<std::unique_ptr<T>()>& m
 CorvantisApp::CorvantisApp(AppFactories factories, QObject* parent)
     : QObject(parent), m_factories(std::move(factories))
 {
+    m_neighbours.setAgentRegistration(m_factories.registerAgents);
     AppServices services;
     services.store = [this]() -> ScheduleStore& { return store(); };
     services.accounts = [this]() -> AccountsPort& { return accounts(); };
@@ -99,7 +100,9 @@ DeskPort& CorvantisApp::calls()
 
 DeskPort& CorvantisApp::reminders()
 {
-    return lazily<DeskPort, IdleDesk>(m_reminders, m_factories.reminders);
+    if (!m_reminders)
+        m_reminders = m_factories.reminders ? m_factories.reminders(m_neighbours) : std::make_unique<IdleDesk>();
+    return *m_reminders;
 }
 
 SettingsRoute& CorvantisApp::settingsRoute()
@@ -118,7 +121,7 @@ OnboardingState& CorvantisApp::onboarding()
 
 ShellContext CorvantisApp::context()
 {
-    return ShellContext{store(), accounts(), coworkers(), updates(), settingsRoute(), onboarding(),
+    return ShellContext{store(), accounts(), coworkers(), sync(), updates(), settingsRoute(), onboarding(),
                         [] { WindowOpener::shared().open(); }};
 }
 

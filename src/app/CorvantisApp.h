@@ -27,8 +27,9 @@ namespace platform {
 class GlobalHotKeys;
 }
 
-// How the app makes its long-lived services; the defaults are the app's own. The account,
-// sync, co-worker, update and desk services plug in here as they are built.
+// How the app makes its long-lived services. Each left empty gets its stand-in (signed out, no
+// sync, no co-workers, no update feed, desks that ring nothing); `desktopServices()` gives the
+// real ones the program runs with.
 struct AppFactories {
     std::function<std::unique_ptr<ScheduleStore>(StoreNeighbours&)> store;
     std::function<std::unique_ptr<AccountsPort>()> accounts;
@@ -36,7 +37,10 @@ struct AppFactories {
     std::function<std::unique_ptr<CoworkersPort>()> coworkers;
     std::function<std::unique_ptr<UpdatesPort>()> updates;
     std::function<std::unique_ptr<DeskPort>()> calls;
-    std::function<std::unique_ptr<DeskPort>()> reminders;
+    // The reminders desk takes its plan from the store's neighbours.
+    std::function<std::unique_ptr<DeskPort>(AppNeighbours&)> reminders;
+    // Registers the MCP server with the agents on this computer, when the store asks.
+    std::function<void()> registerAgents;
     // Whether to register the global keys (tests leave the session's keys alone).
     bool hotKeys = true;
     // Whether to put the item into the tray when the session has one.

@@ -95,7 +95,7 @@ void StartupWiring::mainWindowAppeared(QObject* window)
         // A window closed while the store was being prepared checks for no update.
         if (!alive)
             return;
-        scheduleUpdateCheck(alive, true, 0);
+        checkUpdatesWhileShown(alive);
     });
 
     // The sign-in state the window finds when it appears is not a change.
@@ -112,15 +112,15 @@ void StartupWiring::mainWindowAppeared(QObject* window)
     });
 }
 
-void StartupWiring::scheduleUpdateCheck(QObject* window, bool clearingFailure, qint64 delayMs)
+void StartupWiring::checkUpdatesWhileShown(QObject* window)
 {
-    // Tied to the window: closing it ends the checks; a new window starts them again.
-    QTimer::singleShot(std::chrono::milliseconds(delayMs), window, [this, window, clearingFailure] {
-        UpdatesPort& updates = m_services.updates();
-        connect(&updates, &UpdatesPort::checkFinished, window,
-                [this, window] { scheduleUpdateCheck(window, false, m_timings.updateIntervalMs); },
-                Qt::SingleShotConnection);
-        updates.check(clearingFailure);
+    // A new window checks at once, clearing a failure, even when another one still lives.
+    m_checkingFor << window;
+    m_services.updates().startChecking();
+    connect(window, &QObject::destroyed, this, [this, window] {
+        m_checkingFor.removeAll(window);
+        if (m_checkingFor.isEmpty())
+            m_services.updates().stopChecking();
     });
 }
 

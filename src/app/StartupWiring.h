@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <functional>
 
@@ -33,8 +34,7 @@ class StartupWiring : public QObject {
     Q_OBJECT
 public:
     struct Timings {
-        int windowDelayMs = 400;             // "-cv-window": the extra open after the label appears
-        qint64 updateIntervalMs = 21600000;  // update checks while a main window is shown: 6 hours
+        int windowDelayMs = 400; // "-cv-window": the extra open after the label appears
     };
 
     explicit StartupWiring(AppServices services, QObject* parent = nullptr);
@@ -46,8 +46,8 @@ public:
     // The panel's content appeared: after the seed, wire sync.
     void panelAppeared();
     // A main window's content appeared: after the seed, wire sync and kick the co-worker
-    // service; then, while `window` lives, check for an update now and every 6 hours. A change
-    // of sign-in state while it lives kicks sync and the co-worker service at once.
+    // service; then, while a main window lives, the updater checks now and every 6 hours. A
+    // change of sign-in state while it lives kicks sync and the co-worker service at once.
     void mainWindowAppeared(QObject* window);
 
     // Binds sync and the co-worker service to the account and the store, once: the store's sync
@@ -57,10 +57,12 @@ public:
 
 private:
     void afterSeed(std::function<void()> then);
-    void scheduleUpdateCheck(QObject* window, bool clearingFailure, qint64 delayMs);
+    void checkUpdatesWhileShown(QObject* window);
 
     AppServices m_services;
     Timings m_timings;
+    // The windows the updater checks for; it stops when the last one goes.
+    QList<QObject*> m_checkingFor;
 };
 
 } // namespace corvantis

@@ -1,17 +1,19 @@
+#include "app/AppScreens.h"
 #include "app/CorvantisApp.h"
+#include "app/DesktopServices.h"
 #include "platform/desktop/DesktopAttachmentOpener.h"
 #include "platform/shell/SingleInstance.h"
 #include "store/AttachmentService.h"
 #include "ui/controls/Accessibility.h"
 #include "ui/shell/MainWindow.h"
+#include "service/ServiceBase.h"
 #include "util/LocalTime.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QTimer>
-#include <QWindow>
+#include <QHostAddress>
+#include <QSettings>
+#include <QUrl>
 #include <cstdio>
-#include <cstdlib>
 #include <cstdlib>
 
 using namespace corvantis;
@@ -40,6 +42,15 @@ protected:
         return false;
     }
 };
+
+// The service is a build setting. A test that starts the built program points it at its own
+// fake service instead, and only ever at this machine.
+void useLoopbackServiceIfAsked()
+{
+    const QUrl base(qEnvironmentVariable("CORVANTIS_LOOPBACK_SERVICE"));
+    if (base.isValid() && QHostAddress(base.host()).isLoopback())
+        ServiceBase::overrideForTesting(base);
+}
 
 } // namespace
 
@@ -72,7 +83,10 @@ int main(int argc, char** argv)
     platform::DesktopAttachmentOpener opener;
     AttachmentService::setOpener(&opener);
 
-    CorvantisApp corvantis;
+    useLoopbackServiceIfAsked();
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvantis"), QStringLiteral("Corvantis"));
+    CorvantisApp corvantis(desktopServices(settings));
+    registerAppScreens(corvantis);
     QObject::connect(&instance, &platform::SingleInstance::received, &corvantis, &CorvantisApp::handleRequest);
     corvantis.launch(arguments);
     const int status = app.exec();

@@ -83,6 +83,8 @@ public:
         m_journal.add(clearingFailure ? "updates.check clearing" : "updates.check");
         QTimer::singleShot(0, this, &UpdatesPort::checkFinished);
     }
+    void startChecking() override { m_journal.add("updates.start"); }
+    void stopChecking() override { m_journal.add("updates.stop"); }
     UpdateProgress status() const override { return {}; }
     std::optional<QString> availableVersion() const override { return std::nullopt; }
     QString currentVersion() const override { return "1.48.0"; }
@@ -142,7 +144,7 @@ protected:
         f.coworkers = [this] { return std::make_unique<JournalCoworkers>(journal); };
         f.updates = [this] { return std::make_unique<JournalUpdates>(journal); };
         f.calls = [this] { return std::make_unique<JournalDesk>(journal, "calls"); };
-        f.reminders = [this] { return std::make_unique<JournalDesk>(journal, "reminders"); };
+        f.reminders = [this](AppNeighbours&) { return std::make_unique<JournalDesk>(journal, "reminders"); };
         f.hotKeys = false;
         f.tray = false;
         return f;

@@ -59,7 +59,7 @@ TEST_F(CorvantisAppTest, LaunchShowsTheLabelThenOneMainWindowAndWiresEverythingO
     EXPECT_EQ(mainWindows().size(), 1);
     EXPECT_FALSE(app->store().started());
     ASSERT_TRUE(waitFor([&] { return app->store().started(); }));
-    ASSERT_TRUE(waitFor([&] { return journal.count("updates.check clearing") == 1 && journal.count("reminders.start") == 1; }));
+    ASSERT_TRUE(waitFor([&] { return journal.count("updates.start") == 1 && journal.count("reminders.start") == 1; }));
     for (const char* once : {"calls.configure", "calls.start", "reminders.configure", "reminders.start", "sync.configure",
                              "coworkers.configure", "store.agents"})
         EXPECT_EQ(journal.count(once), 1) << once;
@@ -78,7 +78,7 @@ TEST_F(CorvantisAppTest, ClosingTheWindowKeepsTheAppAndTheOpenerMakesANewOne)
 {
     app = std::make_unique<CorvantisApp>(factories());
     app->launch({});
-    ASSERT_TRUE(waitFor([&] { return journal.count("updates.check clearing") == 1; }));
+    ASSERT_TRUE(waitFor([&] { return journal.count("updates.start") == 1; }));
     QWidget* first = mainWindows().first();
     auto* main = qobject_cast<MainWindow*>(first);
     ASSERT_TRUE(main);
@@ -90,7 +90,7 @@ TEST_F(CorvantisAppTest, ClosingTheWindowKeepsTheAppAndTheOpenerMakesANewOne)
     auto* second = qobject_cast<MainWindow*>(mainWindows().first());
     // A window built anew starts at its initial tab again.
     EXPECT_EQ(second->selectedTab(), SidebarTab::today);
-    ASSERT_TRUE(waitFor([&] { return journal.count("updates.check clearing") == 2; }));
+    ASSERT_TRUE(waitFor([&] { return journal.count("updates.start") == 2; }));
 }
 
 TEST_F(CorvantisAppTest, ForwardedRequestsReachTheirServices)

@@ -51,6 +51,8 @@ protected:
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.path() + "/no-bus");
         env.insert("GIT_CONFIG_GLOBAL", "/dev/null");
+        // The service stays on this machine: a port nobody listens on, so every call fails fast.
+        env.insert("CORVANTIS_LOOPBACK_SERVICE", "http://127.0.0.1:9");
         return env;
     }
 

@@ -207,7 +207,7 @@ TEST_F(WindowOpenerTest, ThePreviewWindowShowsThePanelOnlyWhenAskedFor)
     delete preview;
 }
 
-TEST(AppNeighbours, AnAgentsCompletionsRingTheScanCueAndPostOneNoticeEach)
+TEST(AppNeighbours, AnAgentsCompletionsRingTheScanCueOnceAndPostOneNoticeEach)
 {
     struct Posts : platform::Notifier {
         QStringList bodies;
@@ -221,14 +221,44 @@ TEST(AppNeighbours, AnAgentsCompletionsRingTheScanCueAndPostOneNoticeEach)
     Defaults::shared().useFile(dir.path() + "/defaults.ini");
     AppNeighbours neighbours(&notifier);
     const int before = Sound::shared().handedOver(Sound::Cue::scan);
-    neighbours.agentsCompleted({});
+    neighbours.announceAgentCompletions({});
     EXPECT_TRUE(notifier.bodies.isEmpty());
-    neighbours.agentsCompleted({"Ship it", "Write docs"});
+    EXPECT_EQ(Sound::shared().handedOver(Sound::Cue::scan), before);
+    neighbours.announceAgentCompletions({"Ship it", "Write docs"});
     EXPECT_EQ(notifier.bodies, (QStringList{"Claude closed one out: Ship it", "Claude closed one out: Write docs"}));
     EXPECT_EQ(Sound::shared().handedOver(Sound::Cue::scan), before + 1);
     // With sound off the cue stays silent; the notices still go out.
     Defaults::shared().setValue("soundEnabled", false);
-    neighbours.agentsCompleted({"Third"});
+    neighbours.announceAgentCompletions({"Third"});
     EXPECT_EQ(Sound::shared().handedOver(Sound::Cue::scan), before + 1);
     EXPECT_EQ(notifier.bodies.size(), 3);
+}
+
+TEST(AppNeighbours, TheRemindersDeskGetsThePlanAlreadyReadThenEveryPass)
+{
+    AppNeighbours neighbours;
+    QList<QList<PlannedReminder>> handed;
+    const auto sink = [&](const QList<PlannedReminder>& p) { handed << p; };
+    // No read pass yet: nothing is handed over, not even an empty plan.
+    neighbours.forwardPlannedReminders(sink);
+    EXPECT_TRUE(handed.isEmpty());
+    neighbours.forwardPlannedReminders({});
+
+    PlannedReminder standup;
+    standup.id = "r1";
+    neighbours.setPlannedReminders({standup});
+    EXPECT_TRUE(handed.isEmpty());
+    neighbours.forwardPlannedReminders(sink);
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed.at(0).value(0).id, QString("r1"));
+    neighbours.setPlannedReminders({});
+    ASSERT_EQ(handed.size(), 2);
+    EXPECT_TRUE(handed.at(1).isEmpty());
+
+    // The agent hookup runs what the app gave, and nothing without it.
+    neighbours.ensureAgentsRegistered();
+    int registrations = 0;
+    neighbours.setAgentRegistration([&] { ++registrations; });
+    neighbours.ensureAgentsRegistered();
+    EXPECT_EQ(registrations, 1);
 }

@@ -16,7 +16,6 @@ protected:
         app = std::make_unique<CorvantisApp>(factories());
         StartupWiring::Timings t;
         t.windowDelayMs = 30;
-        t.updateIntervalMs = 60;
         AppServices s;
         s.store = [this]() -> ScheduleStore& { return app->store(); };
         s.accounts = [this]() -> AccountsPort& { return app->accounts(); };
@@ -59,10 +58,9 @@ TEST_F(StartupWiringTest, TheMainWindowWiresSyncOnceAndChecksForUpdatesWhileItLi
 {
     auto window = std::make_unique<QObject>();
     wiring->mainWindowAppeared(window.get());
-    ASSERT_TRUE(waitFor([&] { return journal.count("updates.check clearing") == 1; }));
+    ASSERT_TRUE(waitFor([&] { return journal.count("updates.start") == 1; }));
     EXPECT_EQ(journal.entries.mid(0, 4),
-              (QStringList{"sync.configure", "coworkers.configure", "coworkers.kick", "updates.check clearing"}));
-    ASSERT_TRUE(waitFor([&] { return journal.count("updates.check") >= 2; }));
+              (QStringList{"sync.configure", "coworkers.configure", "coworkers.kick", "updates.start"}));
 
     // The panel appearing later finds sync wired and does nothing.
     wiring->panelAppeared();
@@ -77,18 +75,24 @@ TEST_F(StartupWiringTest, TheMainWindowWiresSyncOnceAndChecksForUpdatesWhileItLi
     EXPECT_TRUE(waitFor([&] { return journal.count("sync.kickSoon") >= 1; }, 8000));
 
     // Closing the window ends the update checks.
+    EXPECT_EQ(journal.count("updates.stop"), 0);
     window.reset();
-    spin(50);
-    const int checks = journal.count("updates.check");
-    spin(250);
-    EXPECT_EQ(journal.count("updates.check"), checks);
+    EXPECT_EQ(journal.count("updates.stop"), 1);
 
-    // A new window kicks the co-workers again and checks at once, clearing a failure.
+    // A new window kicks the co-workers again and starts the checks again. While a second
+    // window comes and goes, the first keeps them running.
     auto again = std::make_unique<QObject>();
     wiring->mainWindowAppeared(again.get());
-    ASSERT_TRUE(waitFor([&] { return journal.count("updates.check clearing") == 2; }));
+    ASSERT_TRUE(waitFor([&] { return journal.count("updates.start") == 2; }));
     EXPECT_EQ(journal.count("coworkers.kick"), 2);
     EXPECT_EQ(journal.count("sync.configure"), 1);
+    auto third = std::make_unique<QObject>();
+    wiring->mainWindowAppeared(third.get());
+    ASSERT_TRUE(waitFor([&] { return journal.count("updates.start") == 3; }));
+    third.reset();
+    EXPECT_EQ(journal.count("updates.stop"), 1);
+    again.reset();
+    EXPECT_EQ(journal.count("updates.stop"), 2);
 }
 
 TEST_F(StartupWiringTest, APanelFirstWiresSyncAndTheWindowsWiringReturnsAtTheMark)
@@ -98,7 +102,7 @@ TEST_F(StartupWiringTest, APanelFirstWiresSyncAndTheWindowsWiringReturnsAtTheMar
     EXPECT_EQ(journal.entries, (QStringList{"sync.configure", "coworkers.configure"}));
     QObject window;
     wiring->mainWindowAppeared(&window);
-    ASSERT_TRUE(waitFor([&] { return journal.count("updates.check clearing") == 1; }));
+    ASSERT_TRUE(waitFor([&] { return journal.count("updates.start") == 1; }));
     EXPECT_EQ(journal.count("sync.configure"), 1);
     EXPECT_EQ(journal.count("coworkers.kick"), 1);
 }
@@ -111,7 +115,7 @@ TEST_F(StartupWiringTest, AWindowClosedDuringStartUpStillWiresButChecksNothing)
     ASSERT_TRUE(waitFor([&] { return journal.count("coworkers.kick") == 1; }));
     spin(200);
     EXPECT_EQ(journal.count("sync.configure"), 1);
-    EXPECT_EQ(journal.count("updates.check clearing"), 0);
+    EXPECT_EQ(journal.count("updates.start"), 0);
 }
 
 TEST_F(StartupWiringTest, SignInChangesKickSyncAndCoworkersWhileAWindowLives)
@@ -119,7 +123,7 @@ TEST_F(StartupWiringTest, SignInChangesKickSyncAndCoworkersWhileAWindowLives)
     auto window = std::make_unique<QObject>();
     app->accounts(); // made before the window appears; its state then is not a change
     wiring->mainWindowAppeared(window.get());
-    ASSERT_TRUE(waitFor([&] { return journal.count("updates.check clearing") == 1; }));
+    ASSERT_TRUE(waitFor([&] { return journal.count("updates.start") == 1; }));
     const qsizetype before = journal.entries.size();
     accounts->setSignedIn(false); // no change
     spin(50);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <optional>
 
 namespace corvantis {
 
@@ -18,6 +20,8 @@ public:
     virtual void configure(AccountsPort& accounts, ScheduleStore& store) = 0;
     virtual void kick() = 0;
     virtual int unreadCount() const = 0;
+    // What the windows say while hand-offs can't reach this computer; nothing once they can.
+    virtual std::optional<QString> unavailableNote() const { return std::nullopt; }
 
 signals:
     void unreadCountChanged();
@@ -30,6 +34,10 @@ public:
     void configure(AccountsPort&, ScheduleStore&) override {}
     void kick() override {}
     int unreadCount() const override { return 0; }
+    std::optional<QString> unavailableNote() const override
+    {
+        return QStringLiteral("Co-workers aren't connected yet: no hand-offs arrive here.");
+    }
 };
 
 } // namespace corvantis

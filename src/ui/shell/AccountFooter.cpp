@@ -243,6 +243,14 @@ AccountMenu::AccountMenu(AccountsPort& accounts, QWidget* parent)
     refresh();
 }
 
+void AccountMenu::setNote(const std::optional<QString>& note)
+{
+    if (note == m_note)
+        return;
+    m_note = note;
+    refresh();
+}
+
 void AccountMenu::refresh()
 {
     QLayout* column = layout();
@@ -277,6 +285,12 @@ void AccountMenu::refresh()
             texts->addWidget(new ElidedText(*second, Typeface::monospaced(9), OV::whisper(), Qt::ElideMiddle, header));
         line->addLayout(texts, 1);
         box->addWidget(header);
+        if (m_note) {
+            auto* note = new Hint(*m_note, OV::whisper(), this);
+            note->setWordWrap(true);
+            note->setContentsMargins(12, 0, 12, 8);
+            box->addWidget(note);
+        }
         row(QStringLiteral("Settings"), QString::fromLatin1(settingsShortcut),
             [this] { emit openSettings(SettingsCategory::scheduler); });
         row(QStringLiteral("Account"), QString(), [this] { emit openSettings(SettingsCategory::account); });
@@ -291,6 +305,11 @@ void AccountMenu::refresh()
         auto* hint = new Hint(QStringLiteral("Sign in to sync your computer and iPhone."), OV::whisper(), block);
         hint->setWordWrap(true);
         lines->addWidget(hint);
+        if (m_note) {
+            auto* note = new Hint(*m_note, OV::whisper(), block);
+            note->setWordWrap(true);
+            lines->addWidget(note);
+        }
         auto* signIn = new TechButton(QStringLiteral("Sign in"), TechButton::Tone::accent, true, true, block);
         connect(signIn, &QAbstractButton::clicked, this, [this] { emit openSettings(SettingsCategory::account); });
         lines->addWidget(signIn, 0, Qt::AlignLeft);
@@ -366,6 +385,13 @@ AccountFooter::~AccountFooter()
     delete m_menu;
 }
 
+void AccountFooter::setNote(const std::optional<QString>& note)
+{
+    m_note = note;
+    if (m_menu)
+        m_menu->setNote(note);
+}
+
 QSize AccountFooter::sizeHint() const
 {
     return QSize(192, 38);
@@ -409,6 +435,7 @@ void AccountFooter::setMenuShown(bool shown)
     if (shown) {
         if (!m_menu) {
             m_menu = new AccountMenu(m_accounts, window());
+            m_menu->setNote(m_note);
             connect(m_menu, &AccountMenu::openSettings, this, [this](SettingsCategory c) {
                 setMenuShown(false);
                 if (m_openSettings)

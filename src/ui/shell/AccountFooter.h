@@ -58,6 +58,8 @@ public:
     bool menuShown() const;
     AccountMenu* menu() const { return m_menu; }
     void setMenuShown(bool shown);
+    // A line the menu adds under the account, e.g. that sync isn't connected.
+    void setNote(const std::optional<QString>& note);
     QSize sizeHint() const override;
 
 protected:
@@ -73,6 +75,7 @@ private:
     std::function<void(SettingsCategory)> m_openSettings;
     AccountAvatar* m_avatar;
     AccountMenu* m_menu = nullptr;
+    std::optional<QString> m_note;
     bool m_hovering = false;
     bool m_menuShown = false;
     bool m_launchMenuPending = false;
@@ -84,6 +87,7 @@ class AccountMenu : public QWidget {
     Q_OBJECT
 public:
     AccountMenu(AccountsPort& accounts, QWidget* parent = nullptr);
+    void setNote(const std::optional<QString>& note);
     void refresh();
     // Titles of the rows and buttons shown, in order (tests and assistive technology).
     QStringList entries() const;
@@ -99,6 +103,7 @@ protected:
 
 private:
     AccountsPort& m_accounts;
+    std::optional<QString> m_note;
 };
 
 } // namespace corvantis

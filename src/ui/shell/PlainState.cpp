@@ -2,6 +2,7 @@
 
 #include "app/services/AccountsPort.h"
 #include "app/services/CoworkersPort.h"
+#include "app/services/SyncPort.h"
 #include "app/services/OnboardingState.h"
 #include "app/services/SettingsRoute.h"
 #include "records/DurationParser.h"
@@ -153,14 +154,20 @@ QList<PlainState::Section> PlainState::forTab(SidebarTab tab, const ShellContext
     }
     case SidebarTab::tandemo: {
         const auto account = context.accounts.account();
-        out << Section{QStringLiteral("Co-workers"),
-                       {countOf(context.coworkers.unreadCount(), QStringLiteral("unread hand-off"),
-                                QStringLiteral("unread hand-offs"))},
-                       false};
+        Section coworkers{QStringLiteral("Co-workers"),
+                          {countOf(context.coworkers.unreadCount(), QStringLiteral("unread hand-off"),
+                                   QStringLiteral("unread hand-offs"))},
+                          false};
+        // A service not connected says so rather than showing an empty list as if all were read.
+        if (const auto note = context.coworkers.unavailableNote())
+            coworkers.lines = {*note};
+        out << coworkers;
         out << Section{QStringLiteral("Account"),
                        {account ? QStringLiteral("Signed in as ") + AccountText::headerPrimary(*account)
                                 : QStringLiteral("Not signed in")},
                        false};
+        if (const auto note = context.sync.unavailableNote())
+            out << Section{QStringLiteral("Sync"), {*note}, false};
         break;
     }
     case SidebarTab::ideas: {

@@ -12,6 +12,7 @@ class CoworkersPort;
 class OnboardingState;
 class ScheduleStore;
 class SettingsRoute;
+class SyncPort;
 class UpdatesPort;
 
 // What the app hands the windows it builds: the store and the services, all owned by the app.
@@ -19,6 +20,7 @@ struct ShellContext {
     ScheduleStore& store;
     AccountsPort& accounts;
     CoworkersPort& coworkers;
+    SyncPort& sync;
     UpdatesPort& updates;
     SettingsRoute& settingsRoute;
     OnboardingState& onboarding;

@@ -1,6 +1,7 @@
 #include "ui/shell/SidebarRail.h"
 
 #include "app/services/CoworkersPort.h"
+#include "app/services/SyncPort.h"
 #include "app/services/SettingsRoute.h"
 #include "store/ScheduleStore.h"
 #include "ui/art/RailChrome.h"
@@ -215,6 +216,7 @@ SidebarRail::SidebarRail(const ShellContext& context, QWidget* parent) : QWidget
     foot->addLayout(statusRow);
     SettingsRoute& route = context.settingsRoute;
     m_footer = new AccountFooter(context.accounts, [&route](SettingsCategory c) { route.open(c); }, this);
+    m_footer->setNote(context.sync.unavailableNote());
     foot->addWidget(m_footer);
     lower->addLayout(foot);
     column->addLayout(lower);

@@ -200,10 +200,16 @@ void UpdateBadge::refresh()
     };
     switch (status.kind) {
     case UpdateProgress::Kind::idle:
-        if (offered)
+        if (offered) {
             box->addWidget(installButton(QStringLiteral("Update to ") + *offered,
                                          QStringLiteral("Click to download and install the latest version")),
                            0, Qt::AlignLeft);
+        } else if (const QString elsewhere = m_updates.elsewhereHint(); !elsewhere.isEmpty()) {
+            auto* hint = new Hint(elsewhere, OV::whisper(), this);
+            hint->setWordWrap(true);
+            hint->setAccessibleName(elsewhere);
+            box->addWidget(hint);
+        }
         break;
     case UpdateProgress::Kind::downloading: {
         auto* row = new QHBoxLayout();
@@ -221,6 +227,13 @@ void UpdateBadge::refresh()
     case UpdateProgress::Kind::installing: {
         auto* hint = new Hint(QStringLiteral("Installing\u2026"), OV::whisper(), this);
         hint->setAccessibleName(hint->text());
+        box->addWidget(hint);
+        break;
+    }
+    case UpdateProgress::Kind::installed: {
+        auto* hint = new Hint(status.message, OV::whisper(), this);
+        hint->setWordWrap(true);
+        hint->setAccessibleName(status.message);
         box->addWidget(hint);
         break;
     }

@@ -4,6 +4,7 @@
 #include "app/services/CoworkersPort.h"
 #include "app/services/OnboardingState.h"
 #include "app/services/SettingsRoute.h"
+#include "app/services/SyncPort.h"
 #include "app/services/UpdatesPort.h"
 #include "store/OpsFixture.h"
 #include "ui/art/LaunchSplash.h"
@@ -29,6 +30,8 @@ public:
 class SettableUpdates final : public UpdatesPort {
 public:
     void check(bool) override { emit checkFinished(); }
+    void startChecking() override { check(true); }
+    void stopChecking() override {}
     UpdateProgress status() const override { return m_status; }
     std::optional<QString> availableVersion() const override { return m_offered; }
     QString currentVersion() const override { return QStringLiteral("1.48.0"); }
@@ -87,7 +90,7 @@ protected:
             m_route = std::unique_ptr<SettingsRoute>(SettingsRoute::fromLaunchArguments());
         if (!m_onboarding)
             m_onboarding = std::unique_ptr<OnboardingState>(OnboardingState::fromLaunchArguments());
-        return ShellContext{shellStore(), accounts, coworkers, updates, *m_route, *m_onboarding, {}};
+        return ShellContext{shellStore(), accounts, coworkers, sync, updates, *m_route, *m_onboarding, {}};
     }
     // A main window, shown; owned by the fixture.
     MainWindow& window()
@@ -101,6 +104,7 @@ protected:
 
     SignedOutAccounts accounts;
     CountingCoworkers coworkers;
+    IdleSync sync;
     SettableUpdates updates;
     std::unique_ptr<SettingsRoute> m_route;
     std::unique_ptr<OnboardingState> m_onboarding;

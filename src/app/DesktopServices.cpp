@@ -1,0 +1,55 @@
+#include "app/DesktopServices.h"
+
+#include "app/AccountServicePort.h"
+#include "app/CallDeskPort.h"
+#include "app/ReminderDeskPort.h"
+#include "app/UpdateCheckerPort.h"
+#include "calls/AgentIntegration.h"
+#include "ui/calls/CallsSetup.h"
+#include "update/InstallLayout.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace corvantis {
+
+AppFactories desktopServices(QSettings& settings)
+{
+    AppFactories f;
+    f.accounts = [] { return std::make_unique<AccountServicePort>(); };
+    f.updates = [] { return std::make_unique<UpdateCheckerPort>(); };
+    f.calls = [&settings] { return std::make_unique<CallDeskPort>(&settings); };
+    f.reminders = [](AppNeighbours& neighbours) { return std::make_unique<ReminderDeskPort>(neighbours); };
+    f.registerAgents = [&settings] {
+        AgentIntegration::Setup setup = CallsSetup::hookup(&settings);
+        // A copy without the server beside it (a build folder) would write a path that starts
+        // nothing into the agents' files.
+        if (!QFileInfo(setup.command).isExecutable()) {
+            qInfo("Corvantis: no agents' server beside this program; the agents are left as they are");
+            return;
+        }
+        // The agents keep this path in their own files: the per-user install's "current" one
+        // still starts the server after the next update.
+        setup.command = InstallLayout::stablePath(setup.command);
+        AgentIntegration::ensureRegistered(setup);
+    };
+    return f;
+}
+
+DesktopBackends backendsOf(CorvantisApp& app)
+{
+    DesktopBackends b;
+    if (auto* accounts = qobject_cast<AccountServicePort*>(&app.accounts())) {
+        b.account = &accounts->service();
+        b.github = &accounts->github();
+    }
+    if (auto* calls = qobject_cast<CallDeskPort*>(&app.calls()))
+        b.calls = &calls->desk();
+    if (auto* reminders = qobject_cast<ReminderDeskPort*>(&app.reminders()))
+        b.reminders = &reminders->desk();
+    if (auto* updates = qobject_cast<UpdateCheckerPort*>(&app.updates()))
+        b.updates = &updates->checker();
+    return b;
+}
+
+} // namespace corvantis

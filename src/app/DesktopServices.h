@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/CorvantisApp.h"
+
+class QSettings;
+
+namespace corvantis {
+
+class AccountService;
+class CallDesk;
+class GitHubService;
+class ReminderDesk;
+class UpdateChecker;
+
+// The services `corvantis` runs with, each behind its port: the account service (the session
+// source of every client of the service, and the "corvantis:" sign-in links), the updater, the
+// calls desk, the reminders desk, and the agent hookup through the calls library (the MCP
+// server's path made stable across updates). Sync and co-workers keep their stand-ins, which
+// say in the windows that they aren't connected yet. `settings` is the app's own and must
+// outlive the app.
+AppFactories desktopServices(QSettings& settings);
+
+// The real services behind an app's ports, for the screens that need more than a port gives
+// (sign-in, the GitHub connection, the calls desk's settings, the updater's details). Each is
+// null while its port runs a stand-in.
+struct DesktopBackends {
+    AccountService* account = nullptr;
+    GitHubService* github = nullptr;
+    CallDesk* calls = nullptr;
+    ReminderDesk* reminders = nullptr;
+    UpdateChecker* updates = nullptr;
+};
+DesktopBackends backendsOf(CorvantisApp& app);
+
+} // namespace corvantis
