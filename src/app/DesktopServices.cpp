@@ -6,12 +6,21 @@
 #include "app/UpdateCheckerPort.h"
 #include "calls/AgentIntegration.h"
 #include "ui/calls/CallsSetup.h"
+#include "ui/kit/Defaults.h"
 #include "update/InstallLayout.h"
 
 #include <QFileInfo>
 #include <QSettings>
 
 namespace corvantis {
+
+std::unique_ptr<QSettings> appSettings()
+{
+    auto settings = std::make_unique<QSettings>(QStringLiteral("Corvantis"), QStringLiteral("Corvantis"));
+    // The store makes the same settings of its own; the windows' Defaults follow this file.
+    Defaults::shared().useFile(settings->fileName());
+    return settings;
+}
 
 AppFactories desktopServices(QSettings& settings)
 {

@@ -2,6 +2,8 @@
 
 #include "app/CorvantisApp.h"
 
+#include <memory>
+
 class QSettings;
 
 namespace corvantis {
@@ -19,6 +21,11 @@ class UpdateChecker;
 // say in the windows that they aren't connected yet. `settings` is the app's own and must
 // outlive the app.
 AppFactories desktopServices(QSettings& settings);
+
+// The app's one settings file, as the store reads it by itself (~/.config/Corvantis/
+// Corvantis.conf); the shared Defaults are pointed at the same file, so a choice made in a
+// window (sound, the vault's git history, the agents' hookup) is the one the services read.
+std::unique_ptr<QSettings> appSettings();
 
 // The real services behind an app's ports, for the screens that need more than a port gives
 // (sign-in, the GitHub connection, the calls desk's settings, the updater's details). Each is

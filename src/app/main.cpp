@@ -84,8 +84,8 @@ int main(int argc, char** argv)
     AttachmentService::setOpener(&opener);
 
     useLoopbackServiceIfAsked();
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Corvantis"), QStringLiteral("Corvantis"));
-    CorvantisApp corvantis(desktopServices(settings));
+    const std::unique_ptr<QSettings> settings = appSettings();
+    CorvantisApp corvantis(desktopServices(*settings));
     registerAppScreens(corvantis);
     QObject::connect(&instance, &platform::SingleInstance::received, &corvantis, &CorvantisApp::handleRequest);
     corvantis.launch(arguments);

@@ -10,6 +10,8 @@
 #include "ui/design/Sound.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <QSignalSpy>
 
@@ -148,4 +150,25 @@ TEST_F(DesktopDesksTest, AfterTheSeedTheDesksStartAndTheRemindersFollowEveryRead
     const int before = Sound::shared().handedOver(Sound::Cue::scan);
     emit app->store().neighbours().scanCue();
     EXPECT_EQ(Sound::shared().handedOver(Sound::Cue::scan), before + 1);
+}
+
+TEST(AppSettings, AChoiceMadeInAWindowIsTheOneTheStoreReads)
+{
+    QTemporaryDir dir;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+    {
+        const std::unique_ptr<QSettings> settings = appSettings();
+        // The vault's git history switched off in settings, through the windows' Defaults ...
+        Defaults::shared().setValue("autoGitEnabled", false);
+        // ... is what the store finds in the settings it makes for itself.
+        QSettings store(QStringLiteral("Corvantis"), QStringLiteral("Corvantis"));
+        EXPECT_EQ(store.fileName(), settings->fileName());
+        ASSERT_TRUE(store.contains("autoGitEnabled"));
+        EXPECT_FALSE(store.value("autoGitEnabled").toBool());
+    }
+    Defaults::shared().useFile(dir.path() + "/elsewhere.ini");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
 }
