@@ -2,6 +2,8 @@
 #include "ui/shell/AccountFooter.h"
 
 #include <QAbstractButton>
+#include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -78,9 +80,17 @@ TEST(AccountFooter, SignedOutTheMenuLeadsToTheAccountSettings)
     EXPECT_EQ(footer->shownName(), QString("Not signed in"));
     EXPECT_EQ(footer->accessibleName(), QString("Sign in"));
 
+    footer->setNote(QString("Sync isn't connected yet."));
     QTest::mouseClick(footer, Qt::LeftButton);
     ASSERT_TRUE(footer->menuShown());
     EXPECT_EQ(footer->menu()->entries(), (QStringList{"Sign in", "Settings"}));
+    QStringList texts;
+    for (const QLabel* label : footer->menu()->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Sync isn't connected yet.")) << texts.join(" | ").toStdString();
+    // The menu is a window of its own and paints its own page: nothing shows through it.
+    const QImage shot = footer->menu()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(4, shot.height() / 2).alpha(), 255);
     QTest::mouseClick(footer->menu()->entry("Sign in"), Qt::LeftButton);
     EXPECT_FALSE(footer->menuShown());
     EXPECT_EQ(opened, SettingsCategory::account);
