@@ -5,11 +5,17 @@
 #include "app/CallDeskPort.h"
 #include "app/DesktopServices.h"
 #include "app/ReminderDeskPort.h"
+#include "app/UpdateCheckerPort.h"
+#include "ui/shell/StatusLine.h"
+#include "update/UpdateChecker.h"
 #include "calls/CallDesk.h"
 #include "reminders/ReminderDesk.h"
 #include "ui/design/Sound.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -171,4 +177,88 @@ TEST(AppSettings, AChoiceMadeInAWindowIsTheOneTheStoreReads)
     Defaults::shared().useFile(dir.path() + "/elsewhere.ini");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+}
+
+namespace {
+
+// The updater behind its port, reading a feed from the fake service; the running copy is a
+// per-user release tree of 1.48.0 or a loose build.
+class DesktopUpdatesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(service.start());
+        service.route("GET", "/v1/mac/latest", [](const FakeRequest&, const FakeService::Args&) {
+            return FakeReply::json(QJsonObject{
+                {"version", "1.49.0"},
+                {"url", "http://127.0.0.1:9/dl/release.tar.gz"},
+                {"sha256", QString(64, u'a')},
+                {"signature", QString(QByteArray(64, 'x').toBase64())},
+            });
+        }, false);
+    }
+    std::unique_ptr<UpdateCheckerPort> portFor(const QString& executable)
+    {
+        UpdateChecker::Config c;
+        c.feedUrl = service.baseUrl().resolved(QUrl("/v1/mac/latest"));
+        c.runningVersion = "1.48.0";
+        c.executablePath = executable;
+        c.publicKey = QByteArray(32, 'k');
+        c.osVersion = "6.1.0";
+        c.quit = [] {};
+        c.feedTimeoutMs = 3000;
+        return std::make_unique<UpdateCheckerPort>(std::make_unique<UpdateChecker>(c));
+    }
+    // An executable at `path`, its folders made.
+    static QString executableAt(const QString& path)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return path;
+    }
+    static void checkNow(UpdatesPort& port)
+    {
+        QSignalSpy finished(&port, &UpdatesPort::checkFinished);
+        port.startChecking();
+        EXPECT_TRUE(finished.wait(5000));
+        port.stopChecking();
+    }
+
+    FakeService service;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(DesktopUpdatesTest, ASelfUpdatingCopyIsOfferedTheReleaseAndTheBadgeShowsTheInstallsOutcome)
+{
+    const QString root = dir.path() + "/install";
+    const QString exe = executableAt(root + "/versions/1.48.0/bin/corvantis");
+    ASSERT_TRUE(QFile::link("versions/1.48.0", root + "/current"));
+    auto port = portFor(exe);
+    UpdateBadge badge(*port);
+    EXPECT_EQ(port->currentVersion(), QString("1.48.0"));
+    checkNow(*port);
+    EXPECT_EQ(port->availableVersion(), QString("1.49.0"));
+    EXPECT_EQ(port->elsewhereHint(), QString());
+    EXPECT_EQ(badge.summary(), QString("Update to 1.49.0"));
+
+    // The archive can't be fetched: the badge says so and offers to try again.
+    port->installUpdate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port->status().kind == UpdateProgress::Kind::failed; }, 10000));
+    EXPECT_FALSE(port->status().message.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badge.summary().startsWith("Update failed: "); }, 1000));
+    EXPECT_TRUE(badge.summary().endsWith("Retry 1.49.0")) << badge.summary().toStdString();
+}
+
+TEST_F(DesktopUpdatesTest, ALooseBuildIsToldWhereTheReleaseComesFromInstead)
+{
+    auto port = portFor(executableAt(dir.path() + "/build/src/app/corvantis"));
+    UpdateBadge badge(*port);
+    checkNow(*port);
+    EXPECT_EQ(port->availableVersion(), std::nullopt);
+    EXPECT_TRUE(port->elsewhereHint().contains("1.49.0"));
+    EXPECT_EQ(badge.summary(), port->elsewhereHint());
 }

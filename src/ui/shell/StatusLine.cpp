@@ -175,12 +175,14 @@ void UpdateBadge::refresh()
         if (QWidget* w = item->widget()) {
             // A button may be the one whose click led here: it goes once the click is over.
             w->hide();
+            w->setProperty("corvantis.gone", true);
             w->deleteLater();
         }
         if (QLayout* inner = item->layout()) {
             while (QLayoutItem* child = inner->takeAt(0)) {
                 if (QWidget* w = child->widget()) {
                     w->hide();
+                    w->setProperty("corvantis.gone", true);
                     w->deleteLater();
                 }
                 delete child;
@@ -249,6 +251,11 @@ void UpdateBadge::refresh()
                            0, Qt::AlignLeft);
         break;
     }
+    }
+    // Widgets added to a badge already on screen show only when told to.
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (!w->property("corvantis.gone").toBool() && w->parentWidget() == this)
+            w->show();
     }
     setVisible(box->count() > 0);
 }
