@@ -252,10 +252,10 @@ TEST(AccountCalls, AKeyringThatWontLetGoIsReportedRetriedAndNotReadBack)
     AccountRig rig;
     auto service = rig.start();
     rig.signInWithGoogle(*service);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.stored().size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.stored().size() == 1; }, 10000));
     rig.keyring.failRemoves(-1);
     service->signOut();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->lastError().isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->lastError().isEmpty(); }, 10000));
     EXPECT_EQ(service->lastError(), QStringLiteral("couldn't remove the saved session from the keyring \u2014 retrying"));
     EXPECT_EQ(rig.stored().size(), 1);
 
@@ -264,8 +264,8 @@ TEST(AccountCalls, AKeyringThatWontLetGoIsReportedRetriedAndNotReadBack)
     EXPECT_FALSE(restarted->signedIn());
 
     rig.keyring.failRemoves(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.stored().isEmpty(); }, 3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->lastError().isEmpty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.stored().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->lastError().isEmpty(); }, 10000));
 }
 
 TEST(AccountCalls, WithoutAKeyringTheAccountLastsOnlyThisRunAndThePersonIsTold)

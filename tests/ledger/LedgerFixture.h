@@ -53,4 +53,19 @@ protected:
     void advance(qint64 ms) { clock.set(clock.now().addMSecs(ms)); }
 };
 
+// The ledger opened on the fixture's vault with both task documents registered.
+class OpenLedgerFixture : public LedgerFixture {
+protected:
+    std::unique_ptr<Ledger> ledger;
+
+    void SetUp() override
+    {
+        LedgerFixture::SetUp();
+        ledger = openLedger();
+        ASSERT_TRUE(ledger);
+        ledger->registerFile(FileKey::todos);
+        ledger->registerFile(FileKey::done);
+    }
+};
+
 } // namespace corvantis::test

@@ -8,17 +8,11 @@ using namespace corvantis::test;
 
 namespace {
 
-class Identity : public LedgerFixture {
+class Identity : public OpenLedgerFixture {
 protected:
-    std::unique_ptr<Ledger> ledger;
-
     void SetUp() override
     {
-        LedgerFixture::SetUp();
-        ledger = openLedger();
-        ASSERT_TRUE(ledger);
-        ledger->registerFile(FileKey::todos);
-        ledger->registerFile(FileKey::done);
+        OpenLedgerFixture::SetUp();
         fold(FileKey::todos, "# Tasks\n- [ ] a\nfree text\n- [ ] b");
         fold(FileKey::done, "## 2024-05-01\n- [x] d");
     }

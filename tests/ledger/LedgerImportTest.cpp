@@ -12,19 +12,8 @@ using namespace corvantis::test;
 
 namespace {
 
-class LedgerImport : public LedgerFixture {
+class LedgerImport : public OpenLedgerFixture {
 protected:
-    std::unique_ptr<Ledger> ledger;
-
-    void SetUp() override
-    {
-        LedgerFixture::SetUp();
-        ledger = openLedger();
-        ASSERT_TRUE(ledger);
-        ledger->registerFile(FileKey::todos);
-        ledger->registerFile(FileKey::done);
-    }
-
     ImportReport fold(FileKey f, const QString& text, bool skip = false,
                       Op::Origin origin = Op::Origin::import)
     {

@@ -11,19 +11,8 @@ using namespace corvantis::test;
 
 namespace {
 
-class Recorder : public LedgerFixture {
+class Recorder : public OpenLedgerFixture {
 protected:
-    std::unique_ptr<Ledger> ledger;
-
-    void SetUp() override
-    {
-        LedgerFixture::SetUp();
-        ledger = openLedger();
-        ASSERT_TRUE(ledger);
-        ledger->registerFile(FileKey::todos);
-        ledger->registerFile(FileKey::done);
-    }
-
     void seed(FileKey f, const QString& text)
     {
         ASSERT_FALSE(ledger->fold(f, text, ledger->tick(), Op::Origin::import, false).failed);

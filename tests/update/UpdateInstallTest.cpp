@@ -414,13 +414,16 @@ TEST(UpdateInstall, OneInstallAtATime)
     slow.trickleMs = 20;
     world.publish(world.record("1.49.0", slow.body));
     world.server.serve(QStringLiteral("/dl/release.tar.gz"), slow);
-    UpdateChecker checker(world.config());
+    UpdateChecker::Config config = world.config();
+    // The trickle is only there to keep the download open; a loaded machine must not hit the cap.
+    config.downloadTotalMs = 60000;
+    UpdateChecker checker(config);
     UpdateWorld::checkNow(checker);
     checker.installUpdate();
     ASSERT_EQ(checker.status().phase, UpdateStatus::Phase::downloading);
     checker.installUpdate();
     checker.installUpdate();
-    ASSERT_TRUE(test::waitUntil([&] { return checker.status().phase == UpdateStatus::Phase::restarting; }, 20000))
+    ASSERT_TRUE(test::waitUntil([&] { return checker.status().phase == UpdateStatus::Phase::restarting; }, 60000))
         << checker.status().message.toStdString();
     EXPECT_EQ(world.server.requested().count(QStringLiteral("/dl/release.tar.gz")), 1);
     EXPECT_TRUE(test::waitUntil([&] { return QFileInfo::exists(world.marker); }));

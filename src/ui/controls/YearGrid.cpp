@@ -204,21 +204,24 @@ void YearGrid::paintEvent(QPaintEvent*)
                               kLabel, QFont::Medium, OV::whisper().resolve(dark),
                               Qt::AlignRight | Qt::AlignVCenter);
     }
-    // Squares, one path per shade.
-    std::map<int, QPainterPath> byShade; // -1 is the unlit shade
+    // Squares, each filled on its own: one path holding every square makes the rasterizer walk
+    // all of a row's edges on every scanline, which cost the Log tab most of its first paint.
+    const QPainterPath square = SurfacePainter::outline(QRectF(0, 0, m_cell, m_cell), 2);
+    std::map<int, QColor> colours; // by shade in hundredths; -1 is the unlit shade
     for (int c = 0; c < m_weeks; ++c) {
         for (int r = 0; r < 7; ++r) {
             const auto day = l.dayAt(c, r, m_counts);
             if (!day)
                 continue;
             const auto s = shade(day->count);
-            byShade[s ? int(std::lround(*s * 100)) : -1].addPath(SurfacePainter::outline(
-                QRectF(g.left() + c * pitch(), g.top() + r * pitch(), m_cell, m_cell), 2));
+            const int key = s ? int(std::lround(*s * 100)) : -1;
+            auto colour = colours.find(key);
+            if (colour == colours.end())
+                colour = colours.emplace(key, key < 0 ? OV::unlit().resolve(dark)
+                                                      : ink(m_feed).opacity(key / 100.0).resolve(dark)).first;
+            p.fillPath(square.translated(g.left() + c * pitch(), g.top() + r * pitch()), colour->second);
         }
     }
-    for (const auto& [key, path] : byShade)
-        p.fillPath(path, key < 0 ? OV::unlit().resolve(dark)
-                                 : ink(m_feed).opacity(key / 100.0).resolve(dark));
     // Legend, right-aligned: less, five shades, more.
     const double ly = g.bottom() + 4;
     const QFont f = StencilText::font(kLabel, QFont::Medium);

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace corvantis {
 
@@ -15,6 +16,7 @@ namespace {
 const char* const kRole = "corvantis.surfaceRole";
 const char* const kRadius = "corvantis.surfaceRadius";
 const char* const kScale = "corvantis.surfaceScale";
+const char* const kOpacity = "corvantis.surfaceOpacity";
 
 // Paints the surfaces of a widget's children after the widget's own paint and before the
 // children, in stacking order; repaints the widget when a surfaced child moves or changes.
@@ -86,11 +88,21 @@ private:
     {
         QPainter p(m_host);
         p.setClipRegion(region);
+        const QRect bounds = region.boundingRect();
         for (QObject* o : m_host->children()) {
             auto* child = qobject_cast<QWidget*>(o);
             if (!child || child->isWindow() || !child->isVisibleTo(m_host))
                 continue;
+            const double opacity = Surface::opacityOf(child);
+            if (opacity <= 0)
+                continue;
             if (auto look = Surface::specOf(child)) {
+                // A long list repaints a few rows at a time: surfaces away from the damaged area,
+                // shadows included, cost nothing.
+                const int reach = int(std::ceil(SurfacePainter::spill(*look))) + 2;
+                if (!child->geometry().adjusted(-reach, -reach, reach, reach).intersects(bounds))
+                    continue;
+                p.setOpacity(opacity);
                 const double k = Surface::scaleOf(child);
                 QRectF r(child->geometry());
                 if (k != 1) {
@@ -139,6 +151,21 @@ void setScale(QWidget* widget, double scale)
     widget->setProperty(kScale, scale);
     if (auto* host = widget->parentWidget())
         host->update(widget->geometry().adjusted(-60, -60, 60, 60));
+}
+
+void setOpacity(QWidget* widget, double opacity)
+{
+    if (opacityOf(widget) == opacity)
+        return;
+    widget->setProperty(kOpacity, opacity);
+    if (auto* host = widget->parentWidget())
+        host->update(widget->geometry().adjusted(-60, -60, 60, 60));
+}
+
+double opacityOf(const QWidget* widget)
+{
+    const QVariant v = widget->property(kOpacity);
+    return v.isValid() ? v.toDouble() : 1.0;
 }
 
 double scaleOf(const QWidget* widget)

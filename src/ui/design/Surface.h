@@ -16,6 +16,9 @@ void remove(QWidget* widget);
 // Scales the drawn surface about the widget's centre (a pressed control's face shrinks).
 void setScale(QWidget* widget, double scale);
 double scaleOf(const QWidget* widget);
+// Fades the drawn surface with the widget's content (a card fading out as it is ticked off).
+void setOpacity(QWidget* widget, double opacity);
+double opacityOf(const QWidget* widget);
 std::optional<SurfaceRole> roleOf(const QWidget* widget);
 // The look the widget's surface is drawn with now (role, style, appearance, radius override).
 std::optional<SurfaceSpec> specOf(const QWidget* widget);

@@ -1,0 +1,263 @@
+#include "ui/ideas/IdeaPreviewCard.h"
+
+#include "store/ScheduleStore.h"
+#include "ui/controls/Buttons.h"
+#include "ui/controls/Fields.h"
+#include "ui/controls/Indicators.h"
+#include "ui/design/InkLabel.h"
+#include "ui/design/Motion.h"
+#include "ui/design/OV.h"
+#include "ui/design/Typeface.h"
+#include "ui/diagrams/IdeaBodyView.h"
+#include "ui/ideas/ConfirmDialog.h"
+#include "ui/ideas/Glide.h"
+#include "ui/ideas/IdeasFeed.h"
+#include "util/Clock.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+namespace corvantis {
+
+namespace {
+
+constexpr qint64 kRelativeSeconds = 64800; // 18 hours
+
+QString unitText(qint64 seconds)
+{
+    if (seconds < 60)
+        return QString::number(seconds) + QStringLiteral(" sec.");
+    if (seconds < 3600)
+        return QString::number(seconds / 60) + QStringLiteral(" min.");
+    if (seconds < 86400)
+        return QString::number(seconds / 3600) + QStringLiteral(" hr.");
+    return QString::number(seconds / 86400) + (seconds / 86400 == 1 ? QStringLiteral(" day") : QStringLiteral(" days"));
+}
+
+} // namespace
+
+QString IdeaPreviewCard::relative(const QDateTime& when, const QDateTime& now)
+{
+    const qint64 age = when.secsTo(now);
+    if (age < 0)
+        return QStringLiteral("in ") + unitText(-age);
+    return unitText(age) + QStringLiteral(" ago");
+}
+
+QString IdeaPreviewCard::timeText(const Idea& idea, const QDateTime& now)
+{
+    if (!IdeasFeed::isDated(idea))
+        return QString();
+    const qint64 age = idea.createdAt.secsTo(now);
+    if (age < kRelativeSeconds)
+        return relative(idea.createdAt, now);
+    return QLocale::c().toString(idea.createdAt.toLocalTime(), QStringLiteral("MMM d, HH:mm"));
+}
+
+QString IdeaPreviewCard::copyText(const QString& title, const QString& body)
+{
+    QStringList parts;
+    if (!title.isEmpty())
+        parts << title;
+    if (!body.isEmpty())
+        parts << body;
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+IdeaPreviewCard::IdeaPreviewCard(ScheduleStore& store, const Idea& idea, std::function<void()> onOpen, QWidget* parent)
+    : BezelPanel(std::nullopt, OV::carbon(), idea.pinned, parent), m_store(store), m_idea(idea), m_onOpen(std::move(onOpen))
+{
+    setCursor(Qt::PointingHandCursor);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(12, 12, 12, 12);
+    m_column->setSpacing(8);
+
+    auto* head = new QHBoxLayout;
+    head->setSpacing(8);
+    m_pip = new GlyphPip(true, DotInk::burnInk(), 5, this);
+    m_pip->setFixedSize(m_pip->sizeHint());
+    head->addWidget(m_pip, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    m_title = new InkLabel(QString(), OV::chalk(), this);
+    m_title->setFont(Typeface::system(13, QFont::Medium));
+    m_title->setWordWrap(true);
+    texts->addWidget(m_title);
+    m_time = new StencilLabel(QString(), 8, QFont::Medium, OV::whisper(), this);
+    texts->addWidget(m_time);
+    head->addLayout(texts, 1);
+    m_menu = new MoreMenu(QStringLiteral("Idea actions"), false, this);
+    // The menu sits a little above the title's first line, as the ellipsis reads at cap height.
+    head->addWidget(m_menu, 0, Qt::AlignTop);
+    m_column->addLayout(head);
+    buildMenu();
+
+    m_edit = new TechButton(QStringLiteral("Edit"), TechButton::Tone::accent, true, false, this);
+    m_edit->hide();
+    connect(m_edit, &QAbstractButton::clicked, this, [this] {
+        Haptics::shared().tap();
+        if (m_onOpen)
+            m_onOpen();
+    });
+    refreshHead();
+    rebuildBody();
+    auto* drawer = new QHBoxLayout;
+    drawer->setContentsMargins(0, 4, 0, 0);
+    drawer->addWidget(m_edit);
+    drawer->addStretch(1);
+    m_column->addLayout(drawer);
+    connect(&m_store, &ScheduleStore::nowChanged, this, &IdeaPreviewCard::refreshHead);
+}
+
+void IdeaPreviewCard::buildMenu()
+{
+    QMenu* menu = m_menu->menu();
+    connect(menu->addAction(QStringLiteral("Edit")), &QAction::triggered, this, [this] {
+        if (m_onOpen)
+            m_onOpen();
+    });
+    m_pinAction = menu->addAction(QStringLiteral("Pin"));
+    connect(m_pinAction, &QAction::triggered, this, [this] { m_store.toggleIdeaPin(m_idea.id); });
+    connect(menu->addAction(QStringLiteral("Make a task")), &QAction::triggered, this,
+            [this] { m_store.promoteIdeaToTask(m_idea, std::nullopt, false); });
+    connect(menu->addAction(QStringLiteral("Copy")), &QAction::triggered, this, [this] {
+        QClipboard* board = QGuiApplication::clipboard();
+        board->clear();
+        board->setText(copyText(m_idea.title, m_idea.body));
+    });
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this, &IdeaPreviewCard::askDelete);
+}
+
+QAction* IdeaPreviewCard::action(const QString& text) const
+{
+    for (QAction* a : m_menu->menu()->actions()) {
+        if (a->text() == text)
+            return a;
+    }
+    return nullptr;
+}
+
+void IdeaPreviewCard::askDelete()
+{
+    if (m_confirm)
+        return;
+    m_confirm = new ConfirmDialog(QStringLiteral("Delete this idea?"), QStringLiteral("Delete"), QStringLiteral("Cancel"),
+                                  m_menu);
+    const QString id = m_idea.id;
+    connect(m_confirm, &QDialog::accepted, this, [this, id] {
+        Haptics::shared().tap();
+        m_store.deleteIdea(id);
+    });
+    m_confirm->present();
+}
+
+void IdeaPreviewCard::setIdea(const Idea& idea)
+{
+    const bool bodyChanged = idea.body != m_idea.body;
+    m_idea = idea;
+    setLit(idea.pinned);
+    refreshHead();
+    if (bodyChanged) {
+        if (m_idea.body.isEmpty() && m_expanded)
+            m_expanded = false;
+        rebuildBody();
+    }
+}
+
+void IdeaPreviewCard::refreshHead()
+{
+    m_title->setText(shownTitle());
+    setAccessibleName(shownTitle());
+    const QString time = timeText(m_idea, Clock::current().now());
+    m_time->setText(time);
+    m_time->setVisible(!time.isEmpty());
+    m_pip->setVisible(m_idea.pinned);
+    m_pinAction->setText(m_idea.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"));
+}
+
+QString IdeaPreviewCard::shownTitle() const
+{
+    return m_idea.title.isEmpty() ? QStringLiteral("Untitled") : m_idea.title;
+}
+
+QString IdeaPreviewCard::shownTime() const
+{
+    return m_time->isVisibleTo(this) ? m_time->text() : QString();
+}
+
+bool IdeaPreviewCard::pinMarkShown() const
+{
+    return m_pip->isVisibleTo(this);
+}
+
+void IdeaPreviewCard::rebuildBody()
+{
+    if (m_body) {
+        m_body->hide();
+        m_body->deleteLater();
+        m_body = nullptr;
+    }
+    if (!m_idea.body.isEmpty()) {
+        m_body = new IdeaBodyView(m_idea.body, !m_expanded, true, this);
+        // Folded, the preview is part of the card's face: a click on it is a click on the card.
+        m_body->setAttribute(Qt::WA_TransparentForMouseEvents, !m_expanded);
+        m_column->insertWidget(1, m_body);
+        if (m_expanded)
+            Glide::fadeIn(m_body);
+    }
+    const bool drawer = m_expanded && m_body;
+    if (drawer && !m_edit->isVisibleTo(this)) {
+        m_edit->show();
+        Glide::fadeIn(m_edit);
+    } else if (!drawer) {
+        m_edit->hide();
+    }
+}
+
+void IdeaPreviewCard::toggleExpand()
+{
+    Haptics::shared().tick();
+    if (m_idea.body.isEmpty()) {
+        if (m_onOpen)
+            m_onOpen();
+        return;
+    }
+    m_expanded = !m_expanded;
+    rebuildBody();
+}
+
+void IdeaPreviewCard::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        event->accept();
+        return;
+    }
+    BezelPanel::mousePressEvent(event);
+}
+
+void IdeaPreviewCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && m_pressed) {
+        m_pressed = false;
+        if (rect().contains(event->position().toPoint()))
+            toggleExpand();
+        event->accept();
+        return;
+    }
+    BezelPanel::mouseReleaseEvent(event);
+}
+
+void IdeaPreviewCard::showEvent(QShowEvent* event)
+{
+    BezelPanel::showEvent(event);
+    refreshHead();
+}
+
+} // namespace corvantis

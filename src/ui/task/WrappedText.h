@@ -1,0 +1,58 @@
+#pragma once
+
+#include "ui/design/Color.h"
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+namespace corvantis {
+
+// Plain text that wraps to its width, as tall as its lines, optionally cut after a number of
+// lines with an ellipsis, optionally struck through. Never read as markup: titles, notes and
+// steps come from files that agents and other programs write.
+class WrappedText : public QWidget {
+    Q_OBJECT
+public:
+    WrappedText(const QString& text, const QFont& font, const Color& color, QWidget* parent = nullptr);
+
+    QString text() const { return m_text; }
+    void setText(const QString& text);
+    void setColor(const Color& color);
+    // 0: as many lines as the text needs.
+    void setMaxLines(int lines);
+    int maxLines() const { return m_maxLines; }
+    void setStrike(std::optional<Color> strike);
+    // Extra points between lines.
+    void setLineSpacing(double extra);
+
+    // The lines the text takes at a width (after the line limit), and whether it was cut.
+    struct Measure {
+        int lines = 0;
+        double height = 0;
+        bool cut = false;
+    };
+    Measure measure(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void changed();
+
+    QString m_text;
+    Color m_color;
+    std::optional<Color> m_strike;
+    int m_maxLines = 0;
+    double m_lineSpacing = 0;
+    mutable int m_cachedWidth = -1;
+    mutable Measure m_cached;
+};
+
+} // namespace corvantis

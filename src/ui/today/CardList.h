@@ -1,0 +1,75 @@
+#pragma once
+
+#include "vault/TodoItem.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+#include <functional>
+
+class QScrollArea;
+
+namespace corvantis {
+
+class ScheduleStore;
+class TaskCardView;
+
+// A column of task cards that follows the plan. Cards are made as their rows come near the
+// visible part of the scrolling area around the list, so a backlog of hundreds costs little
+// until it is scrolled through; rows not made yet hold an estimated height. A task that stays
+// keeps its card (and the card its state, such as being expanded), cards of tasks that left are
+// taken away once the event that removed them is done with them.
+class CardList : public QWidget {
+    Q_OBJECT
+public:
+    CardList(ScheduleStore& store, bool compact, int spacing, QWidget* parent = nullptr);
+
+    void setItems(const QList<TodoItem>& items);
+    const QList<TodoItem>& items() const { return m_items; }
+    // The cards made so far, top to bottom.
+    QList<TaskCardView*> cards() const;
+    // The card of that task, made now when it was not yet; nullptr for a task not in the list.
+    TaskCardView* cardFor(const QUuid& id);
+
+    // Runs for every card the list creates, so the host can give it drag and drop.
+    void setCardSetup(std::function<void(TaskCardView*)> setup);
+    // The widgets Tab visits, card by card from the top (cards made so far).
+    QList<QWidget*> focusOrder() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TaskCardView* build(int row);
+    TaskCardView* make(int row);
+    int estimate(const TodoItem& item, int width) const;
+    void measure();
+    void place();
+    void fillVisible();
+    QScrollArea* scrollArea() const;
+    int rowOf(const QUuid& id) const;
+
+    ScheduleStore& m_store;
+    bool m_compact;
+    int m_spacing;
+    QList<TodoItem> m_items;
+    QList<int> m_heights;
+    QHash<QUuid, TaskCardView*> m_cards;
+    mutable QHash<QUuid, double> m_advances; // title widths, which no width changes
+    std::function<void(TaskCardView*)> m_setup;
+    QPointer<QScrollArea> m_scroll;
+    int m_total = 0;
+    bool m_placing = false;
+};
+
+} // namespace corvantis

@@ -1,0 +1,127 @@
+#include "ui/today/TaskDrops.h"
+
+#include <QMimeData>
+
+namespace corvantis::TaskDrops {
+
+namespace {
+
+bool holds(const QList<TodoItem>& shown, const QUuid& id)
+{
+    for (const TodoItem& t : shown) {
+        if (t.id == id)
+            return true;
+    }
+    return false;
+}
+
+// Another list's task joins this one; the store refuses (with its notice) a task that left the
+// plan while it was dragged.
+Outcome moveToSection(ScheduleStore& store, const QUuid& id, Section section, bool commit)
+{
+    if (commit)
+        store.moveTaskToSection(id, section);
+    return {true};
+}
+
+} // namespace
+
+std::optional<QUuid> draggedId(const QMimeData* data)
+{
+    if (!data || !data->hasText())
+        return std::nullopt;
+    const QString first = data->text().section(u'\n', 0, 0).trimmed();
+    const QUuid id = QUuid::fromString(first);
+    if (id.isNull())
+        return std::nullopt;
+    return id;
+}
+
+std::optional<Section> sectionOf(const ScheduleStore& store, const QUuid& id)
+{
+    for (Section s : {Section::today, Section::tomorrow, Section::backlog}) {
+        if (holds(BoardMoves::sectionList(store.queue(), s), id))
+            return s;
+    }
+    return std::nullopt;
+}
+
+Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& target, Section section,
+                   const QList<TodoItem>& shown, bool commit)
+{
+    const auto id = draggedId(data);
+    if (!id)
+        return {};
+    if (!holds(shown, *id))
+        return moveToSection(store, *id, section, commit);
+    // A reorder within the list: the target's place in the whole list, not the filtered one.
+    const auto to = store.index(target.id, section);
+    if (!commit) {
+        // Only an order the plan keeps is offered; a drop on the card itself changes nothing.
+        return {to && (*id == target.id || store.canReorder(*id, *to, section))};
+    }
+    // The plan may have moved on since the drag was offered: the drop is taken and the person told
+    // why nothing moved (the store says so when it refuses), never ignored without a word.
+    if (!to)
+        store.setVaultNotice(BoardMoves::staleDropNotice());
+    else if (*id != target.id)
+        store.moveTask(*id, *to, section);
+    return {true};
+}
+
+Outcome dropOnList(ScheduleStore& store, const QMimeData* data, Section section, const QList<TodoItem>& shown,
+                   bool commit)
+{
+    const auto id = draggedId(data);
+    if (!id || holds(shown, *id))
+        return {};
+    return moveToSection(store, *id, section, commit);
+}
+
+Outcome dropOnRow(ScheduleStore& store, const QMimeData* data, const TodoItem& target, Section section,
+                  const QList<TodoItem>& shown, bool commit)
+{
+    // A row of the task's own list that the plan no longer holds is one that changed since it was
+    // shown: the drop is refused aloud, not turned into a move onto the list (which would write a
+    // fresh defer: day over a backlog task's own).
+    return dropOnCard(store, data, target, section, shown, commit);
+}
+
+void keyboardMove(ScheduleStore& store, const TodoItem& task, TaskCardView::Move move, Section section,
+                  const QList<TodoItem>& items)
+{
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i].id == task.id)
+            at = i;
+    }
+    if (at < 0)
+        return;
+    const auto within = [&](qsizetype neighbour) {
+        // The store says why when the plan moved on or would undo the order.
+        if (const auto to = store.index(items[neighbour].id, section))
+            store.moveTask(task.id, *to, section);
+        else
+            store.setVaultNotice(BoardMoves::staleDropNotice());
+    };
+    switch (move) {
+    case TaskCardView::Move::up:
+        if (at > 0)
+            within(at - 1);
+        break;
+    case TaskCardView::Move::down:
+        if (at + 1 < items.size())
+            within(at + 1);
+        break;
+    case TaskCardView::Move::left:
+        if (section != Section::today)
+            store.moveTaskToSection(task.id, Section(int(section) - 1));
+        break;
+    case TaskCardView::Move::right:
+        if (section != Section::backlog)
+            store.moveTaskToSection(task.id, Section(int(section) + 1));
+        break;
+    }
+}
+
+} // namespace corvantis::TaskDrops

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "store/ScheduleStore.h"
+#include "ui/task/TaskCardView.h"
+#include "vault/TodoItem.h"
+
+#include <QList>
+#include <QUuid>
+#include <optional>
+
+class QMimeData;
+
+namespace corvantis {
+
+// What a task dropped on a list means for the plan, shared by the board's columns and the panel's
+// sections. A drag carries the task's id as plain text; the drop hands the store that id.
+namespace TaskDrops {
+
+using Section = ScheduleStore::Section;
+
+// The first dropped text, when it reads as a task id.
+std::optional<QUuid> draggedId(const QMimeData* data);
+
+// Where the task with that id stands in the plan now (today, tomorrow or the backlog).
+std::optional<Section> sectionOf(const ScheduleStore& store, const QUuid& id);
+
+struct Outcome {
+    bool accepted = false;
+};
+
+// A drop on the card of `target` in a list of `section` whose rows are `shown`. `commit` false
+// only asks whether the drop would be taken (while the drag hovers); a reorder is offered only
+// where the plan keeps it. A task id dropped is always taken; when the plan moved on meanwhile
+// nothing moves and the store's notice says why.
+Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& target, Section section,
+                   const QList<TodoItem>& shown, bool commit);
+// A drop on a list's free space.
+Outcome dropOnList(ScheduleStore& store, const QMimeData* data, Section section, const QList<TodoItem>& shown,
+                   bool commit);
+// The panel's sections take a drop on a row of another list as a move to that list, and a drop
+// within the list as a reorder wherever the plan can keep it; a drop on a row that changed since
+// it was shown is refused with the store's notice.
+Outcome dropOnRow(ScheduleStore& store, const QMimeData* data, const TodoItem& target, Section section,
+                  const QList<TodoItem>& shown, bool commit);
+
+// The keyboard's moves of a card (Alt with an arrow): up and down past its neighbour in the list
+// where the plan keeps that order, left and right into the list beside.
+void keyboardMove(ScheduleStore& store, const TodoItem& task, TaskCardView::Move move, Section section,
+                  const QList<TodoItem>& items);
+
+} // namespace TaskDrops
+} // namespace corvantis

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "ui/today/DayReadings.h"
+
+#include <QWidget>
+
+namespace corvantis {
+
+class CapsuleGauge;
+class FirstFit;
+class DotMatrixReadout;
+class FittedMatrixReadout;
+class InkLabel;
+class ScheduleStore;
+class WeekRow;
+class WrappedText;
+
+// The band at the top of the Today screen: the date in dots, the energy block of the hour and
+// the clock, when the planned work will be done (with a lamp when it does not fit), a gauge of the
+// day against the capacity, the day note and the week row. It only reads the store.
+class TodayHeader : public QWidget {
+    Q_OBJECT
+public:
+    explicit TodayHeader(ScheduleStore& store, QWidget* parent = nullptr);
+
+    // What the header shows, for tests.
+    QString dateText() const;
+    QString energyCaption() const;
+    QString clockText() const;
+    QString heroText() const;
+    QString heroCaption() const;
+    QString leftCaption() const;
+    QString doneCaption() const;
+    QString dayNoteText() const;
+    bool showsReadouts() const;
+    bool cautionShown() const;
+    CapsuleGauge* gauge() const { return m_gauge; }
+    WeekRow* weekRow() const { return m_week; }
+
+private:
+    void refresh();
+
+    ScheduleStore& m_store;
+    FittedMatrixReadout* m_date;
+    InkLabel* m_energy;
+    InkLabel* m_clock;
+    QWidget* m_hero;
+    DotMatrixReadout* m_finish;
+    FirstFit* m_caption;
+    InkLabel* m_captionEvents;
+    InkLabel* m_captionPlain;
+    QWidget* m_lampEvents;
+    QWidget* m_lampPlain;
+    QWidget* m_lampAlone;
+    InkLabel* m_emptyCaption;
+    QWidget* m_gaugeBlock;
+    CapsuleGauge* m_gauge;
+    InkLabel* m_left;
+    InkLabel* m_done;
+    QWidget* m_noteBox;
+    WrappedText* m_note;
+    QWidget* m_weekBox;
+    WeekRow* m_week;
+};
+
+} // namespace corvantis

@@ -1,0 +1,380 @@
+#include "ui/today/TodayView.h"
+
+#include "store/ScheduleStore.h"
+#include "ui/controls/Buttons.h"
+#include "ui/controls/Indicators.h"
+#include "ui/design/InkLabel.h"
+#include "ui/design/Motion.h"
+#include "ui/design/OV.h"
+#include "ui/design/ProjectInk.h"
+#include "ui/design/Surface.h"
+#include "ui/design/Typeface.h"
+#include "ui/kit/DebugLaunch.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/task/SheetHost.h"
+#include "ui/task/TaskAccessibility.h"
+#include "ui/task/TaskEditorSheet.h"
+#include "ui/task/VaultNoticeView.h"
+#include "ui/today/AddTaskView.h"
+#include "ui/today/BoardView.h"
+#include "ui/today/FaultPanel.h"
+#include "ui/today/ProjectFilter.h"
+#include "ui/today/StaleSweepView.h"
+#include "ui/today/TodayHeader.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QHash>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace corvantis {
+
+namespace TodayParts {
+namespace {
+struct Registry {
+    QHash<int, Factory> cards;
+    Factory quickAdd;
+    SheetFactory closeOut;
+};
+Registry& registry()
+{
+    static Registry r;
+    return r;
+}
+} // namespace
+
+void setCard(Card card, Factory factory)
+{
+    registry().cards.insert(int(card), std::move(factory));
+}
+
+void setQuickAdd(Factory factory)
+{
+    registry().quickAdd = std::move(factory);
+}
+
+void setCloseOut(SheetFactory factory)
+{
+    registry().closeOut = std::move(factory);
+}
+
+void reset()
+{
+    registry() = {};
+}
+} // namespace TodayParts
+
+namespace {
+
+constexpr int kSummaryMs = 4000;
+constexpr int kEditorWaitMs = 1000;
+constexpr int kSideInset = 24;
+constexpr int kMinimumBoard = 320;
+
+QWidget* partOrNothing(TodayParts::Card card, ScheduleStore& store, QWidget* parent)
+{
+    const auto& factory = TodayParts::registry().cards.value(int(card));
+    return factory ? factory(store, parent) : nullptr;
+}
+
+// A thin scroll indicator that reads on any scenery.
+const QString& deckScrollBarStyle()
+{
+    static const QString style = QStringLiteral(
+        "QScrollBar:vertical { width: 8px; background: transparent; margin: 4px 1px 4px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 120); border-radius: 3px; min-height: 28px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
+    return style;
+}
+
+} // namespace
+
+TodayView::TodayView(ScheduleStore& store, const TaskServices& services, std::optional<TodoItem> editing,
+                     QWidget* parent)
+    : QWidget(parent), m_store(store), m_storeAlive(&store), m_debugEditing(std::move(editing))
+{
+    setObjectName(QStringLiteral("todayView"));
+    installTaskAccessibility();
+    TaskServices::put(this, services);
+    refreshPalette();
+    m_postflight = DebugLaunch::isPresent(QStringLiteral("-cv-postflight"));
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 16, 0, 16);
+    column->setSpacing(12);
+    m_header = new TodayHeader(store, this);
+    auto* headerRow = new QHBoxLayout();
+    headerRow->setContentsMargins(kSideInset, 0, kSideInset, 0);
+    headerRow->addWidget(m_header);
+    column->addLayout(headerRow);
+
+    m_faultBox = new QWidget(this);
+    auto* fault = new QVBoxLayout(m_faultBox);
+    fault->setContentsMargins(kSideInset, 0, kSideInset, 0);
+    fault->setSpacing(8);
+    m_faultNotice = new VaultNoticeView(store, m_faultBox);
+    fault->addWidget(m_faultNotice);
+    m_fault = new FaultPanel(store, store.errorMessage().value_or(QString()), false, m_faultBox);
+    fault->addWidget(m_fault);
+    fault->addStretch(1);
+    column->addWidget(m_faultBox, 1);
+
+    m_deckBox = buildDeck();
+    column->addWidget(m_deckBox, 1);
+
+    m_summaryWait.setSingleShot(true);
+    connect(&m_summaryWait, &QTimer::timeout, this, [this] { m_store.setLastGoAround(std::nullopt); });
+    connect(&store, &ScheduleStore::errorMessageChanged, this, &TodayView::refreshFault);
+    connect(&store, &ScheduleStore::lastGoAroundChanged, this, &TodayView::goAroundChanged);
+    connect(&store, &ScheduleStore::doneLogChanged, this, &TodayView::refreshBottomBar);
+    connect(&store, &ScheduleStore::nowChanged, this, &TodayView::refreshBottomBar);
+    for (auto signal : {&ScheduleStore::queueChanged, &ScheduleStore::contextChanged, &ScheduleStore::proposalsChanged})
+        connect(&store, signal, this, &TodayView::refreshPalette);
+    refreshFault();
+    refreshBottomBar();
+}
+
+TodayView::~TodayView()
+{
+    // The summary's wait ends with the screen, and so does the summary (when the store is still
+    // there: the app may take it down first).
+    if (m_summaryWait.isActive() && m_storeAlive)
+        m_store.setLastGoAround(std::nullopt);
+}
+
+QWidget* TodayView::buildDeck()
+{
+    auto* deck = new QWidget(this);
+    auto* column = new QVBoxLayout(deck);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_scroll = new QScrollArea(deck);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->verticalScrollBar()->setStyleSheet(deckScrollBarStyle());
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->viewport()->installEventFilter(this);
+
+    auto* content = new QWidget(m_scroll);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(kSideInset, 4, kSideInset, 12);
+    stack->setSpacing(0);
+
+    m_aboveBoard = new QWidget(content);
+    auto* cards = new QVBoxLayout(m_aboveBoard);
+    cards->setContentsMargins(0, 0, 0, 12);
+    cards->setSpacing(12);
+    // The context cards, always all in place; each takes no room while it has nothing to say.
+    if (QWidget* w = partOrNothing(TodayParts::Card::agentWitness, m_store, m_aboveBoard))
+        cards->addWidget(w);
+    m_notice = new VaultNoticeView(m_store, m_aboveBoard);
+    cards->addWidget(m_notice);
+    for (TodayParts::Card card : {TodayParts::Card::preflight, TodayParts::Card::briefing, TodayParts::Card::proposals}) {
+        if (QWidget* w = partOrNothing(card, m_store, m_aboveBoard))
+            cards->addWidget(w);
+    }
+    m_stale = new StaleSweepView(m_store, m_aboveBoard);
+    cards->addWidget(m_stale);
+    m_filter = new ProjectFilter(m_store, m_aboveBoard);
+    cards->addWidget(m_filter);
+    m_aboveBoard->installEventFilter(this);
+    stack->addWidget(m_aboveBoard);
+
+    m_board = new BoardView(m_store, m_filter->selection(), content);
+    stack->addWidget(m_board);
+    stack->addStretch(1);
+    connect(m_filter, &ProjectFilter::selectionChanged, this, [this] { m_board->setSelection(m_filter->selection()); });
+
+    m_scroll->setWidget(content);
+    content->setAutoFillBackground(false); // the window's scenery shows through
+    column->addWidget(m_scroll, 1);
+    column->addWidget(buildBottomBar());
+    return deck;
+}
+
+QWidget* TodayView::buildBottomBar()
+{
+    auto* holder = new QWidget(this);
+    auto* inset = new QHBoxLayout(holder);
+    inset->setContentsMargins(kSideInset, 8, kSideInset, 0);
+    m_bar = new QWidget(holder);
+    auto* row = new QHBoxLayout(m_bar);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(8);
+    row->setAlignment(Qt::AlignBottom);
+    const auto& quickAdd = TodayParts::registry().quickAdd;
+    QWidget* add = quickAdd ? quickAdd(m_store, m_bar) : new AddTaskView(m_store, false, m_bar);
+    if (add)
+        row->addWidget(add, 1, Qt::AlignBottom);
+    else
+        row->addStretch(1);
+    m_summary = new InkLabel(QString(), OV::smoke(), m_bar);
+    m_summary->setFont(Typeface::system(StencilLabel::pointSize(9), QFont::Medium));
+    m_summary->setFixedHeight(30);
+    m_summary->setAlignment(Qt::AlignVCenter);
+    m_summary->hide();
+    row->addWidget(m_summary, 0, Qt::AlignBottom);
+    m_replan = new TechButton(QStringLiteral("Replan"), TechButton::Tone::primary, true, false, m_bar);
+    m_replan->setToolTip(QStringLiteral("Repack what's left of today from now; divert the rest to tomorrow (Ctrl+Alt+G)"));
+    connect(m_replan, &QAbstractButton::clicked, this, [this] {
+        Haptics::shared().tap();
+        m_store.goAround();
+    });
+    row->addWidget(m_replan, 0, Qt::AlignBottom);
+    m_closeDay = new TechButton(QStringLiteral("Close the day"), TechButton::Tone::secondary, true, false, m_bar);
+    m_closeDay->setToolTip(QStringLiteral("End of day: decide what happens to each leftover, then close out"));
+    connect(m_closeDay, &QAbstractButton::clicked, this, [this] {
+        Haptics::shared().tap();
+        closeTheDay();
+    });
+    row->addWidget(m_closeDay, 0, Qt::AlignBottom);
+    m_dayClosed = new QWidget(m_bar);
+    auto* closed = new QHBoxLayout(m_dayClosed);
+    closed->setContentsMargins(8, 0, 8, 0);
+    closed->setSpacing(6);
+    auto* pip = new GlyphPip(true, DotInk::solid(OV::smoke()), 4, m_dayClosed);
+    pip->setFixedSize(8, 8);
+    closed->addWidget(pip, 0, Qt::AlignVCenter);
+    closed->addWidget(new StencilLabel(QStringLiteral("day closed"), 9, QFont::Medium, OV::whisper(), m_dayClosed), 0,
+                      Qt::AlignVCenter);
+    m_dayClosed->setFixedHeight(30);
+    m_dayClosed->setAccessibleName(QStringLiteral("Day closed"));
+    row->addWidget(m_dayClosed, 0, Qt::AlignBottom);
+    Surface::apply(m_bar, SurfaceRole::bar);
+    inset->addWidget(m_bar);
+    return holder;
+}
+
+void TodayView::refreshPalette()
+{
+    QStringList names;
+    for (const ProjectInfo& p : m_store.context().projects)
+        names << p.name;
+    const ProjectPalette palette = ProjectPalette::of(names, m_store.queue(), m_store.proposals());
+    if (palette != ProjectPalette::of(this))
+        ProjectPalette::put(this, palette);
+}
+
+bool TodayView::showsFault() const
+{
+    return m_store.errorMessage().has_value();
+}
+
+void TodayView::refreshFault()
+{
+    const bool fault = showsFault();
+    m_fault->setMessage(m_store.errorMessage().value_or(QString()));
+    m_faultBox->setVisible(fault);
+    m_deckBox->setVisible(!fault);
+    if (!fault && isVisible())
+        m_filter->reconcile();
+}
+
+void TodayView::refreshBottomBar()
+{
+    const auto day = m_store.todayDoneDay();
+    const bool closed = day && day->closed.has_value();
+    m_closeDay->setVisible(!closed);
+    m_dayClosed->setVisible(closed);
+}
+
+int TodayView::boardHeight() const
+{
+    return m_board->height();
+}
+
+void TodayView::refreshBoardHeight()
+{
+    // The board fills the viewport under the cards and the filter, but never gets shorter than
+    // 320 points; below that the deck scrolls.
+    const int viewport = m_scroll->viewport()->height();
+    const int above = m_aboveBoard->sizeHint().height();
+    const int height = std::max(viewport - above - 24, kMinimumBoard);
+    if (m_board->height() != height || m_board->minimumHeight() != height)
+        m_board->setFixedHeight(height);
+}
+
+bool TodayView::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        || (watched == m_aboveBoard && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)))
+        refreshBoardHeight();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TodayView::goAroundChanged()
+{
+    const auto& summary = m_store.lastGoAround();
+    m_summary->setVisible(summary.has_value());
+    if (!summary)
+        return;
+    m_summary->setText(QStringLiteral("%1 kept \u00B7 %2 diverted").arg(summary->kept).arg(summary->diverted));
+    // Every summary shows for four seconds from its own arrival; a new one replaces the wait.
+    if (isVisible())
+        m_summaryWait.start(kSummaryMs);
+}
+
+void TodayView::closeTheDay()
+{
+    if (m_closeOut)
+        return;
+    const auto& factory = TodayParts::registry().closeOut;
+    if (!factory)
+        return;
+    QPointer<TodayView> self(this);
+    QWidget* sheet = factory(m_store, [self] {
+        if (self && self->m_closeOut)
+            self->m_closeOut->dismiss();
+    });
+    if (!sheet)
+        return;
+    ProjectPalette::put(sheet, ProjectPalette::of(this));
+    m_closeOut = SheetHost::present(this, sheet, {560, 640});
+}
+
+void TodayView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!showsFault())
+        m_filter->reconcile();
+    refreshBoardHeight();
+    if (m_store.lastGoAround() && !m_summaryWait.isActive())
+        goAroundChanged();
+    if (m_postflight) {
+        m_postflight = false;
+        QTimer::singleShot(0, this, &TodayView::closeTheDay);
+    }
+    if (m_debugEditing) {
+        const TodoItem task = *m_debugEditing;
+        m_debugEditing.reset();
+        QTimer::singleShot(0, this, [this, task] {
+            if (!m_editor)
+                m_editor = TaskEditorSheet::present(m_store, task, this);
+        });
+    }
+    if (DebugLaunch::isPresent(QStringLiteral("-cv-editor"))) {
+        QPointer<TodayView> self(this);
+        QTimer::singleShot(kEditorWaitMs, this, [this] {
+            if (m_editor || m_store.queue().today.isEmpty())
+                return;
+            m_editor = TaskEditorSheet::present(m_store, m_store.queue().today.first(), this);
+        });
+    }
+}
+
+void TodayView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // The summary's wait lives only while the screen is on screen; cut short, it still clears.
+    if (m_summaryWait.isActive()) {
+        m_summaryWait.stop();
+        m_store.setLastGoAround(std::nullopt);
+    }
+}
+
+} // namespace corvantis

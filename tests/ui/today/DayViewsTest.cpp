@@ -1,0 +1,264 @@
+#include "ui/task/CardHost.h"
+#include "ui/task/UiStoreFixture.h"
+
+#include "ui/controls/Buttons.h"
+#include "ui/controls/MetaTags.h"
+#include "ui/design/OV.h"
+#include "ui/task/VaultNoticeView.h"
+#include "ui/today/CardList.h"
+#include "ui/today/DayReadings.h"
+#include "ui/today/LaneCopy.h"
+#include "ui/today/StaleSweepView.h"
+#include "ui/today/StatCardView.h"
+#include "ui/today/TaskSectionView.h"
+#include "ui/today/TodayHeader.h"
+#include "ui/today/WeekRow.h"
+
+#include <QDropEvent>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMimeData>
+#include <QScrollArea>
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+class DayViewsTest : public UiStoreFixture {};
+} // namespace
+
+TEST(DayReadings, EnergyModeOfTheHour)
+{
+    const EnergyBlocks defaults;
+    struct Case {
+        int hour;
+        EnergyMode mode;
+    };
+    const Case cases[] = {{4, EnergyMode::windDown}, {5, EnergyMode::deepWork}, {11, EnergyMode::deepWork},
+                          {12, EnergyMode::light},   {16, EnergyMode::light},   {17, EnergyMode::admin},
+                          {21, EnergyMode::admin},   {22, EnergyMode::windDown}};
+    for (const Case& c : cases)
+        EXPECT_EQ(DayReadings::energyMode(c.hour, defaults), c.mode) << c.hour;
+    // Hours that do not ascend leave the hours nothing holds to wind down.
+    const EnergyBlocks reversed{9, 14, 12, 18};
+    EXPECT_EQ(DayReadings::energyMode(10, reversed), EnergyMode::deepWork);
+    EXPECT_EQ(DayReadings::energyMode(14, reversed), EnergyMode::admin); // the light block is empty
+    EXPECT_EQ(DayReadings::energyMode(19, reversed), EnergyMode::windDown);
+    EXPECT_EQ(DayReadings::caption(EnergyMode::windDown), "wind down");
+}
+
+// The subtitles and the header's captions of a day, from the store's own reading of the vault.
+TEST_F(DayViewsTest, LaneCopyAndHeaderCaptions)
+{
+    put("memory.md", "## Settings\ndaily_capacity: 2h\n\n## Calibration\n- Web: 1.5\n");
+    put("todos.md", "- [ ] a | project: Web | effort: 25m\n- [ ] b | project: Web | effort: 30m\n"
+                    "- [ ] c | effort: 1h | defer: 2026-03-13\n- [ ] d | effort: 30m | defer: 2026-03-13\n"
+                    "- [x] e | effort: 45m\n");
+    put("done.md", "## 2026-03-10\n- [x] e | effort: 45m | at: 08:00\n");
+    ScheduleStore& s = startedStore();
+    ASSERT_EQ(s.queue().today.size(), 2);
+    // 37.5 rounds to 38 and 45 stays 45.
+    EXPECT_EQ(LaneCopy::today(s), "1/3 done \u00B7 1h 23m left");
+    EXPECT_EQ(LaneCopy::backlog(s), "1h 30m");
+    EXPECT_EQ(DayReadings::leftCaption(s.queue(), s.context()), "1h 23m left of 2h");
+    EXPECT_EQ(DayReadings::doneCaption(1, 3, s.queue()), "1 of 3 done \u00B7 45m");
+    EXPECT_NEAR(DayReadings::payloadFraction(s.queue(), s.context()), (45.0 + 83.0) / 120.0, 1e-9);
+
+    TodayHeader header(s);
+    EXPECT_EQ(header.heroText(), "10:53");
+    EXPECT_EQ(header.leftCaption(), "1h 23m left of 2h");
+    EXPECT_EQ(header.energyCaption(), "Deep work");
+}
+
+TEST_F(DayViewsTest, EmptyDayReadsAllDone)
+{
+    put("memory.md", "## Settings\ndaily_capacity: 0m\n");
+    put("todos.md", "# Todos\n");
+    ScheduleStore& s = startedStore();
+    TodayHeader header(s);
+    EXPECT_EQ(header.heroText(), "ALL DONE");
+    EXPECT_EQ(header.heroCaption(), "Nothing scheduled");
+    EXPECT_EQ(header.leftCaption(), "Nothing left today");
+    EXPECT_EQ(header.doneCaption(), "0 of 0 done");
+    EXPECT_EQ(LaneCopy::today(s), std::nullopt);
+    EXPECT_EQ(LaneCopy::backlog(s), std::nullopt);
+    // A capacity of 0 divides by 1: any planned minute is over.
+    ASSERT_EQ(s.context().dailyCapacityMinutes, 0);
+    TodoItem two;
+    two.effortMinutes = 2;
+    DayQueue q;
+    q.today << two;
+    EXPECT_DOUBLE_EQ(DayReadings::payloadFraction(q, s.context()), 2.0);
+}
+
+TEST(WeekRow, LoadColoursAndWords)
+{
+    WeekLoad week;
+    for (auto [planned, today] : {std::pair{192, true}, {194, false}, {240, false}, {242, false}, {0, false}}) {
+        WeekLoad::Day day;
+        day.date = QDate(2026, 3, 10).addDays(week.days.size());
+        day.name = QStringLiteral("TUE");
+        day.isToday = today;
+        day.plannedMinutes = planned;
+        day.capacityMinutes = 240;
+        day.titles = {"One", "Two"};
+        week.days << day;
+    }
+    EXPECT_EQ(&WeekRow::loadColor(80), &OV::bone());
+    EXPECT_EQ(&WeekRow::loadColor(81), &WeekRow::warm());
+    EXPECT_EQ(&WeekRow::loadColor(100), &WeekRow::warm());
+    EXPECT_EQ(&WeekRow::loadColor(101), &OV::ignition());
+    WeekRow row(week);
+    EXPECT_EQ(row.accessibleName(), "The week");
+    const QList<QWidget*> cells = row.cells();
+    ASSERT_EQ(cells.size(), 5);
+    EXPECT_EQ(cells[0]->accessibleName(), week.days[0].headline());
+    EXPECT_EQ(cells[0]->toolTip(), week.days[0].summary());
+    EXPECT_TRUE(cells[4]->accessibleName().endsWith(" \u00B7 nothing planned"));
+}
+
+TEST(StaleSweep, CarriedLine)
+{
+    TodoItem t;
+    t.carried = 1;
+    EXPECT_EQ(StaleSweepView::carriedLine(t), "moved once, never sized");
+    t.carried = 9;
+    t.effortSpecified = true;
+    EXPECT_EQ(StaleSweepView::carriedLine(t), "moved 9 times, never started");
+}
+
+// The card lists at most five carried tasks, scrolls from three on, and Keep writes the day.
+TEST_F(DayViewsTest, StaleSweepCardKeepsAndScrolls)
+{
+    put("todos.md", "- [ ] Now | effort: 15m\n"
+                    "- [ ] A | carried: 9 | defer: 2026-03-13\n- [ ] B | carried: 8 | defer: 2026-03-13\n"
+                    "- [ ] C | carried: 7 | project: Home | defer: 2026-03-13\n");
+    ScheduleStore& s = startedStore();
+    StaleSweepView view(s);
+    ASSERT_EQ(view.candidates().size(), 3);
+    ASSERT_NE(view.scrollArea(), nullptr);
+    EXPECT_EQ(view.scrollArea()->height(), 180);
+    EXPECT_EQ(view.scrollArea()->accessibleName(), "Tasks still carrying");
+    view.keepButtons()[0]->click();
+    EXPECT_EQ(todoLines()[1], "- [ ] A | carried: 9 | defer: 2026-03-13 | kept: 2026-03-10");
+    ASSERT_EQ(view.candidates().size(), 2);
+    EXPECT_EQ(view.scrollArea(), nullptr);
+    EXPECT_EQ(view.keepButtons()[0]->accessibleName(), "Keep on the task list");
+}
+
+TEST_F(DayViewsTest, SectionsFollowTheirRules)
+{
+    put("todos.md", "- [ ] Now | effort: 15m\n");
+    ScheduleStore& s = startedStore();
+    TaskSectionView::Config backlog;
+    backlog.title = "Backlog";
+    backlog.section = ScheduleStore::Section::backlog;
+    backlog.collapsible = true;
+    backlog.expanded = false;
+    TaskSectionView empty(s, backlog);
+    EXPECT_FALSE(empty.isVisibleTo(nullptr) && !empty.isHidden()); // draws nothing, not even its header
+    EXPECT_TRUE(empty.isHidden());
+
+    TaskSectionView::Config today;
+    today.title = "Today";
+    today.subtitle = "3/3 done \u00B7 0m left";
+    today.showProgress = true;
+    today.progressCurrent = 3;
+    today.progressCapacity = 3;
+    today.emptyText = "clear";
+    TaskSectionView cleared(s, today);
+    EXPECT_FALSE(cleared.isHidden());
+    EXPECT_EQ(cleared.emptyCaption(), "Clear");
+    EXPECT_EQ(cleared.subtitleText(), "3/3 done \u00B7 0m left");
+    EXPECT_DOUBLE_EQ(cleared.gauge()->shownFill() >= 0 ? 1.0 : 0.0, 1.0);
+
+    backlog.items = s.queue().today;
+    TaskSectionView folded(s, backlog);
+    folded.resize(400, 300);
+    folded.show(); // cards are made once their rows are on screen
+    EXPECT_FALSE(folded.isHidden());
+    EXPECT_TRUE(folded.list()->cards().isEmpty());
+    folded.toggle();
+    ASSERT_EQ(folded.list()->cards().size(), 1);
+    EXPECT_TRUE(folded.list()->cards()[0]->isCompact());
+}
+
+// A section's row an agent changed since the list showed it: a drop of a task of the same list on
+// it moves nothing, keeps the dragged task's own defer: day, and says why.
+TEST_F(DayViewsTest, SectionDropOnARowAnAgentChangedIsRefusedAloud)
+{
+    put("todos.md", "- [ ] Taxes | effort: 1h | defer: 2026-04-01\n- [ ] Garden | effort: 1h | defer: 2026-04-01\n");
+    ScheduleStore& s = startedStore();
+    TaskSectionView::Config backlog;
+    backlog.title = "Backlog";
+    backlog.section = ScheduleStore::Section::backlog;
+    backlog.items = s.queue().backlog;
+    ASSERT_EQ(backlog.items.size(), 2);
+    TaskSectionView section(s, backlog);
+    section.resize(400, 400);
+    section.show();
+    ASSERT_EQ(section.list()->cards().size(), 2);
+    TaskCardView* garden = section.list()->cardFor(planned(s, "Garden")->id);
+    ASSERT_NE(garden, nullptr);
+    QMimeData data;
+    data.setText(TaskCardView::dragText(*planned(s, "Taxes")));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(garden, &enter);
+
+    agent("update_task_notes", QJsonObject{{"title", "Garden"}, {"notes", QJsonArray{"agent: seeds ordered"}}});
+    sed("todos.md", "s/Garden | effort: 1h/Garden | effort: 2h/");
+    s.recompute();
+    const QByteArray after = get("todos.md");
+    ASSERT_TRUE(after.contains("effort: 2h")) << after.toStdString();
+    QDropEvent drop(QPointF(10, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(garden, &drop);
+    EXPECT_EQ(s.vaultNotice(), BoardMoves::staleDropNotice());
+    EXPECT_EQ(get("todos.md"), after);
+}
+
+TEST(VaultNotice, SentenceCase)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"couldn't find that task in your lists \u2014 the line may have been edited or removed",
+         "Couldn't find that task in your lists \u2014 the line may have been edited or removed"},
+        {"todos.md isn't readable right now \u2014 nothing was written, retry shortly",
+         "todos.md isn't readable right now \u2014 nothing was written, retry shortly"},
+        {"~/scheduler moved", "~/scheduler moved"},
+        {"Already capital", "Already capital"},
+        {"3 files moved", "3 files moved"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(VaultNoticeView::sentence(QString::fromUtf8(in)), QString::fromUtf8(out));
+}
+
+// A dismissed notice is gone from the store and so from every host.
+TEST_F(DayViewsTest, NoticeDismissedInOneHostLeavesAll)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& s = startedStore();
+    VaultNoticeView one(s);
+    VaultNoticeView two(s);
+    EXPECT_TRUE(one.isHidden());
+    s.setVaultNotice(QStringLiteral("couldn't find that task in your lists \u2014 the line may have been edited or removed"));
+    EXPECT_FALSE(two.isHidden());
+    EXPECT_TRUE(two.shownText().startsWith("Couldn't"));
+    EXPECT_FALSE(two.dismissButton()->isHidden());
+    EXPECT_TRUE(two.revealButton()->isHidden());
+    one.dismissButton()->click();
+    EXPECT_FALSE(s.vaultNotice().has_value());
+    EXPECT_TRUE(two.isHidden());
+    s.setMigrationNotice(ScheduleStore::MigrationNotice{QStringLiteral("moved 3 files"), std::nullopt});
+    EXPECT_FALSE(one.isHidden());
+    EXPECT_TRUE(one.revealButton()->isHidden()); // no folder set aside: nothing to show
+    EXPECT_FALSE(one.dismissButton()->isHidden());
+}
+
+// A card without its second caption keeps the line, so cards side by side stay level.
+TEST(StatCard, SameHeightWithOrWithoutSublabel)
+{
+    StatCardView with(QStringLiteral("12"), QStringLiteral("Done this week"), QStringLiteral("best: 15"), false);
+    StatCardView without(QStringLiteral("12"), QStringLiteral("Done this week"), std::nullopt, true);
+    EXPECT_EQ(with.sizeHint().height(), without.sizeHint().height());
+    EXPECT_EQ(with.accessibleName(), "Done this week: 12");
+}

@@ -1,0 +1,406 @@
+#include "ui/task/CardHost.h"
+#include "ui/task/UiStoreFixture.h"
+
+#include "ui/controls/Buttons.h"
+#include "ui/controls/ChipRow.h"
+#include "ui/task/TaskAccessibility.h"
+#include "ui/task/TaskCardView.h"
+#include "ui/task/VaultNoticeView.h"
+#include "ui/today/BoardView.h"
+#include "ui/today/CardList.h"
+#include "ui/today/FaultPanel.h"
+#include "ui/today/ProjectFilter.h"
+#include "ui/today/TaskDrops.h"
+#include "ui/today/TodayHeader.h"
+#include "ui/today/TodayView.h"
+
+#include "ui/design/InkLabel.h"
+
+#include <QAccessible>
+#include <QScrollArea>
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QLabel>
+#include <QMimeData>
+#include <QTest>
+#include <QTextDocument>
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+
+class TodayViewTest : public UiStoreFixture {
+protected:
+    void TearDown() override
+    {
+        m_view.reset();
+        UiStoreFixture::TearDown();
+    }
+    TodayView* show()
+    {
+        m_view = std::make_unique<TodayView>(store(), TaskServices{nullptr, home()});
+        m_view->resize(1200, 800);
+        m_view->show();
+        return m_view.get();
+    }
+    QMimeData* drag(const QString& title)
+    {
+        auto* data = new QMimeData;
+        data->setText(TaskCardView::dragText(*planned(store(), title)));
+        m_drags.emplace_back(data);
+        return data;
+    }
+    // A drag enters the widget (which makes it the drop's target) and drops; whether it was taken.
+    static bool dropOn(QWidget* target, QMimeData* data)
+    {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(10, 10), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    }
+    BoardColumnView* column(ScheduleStore::Section section) { return m_view->board()->column(section); }
+
+    std::unique_ptr<TodayView> m_view;
+    std::vector<std::unique_ptr<QMimeData>> m_drags;
+};
+
+} // namespace
+
+// todos.md gone: the header keeps its date and clock, the rest of the screen is the vault notice
+// and the fault panel, with no board, quick add, Replan or close-the-day. It comes back as soon as
+// the file does.
+TEST_F(TodayViewTest, FaultStateWhileTodosIsMissingAndBack)
+{
+    put("todos.md", "- [ ] Email Bob | effort: 15m\n");
+    ScheduleStore& s = startedStore();
+    TodayView* view = show();
+    EXPECT_FALSE(view->showsFault());
+    EXPECT_TRUE(view->bottomBar()->isVisible());
+    EXPECT_TRUE(view->header()->showsReadouts());
+
+    ASSERT_TRUE(QFile::remove(vault("todos.md")));
+    s.recompute();
+    ASSERT_TRUE(view->showsFault());
+    EXPECT_TRUE(view->faultPanel()->isVisible());
+    EXPECT_TRUE(view->faultPanel()->message().startsWith("no todos.md in ")) << view->faultPanel()->message().toStdString();
+    EXPECT_FALSE(view->deck()->isVisible());
+    EXPECT_FALSE(view->bottomBar()->isVisible());
+    EXPECT_FALSE(view->header()->showsReadouts());
+    EXPECT_EQ(view->header()->clockText(), "09:30");
+    EXPECT_EQ(view->header()->energyCaption(), "Deep work");
+
+    // Retry while the file is still missing keeps the same message.
+    const QString message = view->faultPanel()->message();
+    view->faultPanel()->retryButton()->click();
+    EXPECT_EQ(view->faultPanel()->message(), message);
+
+    put("todos.md", "- [ ] Email Bob | effort: 15m\n");
+    ASSERT_TRUE(waitUntil([&] { return !view->showsFault(); }, 5000));
+    EXPECT_FALSE(view->faultPanel()->isVisible());
+    EXPECT_TRUE(view->deck()->isVisible());
+    EXPECT_TRUE(view->bottomBar()->isVisible());
+    EXPECT_EQ(column(ScheduleStore::Section::today)->countText(), "1");
+}
+
+// Drops on the board: a reorder the plan can keep moves the line; one it would undo is not
+// offered; a task from another column joins the column; a task that changed meanwhile is reported.
+TEST_F(TodayViewTest, BoardDropsHonourThePlanAndReportStaleTasks)
+{
+    put("todos.md", "- [ ] First | effort: 15m\n- [ ] Second | effort: 15m\n- [ ] Urgent | effort: 15m | priority: 1\n"
+                    "- [ ] Later | effort: 15m | defer: 2026-03-13\n");
+    ScheduleStore& s = startedStore();
+    show();
+    using Section = ScheduleStore::Section;
+    const QList<TodoItem> today = s.queue().today;
+    ASSERT_EQ(today.size(), 3);
+    ASSERT_EQ(today[0].title, "Urgent");
+
+    // Not a task id: refused.
+    QMimeData junk;
+    junk.setText("not a task");
+    EXPECT_FALSE(TaskDrops::dropOnCard(s, &junk, today[1], Section::today, today, true).accepted);
+
+    // Second onto Urgent: the planner would put Urgent first again, so no reorder is offered.
+    EXPECT_FALSE(TaskDrops::dropOnCard(s, drag("Second"), *planned(s, "Urgent"), Section::today, today, false).accepted);
+    TaskDrops::dropOnCard(s, drag("Second"), *planned(s, "Urgent"), Section::today, today, true);
+    EXPECT_EQ(todoLines()[1], "- [ ] Second | effort: 15m");
+    EXPECT_EQ(s.vaultNotice(), BoardMoves::unkeptOrderNotice());
+    s.setVaultNotice(std::nullopt);
+
+    // Second onto First: equals, so the line moves.
+    TaskCardView* first = column(Section::today)->list()->cardFor(planned(s, "First")->id);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(dropOn(first, drag("Second")));
+    EXPECT_EQ(todoLines()[0], "- [ ] Second | effort: 15m");
+    EXPECT_EQ(todoLines()[1], "- [ ] First | effort: 15m");
+
+    // Later, from the backlog, dropped on Today's free space: its defer: goes.
+    ASSERT_EQ(TaskDrops::sectionOf(s, planned(s, "Later")->id), Section::backlog);
+    EXPECT_TRUE(dropOn(column(Section::today), drag("Later")));
+    EXPECT_EQ(todoLines()[3], "- [ ] Later | effort: 15m");
+
+    // A task an agent changed while it was dragged: nothing moves, and the person is told.
+    QMimeData* stale = drag("First");
+    put("todos.md", "- [ ] Second | effort: 15m\n- [ ] First | effort: 15m | started: 2026-03-10\n"
+                    "- [ ] Urgent | effort: 15m | priority: 1\n- [ ] Later | effort: 15m\n");
+    s.recompute();
+    const QByteArray before = get("todos.md");
+    EXPECT_TRUE(TaskDrops::dropOnList(s, stale, Section::tomorrow, s.queue().tomorrow, true).accepted);
+    EXPECT_EQ(s.vaultNotice(), BoardMoves::staleDropNotice());
+    EXPECT_EQ(get("todos.md"), before);
+}
+
+// An agent changes the task a drop lands on, or the one being dragged, after the board offered the
+// drop: nothing moves, todos.md stays as the agent left it, and the person is told why.
+TEST_F(TodayViewTest, DropsOnTasksAnAgentChangedAreToldNotIgnored)
+{
+    using Section = ScheduleStore::Section;
+    const QByteArray todos = "- [ ] First | effort: 15m\n- [ ] Second | effort: 15m\n- [ ] Third | effort: 15m\n";
+    for (const char* changed : {"First", "Third"}) {
+        SCOPED_TRACE(changed);
+        put("todos.md", todos);
+        ScheduleStore& s = startedStore();
+        show();
+        TaskCardView* first = column(Section::today)->list()->cardFor(planned(s, "First")->id);
+        ASSERT_NE(first, nullptr);
+        QMimeData* data = drag("Third");
+        QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(first, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+
+        agent("set_block", QJsonObject{{"title", changed}, {"block", "deep"}});
+        const QByteArray after = get("todos.md");
+        ASSERT_NE(after, todos);
+        QDropEvent drop(QPointF(10, 10), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(first, &drop);
+        EXPECT_TRUE(s.vaultNotice().has_value());
+        EXPECT_EQ(get("todos.md"), after);
+        m_view.reset();
+    }
+
+    // The store has read the agent's change already while the board still holds the old card:
+    // the drop on it is refused aloud.
+    put("todos.md", todos);
+    ScheduleStore& s = startedStore();
+    show();
+    const QList<TodoItem> shown = s.queue().today;
+    const TodoItem second = *planned(s, "Second");
+    QMimeData* data = drag("Third");
+    agent("set_block", QJsonObject{{"title", "Second"}, {"block", "deep"}});
+    s.recompute();
+    const QByteArray after = get("todos.md");
+    EXPECT_FALSE(TaskDrops::dropOnCard(s, data, second, Section::today, shown, false).accepted);
+    EXPECT_EQ(s.vaultNotice(), std::nullopt);
+    TaskDrops::dropOnCard(s, data, second, Section::today, shown, true);
+    EXPECT_EQ(s.vaultNotice(), BoardMoves::staleDropNotice());
+    EXPECT_EQ(get("todos.md"), after);
+}
+
+// A keyboard move the plan would undo, or onto a neighbour an agent changed since the board showed
+// it, moves nothing and says why.
+TEST_F(TodayViewTest, KeyboardMovesThePlanCannotKeepAreTold)
+{
+    put("todos.md", "- [ ] Urgent | effort: 15m | priority: 1\n- [ ] First | effort: 15m\n- [ ] Second | effort: 15m\n");
+    ScheduleStore& s = startedStore();
+    show();
+    using Section = ScheduleStore::Section;
+    TaskCardView* first = column(Section::today)->list()->cardFor(planned(s, "First")->id);
+    ASSERT_NE(first, nullptr);
+    const QByteArray before = get("todos.md");
+    QTest::keyClick(first->titleButton(), Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(s.vaultNotice(), BoardMoves::unkeptOrderNotice());
+    EXPECT_EQ(get("todos.md"), before);
+
+    s.setVaultNotice(std::nullopt);
+    agent("set_block", QJsonObject{{"title", "Second"}, {"block", "admin"}});
+    const QByteArray after = get("todos.md");
+    ASSERT_NE(after, before);
+    QTest::keyClick(first->titleButton(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_TRUE(s.vaultNotice().has_value());
+    EXPECT_EQ(get("todos.md"), after);
+}
+
+// Alt with an arrow moves the focused card: down within its column, right into the next one.
+TEST_F(TodayViewTest, KeyboardMovesCards)
+{
+    put("todos.md", "- [ ] First | effort: 15m\n- [ ] Second | effort: 15m\n");
+    ScheduleStore& s = startedStore();
+    show();
+    using Section = ScheduleStore::Section;
+    TaskCardView* first = column(Section::today)->list()->cardFor(planned(s, "First")->id);
+    ASSERT_NE(first, nullptr);
+    QTest::keyClick(first->titleButton(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(todoLines()[0], "- [ ] Second | effort: 15m");
+    TaskCardView* second = column(Section::today)->list()->cardFor(planned(s, "Second")->id);
+    ASSERT_NE(second, nullptr);
+    QTest::keyClick(second->titleButton(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(todoLines()[0], "- [ ] Second | effort: 15m | defer: 2026-03-11");
+}
+
+// The stored project choice is brought in line with the day each time the screen shows.
+TEST_F(TodayViewTest, FilterChoiceFollowsTheDay)
+{
+    struct Case {
+        QByteArray todos;
+        QString stored;
+        QString after;
+    };
+    const Case cases[] = {
+        {"- [ ] a | project: Web\n- [ ] b | project: Web\n", "p:Web", ""},        // one choice only
+        {"- [ ] a | project: Web\n- [ ] b | project: Home\n", "p:Gone", ""},      // left the day
+        {"- [ ] a | project: Web\n- [ ] b | project: Home\n", "p:web", ""},       // names compare exactly
+        {"- [ ] a | project: Web\n- [ ] b | project: Home\n", "!unassigned", ""}, // everything has one
+        {"- [ ] a | project: Web\n- [ ] b | project: Home\n", "p:Home", "p:Home"},
+        {"- [ ] a | project: Web\n- [ ] b\n", "!unassigned", "!unassigned"},
+        {"# nothing today\n", "p:Web", "p:Web"}, // a day without tasks leaves it for later days
+    };
+    put("todos.md", "- [ ] seed\n");
+    ScheduleStore& s = startedStore();
+    for (const Case& c : cases) {
+        put("todos.md", c.todos);
+        s.recompute();
+        Defaults::shared().setValue(DeckFilter::settingsKey(), c.stored);
+        TodayView* view = show();
+        EXPECT_EQ(ProjectFilter::storedText(), c.after) << c.todos.toStdString() << " " << c.stored.toStdString();
+        EXPECT_EQ(view->filter()->isVisibleTo(view), view->filter()->options().size() >= 2);
+        m_view.reset();
+    }
+}
+
+// A chosen project narrows every column and says how much of today it covers, in raw efforts.
+TEST_F(TodayViewTest, FilterNarrowsTheBoard)
+{
+    put("memory.md", "## Calibration\n- Web: 2\n");
+    put("todos.md", "- [ ] a | project: Web | effort: 30m\n- [ ] b | project: Home | effort: 1h\n- [ ] c | effort: 15m\n"
+                    "- [ ] d | project: Home | effort: 1h | defer: 2026-03-13\n");
+    startedStore();
+    TodayView* view = show();
+    ChipRow* chips = view->filter()->chips();
+    ASSERT_NE(chips, nullptr);
+    QStringList labels;
+    for (ChoiceChip* chip : chips->chips())
+        labels << chip->shownText();
+    EXPECT_EQ(labels, (QStringList{"Home", "Web", "No project"}));
+    chips->chips()[1]->click();
+    EXPECT_EQ(ProjectFilter::storedText(), "p:Web");
+    EXPECT_EQ(view->filter()->readoutFigure(), "30M");
+    EXPECT_EQ(view->filter()->readoutText(), "of 1h 45m on today \u00B7 1 of 3 tasks");
+    BoardColumnView* today = view->board()->column(ScheduleStore::Section::today);
+    EXPECT_EQ(today->countText(), "1");
+    EXPECT_EQ(today->subtitleText(), QString());
+    BoardColumnView* backlog = view->board()->column(ScheduleStore::Section::backlog);
+    EXPECT_EQ(backlog->emptyText(), "Nothing here for this project");
+    chips->chips()[1]->click(); // the chosen chip again clears the choice
+    EXPECT_EQ(ProjectFilter::storedText(), "");
+    EXPECT_EQ(today->countText(), "3");
+}
+
+// The go-around summary shows for four seconds from its arrival; a closed day shows its mark in
+// place of the button.
+TEST_F(TodayViewTest, ReplanSummaryAndClosedDay)
+{
+    put("todos.md", "- [ ] Long | effort: 9h\n- [ ] Short | effort: 15m\n");
+    put("done.md", "## 2026-03-10\n> closed 09:00\n");
+    ScheduleStore& s = startedStore();
+    TodayView* view = show();
+    EXPECT_FALSE(view->closeDayButton()->isVisible());
+    EXPECT_TRUE(view->dayClosedMark()->isVisible());
+    view->replanButton()->click();
+    ASSERT_TRUE(s.lastGoAround().has_value());
+    EXPECT_TRUE(view->goAroundSummary()->isVisible());
+    EXPECT_TRUE(view->goAroundSummary()->text().endsWith(" diverted")) << view->goAroundSummary()->text().toStdString();
+    pump(3000);
+    EXPECT_TRUE(s.lastGoAround().has_value());
+    EXPECT_TRUE(waitUntil([&] { return !s.lastGoAround().has_value(); }, 2500));
+    EXPECT_FALSE(view->goAroundSummary()->isVisible());
+
+    put("done.md", "## 2026-03-10\n");
+    s.recompute();
+    EXPECT_TRUE(view->closeDayButton()->isVisible());
+    EXPECT_FALSE(view->dayClosedMark()->isVisible());
+}
+
+// Vault and agent text is never read as markup, anywhere on the screen, in the editor or in a
+// tooltip (Qt shows a tooltip that looks like markup as rich text).
+TEST_F(TodayViewTest, EveryLabelIsPlainText)
+{
+    put("memory.md", "## Projects\n- <i>Web</i> | priority: 1\n");
+    put("todos.md", "- [ ] <b>Bold</b> & <a href='x'>link</a> | project: <i>Web</i> | by: <u>agent</u>"
+                    " | attach: attachments/<b>shot.png\n"
+                    "  <img src='y'> note\n- [ ] Carried <b>long</b> | carried: 9 | project: <i>Web</i>\n");
+    ScheduleStore& s = startedStore();
+    s.setVaultNotice(QStringLiteral("<b>notice</b> \u2014 nothing was written"));
+    TodayView* view = show();
+    TaskCardView* card = column(ScheduleStore::Section::today)->list()->cards().value(0);
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->item().title.startsWith("<b>Bold</b>"));
+    card->toggleExpand();
+    card->openEditor();
+    ASSERT_TRUE(waitUntil([&] { return card->editor() != nullptr; }, 2000));
+    int labels = 0;
+    for (QLabel* label : view->window()->findChildren<QLabel*>()) {
+        ++labels;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+    EXPECT_GT(labels, 20);
+    EXPECT_EQ(view->notice()->shownText(), "<b>notice</b> \u2014 nothing was written");
+
+    // What a tooltip shows, read as Qt reads it.
+    QStringList tips;
+    for (QWidget* w : view->window()->findChildren<QWidget*>()) {
+        const QString tip = w->toolTip();
+        if (tip.isEmpty())
+            continue;
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        tips << shown.toPlainText();
+    }
+    for (const char* words : {"P1 <i>Web</i>", "Open <b>shot.png"})
+        EXPECT_TRUE(tips.filter(QString::fromUtf8(words)).size() > 0) << words << " not in " << tips.join('|').toStdString();
+    card->editor()->cancel();
+}
+
+// Every button on the screen can be reached with Tab and has a name assistive technology reads.
+TEST_F(TodayViewTest, EveryButtonHasANameAndTakesTheKeyboard)
+{
+    installTaskAccessibility();
+    put("todos.md", "- [ ] Steps | effort: 30m\n  * [ ] one\n  a note\n- [ ] Other | carried: 9\n- [x] Done one | effort: 15m\n");
+    put("done.md", "## 2026-03-10\n- [x] Done one | effort: 15m | at: 08:00\n");
+    startedStore();
+    TodayView* view = show();
+    TaskCardView* card = column(ScheduleStore::Section::today)->list()->cards().value(0);
+    ASSERT_NE(card, nullptr);
+    card->toggleExpand();
+    card->titleButton()->setFocus();
+    QStringList names;
+    for (QAbstractButton* button : view->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(view))
+            continue;
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(a, nullptr);
+        names << a->text(QAccessible::Name);
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << button->metaObject()->className();
+        EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << a->text(QAccessible::Name).toStdString();
+        if (button->isEnabled() && a->actionInterface()) {
+            EXPECT_TRUE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
+                << a->text(QAccessible::Name).toStdString();
+        }
+    }
+    for (const char* name : {"Complete task", "Steps", "one", "Edit task", "Other", "Done today, 1, show", "Add task",
+                              "Replan", "Close the day"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name << " not in " << names.join('|').toStdString();
+    // Tab goes down a card in reading order: the tick, the title, the hover controls (shown while
+    // the keyboard is on the card), the step, the edit button.
+    QList<QWidget*> order = column(ScheduleStore::Section::today)->list()->focusOrder();
+    ASSERT_GE(order.size(), 6);
+    EXPECT_EQ(order[0], card->tickButton());
+    EXPECT_EQ(order[1], card->titleButton());
+}
