@@ -1,8 +1,14 @@
 #include "AppFixture.h"
 
+#include "app/AppScreens.h"
 #include "app/WindowOpener.h"
+#include "ui/ideas/IdeaEditorView.h"
+#include "ui/ideas/IdeasView.h"
+#include "ui/log/FlightLogView.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenubarHUD.h"
+#include "ui/shell/PlainState.h"
+#include "ui/today/TodayView.h"
 
 #include <QApplication>
 #include <QTest>
@@ -21,6 +27,7 @@ protected:
     }
     void TearDown() override
     {
+        ShellScreens::reset();
         app.reset();
         WindowOpener::shared().resetForTesting();
         AppFixture::TearDown();
@@ -127,4 +134,35 @@ TEST_F(CorvantisAppTest, SettingsFromTheTrayOpensTheWindowFirst)
     app->hud()->sidebarAction()->trigger();
     EXPECT_TRUE(Defaults::shared().boolean("railHidden", false));
     EXPECT_EQ(app->hud()->sidebarAction()->text(), QString("Show Sidebar"));
+}
+
+TEST_F(CorvantisAppTest, TheScreensThatLandedFillTheirTabsAndTheRestShowThePlainState)
+{
+    app = std::make_unique<CorvantisApp>(factories());
+    registerAppScreens(*app);
+    app->launch({});
+    ASSERT_TRUE(waitFor([&] { return mainWindows().size() == 1 && app->store().seeded(); }));
+    auto* main = qobject_cast<MainWindow*>(mainWindows().first());
+    ASSERT_TRUE(main);
+    main->selectTab(SidebarTab::today);
+    EXPECT_TRUE(qobject_cast<TodayView*>(main->currentScreen()));
+    main->selectTab(SidebarTab::flightLog);
+    EXPECT_TRUE(qobject_cast<FlightLogView*>(main->currentScreen()));
+    main->selectTab(SidebarTab::tandemo);
+    EXPECT_TRUE(qobject_cast<PlainStateScreen*>(main->currentScreen()));
+
+    // An idea being written outlives the window it was begun in.
+    main->selectTab(SidebarTab::ideas);
+    auto* ideas = qobject_cast<IdeasView*>(main->currentScreen());
+    ASSERT_TRUE(ideas);
+    ideas->open(std::nullopt);
+    EXPECT_FALSE(ideas->showingFeed());
+    main->close();
+    ASSERT_TRUE(waitFor([&] { return mainWindows().isEmpty(); }));
+    app->handleRequest({"--open"});
+    ASSERT_EQ(mainWindows().size(), 1);
+    main = qobject_cast<MainWindow*>(mainWindows().first());
+    main->selectTab(SidebarTab::ideas);
+    ASSERT_TRUE(qobject_cast<IdeasView*>(main->currentScreen()));
+    EXPECT_FALSE(qobject_cast<IdeasView*>(main->currentScreen())->showingFeed());
 }

@@ -43,6 +43,11 @@ void setOnboarding(Factory factory)
     registry().onboarding = std::move(factory);
 }
 
+void reset()
+{
+    registry() = Registry{};
+}
+
 QWidget* makeTab(SidebarTab tab, const ShellContext& context, QWidget* parent)
 {
     if (const Factory& f = registry().tabs.value(int(tab)))

@@ -38,6 +38,9 @@ void setPanel(Factory factory);
 void setSettings(Factory factory);
 void setOnboarding(Factory factory);
 
+// Forgets every registration: each place shows its plain state again (tests).
+void reset();
+
 QWidget* makeTab(SidebarTab tab, const ShellContext& context, QWidget* parent);
 QWidget* makePanel(const ShellContext& context, QWidget* parent);
 QWidget* makeSettings(const ShellContext& context, QWidget* parent);
