@@ -67,7 +67,7 @@ TEST(GlobalHotKeys, ControlAltGAndPRunTheirActionsOnX11)
     // Released: both combinations are free for other programs at once.
     int screen = 0;
     xcb_connection_t* other = xcb_connect(display.name().constData(), &screen);
-    ASSERT_FALSE(xcb_connection_has_error(other));
+    ASSERT_EQ(xcb_connection_has_error(other), 0);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
     const int g = GlobalHotKeys::keycodeForName(other, "AC05");
     ASSERT_GT(g, 0);

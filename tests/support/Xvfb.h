@@ -17,7 +17,10 @@ public:
         m_server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                                 QStringLiteral("-screen"), QStringLiteral("0"),
                                                 QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                                QStringLiteral("tcp")});
+                                                QStringLiteral("tcp"),
+                                                // Without it the server resets when its last
+                                                // client leaves, and a client connecting then fails.
+                                                QStringLiteral("-noreset")});
         QElapsedTimer t;
         t.start();
         while (m_name.isEmpty() && t.elapsed() < 10000 && m_server.state() != QProcess::NotRunning) {
