@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "BenchCollector.h"
+
 #include <iostream>
 
 using namespace corvantis;
@@ -273,20 +275,6 @@ void BM_GitDiff(benchmark::State& state, const QString& name)
     }
 }
 
-// Keeps every run's time so the ratios can be printed at the end of the same run.
-class Collector : public benchmark::ConsoleReporter {
-public:
-    QMap<QString, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration)
-                ms[QString::fromStdString(r.run_name.function_name)] =
-                    r.GetAdjustedRealTime() * benchmark::GetTimeUnitMultiplier(r.time_unit) * 1e3;
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -310,7 +298,7 @@ int main(int argc, char** argv)
             ->Unit(benchmark::kMillisecond)->MinTime(0.5);
     }
     benchmark::Initialize(&argc, argv);
-    Collector collector;
+    BenchCollector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 

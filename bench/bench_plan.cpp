@@ -133,15 +133,11 @@ void BM_ReadAndPlan(benchmark::State& state)
         if (auto rearmed = Repeat::reconcile(lines, now))
             lines = std::move(*rearmed);
         const MemoryContext ctx = MemoryContext::load(v.memory, v.done);
-        // One read gives both the open tasks (same ids as parse) and the armed repeating ones.
-        const QList<TodoItem> all = TodoParser::parseAll(lines);
-        QList<TodoItem> open;
-        open.reserve(all.size());
-        for (const TodoItem& t : all)
-            if (!t.isCompleted)
-                open.append(t);
-        const DayQueue queue = Scheduler::schedule(open, ctx, now);
-        const WeekLoad week = Scheduler::projectWeek(open, queue.today, all, ctx, now, 0);
+        // One read gives both the open tasks (same ids as parse) and the armed repeating ones,
+        // as the store's read pass does.
+        const TodoParser::Split tasks = TodoParser::parseSplit(lines);
+        const DayQueue queue = Scheduler::schedule(tasks.open, ctx, now);
+        const WeekLoad week = Scheduler::projectWeek(tasks.open, queue.today, tasks.done, ctx, now, 0);
         benchmark::DoNotOptimize(queue);
         benchmark::DoNotOptimize(week);
     }

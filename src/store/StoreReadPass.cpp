@@ -131,14 +131,11 @@ void ScheduleStore::recompute()
     assign(m_previousTodoLines, std::optional<QStringList>(lines), &ScheduleStore::previousTodoLinesChanged);
     assign(m_rawTodoLines, lines, &ScheduleStore::rawTodoLinesChanged);
 
-    // Open tasks carry the same ids in both readings, so one parse serves both.
-    const QList<TodoItem> all = TodoParser::parseAll(m_rawTodoLines);
-    QList<TodoItem> open;
-    open.reserve(all.size());
-    for (const TodoItem& item : all) {
-        if (!item.isCompleted)
-            open.append(item);
-    }
+    // One parse serves the open and the done tasks, built apart so that no task is copied:
+    // copies of ten thousand tasks were most of a read pass.
+    const TodoParser::Split split = TodoParser::parseSplit(m_rawTodoLines);
+    const QList<TodoItem>& open = split.open;
+    const QList<TodoItem>& done = split.done;
 
     std::optional<QString> memoryText;
     const QString memoryPath = documentPath(QStringLiteral("memory.md"));
@@ -152,10 +149,15 @@ void ScheduleStore::recompute()
     assign(m_context, MemoryContext::load(memoryText, doneText), &ScheduleStore::contextChanged);
     assign(m_admittedTodos, open, &ScheduleStore::admittedTodosChanged);
     QList<TodoItem> armed;
-    QList<TodoItem> removals;
-    for (const TodoItem& item : all) {
-        if (item.isCompleted && item.repeatRule)
+    for (const TodoItem& item : done) {
+        if (item.repeatRule)
             armed.append(item);
+    }
+    // Removal requests in file order, whether the task is open or done.
+    QList<TodoItem> removals;
+    for (qsizetype o = 0, d = 0; o < open.size() || d < done.size();) {
+        const bool takeOpen = d == done.size() || (o < open.size() && open[o].lineIndex < done[d].lineIndex);
+        const TodoItem& item = takeOpen ? open[o++] : done[d++];
         if (item.removalRequestedBy)
             removals.append(item);
     }
@@ -170,7 +172,7 @@ void ScheduleStore::recompute()
 
     const QString today = todayString();
     const std::optional<QString> doneNow = VaultFiles::text(documentPath(QStringLiteral("done.md")));
-    planned.completedToday = doneTodayLines(all, doneNow, today);
+    planned.completedToday = doneTodayLines(done, doneNow, today);
     m_queue = planned;
     emit queueChanged(); // the one property that always notifies
 

@@ -292,7 +292,9 @@ struct IdHasher {
     }
 };
 
-QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept)
+// With `doneOut`, done tasks are built there instead of among the open ones, so a caller that
+// wants the two apart never copies a task.
+QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept, QList<TodoItem>* doneOut = nullptr)
 {
     QList<TodoItem> items;
     QHash<QStringView, int> seen;
@@ -339,7 +341,7 @@ QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept
         hasher.add(QString::number(ordinal));
 
         // Built in place: a task is large, and ten thousand moves show.
-        TodoItem& item = items.emplaceBack();
+        TodoItem& item = done && doneOut ? doneOut->emplaceBack() : items.emplaceBack();
         readBody(item, trimmed.mid(6), i, done, hasher.id(), names);
         item.isProposed = accept == Accept::proposed;
         qsizetype j = i + 1;
@@ -362,6 +364,13 @@ QList<TodoItem> parse(const QStringList& lines, QStringView idSalt)
 QList<TodoItem> parseAll(const QStringList& lines, QStringView idSalt)
 {
     return read(lines, idSalt, Accept::openAndDone);
+}
+
+Split parseSplit(const QStringList& lines, QStringView idSalt)
+{
+    Split split;
+    split.open = read(lines, idSalt, Accept::openAndDone, &split.done);
+    return split;
 }
 
 QList<TodoItem> proposals(const QStringList& lines, QStringView idSalt)

@@ -26,6 +26,12 @@ inline constexpr QStringView proposedPrefix = u"- [?] ";
 QList<TodoItem> parse(const QStringList& lines, QStringView idSalt = {});
 // Open and done ("- [x] ") tasks; open ones get the same ids as from parse().
 QList<TodoItem> parseAll(const QStringList& lines, QStringView idSalt = {});
+// The tasks of parseAll() in two lists, each in file order: open ones and done ones.
+struct Split {
+    QList<TodoItem> open;
+    QList<TodoItem> done;
+};
+Split parseSplit(const QStringList& lines, QStringView idSalt = {});
 // Agent proposals ("- [?] "), ids counted among proposals only.
 QList<TodoItem> proposals(const QStringList& lines, QStringView idSalt = {});
 

@@ -59,7 +59,7 @@ TEST_F(StoreReadPassTest, CarriageReturnLineFeedIsOneLineBreak)
 TEST_F(StoreReadPassTest, DerivedReadingsFollowTheDocuments)
 {
     put("todos.md", "- [ ] open one | effort: 30m\n- [x] done today\n- [x] done earlier\n- [?] a proposal | by: claude\n"
-                    "- [ ] leave me | remove: codex\n");
+                    "- [x] gone soon | remove: claude\n- [ ] leave me | remove: codex\n");
     put("done.md", "## 2026-03-10\n- [x] done today | at: 09:00\n- [x] gone from todos | at: 09:10\n\n"
                    "## 2026-03-09\n- [x] done earlier | at: 10:00\n");
     put("briefing.md", "# Briefing 2026-03-10\n\n  Ship it.  \n");
@@ -73,7 +73,10 @@ TEST_F(StoreReadPassTest, DerivedReadingsFollowTheDocuments)
     EXPECT_EQ(store.queue().completedToday[0].title, "done today");
     EXPECT_EQ(store.briefing(), "Ship it.");
     ASSERT_EQ(store.proposals().size(), 1);
-    ASSERT_EQ(store.removalRequests().size(), 1);
+    // Requests on open and done tasks alike, in file order.
+    ASSERT_EQ(store.removalRequests().size(), 2);
+    EXPECT_EQ(store.removalRequests()[0].title, "gone soon");
+    EXPECT_EQ(store.removalRequests()[1].title, "leave me");
     EXPECT_EQ(store.doneLog().first().date, "2026-03-10");
     ASSERT_EQ(store.ideas().size(), 3);
     EXPECT_EQ(store.ideas()[0].title, "Pinned");

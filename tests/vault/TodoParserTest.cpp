@@ -179,6 +179,11 @@ TEST(TodoParser, ReadersTakeTheirOwnPrefixesAndNotes)
     EXPECT_TRUE(all[2].isCompleted);
     EXPECT_TRUE(all[2].notes.isEmpty());
 
+    // The same reading, open and done apart.
+    const auto split = TodoParser::parseSplit(lines);
+    EXPECT_EQ(split.open, open);
+    EXPECT_EQ(split.done, QList<TodoItem>{all[2]});
+
     const auto proposed = TodoParser::proposals(lines);
     ASSERT_EQ(proposed.size(), 1);
     EXPECT_TRUE(proposed[0].isProposed);

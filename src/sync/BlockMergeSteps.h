@@ -1,0 +1,62 @@
+#pragma once
+
+#include "sync/BlockMerge.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// The steps of the block merge, for the document merges that work between them: the done-log
+// merge restores day headings and moves loose blocks between ordering and rendering, and every
+// document merge hashes its blocks once and keys its sides before settling.
+namespace corvantis::BlockMerge {
+
+namespace detail {
+
+// The keys of one merge as small numbers: every key of the three sides is looked up once,
+// and settling, ordering and the gaps then index plain vectors.
+struct KeyIds {
+    QHash<QString, int> idOf;
+    std::vector<int> base, local, server;         // the id of each side's block
+    std::vector<qsizetype> baseAt, localAt, serverAt; // by id: the block's index, or -1
+    KeyIds(const Parsed& base, const Parsed& local, const Parsed& server);
+    KeyIds() = default;
+};
+
+struct Settled {
+    std::vector<Block> blocks; // in output order
+    std::vector<int> ids;      // the key id of each output block
+    int overridden = 0;
+    std::vector<MergeOverride> overrides;
+    KeyIds keys;
+};
+// Comparison texts without building them: a hash per block over its text's lines, and an
+// equality that walks the lines of two blocks. Re-keying leaves both valid, so a merge hashes
+// each block once.
+size_t textHash(const Block& block);
+bool sameText(const Block& a, const Block& b);
+std::vector<size_t> textHashes(const Parsed& p);
+struct Texts {
+    std::vector<size_t> base, local, server;
+};
+Settled settleAndOrder(const Parsed& base, const Parsed& local, const Parsed& server,
+                       bool completion, const Placer& placeOrphan, const Texts* texts = nullptr);
+// Whether two blocks hold the same lines, trailing lines included, verbatim.
+bool rawEqual(const Block& a, const Block& b);
+// Blank lines between blocks belong to the block above them. When the block after one in the
+// output is its successor on one side only, its closing blank lines are taken from that side,
+// so a block inserted after another does not bring a second separator.
+void fitGaps(Settled& settled, const Parsed& local, const Parsed& server);
+QString render(const QStringList& preamble, const std::vector<Block>& blocks);
+// The merged preamble; a conflicting change of both sides is counted and listed in `r`.
+QStringList preambleInto(Result& r, const Parsed& base, const Parsed& local, const Parsed& server);
+// What a task block says apart from its completion: no done or finished stamp, and the
+// checkbox read as open. Two versions that agree here differ only in being ticked.
+QString completionFree(const Block& block);
+// The first line of a block, without its CR, trimmed: how a set-aside version is named.
+QString headOf(const Block& block);
+
+} // namespace detail
+
+} // namespace corvantis::BlockMerge

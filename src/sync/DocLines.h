@@ -1,0 +1,87 @@
+#pragma once
+
+#include "ledger/Blockify.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+
+// A document as the merges handle it: its lines (cut at "\n" as the block ledger cuts them, a
+// CR before the LF staying on its line) and whether it ends with a line break. The final break
+// is held apart while merging: as the last block's trailing empty line it would travel with
+// that block, and a block deleted or appended at the end would leave a blank line behind or
+// lose the document's last line break.
+namespace corvantis::DocLines {
+
+struct Split {
+    QStringList lines;
+    bool finalBreak = false;
+};
+
+inline Split split(const QString& text)
+{
+    Split s;
+    s.finalBreak = text.endsWith(u'\n');
+    s.lines = Blockify::lines(s.finalBreak ? text.chopped(1) : text);
+    return s;
+}
+
+// The same, with lines that borrow the text's characters instead of copying them: a merge cuts
+// three whole documents, and a copy of every line was most of its work. The text must outlive
+// the lines; whatever a merge hands back owns its characters (see owned()).
+inline QStringList borrowedLines(const QString& text, qsizetype end)
+{
+    QStringList lines;
+    lines.reserve(std::count(text.utf16(), text.utf16() + end, u'\n') + 1);
+    const QChar* data = text.constData();
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype nl = text.indexOf(u'\n', start);
+        if (nl < 0 || nl >= end) {
+            lines.append(QString::fromRawData(data + start, end - start));
+            return lines;
+        }
+        lines.append(QString::fromRawData(data + start, nl - start));
+        start = nl + 1;
+    }
+}
+
+inline Split borrow(const QString& text)
+{
+    Split s;
+    s.finalBreak = text.endsWith(u'\n');
+    s.lines = borrowedLines(text, s.finalBreak ? text.size() - 1 : text.size());
+    return s;
+}
+
+// Lines that hold their own characters, for anything that outlives the borrowed text.
+inline void own(QStringList& lines)
+{
+    for (QString& l : lines)
+        if (!l.isDetached())
+            l = QString(l.constData(), l.size());
+}
+
+inline QString join(const QStringList& lines, bool finalBreak)
+{
+    QString out = lines.join(u'\n');
+    if (finalBreak)
+        out.append(u'\n');
+    return out;
+}
+
+// An empty line as the document writes it: with a CR when its lines end in CR LF, so a line a
+// merge adds never mixes line breaks into the text.
+inline QString emptyLine(const QStringList& lines)
+{
+    return !lines.isEmpty() && lines.front().endsWith(u'\r') ? QStringLiteral("\r") : QString();
+}
+
+// The final break of a merge: a side that changed it decides, the server's change first.
+inline bool mergeFinalBreak(bool base, bool local, bool server)
+{
+    return local == base ? server : local;
+}
+
+} // namespace corvantis::DocLines

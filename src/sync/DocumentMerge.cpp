@@ -1,0 +1,109 @@
+#include "sync/DocumentMerge.h"
+
+#include "sync/BaseAlignment.h"
+#include "sync/DocLines.h"
+
+#include <QHash>
+
+namespace corvantis::DocumentMerge {
+
+BlockMerge::Parsed fromLedger(std::vector<RawBlock> raw, std::vector<BlockKind>* kinds)
+{
+    BlockMerge::Parsed p;
+    size_t k = 0;
+    if (!raw.empty() && raw.front().kind == BlockKind::text) {
+        p.preamble = std::move(raw.front().lines);
+        p.preamble.append(raw.front().trailing);
+        k = 1;
+    }
+    p.blocks.reserve(raw.size() - k);
+    if (kinds)
+        kinds->reserve(raw.size() - k);
+    for (; k < raw.size(); ++k) {
+        if (kinds)
+            kinds->push_back(raw[k].kind);
+        BlockMerge::Block b;
+        b.lines = std::move(raw[k].lines);
+        b.trailing = std::move(raw[k].trailing);
+        p.blocks.push_back(std::move(b));
+    }
+    return p;
+}
+
+BlockMerge::Result sameSides(const QString& base, const QString& local, const QString& server,
+                             const std::optional<BlockIdentity>& ids, const Grammar& grammar)
+{
+    BlockMerge::Parsed mine = grammar.cutLines(Blockify::lines(local), true);
+    BlockMerge::Result r;
+    r.text = local;
+    if (ids) {
+        const auto keyed = ids->applying(grammar.cutLines(Blockify::lines(base), true), mine,
+                                         grammar.cutLines(Blockify::lines(server), true));
+        if (keyed) {
+            QHash<QString, qint64> serverEpochs;
+            for (const BlockMerge::Block& b : keyed->server.blocks)
+                serverEpochs.insert(b.key, b.epoch);
+            std::vector<BlockMerge::Block> blocks = keyed->local.blocks;
+            for (BlockMerge::Block& b : blocks)
+                b.epoch = std::max(b.epoch, serverEpochs.value(b.key, 0));
+            r.blocks = std::move(blocks);
+            return r;
+        }
+    }
+    r.blocks = std::move(mine.blocks);
+    return r;
+}
+
+Sides prepare(const QString& base, const QString& local, const QString& server,
+              const std::optional<BlockIdentity>& ids, const Grammar& grammar)
+{
+    const DocLines::Split b = DocLines::borrow(base);
+    const DocLines::Split l = DocLines::borrow(local);
+    const DocLines::Split s = DocLines::borrow(server);
+    Sides sides;
+    // Only the base needs the cut keys: a side block takes its base block's key, or a new one.
+    sides.base = grammar.cutLines(b.lines, true);
+    sides.local = grammar.cutLines(l.lines, false);
+    sides.server = grammar.cutLines(s.lines, false);
+    sides.texts = {BlockMerge::detail::textHashes(sides.base), BlockMerge::detail::textHashes(sides.local),
+                   BlockMerge::detail::textHashes(sides.server)};
+    sides.finalBreak = DocLines::mergeFinalBreak(b.finalBreak, l.finalBreak, s.finalBreak);
+    // Held apart, the final break takes no block with it, so the positional ids still fit.
+    BaseAlignment::rekey(sides.base, sides.texts.base, sides.local, sides.texts.local,
+                         grammar.pairInPlace, grammar.stem, grammar.newStem);
+    BaseAlignment::rekey(sides.base, sides.texts.base, sides.server, sides.texts.server,
+                         grammar.pairInPlace, grammar.stem, grammar.newStem);
+    if (ids) {
+        if (auto keyed = ids->applying(sides.base, sides.local, sides.server)) {
+            sides.base = std::move(keyed->base);
+            sides.local = std::move(keyed->local);
+            sides.server = std::move(keyed->server);
+        }
+    }
+    return sides;
+}
+
+QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>& blocks, bool finalBreak)
+{
+    QString text = BlockMerge::detail::render(preamble, blocks);
+    if (finalBreak)
+        text.append(u'\n');
+    return text;
+}
+
+void finish(BlockMerge::Result& result, const QStringList& preamble,
+            std::vector<BlockMerge::Block> blocks, bool finalBreak)
+{
+    // The merged blocks leave the merge: their lines stop borrowing the input texts.
+    for (BlockMerge::Block& b : blocks) {
+        DocLines::own(b.lines);
+        DocLines::own(b.trailing);
+    }
+    result.text = render(preamble, blocks, finalBreak);
+    // The final break is the last block's empty trailing line, as a cut of the text has it.
+    if (finalBreak && !blocks.empty())
+        blocks.back().trailing.append(QString());
+    result.blocks = std::move(blocks);
+}
+
+} // namespace corvantis::DocumentMerge

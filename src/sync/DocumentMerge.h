@@ -1,0 +1,54 @@
+#pragma once
+
+#include "sync/BlockIdentity.h"
+#include "sync/BlockMergeSteps.h"
+#include "ledger/Blockify.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// The steps the task-list and done-log three-way merges share: equal sides, the final line
+// break held apart, lining the sides up with the base, and block identities.
+namespace corvantis::DocumentMerge {
+
+// The block ledger's cut as a merge cut: its leading free text is the preamble, and every
+// other block becomes a merge block (no key or context yet, epoch 0), in order; `kinds`, when
+// given, receives each block's kind.
+BlockMerge::Parsed fromLedger(std::vector<RawBlock> raw, std::vector<BlockKind>* kinds = nullptr);
+
+struct Grammar {
+    std::function<BlockMerge::Parsed(const QStringList&, bool keyed)> cutLines;
+    // A block's key without its occurrence number.
+    std::function<QString(const BlockMerge::Block&)> stem;
+    // The part of a new block's key that a new block on the other side must share to count
+    // as the same block.
+    std::function<QString(const BlockMerge::Block&)> newStem;
+    bool pairInPlace = false;
+};
+
+// Local and server hold the same text: that text, byte for byte, with the local blocks (keyed
+// by id and carrying the higher of the two epochs when identities fit).
+BlockMerge::Result sameSides(const QString& base, const QString& local, const QString& server,
+                             const std::optional<BlockIdentity>& ids, const Grammar& grammar);
+
+struct Sides {
+    BlockMerge::Parsed base, local, server;
+    BlockMerge::detail::Texts texts; // the blocks' comparison texts, computed once
+    bool finalBreak = false;         // whether the merged text ends with a line break
+};
+// The three texts cut without their final line breaks and keyed for merging. The blocks'
+// lines borrow the texts' characters: the texts must outlive the sides.
+Sides prepare(const QString& base, const QString& local, const QString& server,
+              const std::optional<BlockIdentity>& ids, const Grammar& grammar);
+
+// The merged text: preamble and blocks, and the final line break given back.
+QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>& blocks, bool finalBreak);
+
+// Renders the merged blocks, gives the text its final line break back and makes the blocks
+// own their lines.
+void finish(BlockMerge::Result& result, const QStringList& preamble, std::vector<BlockMerge::Block> blocks,
+            bool finalBreak);
+
+} // namespace corvantis::DocumentMerge

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "sync/BlockIdentity.h"
+#include "sync/BlockMerge.h"
+
+#include <QString>
+#include <optional>
+
+// The done log cut into day, entry and marker blocks, and its three-way merge.
+namespace corvantis::DoneMerge {
+
+// done.md cut as the block ledger cuts it: each "## " heading, "- [x] " entry and "> " marker
+// line opens a block that takes every following line up to the next one. Keys name the day
+// ("day:" + heading, "<day>|entry:" + title, "<day>|marker:" + line) with an occurrence
+// number; the context is the day heading above the block, empty above the first day.
+BlockMerge::Parsed cut(const QString& text);
+// Without keys (`keyed` false) the cut holds what render verification compares, sooner.
+BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed = true);
+
+// Three-way merge with the completion rule; missing day headings are restored before their
+// entries, new days land above older ones, and loose blocks above the first day stay first.
+// An entry both sides added stays twice when the two differ: it was done twice.
+BlockMerge::Result threeWay(const QString& base, const QString& local, const QString& server,
+                            const std::optional<BlockIdentity>& ids = std::nullopt);
+
+// Where a server block without a surviving server predecessor goes.
+std::optional<qsizetype> placeOrphan(const BlockMerge::Block& orphan,
+                                     const std::vector<BlockMerge::Block>& merged);
+
+} // namespace corvantis::DoneMerge

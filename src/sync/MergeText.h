@@ -1,0 +1,86 @@
+#pragma once
+
+#include "ledger/Blockify.h"
+#include "util/Text.h"
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// Small text rules the document merges share.
+namespace corvantis::MergeText {
+
+inline bool hasRepeats(const QStringList& ids)
+{
+    QSet<QString> seen;
+    seen.reserve(ids.size());
+    for (const QString& id : ids) {
+        if (seen.contains(id))
+            return true;
+        seen.insert(id);
+    }
+    return false;
+}
+
+// A line as a reader sees it: without the CR of a CR LF break, trimmed of blanks.
+inline QStringView trimmedLine(QStringView line)
+{
+    return Text::trimmedView(Blockify::logical(line));
+}
+
+// The title of a task or done-entry line: after the six-character checkbox, up to the first
+// "|", trimmed. Tokens never take part, so editing them keeps a block's key.
+inline QStringView titleView(QStringView line)
+{
+    QStringView t = trimmedLine(line).mid(6);
+    const qsizetype bar = t.indexOf(u'|');
+    if (bar >= 0)
+        t = t.left(bar);
+    return Text::trimmedView(t);
+}
+inline QString titleOf(QStringView line)
+{
+    return titleView(line).toString();
+}
+
+// Cut keys: a stem, "##" and how many earlier blocks of the document had the same stem. A
+// cut makes one key per block, so the keys are built in place without temporary strings.
+class KeyCounter {
+public:
+    explicit KeyCounter(qsizetype blocks) { m_seen.reserve(blocks); }
+
+    // A key with room for its occurrence number; append the stem's parts, then finish().
+    static QString start(qsizetype stemSize)
+    {
+        QString key;
+        key.reserve(stemSize + 12);
+        return key;
+    }
+    // Appends "##" and the occurrence number. The counter looks at the key's own characters,
+    // which stay where they are: the key was given room for the number.
+    void finish(QString& key)
+    {
+        const int n = m_seen[QStringView(key)]++;
+        key.append(QLatin1String("##"));
+        if (n < 10)
+            key.append(QChar(u'0' + n));
+        else
+            key.append(QString::number(n));
+    }
+
+private:
+    QHash<QStringView, int> m_seen;
+};
+
+// The first line that is not blank, trimmed: how a whole version is named to the person.
+inline QString firstNonBlankLine(QStringView text)
+{
+    for (const QString& line : Text::splitLines(text))
+        if (!Text::isAllBlank(line))
+            return Text::trimmed(line);
+    return {};
+}
+
+} // namespace corvantis::MergeText

@@ -1,0 +1,153 @@
+#include "SyncFixtures.h"
+
+#include "sync/DocSync.h"
+#include "sync/DoneMerge.h"
+#include "sync/TodoMerge.h"
+
+#include <gtest/gtest.h>
+
+using namespace corvantis;
+using corvantis::test::keysOf;
+using corvantis::test::doc;
+
+namespace {
+
+TEST(DoneCut, DayEntryAndMarkerBlocks)
+{
+    const BlockMerge::Parsed p = DoneMerge::cut(
+        doc({"# Done", "## 2024-05-01", "- [x] Write report | at: 2024-05-01T10:00", "  a note", "> closed 18:00"}));
+    EXPECT_EQ(p.preamble, QStringList{"# Done"});
+    ASSERT_EQ(p.blocks.size(), 3u);
+    EXPECT_EQ(keysOf(p.blocks), QStringList({"day:## 2024-05-01##0", "## 2024-05-01|entry:Write report##0",
+                                      "## 2024-05-01|marker:> closed 18:00##0"}));
+    EXPECT_EQ(p.blocks[1].trailing, QStringList{"  a note"});
+    for (const auto& b : p.blocks)
+        EXPECT_EQ(b.context, QStringLiteral("## 2024-05-01"));
+}
+
+TEST(DoneCut, OccurrencesContextsAndWhatIsNoHeadLine)
+{
+    const BlockMerge::Parsed p = DoneMerge::cut(doc({"> started 08:00", "- [x] loose", "## 2024-05-01",
+                                                     "- [x] a", "- [ ] open", "- [X] upper", "- [x] a",
+                                                     "## 2024-05-01", "- [x] a"}));
+    EXPECT_TRUE(p.preamble.isEmpty());
+    EXPECT_EQ(keysOf(p.blocks), QStringList({"|marker:> started 08:00##0", "|entry:loose##0", "day:## 2024-05-01##0",
+                                      "## 2024-05-01|entry:a##0", "## 2024-05-01|entry:a##1",
+                                      "day:## 2024-05-01##1", "## 2024-05-01|entry:a##2"}));
+    EXPECT_EQ(p.blocks[0].context, QString()) << "an empty context, not an absent one";
+    EXPECT_EQ(p.blocks[3].trailing, QStringList({"- [ ] open", "- [X] upper"}));
+}
+
+TEST(DoneThreeWay, EqualTextsAreNotMerged)
+{
+    const QString t = doc({"## 2024-05-01", "- [x] a"});
+    const auto r = DoneMerge::threeWay(t, t, t);
+    EXPECT_EQ(r.text, t);
+    EXPECT_EQ(r.overridden, 0);
+    EXPECT_EQ(*r.blocks, DoneMerge::cut(t).blocks);
+}
+
+TEST(DoneThreeWay, ADayDeletedHereComesBackForAnEntryAddedThere)
+{
+    const QString base = doc({"## 2024-05-02", "- [x] b", "", "## 2024-05-01", "- [x] a"});
+    const QString local = doc({"## 2024-05-02", "- [x] b"});
+    const QString server = doc({"## 2024-05-02", "- [x] b", "", "## 2024-05-01", "- [x] a", "- [x] late"});
+    const auto r = DoneMerge::threeWay(base, local, server);
+    EXPECT_EQ(r.text, doc({"## 2024-05-02", "- [x] b", "", "## 2024-05-01", "- [x] late"}));
+    EXPECT_TRUE(DocSync::verifies("done.md", r));
+}
+
+TEST(DoneThreeWay, ANewDayLandsAboveOlderDays)
+{
+    const QString base = doc({"# Done", "", "## 2024-05-01", "- [x] a"});
+    const QString server = doc({"# Done", "", "## 2024-05-03", "- [x] c", "", "## 2024-05-01", "- [x] a"});
+    const QString local = doc({"# Done", "", "## 2024-05-01", "- [x] a", "- [x] a2"});
+    const auto r = DoneMerge::threeWay(base, local, server);
+    EXPECT_EQ(r.text, doc({"# Done", "", "## 2024-05-03", "- [x] c", "", "## 2024-05-01", "- [x] a", "- [x] a2"}));
+}
+
+// A stray line above the first day heading must not carry new days to the bottom of the log.
+TEST(DoneThreeWay, AStrayLineAboveTheFirstDayKeepsNewDaysOnTop)
+{
+    const QString base = doc({"> started 08:00", "## 2024-05-01", "- [x] a"});
+    const QString local = doc({"> started 08:00", "## 2024-05-01", "- [x] a", "- [x] b"});
+    const QString server = doc({"> started 08:30", "## 2024-05-02", "- [x] c", "## 2024-05-01", "- [x] a"});
+    const auto r = DoneMerge::threeWay(base, local, server);
+    EXPECT_EQ(r.text, doc({"> started 08:30", "## 2024-05-02", "- [x] c", "## 2024-05-01", "- [x] a", "- [x] b"}));
+    EXPECT_TRUE(DocSync::verifies("done.md", r));
+}
+
+// The same task done on both devices the same day is two entries, as the union keeps them.
+TEST(DoneThreeWay, TheSameTitleDoneOnBothSidesKeepsBothEntries)
+{
+    const QString base = doc({"## 2024-05-01", "- [x] a"});
+    const QString local = doc({"## 2024-05-01", "- [x] a", "- [x] Stretch | at: 2024-05-01T09:00"});
+    const QString server = doc({"## 2024-05-01", "- [x] a", "- [x] Stretch | at: 2024-05-01T17:00"});
+    auto r = DoneMerge::threeWay(base, local, server);
+    EXPECT_EQ(r.text, doc({"## 2024-05-01", "- [x] a", "- [x] Stretch | at: 2024-05-01T17:00",
+                           "- [x] Stretch | at: 2024-05-01T09:00"}));
+    EXPECT_EQ(r.overridden, 0);
+    EXPECT_TRUE(r.overrides.empty());
+    // The same entry written on both sides is one entry.
+    r = DoneMerge::threeWay(base, local, local + "");
+    EXPECT_EQ(r.text, local);
+}
+
+TEST(DonePlacer, OlderDayOrFront)
+{
+    const auto p = DoneMerge::cut(doc({"## 2024-05-03", "- [x] c", "## 2024-05-01", "- [x] a"})).blocks;
+    auto orphan = [](const char* day) {
+        return BlockMerge::Block{"k", {"## x"}, {}, QString::fromLatin1(day), 0};
+    };
+    EXPECT_EQ(DoneMerge::placeOrphan(orphan("## 2024-05-02"), p), 2);
+    EXPECT_EQ(DoneMerge::placeOrphan(orphan("## 2024-04-30"), p), std::nullopt);
+    EXPECT_EQ(DoneMerge::placeOrphan(orphan(""), p), 0);
+}
+
+// --- The base-less union ------------------------------------------------------------------
+
+TEST(DoneUnion, DaysAndEntriesTheCurrentLacks)
+{
+    const QString current = doc({"# Done", "", "## 2024-05-02", "- [x] b", "", "", "## 2024-05-01", "- [x] a"});
+    // A newer day goes above the first day, followed by one empty line.
+    auto u = TodoMerge::unionDone(current, doc({"## 2024-05-03", "- [x] c"}));
+    EXPECT_EQ(u.text, doc({"# Done", "", "## 2024-05-03", "- [x] c", "", "## 2024-05-02", "- [x] b", "", "",
+                           "## 2024-05-01", "- [x] a"}));
+    EXPECT_EQ(u.added, 1);
+    // An older day goes last, after a blank line, with no blank line after it.
+    u = TodoMerge::unionDone(current, doc({"## 2024-04-30", "- [x] z", "> closed 18:00"}));
+    EXPECT_EQ(u.text, current.chopped(1) + "\n\n## 2024-04-30\n- [x] z\n> closed 18:00\n");
+    // Into an existing day, after its last non-blank line; a header with trailing blanks matches.
+    u = TodoMerge::unionDone(current, doc({"## 2024-05-02  ", "- [x] b", "- [x] b2"}));
+    EXPECT_EQ(u.text, doc({"# Done", "", "## 2024-05-02", "- [x] b", "- [x] b2", "", "", "## 2024-05-01", "- [x] a"}));
+    // Nothing to take.
+    EXPECT_EQ(TodoMerge::unionDone(current, "").text, current);
+    EXPECT_EQ(TodoMerge::unionDone(current, doc({"no days"})).text, current);
+    // Another spelling of a day is another day.
+    u = TodoMerge::unionDone(current, doc({"## 1 May 2024", "- [x] a"}));
+    EXPECT_EQ(u.added, 1);
+}
+
+TEST(DoneUnion, TheOtherSidesNotesComeAlong)
+{
+    const QString current = doc({"## 2024-05-01", "- [x] a", "  mine"});
+    const auto u = TodoMerge::unionDone(current, doc({"## 2024-05-01", "- [x] a", "  mine", "  theirs",
+                                                      "- [x] b", "  why b took long"}));
+    EXPECT_EQ(u.text, doc({"## 2024-05-01", "- [x] a", "  mine", "  theirs", "- [x] b", "  why b took long"}));
+}
+
+TEST(DoneUnion, WithTheBaseDeletedAndMovedEntriesStayGone)
+{
+    const QString base = doc({"## 2024-05-02", "- [x] b", "", "## 2024-05-01", "- [x] a", "- [x] moved", "- [x] gone"});
+    // Here "moved" went to the 2nd and "gone" was taken back; the other side added "c".
+    const QString local = doc({"## 2024-05-02", "- [x] b", "- [x] moved", "", "## 2024-05-01", "- [x] a"});
+    const QString server = doc({"## 2024-05-02", "- [x] b", "", "## 2024-05-01", "- [x] a", "- [x] moved",
+                                "- [x] gone", "- [x] c"});
+    auto u = TodoMerge::unionDone(local, server, base);
+    EXPECT_EQ(u.text, doc({"## 2024-05-02", "- [x] b", "- [x] moved", "", "## 2024-05-01", "- [x] a", "- [x] c"}));
+    // The other way round: the move and the deletion made there are followed here.
+    u = TodoMerge::unionDone(server, local, base);
+    EXPECT_EQ(u.text, doc({"## 2024-05-02", "- [x] b", "- [x] moved", "", "## 2024-05-01", "- [x] a", "- [x] c"}));
+}
+
+} // namespace

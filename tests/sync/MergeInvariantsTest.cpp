@@ -1,0 +1,137 @@
+// Seeded documents and edits checked against what any merge must keep: it reads back as it
+// was assembled, a side that changed nothing takes the other side's text byte for byte, equal
+// sides merge to themselves, and CR LF documents merge exactly as their LF copies do.
+#include "SyncFixtures.h"
+
+#include "sync/BlockMergeSteps.h"
+#include "sync/DocSync.h"
+#include "sync/DoneMerge.h"
+#include "sync/MemoryMerge.h"
+#include "sync/TodoMerge.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+
+BlockMerge::Result mergeOf(DocKind kind, const QString& b, const QString& l, const QString& s)
+{
+    switch (kind) {
+    case DocKind::todos: return TodoMerge::threeWay(b, l, s);
+    case DocKind::done: return DoneMerge::threeWay(b, l, s);
+    case DocKind::memory: return MemoryMerge::threeWay(b, l, s);
+    }
+    return {};
+}
+
+const char* nameOf(DocKind kind)
+{
+    switch (kind) {
+    case DocKind::todos: return "todos.md";
+    case DocKind::done: return "done.md";
+    case DocKind::memory: return "memory.md";
+    }
+    return "";
+}
+
+QString crlf(QString text)
+{
+    return text.replace(u'\n', QStringLiteral("\r\n"));
+}
+
+class MergeInvariants : public ::testing::TestWithParam<DocKind> {};
+
+TEST_P(MergeInvariants, HoldOnSeededTriples)
+{
+    const DocKind kind = GetParam();
+    const QString name = QString::fromLatin1(nameOf(kind));
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        Generator gen(kind, 1000 + seed);
+        const Triple t = gen.triple(6 + int(seed % 30));
+        SCOPED_TRACE(testing::Message() << name.toStdString() << " seed " << seed);
+        const BlockMerge::Result r = mergeOf(kind, t.base, t.local, t.server);
+        ASSERT_TRUE(DocSync::verifies(name, r));
+        EXPECT_EQ(mergeOf(kind, t.base, t.local, t.base).text, t.local);
+        EXPECT_EQ(mergeOf(kind, t.base, t.base, t.server).text, t.server);
+        EXPECT_EQ(mergeOf(kind, t.base, t.server, t.server).text, t.server);
+        EXPECT_EQ(mergeOf(kind, crlf(t.base), crlf(t.local), crlf(t.server)).text, crlf(r.text));
+        if (kind == DocKind::todos) {
+            EXPECT_EQ(TodoMerge::unionTodos(t.local, t.local, t.base).text, t.local);
+            EXPECT_EQ(TodoMerge::unionTodos(t.local, t.base, t.base).text, t.local);
+            EXPECT_EQ(TodoMerge::unionTodos(crlf(t.local), crlf(t.server), crlf(t.base)).text,
+                      crlf(TodoMerge::unionTodos(t.local, t.server, t.base).text));
+        } else if (kind == DocKind::done) {
+            EXPECT_EQ(TodoMerge::unionDone(t.local, t.local, t.base).text, t.local);
+            EXPECT_EQ(TodoMerge::unionDone(t.local, t.base, t.base).text, t.local);
+            EXPECT_EQ(TodoMerge::unionDone(crlf(t.local), crlf(t.server), crlf(t.base)).text,
+                      crlf(TodoMerge::unionDone(t.local, t.server, t.base).text));
+        }
+        if (HasFailure())
+            break;
+    }
+}
+
+// Every edit either side made since the base reaches the merged text, or the merge says it
+// set that version aside: text is never thrown away silently.
+void expectEveryEditKeptOrListed(const BlockMerge::Parsed& base, const BlockMerge::Parsed& side,
+                                 MergeOverride::Side which, const BlockMerge::Result& r,
+                                 const BlockMerge::Parsed& merged)
+{
+    QSet<QString> before, after;
+    for (const auto& b : base.blocks)
+        before.insert(BlockMerge::detail::completionFree(b));
+    for (const auto& b : merged.blocks)
+        after.insert(BlockMerge::detail::completionFree(b));
+    QSet<QString> listed;
+    for (const MergeOverride& o : r.overrides) {
+        if (o.lost != which)
+            continue;
+        if (o.kind == MergeOverride::Kind::lighterVersion)
+            return; // the whole version was set aside, and said so
+        listed.insert(o.what);
+    }
+    for (const auto& b : side.blocks) {
+        const QString content = BlockMerge::detail::completionFree(b);
+        if (before.contains(content) || after.contains(content))
+            continue;
+        EXPECT_TRUE(listed.contains(BlockMerge::detail::headOf(b)))
+            << (which == MergeOverride::Side::local ? "local" : "server") << " edit lost silently: "
+            << b.raw().toStdString();
+    }
+}
+
+TEST_P(MergeInvariants, RoughEditsAreKeptOrListed)
+{
+    const DocKind kind = GetParam();
+    const QString name = QString::fromLatin1(nameOf(kind));
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        Generator gen(kind, 5000 + seed);
+        const Triple t = gen.roughTriple(4 + int(seed % 16));
+        SCOPED_TRACE(testing::Message() << name.toStdString() << " seed " << seed << "\n--- base\n"
+                                        << t.base.toStdString() << "--- local\n" << t.local.toStdString()
+                                        << "--- server\n" << t.server.toStdString());
+        const BlockMerge::Result r = mergeOf(kind, t.base, t.local, t.server);
+        if (kind == DocKind::todos) {
+            ASSERT_TRUE(DocSync::verifies(name, r)) << r.text.toStdString();
+        }
+        auto cutOf = [kind](const QString& text) {
+            return kind == DocKind::done ? DoneMerge::cut(text)
+                                         : kind == DocKind::todos ? TodoMerge::cut(text) : MemoryMerge::cut(text);
+        };
+        const BlockMerge::Parsed merged = cutOf(r.text);
+        expectEveryEditKeptOrListed(cutOf(t.base), cutOf(t.local), MergeOverride::Side::local, r, merged);
+        expectEveryEditKeptOrListed(cutOf(t.base), cutOf(t.server), MergeOverride::Side::server, r, merged);
+        EXPECT_EQ(r.overridden, r.setAside(MergeOverride::Side::local));
+        if (HasFailure())
+            break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, MergeInvariants,
+                         ::testing::Values(DocKind::todos, DocKind::done, DocKind::memory),
+                         [](const auto& info) { return std::string(nameOf(info.param)).substr(0, std::string(nameOf(info.param)).find('.')); });
+
+} // namespace
