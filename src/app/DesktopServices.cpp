@@ -3,6 +3,9 @@
 #include "app/AccountServicePort.h"
 #include "app/CallDeskPort.h"
 #include "app/ReminderDeskPort.h"
+#include "app/SyncEnginePort.h"
+#include "accounts/AccountService.h"
+#include "reminders/ReminderDesk.h"
 #include "app/UpdateCheckerPort.h"
 #include "calls/AgentIntegration.h"
 #include "ui/calls/CallsSetup.h"
@@ -10,6 +13,7 @@
 #include "update/InstallLayout.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QSettings>
 
 namespace corvantis {
@@ -25,10 +29,24 @@ std::unique_ptr<QSettings> appSettings()
 AppFactories desktopServices(QSettings& settings)
 {
     AppFactories f;
-    f.accounts = [] { return std::make_unique<AccountServicePort>(); };
+    f.accounts = [] {
+        auto port = std::make_unique<AccountServicePort>();
+        // An account forgotten or replaced takes its sync agreements with it, before the next
+        // account's first cycle could read them.
+        QObject::connect(&port->service(), &AccountService::forgettingAccount,
+                         [](const QString& userId) { SyncEngine::clearAgreement(userId); });
+        return port;
+    };
     f.updates = [] { return std::make_unique<UpdateCheckerPort>(); };
     f.calls = [&settings] { return std::make_unique<CallDeskPort>(&settings); };
-    f.reminders = [](AppNeighbours& neighbours) { return std::make_unique<ReminderDeskPort>(neighbours); };
+    // Sync hands an agreeing cycle to the reminders desk, whenever that has been made.
+    auto reminders = std::make_shared<QPointer<ReminderDesk>>();
+    f.reminders = [reminders](AppNeighbours& neighbours) {
+        auto port = std::make_unique<ReminderDeskPort>(neighbours);
+        *reminders = &port->desk();
+        return port;
+    };
+    f.sync = [reminders] { return std::make_unique<SyncEnginePort>([reminders] { return reminders->data(); }); };
     f.registerAgents = [&settings] {
         AgentIntegration::Setup setup = CallsSetup::hookup(&settings);
         // A copy without the server beside it (a build folder) would write a path that starts
@@ -56,6 +74,8 @@ DesktopBackends backendsOf(CorvantisApp& app)
         b.calls = &calls->desk();
     if (auto* reminders = qobject_cast<ReminderDeskPort*>(&app.reminders()))
         b.reminders = &reminders->desk();
+    if (auto* sync = qobject_cast<SyncEnginePort*>(&app.sync()))
+        b.sync = &sync->engine();
     if (auto* updates = qobject_cast<UpdateCheckerPort*>(&app.updates()))
         b.updates = &updates->checker();
     return b;

@@ -12,14 +12,15 @@ class AccountService;
 class CallDesk;
 class GitHubService;
 class ReminderDesk;
+class SyncEngine;
 class UpdateChecker;
 
 // The services `corvantis` runs with, each behind its port: the account service (the session
-// source of every client of the service, and the "corvantis:" sign-in links), the updater, the
-// calls desk, the reminders desk, and the agent hookup through the calls library (the MCP
-// server's path made stable across updates). Sync and co-workers keep their stand-ins, which
-// say in the windows that they aren't connected yet. `settings` is the app's own and must
-// outlive the app.
+// source of every client of the service, and the "corvantis:" sign-in links), document sync
+// (handing agreeing cycles to the reminders desk), the updater, the calls desk, the reminders
+// desk, and the agent hookup through the calls library (the MCP server's path made stable
+// across updates). Co-workers keep their stand-in, which says in the windows that they aren't
+// connected yet. `settings` is the app's own and must outlive the app.
 AppFactories desktopServices(QSettings& settings);
 
 // The app's one settings file, as the store reads it by itself (~/.config/Corvantis/
@@ -35,6 +36,7 @@ struct DesktopBackends {
     GitHubService* github = nullptr;
     CallDesk* calls = nullptr;
     ReminderDesk* reminders = nullptr;
+    SyncEngine* sync = nullptr;
     UpdateChecker* updates = nullptr;
 };
 DesktopBackends backendsOf(CorvantisApp& app);

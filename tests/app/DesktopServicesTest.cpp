@@ -5,6 +5,7 @@
 #include "app/CallDeskPort.h"
 #include "app/DesktopServices.h"
 #include "app/ReminderDeskPort.h"
+#include "app/SyncEnginePort.h"
 #include "app/UpdateCheckerPort.h"
 #include "ui/shell/StatusLine.h"
 #include "update/UpdateChecker.h"
@@ -261,4 +262,34 @@ TEST_F(DesktopUpdatesTest, ALooseBuildIsToldWhereTheReleaseComesFromInstead)
     EXPECT_EQ(port->availableVersion(), std::nullopt);
     EXPECT_TRUE(port->elsewhereHint().contains("1.49.0"));
     EXPECT_EQ(badge.summary(), port->elsewhereHint());
+}
+
+TEST_F(DesktopDesksTest, AnAgreeingSyncCycleHandsTheVaultToTheRemindersDesk)
+{
+    put("todos.md", "# Todos\n\n- [ ] Pay rent | effort: 10m | remind: 2026-03-10 11:00\n");
+    auto app = appWithDesks();
+    app->launch({});
+    ASSERT_TRUE(waitFor([&] { return reminderDesk && reminderDesk->started(); }));
+    SyncEngine::Options options;
+    options.stateFile = home() + "/sync-state.json";
+    options.base = [] { return QUrl("http://127.0.0.1:9"); };
+    options.schedulesTimer = false;
+    SyncEnginePort sync([this] { return reminderDesk; }, options);
+
+    // Signed in, the lines the cycle agreed on are planned again at once (and offered to the
+    // service, which isn't there).
+    static_cast<FixedSessionSource&>(app->accounts().sessions()).setSession(ServiceSession{"ada", "token-ada"});
+    SyncEngine::Agreement agreement;
+    agreement.revisions = DocSync::AgreedRevs{3, 4};
+    agreement.now = QDateTime(QDate(2026, 3, 10), QTime(9, 30));
+    agreement.todo = QStringList{"# Todos", "", "- [ ] Call the bank | effort: 5m | remind: 2026-03-10 12:00"};
+    int finished = 0;
+    sync.handleAgreement(agreement, [&] { ++finished; });
+    EXPECT_TRUE(waitFor([&] { return finished == 1; }));
+    EXPECT_EQ(plannedTitles(), QStringList{"Call the bank"});
+
+    // Without a reminders desk the cycle still goes on.
+    SyncEnginePort alone([] { return nullptr; }, options);
+    alone.handleAgreement(agreement, [&] { ++finished; });
+    EXPECT_EQ(finished, 2);
 }
