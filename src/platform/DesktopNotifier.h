@@ -22,6 +22,8 @@ public:
     bool available() const;
 
 private:
+    // Whether the notification server may read the body as markup ("body-markup").
+    bool bodyMayBeMarkup() const;
     QDBusConnection m_bus;
 };
 

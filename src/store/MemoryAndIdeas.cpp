@@ -50,7 +50,12 @@ bool MemoryAndIdeas::editMemory(const std::function<void(QStringList&)>& edit)
                 refusal = QStringLiteral("memory.md isn't readable right now — nothing was saved, retry shortly");
                 break;
             }
+            const QStringList before = lines;
             edit(lines);
+            if (read.text && lines == before) {
+                refusal.reset(); // nothing to change: the file is left as it is
+                break;
+            }
             // A writer that does not take the lock (an editor, a sync client) can still land
             // meanwhile; the edit is then made once more on its text.
             if (VaultFiles::text(path) != read.text)
@@ -113,6 +118,23 @@ bool MemoryAndIdeas::setReminderDigest(bool on)
 bool MemoryAndIdeas::setEnergy(const EnergyBlocks& blocks)
 {
     return editMemory([&](QStringList& lines) { MemoryEditor::setEnergy(lines, blocks); });
+}
+
+bool MemoryAndIdeas::changeEnergy(const std::function<EnergyBlocks(const EnergyBlocks&)>& change)
+{
+    return editMemory([&](QStringList& lines) {
+        const EnergyBlocks held = MemoryParser::parse(Text::joinLines(lines)).energy;
+        const EnergyBlocks next = change(held);
+        // Each block's line is written only when its own hours changed, so an hour another
+        // program set since the last read stays as it wrote it.
+        const auto range = [](int a, int b) { return QString::number(a) + u'-' + QString::number(b); };
+        if (next.deepWorkStart != held.deepWorkStart || next.deepWorkEnd != held.deepWorkEnd)
+            MemoryEditor::setSetting(lines, u"deep_work", range(next.deepWorkStart, next.deepWorkEnd));
+        if (next.deepWorkEnd != held.deepWorkEnd || next.lightEnd != held.lightEnd)
+            MemoryEditor::setSetting(lines, u"light", range(next.deepWorkEnd, next.lightEnd));
+        if (next.lightEnd != held.lightEnd || next.adminEnd != held.adminEnd)
+            MemoryEditor::setSetting(lines, u"admin", range(next.lightEnd, next.adminEnd));
+    });
 }
 
 namespace {

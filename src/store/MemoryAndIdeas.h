@@ -33,6 +33,10 @@ public:
     bool setCapacity(qint64 minutes);
     bool setReminderDigest(bool on);
     bool setEnergy(const EnergyBlocks& blocks);
+    // `change` maps the energy hours memory.md holds at the moment of the write (under the vault
+    // lock) to the new ones; only the blocks whose hours differ are written, and nothing when
+    // none do.
+    bool changeEnergy(const std::function<EnergyBlocks(const EnergyBlocks&)>& change);
 
     std::optional<Idea> addIdea(const QString& title, const QString& body);
     // Each acts on the idea as ideas.md holds it now, keeping what changed there meanwhile; an

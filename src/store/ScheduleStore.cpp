@@ -139,6 +139,7 @@ void StoreOperations::makeParts(ScheduleStore& store)
     m_batches = std::make_unique<BatchOperations>(store, *m_writePath);
     m_doneLogWriter = std::make_unique<DoneLogWriter>(store, *m_writePath);
     m_memoryAndIdeas = std::make_unique<MemoryAndIdeas>(store, *m_writePath);
+    m_collabTasks = std::make_unique<CollabTasks>(store, *m_writePath, *m_tasks);
 }
 
 StoreOperations::~StoreOperations() = default;

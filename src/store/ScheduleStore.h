@@ -69,6 +69,7 @@ struct ScheduleStoreOptions {
 //   DoneLogWriter    done.md: completions, day markers, call lines, reopening from the log
 //   MemoryAndIdeas   memory.md settings and projects, and ideas.md
 //   DayReadouts      readings of today derived from the state on every read
+//   CollabTasks      co-workers' hand-offs as task lines: appended when accepted, ticked off
 // Used on the thread that created it (the main thread) only.
 class ScheduleStore : public QObject, public StoreOperations {
     Q_OBJECT
@@ -209,6 +210,7 @@ private:
     friend class BatchOperations;
     friend class DoneLogWriter;
     friend class MemoryAndIdeas;
+    friend class CollabTasks;
 
     template <typename T, typename Signal>
     void assign(T& field, const T& value, Signal signal)

@@ -1,46 +1,14 @@
 #include "store/StoreNeighbours.h"
 
+#include "store/CollabBridge.h"
 #include "vault/TodoParser.h"
 #include "util/Text.h"
 
 namespace corvantis {
-namespace {
-
-std::optional<QUuid> collabID(QStringView line)
-{
-    if (!line.contains(u"collab:", Qt::CaseInsensitive))
-        return std::nullopt;
-    for (const QStringView part : line.split(u" | ")) {
-        const QString trimmed = Text::trimmed(part);
-        if (Text::lower(trimmed).startsWith(QStringLiteral("collab:"))) {
-            const QUuid id(Text::trimmed(QStringView(trimmed).mid(7)));
-            if (id.isNull())
-                return std::nullopt;
-            return id;
-        }
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 QList<QUuid> StoreNeighbours::newlyCompletedCollabIDs(const QStringList& before, const QStringList& now) const
 {
-    QSet<QUuid> openBefore;
-    for (const QString& line : before) {
-        if (!Text::trimmed(line).startsWith(TodoParser::openPrefix))
-            continue;
-        if (const auto id = collabID(line))
-            openBefore.insert(*id);
-    }
-    QList<QUuid> done;
-    for (const QString& line : now) {
-        if (!Text::trimmed(line).startsWith(TodoParser::donePrefix))
-            continue;
-        if (const auto id = collabID(line); id && openBefore.contains(*id) && !done.contains(*id))
-            done.append(*id);
-    }
-    return done;
+    return CollabBridge::newlyCompletedCollabIds(before, now);
 }
 
 void StoreNeighbours::announceAgentCompletions(const QStringList& titles)

@@ -2,6 +2,7 @@
 
 #include "store/BatchOperations.h"
 #include "store/BoardMoves.h"
+#include "store/CollabTasks.h"
 #include "store/DayReadouts.h"
 #include "store/DoneLogWriter.h"
 #include "store/MemoryAndIdeas.h"
@@ -54,6 +55,8 @@ public:
     BatchOperations& batches() { return *m_batches; }
     DoneLogWriter& doneLogWriter() { return *m_doneLogWriter; }
     MemoryAndIdeas& memoryAndIdeas() { return *m_memoryAndIdeas; }
+    CollabTasks& collabTasks() { return *m_collabTasks; }
+    const CollabTasks& collabTasks() const { return *m_collabTasks; }
 
     // --- One task of todos.md (TaskOperations) ---------------------------------------------------
     bool addTask(const QString& raw, const QStringList& notes = {}) { return m_tasks->addTask(raw, notes); }
@@ -130,6 +133,10 @@ public:
     bool setCapacity(qint64 minutes) { return m_memoryAndIdeas->setCapacity(minutes); }
     bool setReminderDigest(bool on) { return m_memoryAndIdeas->setReminderDigest(on); }
     bool setEnergy(const EnergyBlocks& blocks) { return m_memoryAndIdeas->setEnergy(blocks); }
+    bool changeEnergy(const std::function<EnergyBlocks(const EnergyBlocks&)>& change)
+    {
+        return m_memoryAndIdeas->changeEnergy(change);
+    }
     std::optional<Idea> addIdea(const QString& title, const QString& body) { return m_memoryAndIdeas->addIdea(title, body); }
     bool updateIdea(const QString& id, const QString& title, const QString& body)
     {
@@ -144,6 +151,12 @@ public:
     bool demoteToIdea(const TodoItem& task) { return m_memoryAndIdeas->demoteToIdea(task); }
     static QList<Idea> rekeyDuplicateIDs(const QList<Idea>& ideas) { return MemoryAndIdeas::rekeyDuplicateIDs(ideas); }
     static QList<Idea> sortIdeas(QList<Idea> ideas) { return MemoryAndIdeas::sortIdeas(std::move(ideas)); }
+
+    // --- Co-worker hand-offs in todos.md (CollabTasks) -----------------------------------------
+    bool appendSharedTask(const SharedTask& task) { return m_collabTasks->appendSharedTask(task); }
+    bool completeCollabTask(const QUuid& id) { return m_collabTasks->completeCollabTask(id); }
+    bool hasCollabTask(const QUuid& id) const { return m_collabTasks->hasCollabTask(id); }
+    QSet<QUuid> doneCollabTasks() const { return m_collabTasks->doneCollabTasks(); }
 
     // --- The write path, for the parts and for tests (WritePath) -------------------------------
     bool adoptFreshLines(const std::optional<QString>& name = std::nullopt) { return m_writePath->adoptFreshLines(name); }
@@ -186,6 +199,7 @@ private:
     std::unique_ptr<BatchOperations> m_batches;
     std::unique_ptr<DoneLogWriter> m_doneLogWriter;
     std::unique_ptr<MemoryAndIdeas> m_memoryAndIdeas;
+    std::unique_ptr<CollabTasks> m_collabTasks;
 };
 
 } // namespace corvantis

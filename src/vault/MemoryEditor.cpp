@@ -76,16 +76,54 @@ void setProject(QStringList& lines, QStringView name, qint64 priority, const std
     const QString trimmed = Text::trimmed(Text::tokenValue(name));
     if (trimmed.isEmpty())
         return;
-    QString line = QStringLiteral("- ") + trimmed + QStringLiteral(" | priority: ") + QString::number(priority);
-    if (deadline && !deadline->isEmpty())
-        line += QStringLiteral(" | deadline: ") + Text::trimmed(Text::tokenValue(*deadline));
+    const bool hasPriority = priority != ProjectInfo::noPriority;
+    const QString priorityToken = QStringLiteral("priority: ") + QString::number(priority);
+    const bool hasDeadline = deadline && !deadline->isEmpty();
+    const QString deadlineToken =
+        hasDeadline ? QStringLiteral("deadline: ") + Text::trimmed(Text::tokenValue(*deadline)) : QString();
     const Range body = sectionRange(lines, u"Projects");
     for (qsizetype i = body.begin; i < body.end; ++i) {
-        if (sameName(projectName(lines[i]), trimmed)) {
-            lines[i] = line;
-            return;
+        if (!sameName(projectName(lines[i]), trimmed))
+            continue;
+        // Only the priority and the deadline change: every other token the person or an agent
+        // put on the line stays, in its place.
+        QString line = QStringLiteral("- ") + trimmed;
+        bool wrotePriority = false;
+        bool wroteDeadline = false;
+        const QStringView t = Text::trimmedView(lines[i]).mid(2);
+        const qsizetype bar = t.indexOf(u'|');
+        if (bar >= 0) {
+            for (QStringView piece : t.mid(bar + 1).split(u'|')) {
+                const QString token = Text::trimmed(piece);
+                if (token.isEmpty())
+                    continue;
+                const QString key = Text::lower(token);
+                if (key.startsWith(u"priority:") && hasPriority) {
+                    if (wrotePriority)
+                        continue;
+                    line += QStringLiteral(" | ") + priorityToken;
+                    wrotePriority = true;
+                } else if (key.startsWith(u"deadline:")) {
+                    if (hasDeadline && !wroteDeadline)
+                        line += QStringLiteral(" | ") + deadlineToken;
+                    wroteDeadline = true;
+                } else {
+                    line += QStringLiteral(" | ") + token;
+                }
+            }
         }
+        if (hasPriority && !wrotePriority)
+            line += QStringLiteral(" | ") + priorityToken;
+        if (hasDeadline && !wroteDeadline)
+            line += QStringLiteral(" | ") + deadlineToken;
+        lines[i] = line;
+        return;
     }
+    QString line = QStringLiteral("- ") + trimmed;
+    if (hasPriority)
+        line += QStringLiteral(" | ") + priorityToken;
+    if (hasDeadline)
+        line += QStringLiteral(" | ") + deadlineToken;
     lines.insert(insertionPoint(lines, body), line);
 }
 

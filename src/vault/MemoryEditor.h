@@ -11,7 +11,9 @@
 // user's file left byte for byte. The shapes written are the ones MemoryParser reads back.
 namespace corvantis::MemoryEditor {
 
-// Adds or replaces "- name | priority: n[ | deadline: day]" in "## Projects".
+// Adds "- name | priority: n[ | deadline: day]" to "## Projects", or sets the priority and the
+// deadline of the project's line there, keeping its other tokens (no deadline removes one).
+// ProjectInfo::noPriority leaves the line's priority as it stands, and writes none on a new line.
 void setProject(QStringList& lines, QStringView name, qint64 priority, const std::optional<QString>& deadline);
 // Adds or replaces "key: value" in "## Settings".
 void setSetting(QStringList& lines, QStringView key, QStringView value);

@@ -24,7 +24,7 @@ TEST(MemoryEditor, SetProjectCreatesFindsAndReplaces)
 
     lines = {"  ## PROJECTS", "- Alpha | priority: 1 | colour: red"};
     MemoryEditor::setProject(lines, u" alpha ", 2, QString("2025-03-01"));
-    EXPECT_EQ(lines, (QStringList{"  ## PROJECTS", "- alpha | priority: 2 | deadline: 2025-03-01"}));
+    EXPECT_EQ(lines, (QStringList{"  ## PROJECTS", "- alpha | priority: 2 | colour: red | deadline: 2025-03-01"}));
 
     lines = {"# Memory"};
     MemoryEditor::setProject(lines, u"   ", 2, std::nullopt);
@@ -37,6 +37,41 @@ TEST(MemoryEditor, SetProjectCreatesFindsAndReplaces)
     lines = {"## Projects", "", "  ", "## Settings"};
     MemoryEditor::setProject(lines, u"Alpha", 2, std::nullopt);
     EXPECT_EQ(lines, (QStringList{"## Projects", "- Alpha | priority: 2", "", "  ", "## Settings"}));
+}
+
+// Saving a project changes its priority and deadline only: the tokens an agent or the person
+// added stay where they are, and a priority left as it was is never rewritten.
+TEST(MemoryEditor, SetProjectEditsOnlyPriorityAndDeadline)
+{
+    const qint64 keep = ProjectInfo::noPriority;
+    struct Case {
+        const char* line;
+        qint64 priority;
+        std::optional<QString> deadline;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"- Web | priority: 3 | colour: teal | owner: sam", 1, std::nullopt, "- Web | priority: 1 | colour: teal | owner: sam"},
+        {"- Web | deadline: 2026-01-02 | colour: teal", 2, QString("2026-05-01"),
+         "- Web | deadline: 2026-05-01 | colour: teal | priority: 2"},
+        {"- Web | priority: 3 | deadline: 2026-01-02 | tags: a", 3, std::nullopt, "- Web | priority: 3 | tags: a"},
+        {"- Web | priority: high | colour: teal", keep, QString("2026-05-01"),
+         "- Web | priority: high | colour: teal | deadline: 2026-05-01"},
+        {"- Web | colour: teal", keep, std::nullopt, "- Web | colour: teal"},
+        {"- Web", keep, std::nullopt, "- Web"},
+        {"- Web | priority: 4 | priority: 5", 1, std::nullopt, "- Web | priority: 1"},
+    };
+    for (const Case& c : cases) {
+        QStringList lines{"## Projects", QString::fromUtf8(c.line), "- Home | priority: 2"};
+        MemoryEditor::setProject(lines, u"web", c.priority, c.deadline);
+        EXPECT_EQ(lines, (QStringList{"## Projects", QString::fromUtf8(c.expected).replace("- Web", "- web"),
+                                      "- Home | priority: 2"}))
+            << c.line;
+    }
+    QStringList fresh{"## Projects"};
+    MemoryEditor::setProject(fresh, u"Garden", keep, std::nullopt);
+    EXPECT_EQ(fresh, (QStringList{"## Projects", "- Garden"}));
+    EXPECT_EQ(MemoryParser::parse(Text::joinLines(fresh)).projects.value(0).priority, keep);
 }
 
 TEST(MemoryEditor, OutsideNamesCannotForgeLinesOrTokens)

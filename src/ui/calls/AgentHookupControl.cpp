@@ -75,6 +75,7 @@ DotToggle::DotToggle(const QString& title, const QString& detail, QWidget* paren
     auto* sub = new InkLabel(detail, OV::whisper(), this);
     sub->setFont(Typeface::system(11));
     sub->setWordWrap(true);
+    m_detail = sub;
     for (QWidget* w : {static_cast<QWidget*>(m_box), static_cast<QWidget*>(heading), static_cast<QWidget*>(sub)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
     text->addWidget(heading);
@@ -91,6 +92,16 @@ void DotToggle::setOn(bool on)
     m_box->setChecked(on);
     m_box->setFill(on ? 1 : 0);
     setAccessibleDescription(on ? QStringLiteral("selected") : QString());
+}
+
+void DotToggle::setDetail(const QString& detail)
+{
+    m_detail->setText(detail);
+}
+
+QString DotToggle::detail() const
+{
+    return m_detail->text();
 }
 
 QSize DotToggle::sizeHint() const

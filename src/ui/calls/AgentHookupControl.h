@@ -12,6 +12,7 @@ class QVBoxLayout;
 namespace corvantis {
 
 class Defaults;
+class InkLabel;
 class TechButton;
 class TickBox;
 
@@ -23,6 +24,8 @@ public:
     DotToggle(const QString& title, const QString& detail, QWidget* parent = nullptr);
     void setOn(bool on);
     bool isOn() const { return m_on; }
+    void setDetail(const QString& detail);
+    QString detail() const;
     QSize sizeHint() const override;
 
 protected:
@@ -30,6 +33,7 @@ protected:
 
 private:
     TickBox* m_box;
+    InkLabel* m_detail = nullptr;
     bool m_on = false;
 };
 

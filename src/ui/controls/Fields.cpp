@@ -35,8 +35,13 @@ TechField::TechField(const QString& placeholder, double size, bool mono, QWidget
 
 void TechField::repaletted()
 {
-    const bool dark = ViewEnvironment::isDarkFor(this);
-    QPalette pal = palette();
+    paletteForWell(this);
+}
+
+void paletteForWell(QWidget* field)
+{
+    const bool dark = ViewEnvironment::isDarkFor(field);
+    QPalette pal = field->palette();
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, OV::bone().resolve(dark));
     // The placeholder is often a field's only label ("Add a task"); the placeholder token
@@ -44,8 +49,8 @@ void TechField::repaletted()
     pal.setColor(QPalette::PlaceholderText, OV::whisper().resolve(dark));
     pal.setColor(QPalette::Highlight, OV::afterburner().resolve(dark));
     pal.setColor(QPalette::HighlightedText, OV::knockout().resolve(dark));
-    if (pal != palette())
-        setPalette(pal);
+    if (pal != field->palette())
+        field->setPalette(pal);
 }
 
 void TechField::changeEvent(QEvent* event)

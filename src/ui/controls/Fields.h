@@ -35,6 +35,10 @@ private:
     Animator m_ring;
 };
 
+// The colours of text typed on a sunken well, for the current appearance: the field's own
+// text in bone, the placeholder in whisper, the selection in the accent.
+void paletteForWell(QWidget* field);
+
 // The button for further actions: a 30-point square with an ellipsis that opens a menu.
 class MoreMenu : public PressableButton {
     Q_OBJECT

@@ -53,7 +53,11 @@ Hint::Hint(const QString& text, const Color& color, QWidget* parent) : InkLabel(
 {
     setFont(Typeface::system(11));
     setWordWrap(true);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    // A wrapped line's height depends on the width it gets; without this a layout sizes it for
+    // the label's narrow natural width and leaves gaps around the text.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 } // namespace corvantis

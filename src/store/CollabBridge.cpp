@@ -1,0 +1,197 @@
+#include "store/CollabBridge.h"
+
+#include "records/DurationParser.h"
+#include "records/TaskSteps.h"
+#include "util/Text.h"
+#include "vault/TodoParser.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+namespace corvantis::CollabBridge {
+namespace {
+
+// Characters that never reach a line from outside: NUL, and the bidirectional embeddings,
+// overrides and isolates, which would let a title show one thing on screen while the file
+// holds another (a reversed "collab:" id, a token that seems to be part of the title).
+bool isDropped(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0 || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+QString withoutDropped(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (!isDropped(c))
+            out.append(c);
+    }
+    return out;
+}
+
+std::optional<QString> presentValue(const std::optional<QString>& value)
+{
+    if (!value)
+        return std::nullopt;
+    QString clean = lineValue(*value);
+    if (clean.isEmpty())
+        return std::nullopt;
+    return clean;
+}
+
+// "- [x] " after blanks: the one form the read pass counts as a ticked hand-off.
+bool isTickedLine(QStringView line)
+{
+    return Text::trimmedView(line).startsWith(TodoParser::donePrefix);
+}
+
+// Id to "done" for every task line that carries one; a later line of the same id decides.
+QHash<QUuid, bool> completionById(const QStringList& lines)
+{
+    QHash<QUuid, bool> done;
+    for (const QString& line : lines) {
+        if (const auto id = taskCollabId(line))
+            done.insert(*id, isTickedLine(line));
+    }
+    return done;
+}
+
+} // namespace
+
+QString idText(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+std::optional<QUuid> parseId(QStringView text)
+{
+    static const QRegularExpression shape(QStringLiteral(
+        "^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    if (!shape.match(text.toString()).hasMatch())
+        return std::nullopt;
+    return QUuid::fromString(text);
+}
+
+QString lineValue(QStringView text)
+{
+    // One blank per line-break character, every kind the store splits lines at; "|" is the token
+    // separator. Then the dropped controls go, and the ends are trimmed.
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (Text::isLineBreak(c))
+            out.append(u' ');
+        else if (c == u'|')
+            out.append(u'/');
+        else if (!isDropped(c))
+            out.append(c);
+    }
+    return Text::trimmedBlockView(out).toString();
+}
+
+QString todoLine(const SharedTask& task)
+{
+    QStringList tokens{TodoParser::openPrefix.toString() + lineValue(task.title)};
+    if (const auto project = presentValue(task.project))
+        tokens.append(QStringLiteral("project: ") + *project);
+    if (task.effortMinutes)
+        tokens.append(QStringLiteral("effort: ") + DurationParser::format(*task.effortMinutes));
+    if (task.priority)
+        tokens.append(QStringLiteral("priority: ") + QString::number(*task.priority));
+    if (const auto from = presentValue(task.from))
+        tokens.append(QStringLiteral("from: ") + *from);
+    tokens.append(QStringLiteral("collab: ") + idText(task.id));
+    return tokens.join(QStringLiteral(" | "));
+}
+
+QStringList notes(const SharedTask& task)
+{
+    if (!task.note)
+        return {};
+    const QString note = Text::trimmedBlockView(withoutDropped(*task.note)).toString();
+    if (note.isEmpty())
+        return {};
+    return TaskSteps::writable({QStringLiteral("CONTEXT: ") + note});
+}
+
+std::optional<QUuid> collabId(QStringView line)
+{
+    const QList<QStringView> pieces = line.split(u'|', Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        const QStringView piece = Text::trimmedView(pieces[i]);
+        if (!Text::lower(piece.left(7)).startsWith(QStringLiteral("collab:")))
+            continue;
+        return parseId(Text::trimmedView(piece.mid(7)));
+    }
+    return std::nullopt;
+}
+
+std::optional<QUuid> taskCollabId(QStringView line)
+{
+    if (!TodoParser::isTaskLine(line))
+        return std::nullopt;
+    return collabId(line);
+}
+
+QSet<QUuid> taskCollabIds(const QStringList& lines)
+{
+    QSet<QUuid> ids;
+    for (const QString& line : lines) {
+        if (const auto id = taskCollabId(line))
+            ids.insert(*id);
+    }
+    return ids;
+}
+
+QSet<QUuid> doneCollabIds(const QStringList& lines)
+{
+    QSet<QUuid> ids;
+    const QHash<QUuid, bool> done = completionById(lines);
+    for (auto it = done.cbegin(); it != done.cend(); ++it) {
+        if (it.value())
+            ids.insert(it.key());
+    }
+    return ids;
+}
+
+QList<QUuid> newlyCompletedCollabIds(const QStringList& before, const QStringList& now)
+{
+    const QHash<QUuid, bool> old = completionById(before);
+    const QHash<QUuid, bool> fresh = completionById(now);
+    QList<QUuid> out;
+    for (const QString& line : now) {
+        const auto id = taskCollabId(line);
+        if (!id || out.contains(*id) || !fresh.value(*id))
+            continue;
+        const auto was = old.constFind(*id);
+        if (was != old.cend() && !was.value())
+            out.append(*id);
+    }
+    return out;
+}
+
+SharedTask sharedTask(const TodoItem& task)
+{
+    SharedTask shared;
+    shared.id = QUuid::createUuid();
+    shared.title = task.title;
+    shared.project = task.project;
+    shared.effortMinutes = task.effortMinutes;
+    if (task.priority)
+        shared.priority = *task.priority;
+    QStringList kept;
+    for (const QString& note : task.notes) {
+        QString line = Text::trimmed(note);
+        if (Text::lower(QStringView(line).left(8)) == QStringLiteral("context:"))
+            line = Text::trimmed(QStringView(line).mid(8));
+        if (!line.isEmpty())
+            kept.append(line);
+    }
+    if (!kept.isEmpty())
+        shared.note = kept.join(QStringLiteral("; "));
+    return shared;
+}
+
+} // namespace corvantis::CollabBridge

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "vault/TodoItem.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <optional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace corvantis {
+
+class DotMatrixText;
+class ScheduleStore;
+class StencilLabel;
+class TechButton;
+
+// The card on which the person settles what agents asked of the list: proposed tasks to accept or
+// reject, and tasks an agent asked to remove, to remove or keep. Each button hands the store the
+// row's task as the card read it; the card then shows the store's fresh lists.
+class ProposalsView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProposalsView(ScheduleStore& store, QWidget* parent = nullptr);
+    // Shows these proposals in place of the store's lists, without removal rows.
+    ProposalsView(ScheduleStore& store, QList<TodoItem> items, QWidget* parent = nullptr);
+
+    int count() const;
+    QString attribution() const;
+    // The rows' buttons in order, for keyboard and tests.
+    QList<TechButton*> buttons() const;
+    bool scrolls() const;
+
+    static QString removalQuestion(const TodoItem& task);
+    static QString attributionOf(const QList<TodoItem>& proposals, const QList<TodoItem>& removals);
+
+private:
+    void refresh();
+    QList<TodoItem> proposalList() const;
+    QList<TodoItem> removalList() const;
+    QWidget* row(const TodoItem& task, bool removal, QWidget* parent);
+
+    ScheduleStore& m_store;
+    std::optional<QList<TodoItem>> m_items;
+    DotMatrixText* m_count;
+    StencilLabel* m_attribution;
+    QScrollArea* m_scroll;
+    QWidget* m_rows;
+    QVBoxLayout* m_rowLayout;
+    QList<QPointer<TechButton>> m_buttons;
+};
+
+} // namespace corvantis

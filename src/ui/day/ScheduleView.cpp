@@ -1,0 +1,346 @@
+#include "ui/day/ScheduleView.h"
+
+#include "store/ScheduleStore.h"
+#include "ui/controls/Buttons.h"
+#include "ui/day/BriefingCardView.h"
+#include "ui/day/NowCardView.h"
+#include "ui/day/PostflightView.h"
+#include "ui/day/PreflightCardView.h"
+#include "ui/day/ProposalsView.h"
+#include "ui/day/ScheduleContentView.h"
+#include "ui/design/InkLabel.h"
+#include "ui/design/Motion.h"
+#include "ui/design/OV.h"
+#include "ui/design/ProjectInk.h"
+#include "ui/design/Surface.h"
+#include "ui/task/SheetHost.h"
+#include "ui/task/TaskAccessibility.h"
+#include "ui/task/VaultNoticeView.h"
+#include "ui/today/AddTaskView.h"
+#include "ui/today/FaultPanel.h"
+#include "util/Clock.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QLinearGradient>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+
+namespace corvantis {
+
+namespace {
+
+constexpr int kSummaryMs = 4000;
+constexpr int kFade = 22;
+
+// The deck's scroll area, whose last 22 points fade out above quick add.
+class FadingScrollArea : public QScrollArea {
+public:
+    explicit FadingScrollArea(QWidget* parent) : QScrollArea(parent)
+    {
+        m_fade = new QGraphicsOpacityEffect(this);
+        m_fade->setOpacity(1);
+        viewport()->setGraphicsEffect(m_fade);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        const int h = std::max(1, viewport()->height());
+        QLinearGradient mask(0, 0, 0, h);
+        mask.setColorAt(0, Qt::black);
+        mask.setColorAt(std::clamp(double(h - kFade) / h, 0.0, 1.0), Qt::black);
+        mask.setColorAt(1, Qt::transparent);
+        m_fade->setOpacityMask(mask);
+    }
+
+private:
+    QGraphicsOpacityEffect* m_fade;
+};
+
+} // namespace
+
+ScheduleView::ScheduleView(ScheduleStore& store, std::function<void()> openMainWindow, QWidget* parent)
+    : QWidget(parent), m_store(store), m_storeAlive(&store), m_openMainWindow(std::move(openMainWindow))
+{
+    setObjectName(QStringLiteral("schedulePanel"));
+    installTaskAccessibility();
+    setFixedSize(panelWidth, panelHeight);
+    Surface::apply(this, SurfaceRole::page);
+    refreshPalette();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_faultBox = new QWidget(this);
+    auto* fault = new QVBoxLayout(m_faultBox);
+    fault->setContentsMargins(12, 12, 12, 0);
+    fault->setSpacing(8);
+    m_faultNotice = new VaultNoticeView(store, m_faultBox);
+    fault->addWidget(m_faultNotice);
+    m_fault = new FaultPanel(store, store.errorMessage().value_or(QString()), true, m_faultBox);
+    fault->addWidget(m_fault);
+    fault->addStretch(1);
+    column->addWidget(m_faultBox, 1);
+
+    m_deckBox = buildDeck();
+    column->addWidget(m_deckBox, 1);
+    auto* barBox = new QWidget(this);
+    auto* barInset = new QVBoxLayout(barBox);
+    barInset->setContentsMargins(12, 0, 12, 10);
+    barInset->addWidget(buildBottomBar());
+    column->addWidget(barBox);
+
+    m_summaryWait.setSingleShot(true);
+    connect(&m_summaryWait, &QTimer::timeout, this, [this] { m_store.setLastGoAround(std::nullopt); });
+    // The close button turns primary at 17:00; the store's clock ticks every minute.
+    connect(&store, &ScheduleStore::nowChanged, this, &ScheduleView::refreshBar);
+    connect(&store, &ScheduleStore::errorMessageChanged, this, &ScheduleView::refreshFault);
+    connect(&store, &ScheduleStore::doneLogChanged, this, &ScheduleView::refreshBar);
+    connect(&store, &ScheduleStore::lastGoAroundChanged, this, &ScheduleView::summaryChanged);
+    for (auto signal : {&ScheduleStore::contextChanged, &ScheduleStore::queueChanged, &ScheduleStore::proposalsChanged})
+        connect(&store, signal, this, &ScheduleView::refreshPalette);
+    refreshFault();
+    refreshBar();
+}
+
+ScheduleView::~ScheduleView()
+{
+    if (m_summaryWait.isActive() && m_storeAlive)
+        m_store.setLastGoAround(std::nullopt);
+}
+
+QWidget* ScheduleView::buildDeck()
+{
+    auto* deck = new QWidget(this);
+    auto* column = new QVBoxLayout(deck);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* content = new QWidget();
+    content->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    auto* cards = new QVBoxLayout();
+    cards->setContentsMargins(12, 12, 12, 6);
+    cards->setSpacing(8);
+    // Each card decides by itself whether it shows; the deck adds no condition of its own.
+    m_now = new NowCardView(m_store, content);
+    m_notice = new VaultNoticeView(m_store, content);
+    m_preflight = new PreflightCardView(m_store, content);
+    m_briefing = new BriefingCardView(m_store, true, content);
+    m_proposals = new ProposalsView(m_store, content);
+    for (QWidget* card : {static_cast<QWidget*>(m_now), static_cast<QWidget*>(m_notice),
+                          static_cast<QWidget*>(m_preflight), static_cast<QWidget*>(m_briefing),
+                          static_cast<QWidget*>(m_proposals)})
+        cards->addWidget(card);
+    stack->addLayout(cards);
+    m_list = new ScheduleContentView(m_store, content);
+    stack->addWidget(m_list);
+    stack->addStretch(1);
+
+    m_scroll = new FadingScrollArea(deck);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    m_scroll->setWidget(content);
+    // The scroll area fills what it holds; the card's surface shows through instead.
+    content->setAutoFillBackground(false);
+    column->addWidget(m_scroll, 1);
+
+    auto* addOuter = new QWidget(deck);
+    auto* addInset = new QVBoxLayout(addOuter);
+    addInset->setContentsMargins(12, 4, 12, 8);
+    auto* addBar = new QWidget(addOuter);
+    Surface::apply(addBar, SurfaceRole::bar);
+    auto* addPad = new QVBoxLayout(addBar);
+    addPad->setContentsMargins(8, 8, 8, 8);
+    m_add = new AddTaskView(m_store, true, addBar);
+    addPad->addWidget(m_add);
+    addInset->addWidget(addBar);
+    column->addWidget(addOuter);
+    return deck;
+}
+
+QWidget* ScheduleView::buildBottomBar()
+{
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+
+    // Replan and closing the day go together while the vault cannot be read.
+    m_dayGroup = new QWidget(bar);
+    auto* group = new QHBoxLayout(m_dayGroup);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(6);
+    m_replan = new TechButton(QStringLiteral("Replan"), TechButton::Tone::secondary, true, true, m_dayGroup);
+    m_replan->setToolTip(QStringLiteral("Repack what's left of today from now; divert the rest to tomorrow (⌃⌥G)"));
+    m_replan->setAccessibleName(QStringLiteral("Replan"));
+    connect(m_replan, &QAbstractButton::clicked, this, &ScheduleView::replan);
+    group->addWidget(m_replan);
+    m_closed = new StencilLabel(QStringLiteral("Day closed"), 9, QFont::Medium, OV::whisper(), m_dayGroup);
+    m_closed->setFixedHeight(30);
+    group->addWidget(m_closed);
+    // One button per tone: before 17:00 closing is a quiet action, from 17:00 the day's next.
+    for (bool primary : {false, true}) {
+        auto* close = new TechButton(QStringLiteral("Close the day"),
+                                     primary ? TechButton::Tone::primary : TechButton::Tone::secondary, true, true,
+                                     m_dayGroup);
+        close->setToolTip(QStringLiteral("End of day: decide what happens to each leftover, then close out"));
+        close->setAccessibleName(QStringLiteral("Close the day"));
+        connect(close, &QAbstractButton::clicked, this, [this] {
+            Haptics::shared().tap();
+            showCloseOut();
+        });
+        group->addWidget(close);
+        (primary ? m_closePrimary : m_closeSecondary) = close;
+    }
+    row->addWidget(m_dayGroup);
+    row->addStretch(1);
+
+    m_ideas = new TechButton(QStringLiteral("Ideas"), TechButton::Tone::secondary, true, true, bar);
+    m_ideas->setToolTip(QStringLiteral("Open Ideas"));
+    m_ideas->setAccessibleName(QStringLiteral("Open Ideas"));
+    connect(m_ideas, &QAbstractButton::clicked, this, [this] {
+        m_store.setRoute(SidebarTab::ideas);
+        if (m_openMainWindow)
+            m_openMainWindow();
+    });
+    row->addWidget(m_ideas);
+    auto* window = new TechIconButton(QStringLiteral("\u2192"), bar);
+    window->setToolTip(QStringLiteral("Open full window"));
+    window->setAccessibleName(QStringLiteral("Open full window"));
+    connect(window, &QAbstractButton::clicked, this, [this] {
+        if (m_openMainWindow)
+            m_openMainWindow();
+    });
+    m_window = window;
+    row->addWidget(window);
+    return bar;
+}
+
+bool ScheduleView::showsFault() const
+{
+    return m_store.errorMessage().has_value();
+}
+
+void ScheduleView::refreshFault()
+{
+    const bool fault = showsFault();
+    m_fault->setMessage(m_store.errorMessage().value_or(QString()));
+    m_faultBox->setVisible(fault);
+    m_deckBox->setVisible(!fault);
+    m_dayGroup->setVisible(!fault);
+}
+
+bool ScheduleView::closeIsPrimary() const
+{
+    return Clock::current().now().toLocalTime().time().hour() >= 17;
+}
+
+bool ScheduleView::dayClosedShown() const
+{
+    return !m_closed->isHidden();
+}
+
+QAbstractButton* ScheduleView::closeDayButton() const
+{
+    if (dayClosedShown())
+        return nullptr;
+    return closeIsPrimary() ? m_closePrimary : m_closeSecondary;
+}
+
+void ScheduleView::refreshBar()
+{
+    const auto day = m_store.todayDoneDay();
+    const bool closed = day && day->closed.has_value();
+    const bool primary = closeIsPrimary();
+    m_closed->setVisible(closed);
+    m_closeSecondary->setVisible(!closed && !primary);
+    m_closePrimary->setVisible(!closed && primary);
+}
+
+QString ScheduleView::replanTitle() const
+{
+    const auto& s = m_store.lastGoAround();
+    if (!s)
+        return QStringLiteral("Replan");
+    return QStringLiteral("%1 kept \u00B7 %2 diverted").arg(s->kept).arg(s->diverted);
+}
+
+void ScheduleView::replan()
+{
+    Haptics::shared().tap();
+    m_store.goAround();
+}
+
+void ScheduleView::summaryChanged()
+{
+    m_replan->setTitle(replanTitle());
+    // Each new summary shows for four seconds from its arrival; the same counts again change
+    // nothing, so they do not prolong it.
+    if (m_store.lastGoAround() && isVisible())
+        m_summaryWait.start(kSummaryMs);
+    else if (!m_store.lastGoAround())
+        m_summaryWait.stop();
+}
+
+void ScheduleView::refreshPalette()
+{
+    QStringList names;
+    for (const ProjectInfo& p : m_store.context().projects)
+        names << p.name;
+    const ProjectPalette palette = ProjectPalette::of(names, m_store.queue(), m_store.proposals());
+    if (palette != ProjectPalette::of(this))
+        ProjectPalette::put(this, palette);
+}
+
+PostflightView* ScheduleView::closeOutSheet() const
+{
+    return m_sheet && !m_sheet->isHidden() ? qobject_cast<PostflightView*>(m_sheet->sheet()) : nullptr;
+}
+
+void ScheduleView::showCloseOut()
+{
+    if (m_sheet)
+        return;
+    QPointer<ScheduleView> self(this);
+    auto* sheet = new PostflightView(m_store, [self] {
+        if (self && self->m_sheet)
+            self->m_sheet->dismiss();
+    });
+    ProjectPalette::put(sheet, ProjectPalette::of(this));
+    m_sheet = SheetHost::present(this, sheet, sheet->preferredSize());
+    connect(m_sheet, &SheetHost::dismissed, this, &ScheduleView::refreshBar);
+}
+
+void ScheduleView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The store starts once, whoever asks first.
+    m_store.start();
+    if (m_store.lastGoAround())
+        m_summaryWait.start(kSummaryMs);
+    m_replan->setTitle(replanTitle());
+    refreshBar();
+}
+
+void ScheduleView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A summary is cleared as soon as the panel goes away.
+    if (m_summaryWait.isActive()) {
+        m_summaryWait.stop();
+        m_store.setLastGoAround(std::nullopt);
+    }
+}
+
+} // namespace corvantis

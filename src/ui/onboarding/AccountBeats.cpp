@@ -1,0 +1,234 @@
+#include "ui/onboarding/AccountBeats.h"
+
+#include "accounts/AccountService.h"
+#include "ui/controls/Buttons.h"
+#include "ui/controls/Fields.h"
+#include "ui/controls/Indicators.h"
+#include "ui/design/AgentMark.h"
+#include "ui/design/InkLabel.h"
+#include "ui/design/Motion.h"
+#include "ui/design/OV.h"
+#include "ui/design/Typeface.h"
+#include "ui/onboarding/BeatClock.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace corvantis {
+
+SignInBeat::SignInBeat(AccountService* account, std::function<bool()> vaultHasOwnTasks, std::function<void()> advance,
+                       QWidget* parent)
+    : OnboardingScaffold(heading(), parent), m_account(account), m_vaultHasOwnTasks(std::move(vaultHasOwnTasks)),
+      m_advance(std::move(advance))
+{
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(12);
+    m_apple = new TechButton(QStringLiteral("Continue"), TechButton::Tone::primary, true, false, this);
+    m_apple->setObjectName(QStringLiteral("apple"));
+    m_applePip = new GlyphPip(true, DotInk::burnInk(), 5, this);
+    rows->addWidget(providerRow(new AppleMark(15, OV::bone(), this), QStringLiteral("Sign in with Apple"),
+                                QStringLiteral("The same account as your iPhone"), m_apple, m_applePip));
+    m_google = new TechButton(QStringLiteral("Continue"), TechButton::Tone::secondary, true, false, this);
+    m_google->setObjectName(QStringLiteral("google"));
+    m_googlePip = new GlyphPip(true, DotInk::burnInk(), 5, this);
+    rows->addWidget(providerRow(new GoogleMark(15, this), QStringLiteral("Sign in with Google"),
+                                QStringLiteral("Linked by email to the same account"), m_google, m_googlePip));
+    content()->addLayout(rows);
+
+    m_errorRow = new QWidget(this);
+    auto* error = new QHBoxLayout(m_errorRow);
+    error->setContentsMargins(0, 0, 0, 0);
+    error->setSpacing(8);
+    error->addWidget(new GlyphPip(true, DotInk::solid(OV::ignition()), 5, m_errorRow), 0, Qt::AlignTop);
+    m_error = new Hint(QString(), OV::ignition(), m_errorRow);
+    m_error->setObjectName(QStringLiteral("signInError"));
+    error->addWidget(m_error, 1);
+    content()->addWidget(m_errorRow);
+
+    m_checkPip = new GlyphPip(true, DotInk::burnInk(), 5, this);
+    m_checkPip->setFixedHeight(30);
+    m_checkPip->hide();
+    controls()->addWidget(m_checkPip);
+
+    if (m_account) {
+        connect(m_apple, &QAbstractButton::clicked, this, [this] {
+            Haptics::shared().tap();
+            m_account->signInWithApple();
+        });
+        connect(m_google, &QAbstractButton::clicked, this, [this] {
+            Haptics::shared().tap();
+            m_account->signInWithGoogle();
+        });
+        connect(m_account, &AccountService::busyChanged, this, &SignInBeat::refresh);
+        connect(m_account, &AccountService::lastErrorChanged, this, &SignInBeat::refresh);
+        connect(m_account, &AccountService::accountChanged, this, [this] {
+            if (m_account->signedIn() && !m_checking)
+                startCheck();
+        });
+    } else {
+        m_apple->setEnabled(false);
+        m_google->setEnabled(false);
+    }
+    refresh();
+}
+
+QWidget* SignInBeat::providerRow(QWidget* mark, const QString& title, const QString& detail, TechButton* button,
+                                 GlyphPip* pip)
+{
+    auto* row = new QWidget(this);
+    auto* h = new QHBoxLayout(row);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    mark->setParent(row);
+    mark->setFixedHeight(30);
+    h->addWidget(mark, 0, Qt::AlignTop);
+    auto* text = new QVBoxLayout;
+    text->setSpacing(4);
+    text->addWidget(new StencilLabel(title, 11, QFont::Medium, OV::bone(), row));
+    auto* d = new InkLabel(detail, OV::whisper(), row);
+    d->setFont(Typeface::system(11));
+    text->addWidget(d);
+    text->addStretch(1);
+    h->addLayout(text, 1);
+    h->addSpacing(8);
+    button->setParent(row);
+    pip->setParent(row);
+    pip->setFixedHeight(30);
+    h->addWidget(button, 0, Qt::AlignTop);
+    h->addWidget(pip, 0, Qt::AlignTop);
+    return row;
+}
+
+void SignInBeat::refresh()
+{
+    // One busy flag for both providers: while any sign-in runs neither button can be pressed.
+    const bool busy = m_account && m_account->busy();
+    m_apple->setVisible(!busy);
+    m_google->setVisible(!busy);
+    m_applePip->setVisible(busy);
+    m_googlePip->setVisible(busy);
+    const QString error = m_account ? m_account->lastError() : QString();
+    m_error->setText(error);
+    m_errorRow->setVisible(!error.isEmpty());
+}
+
+QString SignInBeat::shownError() const
+{
+    return m_errorRow->isHidden() ? QString() : m_error->text();
+}
+
+void SignInBeat::begin()
+{
+    if (!m_account || m_account->signedIn())
+        moveOn();
+}
+
+void SignInBeat::startCheck()
+{
+    m_checking = true;
+    setTitle(checkingTitle());
+    m_checkPip->show();
+    if (m_vaultHasOwnTasks()) {
+        moveOn();
+        return;
+    }
+    checkAgain(1);
+}
+
+void SignInBeat::checkAgain(int tries)
+{
+    BeatClock::after(checkStep, this, [this, tries] {
+        if (tries >= checkTries || m_vaultHasOwnTasks()) {
+            moveOn();
+            return;
+        }
+        checkAgain(tries + 1);
+    });
+}
+
+void SignInBeat::moveOn()
+{
+    if (m_moved)
+        return;
+    m_moved = true;
+    m_advance();
+}
+
+NameBeat::NameBeat(AccountService* account, std::function<void()> advance, QWidget* parent)
+    : OnboardingScaffold(QStringLiteral("HI"), parent), m_account(account), m_advance(std::move(advance))
+{
+    content()->addWidget(OnboardingText::label(QStringLiteral("This is how you appear to coworkers."), 12, OV::smoke(), this));
+    m_field = new TechField(QStringLiteral("Your name"), 13, false, this);
+    m_field->setMaximumWidth(360);
+    content()->addWidget(m_field);
+    m_error = new Hint(QString(), OV::ignition(), this);
+    m_error->setObjectName(QStringLiteral("nameError"));
+    content()->addWidget(m_error);
+    m_skip = new TechButton(QStringLiteral("skip"), TechButton::Tone::secondary, true, false, this);
+    m_continue = new TechButton(QStringLiteral("continue"), TechButton::Tone::primary, false, false, this);
+    controls()->addWidget(m_skip);
+    controls()->addWidget(m_continue);
+
+    connect(m_field, &QLineEdit::textChanged, this, &NameBeat::refresh);
+    connect(m_field, &TechField::submitted, this, &NameBeat::save);
+    connect(m_continue, &QAbstractButton::clicked, this, &NameBeat::save);
+    connect(m_skip, &QAbstractButton::clicked, this, [this] {
+        Haptics::shared().tap();
+        m_advance();
+    });
+    if (m_account)
+        connect(m_account, &AccountService::lastErrorChanged, this, &NameBeat::refresh);
+    const std::optional<QString> name =
+        m_account && m_account->account() ? m_account->account()->name : std::optional<QString>();
+    m_field->setText(name.value_or(QString()));
+    refresh();
+}
+
+void NameBeat::begin()
+{
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+QString NameBeat::trimmedName() const
+{
+    return m_field->text().trimmed();
+}
+
+QString NameBeat::shownError() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void NameBeat::refresh()
+{
+    m_skip->setEnabled(!m_saving);
+    m_continue->setEnabled(!m_saving && !trimmedName().isEmpty());
+    const QString error = m_account ? m_account->lastError() : QString();
+    m_error->setText(error);
+    m_error->setVisible(!error.isEmpty());
+}
+
+void NameBeat::save()
+{
+    const QString name = trimmedName();
+    if (name.isEmpty() || m_saving)
+        return;
+    if (!m_account)
+        return; // nobody to save it for: "skip" is the way on
+    m_saving = true;
+    refresh();
+    QPointer<NameBeat> self(this);
+    m_account->updateName(name, [self](bool saved) {
+        if (!self)
+            return;
+        self->m_saving = false;
+        self->refresh();
+        if (saved) {
+            Haptics::shared().confirm();
+            self->m_advance();
+        }
+    });
+}
+
+} // namespace corvantis

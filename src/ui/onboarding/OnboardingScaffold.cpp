@@ -1,0 +1,103 @@
+#include "ui/onboarding/OnboardingScaffold.h"
+
+#include "store/ScheduleStore.h"
+#include "ui/controls/Buttons.h"
+#include "ui/controls/Indicators.h"
+#include "ui/design/DotMatrixReadout.h"
+#include "ui/design/InkLabel.h"
+#include "ui/design/OV.h"
+#include "ui/design/Surface.h"
+#include "ui/design/Typeface.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace corvantis {
+
+namespace OnboardingText {
+
+InkLabel* label(const QString& text, double points, const Color& color, QWidget* parent)
+{
+    auto* l = new InkLabel(text, color, parent);
+    l->setFont(Typeface::system(points));
+    l->setWordWrap(true);
+    return l;
+}
+
+} // namespace OnboardingText
+
+OnboardingScaffold::OnboardingScaffold(const QString& title, QWidget* parent)
+    : OnboardingBeatView(parent), m_titleText(title)
+{
+    // The card sits centred, at most 760 points wide, 48 points from every edge.
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(48, 48, 48, 48);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    outer->addStretch(1);
+    outer->addLayout(column, 100);
+    outer->addStretch(1);
+    m_card = new QWidget(this);
+    m_card->setMaximumWidth(760 - 2 * 48);
+    m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    Surface::apply(m_card, SurfaceRole::panel);
+    column->addStretch(1);
+    column->addWidget(m_card);
+    column->addStretch(1);
+
+    auto* inside = new QVBoxLayout(m_card);
+    inside->setContentsMargins(28, 28, 28, 28);
+    inside->setSpacing(20);
+    m_title = new FittedMatrixReadout(title, {DotScale{3.2, 1.8, 4.4}, DotScale{2.2, 1.3, 3.2}},
+                                      DotInk::solid(OV::bone()), std::nullopt, false, 0.6, m_card);
+    m_title->setObjectName(QStringLiteral("beatTitle"));
+    inside->addWidget(m_title);
+    m_content = new QVBoxLayout;
+    m_content->setSpacing(20);
+    inside->addLayout(m_content);
+    m_controls = new QHBoxLayout;
+    m_controls->setSpacing(8);
+    m_controls->setContentsMargins(0, 4, 0, 0);
+    m_controls->addStretch(1);
+    inside->addLayout(m_controls);
+}
+
+void OnboardingScaffold::setTitle(const QString& title)
+{
+    if (title == m_titleText)
+        return;
+    m_titleText = title;
+    m_title->setText(title);
+}
+
+OnboardingNotice::OnboardingNotice(ScheduleStore& store, QWidget* parent) : QWidget(parent), m_store(store)
+{
+    setObjectName(QStringLiteral("vaultNotice"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 6, 6);
+    row->setSpacing(8);
+    row->addWidget(new GlyphPip(true, DotInk::solid(OV::ignition()), 5, this), 0, Qt::AlignVCenter);
+    m_text = OnboardingText::label(QString(), 11, OV::ignition(), this);
+    row->addWidget(m_text, 1);
+    auto* dismiss = new TechButton(QStringLiteral("Dismiss"), TechButton::Tone::secondary, true, true, this);
+    dismiss->setObjectName(QStringLiteral("dismissNotice"));
+    row->addWidget(dismiss, 0, Qt::AlignVCenter);
+    Surface::apply(this, SurfaceRole::well, 10);
+    connect(dismiss, &QAbstractButton::clicked, this, [this] { m_store.setVaultNotice(std::nullopt); });
+    connect(&store, &ScheduleStore::vaultNoticeChanged, this, &OnboardingNotice::refresh);
+    refresh();
+}
+
+QString OnboardingNotice::shownText() const
+{
+    return m_store.vaultNotice().value_or(QString());
+}
+
+void OnboardingNotice::refresh()
+{
+    const std::optional<QString>& notice = m_store.vaultNotice();
+    m_text->setText(notice.value_or(QString()));
+    setVisible(notice.has_value());
+}
+
+} // namespace corvantis

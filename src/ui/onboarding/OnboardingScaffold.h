@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace corvantis {
+
+class Color;
+class FittedMatrixReadout;
+class InkLabel;
+class ScheduleStore;
+
+// One beat of the walkthrough as the view holds it. begin() runs once the beat is on screen
+// (timelines start, a signed-in person moves on); a beat leaves only through its own advance.
+class OnboardingBeatView : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    virtual void begin() {}
+};
+
+// The frame of every beat after the first: a dot-matrix title, the beat's content and its
+// controls at the trailing edge, on a panel card centred in the window.
+class OnboardingScaffold : public OnboardingBeatView {
+    Q_OBJECT
+public:
+    OnboardingScaffold(const QString& title, QWidget* parent = nullptr);
+    void setTitle(const QString& title);
+    QString title() const { return m_titleText; }
+    // The content column (20 points between its parts) and the controls row.
+    QVBoxLayout* content() const { return m_content; }
+    QHBoxLayout* controls() const { return m_controls; }
+    QWidget* card() const { return m_card; }
+
+private:
+    QString m_titleText;
+    FittedMatrixReadout* m_title;
+    QWidget* m_card;
+    QVBoxLayout* m_content;
+    QHBoxLayout* m_controls;
+};
+
+// The store's one-line notice (a refused write, say) with its dismiss control; nothing when the
+// store has none.
+class OnboardingNotice : public QWidget {
+    Q_OBJECT
+public:
+    explicit OnboardingNotice(ScheduleStore& store, QWidget* parent = nullptr);
+    QString shownText() const;
+
+private:
+    void refresh();
+    ScheduleStore& m_store;
+    InkLabel* m_text;
+};
+
+namespace OnboardingText {
+// A label in the system font at `points`, wrapping, plain text.
+InkLabel* label(const QString& text, double points, const Color& color, QWidget* parent);
+} // namespace OnboardingText
+
+} // namespace corvantis

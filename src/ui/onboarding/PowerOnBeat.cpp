@@ -1,0 +1,81 @@
+#include "ui/onboarding/PowerOnBeat.h"
+
+#include "ui/design/DotMatrixReadout.h"
+#include "ui/design/InkLabel.h"
+#include "ui/design/OV.h"
+#include "ui/design/Sound.h"
+#include "ui/design/Surface.h"
+#include "ui/design/Typeface.h"
+#include "ui/onboarding/BeatClock.h"
+
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
+namespace corvantis {
+
+PowerOnBeat::PowerOnBeat(bool hold, std::function<void()> advance, QWidget* parent)
+    : OnboardingBeatView(parent), m_hold(hold), m_advance(std::move(advance))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* panel = new QWidget(this);
+    Surface::apply(panel, SurfaceRole::panel);
+    frame->addWidget(panel, 0, Qt::AlignCenter);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(48, 36, 48, 36);
+    column->setSpacing(20);
+    m_name = new DotMatrixReadout(QStringLiteral("CORVANTIS"), DotScale{6, 3, 7}, DotInk::burnInk(), std::nullopt, true,
+                                  1.0, panel);
+    column->addWidget(m_name, 0, Qt::AlignHCenter);
+    m_caption = new InkLabel(QStringLiteral("Let's set this up"), OV::smoke(), panel);
+    m_caption->setFont(Typeface::system(15, QFont::Medium));
+    m_caption->setObjectName(QStringLiteral("caption"));
+    // Dark until it lights, keeping its place so the name does not move when it does.
+    QSizePolicy keep = m_caption->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_caption->setSizePolicy(keep);
+    m_caption->hide();
+    column->addWidget(m_caption, 0, Qt::AlignHCenter);
+}
+
+void PowerOnBeat::begin()
+{
+    setFocus(Qt::OtherFocusReason);
+    Sound::shared().playScan();
+    BeatClock::after(captionAt, this, [this] {
+        lightCaption();
+        if (m_hold)
+            return;
+        BeatClock::after(moveAt - captionAt, this, [this] { moveOn(); });
+    });
+}
+
+void PowerOnBeat::lightCaption()
+{
+    m_labelLit = true;
+    m_caption->show();
+}
+
+void PowerOnBeat::moveOn()
+{
+    if (m_moved)
+        return;
+    m_moved = true;
+    m_advance();
+}
+
+void PowerOnBeat::keyPressEvent(QKeyEvent* event)
+{
+    // Any key, repeats included, and the press goes no further.
+    event->accept();
+    moveOn();
+}
+
+void PowerOnBeat::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    moveOn();
+}
+
+} // namespace corvantis

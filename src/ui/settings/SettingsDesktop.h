@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// What the settings window asks of the desktop.
+namespace corvantis::SettingsDesktop {
+
+// Shows the folder in the file manager (org.freedesktop.FileManager1, which opens it with its
+// first document selected), else opens the folder with the desktop's default handler.
+void revealFolder(const QString& folder);
+// The desktop's folder chooser, starting at `from`; empty when cancelled.
+QString chooseFolder(QWidget* parent, const QString& from);
+
+} // namespace corvantis::SettingsDesktop

@@ -1,0 +1,349 @@
+#include "PanelFixture.h"
+
+#include "ui/controls/Buttons.h"
+#include "ui/controls/MetaTags.h"
+#include "ui/day/AgentWitnessCard.h"
+#include "ui/day/BriefingCardView.h"
+#include "ui/day/BriefingMarkup.h"
+#include "ui/day/NowCardView.h"
+#include "ui/day/PostflightView.h"
+#include "ui/day/PreflightCardView.h"
+#include "ui/day/ProposalsView.h"
+#include "ui/kit/DebugLaunch.h"
+#include "ui/kit/Defaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+
+class DayCardsTest : public PanelFixture {
+protected:
+    // A card of the day deck on its own, in a shown host.
+    template <class Card, class... Args>
+    Card* card(Args&&... args)
+    {
+        m_host = std::make_unique<QWidget>();
+        auto* c = new Card(store(), std::forward<Args>(args)..., m_host.get());
+        m_host->resize(380, 400);
+        m_host->show();
+        return c;
+    }
+    bool shown(QWidget* w) const { return w->isVisibleTo(m_host.get()); }
+    void TearDown() override
+    {
+        m_host.reset();
+        PanelFixture::TearDown();
+    }
+    std::unique_ptr<QWidget> m_host;
+};
+
+TodoItem task(const QString& title, std::optional<QString> by = {}, std::optional<QString> removeBy = {})
+{
+    TodoItem t;
+    t.title = title;
+    t.addedBy = std::move(by);
+    t.removalRequestedBy = std::move(removeBy);
+    return t;
+}
+
+} // namespace
+
+// The energy band at the edges of the default hours and of hand-set ones; only deep work lights
+// the pip.
+TEST_F(DayCardsTest, NowCardEnergyBand)
+{
+    struct Case {
+        QTime time;
+        QByteArray memory;
+        QString band;
+    };
+    const QList<Case> cases{
+        {QTime(11, 59), "", "Deep work"},     {QTime(12, 0), "", "Light"},
+        {QTime(22, 0), "", "Wind down"},      {QTime(4, 0), "", "Wind down"},
+        {QTime(17, 0), "", "Admin"},          {QTime(8, 0), "## Settings\ndeep_work: 9-13\n", "Wind down"},
+        {QTime(13, 0), "## Settings\ndeep_work: 9-13\n", "Light"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time.toString().toStdString() + " " + c.memory.toStdString());
+        m_clock.set(QDateTime(QDate(2026, 3, 10), c.time));
+        put("memory.md", c.memory);
+        put("todos.md", "- [ ] A | effort: 15m\n");
+        m_host.reset();
+        m_store.reset();
+        startedStore();
+        NowCardView* now = card<NowCardView>();
+        EXPECT_EQ(now->energyText(), c.band);
+        EXPECT_EQ(now->energyLit(), c.band == "Deep work");
+        EXPECT_EQ(now->clockText(), c.time.toString("HH:mm"));
+    }
+}
+
+// An empty day reads ALL DONE with nothing scheduled, no up next and 0 of 0; a capacity of 0
+// divides by 1; a busy day shows its first task with its chips and a note count of plain notes.
+TEST_F(DayCardsTest, NowCardReadouts)
+{
+    put("memory.md", "## Settings\ndaily_capacity: 0m\n");
+    put("todos.md", "");
+    startedStore();
+    NowCardView* now = card<NowCardView>();
+    EXPECT_EQ(now->heroText(), "ALL DONE");
+    EXPECT_EQ(now->heroCaption(), "Nothing scheduled");
+    EXPECT_EQ(now->leftText(), "Nothing left today");
+    EXPECT_EQ(now->rightText(), "0 of 0 done");
+    EXPECT_EQ(now->upNextTitle(), "");
+
+    // Done today against a capacity of nothing: the gauge divides by 1.
+    put("todos.md", "- [x] Shipped | effort: 30m\n");
+    put("done.md", "## 2026-03-10\n- [x] Shipped | effort: 30m | at: 09:00\n");
+    store().recompute();
+    EXPECT_DOUBLE_EQ(now->gaugeProgress(), 30.0);
+    EXPECT_EQ(now->heroCaption(), "1 done today");
+    EXPECT_EQ(now->rightText(), "1 of 1 done");
+
+    put("memory.md", "## Settings\ndaily_capacity: 4h\n");
+    put("todos.md", "- [ ] Write the spec | project: Work | effort: 1h 30m\n  * [ ] intro\n  * [x] scope\n"
+                    "  ask Sam first\n- [ ] Zero | effort: 0m\n");
+    put("done.md", "");
+    store().recompute();
+    EXPECT_EQ(now->upNextTitle(), "Write the spec");
+    EXPECT_EQ(now->upNextChips(), (QStringList{"Work", "1h 30m", NoteCountTag::spoken(1)}));
+    EXPECT_DOUBLE_EQ(now->gaugeProgress(), 90.0 / 240.0);
+    EXPECT_EQ(now->leftText(), "1h 30m left of 4h");
+    EXPECT_EQ(now->heroCaption(), "Done by");
+    EXPECT_EQ(now->isLit(), store().cautionActive());
+    EXPECT_FALSE(now->scratchShown());
+
+    // Only a task of no effort left: nothing left, though the finish and up next still show.
+    put("todos.md", "- [ ] Zero | effort: 0m\n");
+    store().recompute();
+    EXPECT_EQ(now->leftText(), "Nothing left today");
+    EXPECT_EQ(now->upNextTitle(), "Zero");
+}
+
+// Before noon, with tasks and no start line, the card shows; it hides at noon, on an empty plan,
+// once the day has a start line (either spelling), and for the rest of a day it was dismissed on.
+TEST_F(DayCardsTest, MorningCardShowsOnlyWhenItShould)
+{
+    struct Case {
+        QTime time;
+        QByteArray todos;
+        QByteArray done;
+        QString dismissedOn;
+        bool shows;
+    };
+    const QList<Case> cases{
+        {QTime(11, 59), "- [ ] A | effort: 15m\n", "", "", true},
+        {QTime(12, 0), "- [ ] A | effort: 15m\n", "", "", false},
+        {QTime(9, 0), "", "", "", false},
+        {QTime(9, 0), "- [ ] A | effort: 15m\n", "## 2026-03-10\n> preflight 08:00\n", "", false},
+        {QTime(9, 0), "- [ ] A | effort: 15m\n", "## 2026-03-10\n> started 08:00\n", "", false},
+        {QTime(9, 0), "- [ ] A | effort: 15m\n", "", "2026-03-10", false},
+        {QTime(9, 0), "- [ ] A | effort: 15m\n", "", "2026-03-09", true},
+        {QTime(9, 0), "- [ ] A | effort: 15m\n", "", "yesterday", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time.toString().toStdString() + " " + c.done.toStdString() + c.dismissedOn.toStdString());
+        m_clock.set(QDateTime(QDate(2026, 3, 10), c.time));
+        put("todos.md", c.todos);
+        put("done.md", c.done);
+        Defaults::shared().setValue("preflightDismissedOn", c.dismissedOn);
+        m_host.reset();
+        m_store.reset();
+        startedStore();
+        PreflightCardView* morning = card<PreflightCardView>();
+        EXPECT_EQ(shown(morning), c.shows);
+    }
+}
+
+// 90 planned minutes against 4h fit; an overfull plan lights the card and trades the queued line
+// for the trim hint; "×" hides the card for the day.
+TEST_F(DayCardsTest, MorningCardFitAndDismiss)
+{
+    put("memory.md", "## Settings\ndaily_capacity: 4h\n");
+    put("todos.md", "- [ ] A | effort: 1h\n- [ ] B | effort: 30m\n");
+    startedStore();
+    PreflightCardView* morning = card<PreflightCardView>();
+    EXPECT_EQ(morning->plannedText(), "1H 30M");
+    EXPECT_EQ(morning->capacityText(), "4H");
+    EXPECT_EQ(morning->statusText(), "2 tasks queued · plan fits");
+    EXPECT_FALSE(morning->isLit());
+
+    // At 11:00 with the working day ending at noon, an hour and a half no longer fits.
+    m_clock.set(QDateTime(QDate(2026, 3, 10), QTime(11, 0)));
+    put("memory.md", "## Settings\ndaily_capacity: 4h\ndeep_work: 5-10\nlight: 10-11\nadmin: 11-12\n");
+    m_host.reset();
+    m_store.reset();
+    startedStore();
+    morning = card<PreflightCardView>();
+    ASSERT_FALSE(store().dayFit().fits);
+    EXPECT_TRUE(morning->isLit());
+    EXPECT_EQ(morning->statusText(), "Too much for today — trim it or it spills.");
+
+    // done.md cannot take the start line: the store says so and the card stays for another try.
+    ASSERT_TRUE(QFile::remove(vault("done.md")) || !QFile::exists(vault("done.md")));
+    ASSERT_TRUE(QDir().mkpath(vault("done.md")));
+    morning->beginButton()->click();
+    EXPECT_TRUE(shown(morning));
+    EXPECT_TRUE(store().vaultNotice().has_value());
+    ASSERT_TRUE(QDir(vault("done.md")).removeRecursively());
+
+    morning->dismissButton()->click();
+    EXPECT_EQ(Defaults::shared().string("preflightDismissedOn", {}), "2026-03-10");
+    EXPECT_FALSE(shown(morning));
+}
+
+// The briefing's inline Markdown: emphasis, code and web links are drawn, everything else is
+// text; an agent's tags and links to anything but the web or mail never become markup.
+TEST(BriefingMarkup, InlineMarkupFromEscapedText)
+{
+    struct Case {
+        QString markdown;
+        QString html;
+    };
+    const QList<Case> cases{
+        {"**Ship** the *fix*", "<b>Ship</b> the <i>fix</i>"},
+        {"run `make <all>`", "run <code>make &lt;all&gt;</code>"},
+        {"see [the PR](https://example.com/pr?a=1&b=2)", "see <a href=\"https://example.com/pr?a=1&amp;b=2\">the PR</a>"},
+        {"[mail](mailto:sam@example.com)", "<a href=\"mailto:sam@example.com\">mail</a>"},
+        {"[run](javascript:alert(1))", "run)"},
+        {"[open](file:///etc/passwd)", "open"},
+        {"<img src=x onerror=y> & \"quotes\"", "&lt;img src=x onerror=y&gt; &amp; &quot;quotes&quot;"},
+        {"# Heading\n- item", "# Heading<br>- item"},
+        {"snake_case_name and 2 * 3 * 4", "snake_case_name and 2 * 3 * 4"},
+    };
+    for (const Case& c : cases) {
+        const QString wrapped = "<span style=\"white-space: pre-wrap\">" + c.html + "</span>";
+        EXPECT_EQ(BriefingMarkup::html(c.markdown), wrapped) << c.markdown.toStdString();
+    }
+    for (const char* bad : {"javascript:alert(1)", "file:///etc/passwd", "corvantis://x", "https://", "x"})
+        EXPECT_FALSE(BriefingCardView::openLink(QString::fromLatin1(bad))) << bad;
+}
+
+// Folded, the card shows the first sentence (a version number does not end it); a fold of
+// another day, or any other text, counts as unfolded; no briefing today, no card.
+TEST_F(DayCardsTest, BriefingLeadAndFoldDay)
+{
+    put("todos.md", "- [ ] A\n");
+    put("briefing.md", "# Briefing 2026-03-10\nShip 1.2 today. Then rest.\n\n- tidy the board\n- answer Sam\n");
+    Defaults::shared().setValue("briefingFoldedOn", "2026-03-10");
+    startedStore();
+    BriefingCardView* briefing = card<BriefingCardView>(true);
+    EXPECT_FALSE(briefing->isExpanded());
+    EXPECT_EQ(briefing->shownMarkdown(), "Ship 1.2 today.");
+    Defaults::shared().setValue("briefingFoldedOn", "2026-03-09");
+    EXPECT_TRUE(briefing->isExpanded());
+    EXPECT_EQ(briefing->shownMarkdown(), "Ship 1.2 today. Then rest.\n\n- tidy the board\n- answer Sam");
+
+    put("briefing.md", "# Briefing 2026-03-09\nOld news.\n");
+    store().recompute();
+    EXPECT_FALSE(shown(briefing));
+}
+
+// The attribution and the removal question, as the card words them.
+TEST(ProposalsWording, AttributionAndRemovalQuestion)
+{
+    using P = ProposalsView;
+    EXPECT_EQ(P::attributionOf({task("a", "claude")}, {task("b", {}, "claude")}), "from claude");
+    EXPECT_EQ(P::attributionOf({task("a", "claude"), task("b", "cursor")}, {}), "from your agents");
+    EXPECT_EQ(P::attributionOf({task("a"), task("b", "")}, {}), "from your agents");
+    EXPECT_EQ(P::attributionOf({task("a", "Claude"), task("b", "claude")}, {}), "from your agents");
+
+    TodoItem open = task("Old spike", {}, "codex");
+    open.notes = {"  why"};
+    EXPECT_EQ(P::removalQuestion(open), "Remove this task and its notes? Asked by codex.");
+    TodoItem done = task("Shipped");
+    done.isCompleted = true;
+    EXPECT_EQ(P::removalQuestion(done), "Take this finished task off your list?");
+    done.notes = {"  log"};
+    done.removalRequestedBy = "claude";
+    EXPECT_EQ(P::removalQuestion(done), "Take this finished task and its notes off your list? Asked by claude.");
+}
+
+// Two rows stand at their height; a third makes the list scroll; a given list shows only its
+// proposals; nothing to settle, no card.
+TEST_F(DayCardsTest, ProposalsCardRowsAndScrolling)
+{
+    put("todos.md", "- [?] One | by: claude\n- [ ] Two | remove: claude\n");
+    startedStore();
+    ProposalsView* proposals = card<ProposalsView>();
+    EXPECT_TRUE(shown(proposals));
+    EXPECT_FALSE(proposals->scrolls());
+    EXPECT_EQ(proposals->attribution(), "from claude");
+    EXPECT_EQ(proposals->buttons().size(), 4);
+
+    put("todos.md", "- [?] One | by: claude\n- [?] Three\n- [ ] Two | remove: claude\n");
+    store().recompute();
+    EXPECT_TRUE(proposals->scrolls());
+
+    QWidget other;
+    ProposalsView given(store(), {task("Given", "cursor")}, &other);
+    EXPECT_EQ(given.count(), 1);
+    EXPECT_EQ(given.attribution(), "from cursor");
+
+    put("todos.md", "- [ ] Plain\n");
+    store().recompute();
+    EXPECT_FALSE(shown(proposals));
+    EXPECT_EQ(proposals->count(), 0);
+}
+
+// The witness card: only after the walkthrough, only on the day of the agent's write, and never
+// again once dismissed.
+TEST_F(DayCardsTest, AgentWitnessShowsOnceOnTheDay)
+{
+    put("todos.md", "- [ ] Mine\n");
+    ScheduleStore& s = startedStore();
+    AgentWitnessCard* witness = card<AgentWitnessCard>();
+    EXPECT_FALSE(shown(witness));
+
+    Defaults::shared().setValue("onboarding.completedOn", "2026-03-01");
+    put("todos.md", "- [ ] Mine\n- [ ] Theirs | by: claude\n- [ ] More | by: claude\n- [?] Maybe | by: codex\n");
+    ASSERT_TRUE(waitUntil([&] { return s.agentWitness().has_value(); }));
+    EXPECT_TRUE(shown(witness));
+    EXPECT_EQ(witness->countLine(), "2 new \u00B7 1 proposed, waiting for you");
+
+    witness->gotItButton()->click();
+    EXPECT_TRUE(Defaults::shared().boolean("onboarding.witnessSeen", false));
+    EXPECT_FALSE(shown(witness));
+
+    EXPECT_EQ(AgentWitnessCard::line({3, 0, {}}), "3 new");
+    EXPECT_EQ(AgentWitnessCard::line({0, 2, {}}), "2 proposed, waiting for you");
+}
+
+// The close-out sheet's height follows its rows; its stamp adds the streak from two days on, and
+// a task carried three times or more says so.
+TEST_F(DayCardsTest, CloseOutSheetSizeAndStamp)
+{
+    EXPECT_EQ(PostflightView::sizeFor(0), QSize(440, 296));
+    EXPECT_EQ(PostflightView::sizeFor(1), QSize(440, 484));
+    EXPECT_EQ(PostflightView::sizeFor(2), QSize(440, 602));
+    EXPECT_EQ(PostflightView::sizeFor(7), QSize(440, 620));
+
+    put("todos.md", "");
+    startedStore();
+    QWidget host;
+    PostflightView empty(store(), {}, &host);
+    EXPECT_EQ(empty.hintText(), "Nothing left — close it out.");
+    EXPECT_EQ(empty.stampValues(), (QStringList{"0", "0M"}));
+    EXPECT_TRUE(empty.closeDay());
+    EXPECT_TRUE(get("done.md").contains("> closed 09:30 | shipped: 0 | diverted: 0 | scrapped: 0")) << doc("done.md");
+}
+
+// A vault given in CORVANTIS_VAULT is a scratch one and says so, except in screenshots.
+TEST_F(DayCardsTest, NowCardNamesAScratchVault)
+{
+    put("todos.md", "- [ ] A | effort: 15m\n");
+    ScheduleStoreOptions o = options();
+    o.vaultOverride = vaultDir();
+    m_store = std::make_unique<ScheduleStore>(o);
+    m_store->start();
+    ASSERT_EQ(m_store->mode(), StoreMode::scratch);
+    EXPECT_TRUE(card<NowCardView>()->scratchShown());
+    DebugLaunch::overrideArguments(QStringList{"corvantis", "-cv-shot"});
+    EXPECT_FALSE(card<NowCardView>()->scratchShown());
+    DebugLaunch::overrideArguments(std::nullopt);
+}

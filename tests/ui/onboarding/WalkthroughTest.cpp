@@ -1,0 +1,213 @@
+#include "OnboardingFixture.h"
+
+#include "ui/controls/Buttons.h"
+#include "ui/controls/ChipRow.h"
+#include "ui/controls/Fields.h"
+#include "ui/controls/StepDial.h"
+#include "ui/onboarding/AccountBeats.h"
+#include "ui/onboarding/AgentsBeat.h"
+#include "ui/onboarding/PlanBeats.h"
+#include "ui/onboarding/PowerOnBeat.h"
+#include "ui/settings/AccountBench.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using namespace corvantis;
+using namespace corvantis::test;
+using B = OnboardingFlow::Beat;
+
+namespace {
+
+class WalkthroughTest : public OnboardingFixture {
+protected:
+    void SetUp() override
+    {
+        OnboardingFixture::SetUp();
+        accounts = bench.startAccounts();
+        account = accounts.get();
+    }
+    void TearDown() override
+    {
+        OnboardingFixture::TearDown();
+        accounts.reset();
+    }
+    bool reach(B beat) { return QTest::qWaitFor([&] { return state->beat() == beat && view->beatView() && !view->beatView()->isHidden() && view->beatView()->objectName() == "beat:" + OnboardingFlow::rawValue(beat); }, 5000); }
+    void chooseEffort(DraftRow* row, const QString& effort)
+    {
+        for (ChoiceChip* chip : row->chips()->chips()) {
+            if (chip->shownText().compare(effort, Qt::CaseInsensitive) == 0)
+                press(chip);
+        }
+    }
+
+    AccountBench bench;
+    std::unique_ptr<AccountService> accounts;
+};
+
+} // namespace
+
+// A new person on a fresh vault, from the name powering on to the walkthrough's end, and what
+// the vault and the agents' files hold afterwards.
+TEST_F(WalkthroughTest, ANewPersonWalksThroughEveryBeat)
+{
+    ASSERT_TRUE(writeFile(dir() + "/.claude.json", "{\"theme\": \"dark\"}"));
+    open();
+    ASSERT_TRUE(state->active());
+    ASSERT_EQ(at(), B::powerOn);
+    wait(PowerOnBeat::moveAt);
+    ASSERT_TRUE(reach(B::signIn));
+
+    auto* signIn = beat<SignInBeat>();
+    ASSERT_NE(signIn, nullptr);
+    EXPECT_EQ(signIn->title(), SignInBeat::heading());
+    bench.signInWithGoogle(*accounts);
+    EXPECT_TRUE(signIn->checking());
+    EXPECT_EQ(signIn->title(), SignInBeat::checkingTitle());
+    wait(SignInBeat::checkStep * SignInBeat::checkTries);
+    ASSERT_TRUE(reach(B::name));
+
+    auto* name = beat<NameBeat>();
+    EXPECT_EQ(name->field()->text(), "Ada");
+    name->field()->setText("  Ada Lovelace \n");
+    press(name->continueButton());
+    ASSERT_TRUE(reach(B::capacity));
+    EXPECT_EQ(bench.accounts.nameOf("g-ada"), "Ada Lovelace");
+
+    auto* capacity = beat<CapacityBeat>();
+    EXPECT_EQ(capacity->dial()->value(), 240);
+    EXPECT_EQ(capacity->segments(), 8);
+    press(capacity->dial()->plusButton());
+    EXPECT_EQ(capacity->segments(), 9);
+    press(capacity->continueButton());
+    ASSERT_TRUE(reach(B::tasks));
+    EXPECT_TRUE(get("memory.md").contains("\ndaily_capacity: 4h 30m\n"));
+
+    auto* tasks = beat<TasksBeat>();
+    ASSERT_EQ(tasks->rows().size(), 3);
+    EXPECT_FALSE(tasks->continueButton()->isEnabled());
+    tasks->rows()[0]->field()->setText("Write the launch notes");
+    chooseEffort(tasks->rows()[0], "1h");
+    tasks->rows()[2]->field()->setText("Call | the bank");
+    EXPECT_EQ(tasks->rows()[2]->shownLine(), "- [ ] Call / the bank | effort: 30m");
+    EXPECT_EQ(tasks->summary(), "1h 30m planned / 4h 30m capacity");
+    EXPECT_EQ(tasks->finishText(), "11:00");
+    press(tasks->continueButton());
+    ASSERT_TRUE(reach(B::agents));
+    // The starter lines make way for the person's own.
+    EXPECT_EQ(get("todos.md").toStdString(), "# Todos\n\n\n- [ ] Write the launch notes | effort: 1h\n- [ ] Call / the bank | effort: 30m");
+
+    auto* agents = beat<AgentsBeat>();
+    EXPECT_EQ(agents->title(), AgentsBeat::searchingTitle());
+    EXPECT_TRUE(agents->shownControls().isEmpty());
+    wait(0.45);
+    EXPECT_EQ(agents->rowLabels(), (QStringList{"found", "", "", ""}));
+    wait(0.4);
+    EXPECT_EQ(agents->title(), "1 AGENT FOUND");
+    EXPECT_EQ(agents->rowLabels(), (QStringList{"found", "not found", "not found", "not found"}));
+    EXPECT_TRUE(agents->pitchShown());
+    ASSERT_EQ(agents->shownControls().size(), 2);
+    press(agents->shownControls()[1]); // connect
+    EXPECT_EQ(agents->rowLabels(), (QStringList{"wired", "not found", "not found", "not found"}));
+    EXPECT_TRUE(agents->phraseShown());
+    EXPECT_EQ(settings->value(AgentIntegration::uplinkKey).toBool(), true);
+    const QJsonObject claude = QJsonDocument::fromJson(readFile(dir() + "/.claude.json")).object();
+    EXPECT_EQ(claude.value("theme").toString(), "dark");
+    EXPECT_EQ(claude.value("mcpServers").toObject().value("corvantis").toObject().value("command").toString(), command);
+    ASSERT_EQ(agents->shownControls().size(), 1);
+    press(agents->shownControls()[0]); // continue
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state->active(); }, 2000));
+    EXPECT_EQ(Defaults::shared().value(OnboardingState::completedOnKey).toString(), "2026-03-10");
+}
+
+// The sign-in beat looks for the person's list once at once and then every quarter second, and
+// gives up after the sixteenth wait; the flow picks the next beat as things stand then.
+TEST_F(WalkthroughTest, TheSignInBeatWaitsBrieflyForTheList)
+{
+    open(B::signIn);
+    bench.signInWithGoogle(*accounts);
+    wait(0.9);
+    // The list comes down through sync between two looks.
+    put("todos.md", "- [ ] Renew the passport | effort: 30m\n");
+    store->recompute();
+    EXPECT_EQ(at(), B::signIn);
+    wait(0.1);
+    ASSERT_TRUE(reach(B::name));
+
+    // No list ever comes: the beat moves on at the sixteenth wait and not before.
+    view.reset();
+    state.reset();
+    put("todos.md", ScheduleStore::starterTodos().toUtf8());
+    store->recompute();
+    accounts->signOut();
+    open(B::signIn);
+    bench.signInWithGoogle(*accounts);
+    wait(3.9);
+    EXPECT_EQ(at(), B::signIn);
+    EXPECT_EQ(beat<SignInBeat>()->title(), SignInBeat::checkingTitle());
+    wait(0.1);
+    ASSERT_TRUE(reach(B::name));
+
+    // Already signed in when the beat shows: on at once, no check.
+    view.reset();
+    state.reset();
+    open(B::signIn);
+    ASSERT_TRUE(reach(B::name));
+}
+
+TEST_F(WalkthroughTest, AFailedSignInShowsTheServicesWordsAndTheButtonsReturn)
+{
+    bench.accounts.setGoogleExchangeReply(FakeReply::text(500, "down"));
+    open(B::signIn);
+    auto* signIn = beat<SignInBeat>();
+    bench.browser.opened.clear();
+    press(signIn->googleButton());
+    EXPECT_TRUE(signIn->googleButton()->isHidden());
+    EXPECT_TRUE(signIn->appleButton()->isHidden());
+    ASSERT_EQ(bench.browser.opened.size(), 1);
+    bench.browser.visit(bench.browser.opened.first());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !accounts->busy(); }, 5000));
+    EXPECT_FALSE(signIn->googleButton()->isHidden());
+    EXPECT_FALSE(signIn->shownError().isEmpty());
+    EXPECT_EQ(signIn->shownError(), accounts->lastError());
+    EXPECT_FALSE(signIn->checking());
+    EXPECT_EQ(at(), B::signIn);
+}
+
+TEST_F(WalkthroughTest, TheNameIsSentTrimmedAndOnce)
+{
+    bench.signInWithGoogle(*accounts);
+    open(B::name, true);
+    auto* name = beat<NameBeat>();
+    for (const char* blank : {"", "   ", " \n\t "}) {
+        name->field()->setText(blank);
+        EXPECT_FALSE(name->continueButton()->isEnabled()) << blank;
+    }
+    name->field()->setText("\tGrace\n");
+    bench.service.clearRequests();
+    emit name->field()->submitted();
+    EXPECT_TRUE(name->saving());
+    EXPECT_FALSE(name->continueButton()->isEnabled());
+    EXPECT_FALSE(name->skipButton()->isEnabled());
+    name->continueButton()->click(); // disabled: ignored
+    ASSERT_TRUE(reach(B::capacity));
+    int patches = 0;
+    for (const FakeRequest& r : bench.service.requests())
+        patches += r.path == "/v1/me" && r.method == "PATCH" ? 1 : 0;
+    EXPECT_EQ(patches, 1);
+    EXPECT_EQ(bench.accounts.nameOf("g-ada"), "Grace");
+}
+
+TEST_F(WalkthroughTest, NobodySignedInTheNameBeatSavesNothingAndSkips)
+{
+    open(B::name, true);
+    auto* name = beat<NameBeat>();
+    EXPECT_EQ(name->field()->text(), "");
+    name->field()->setText("Grace");
+    bench.service.clearRequests();
+    press(name->continueButton());
+    EXPECT_EQ(at(), B::name);
+    EXPECT_TRUE(bench.service.requests().isEmpty());
+    press(name->skipButton());
+    ASSERT_TRUE(reach(B::capacity));
+}

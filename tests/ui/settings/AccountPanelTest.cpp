@@ -1,0 +1,180 @@
+#include "AccountBench.h"
+#include "SettingsFixture.h"
+
+#include "accounts/AccountTexts.h"
+#include "ui/controls/Buttons.h"
+#include "ui/controls/Fields.h"
+#include "ui/settings/AccountPanel.h"
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+
+TEST(AccountPanelTexts, SyncReadoutAndIdentity)
+{
+    using K = SyncStatus::Kind;
+    struct Case {
+        SyncStatus status;
+        AccountPanel::SyncReadout readout;
+    };
+    const Case cases[] = {
+        {{K::idle, {}}, {"sync \u00B7 standby", false, false}},
+        {{K::syncing, {}}, {"sync \u00B7 running", true, false}},
+        {{K::retrying, {}}, {"sync \u00B7 retry", true, true}},
+        {{K::ok, QDateTime(QDate(2026, 3, 10), QTime(9, 12))}, {"sync \u00B7 09:12", true, false}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AccountPanel::syncReadout(c.status), c.readout) << c.readout.text.toStdString();
+
+    EXPECT_EQ(AccountPanel::identityTitle(QString("Ada"), QString("ada@example.com")), "Ada");
+    EXPECT_EQ(AccountPanel::identityTitle(std::nullopt, QString("ada@example.com")), "ada@example.com");
+    EXPECT_EQ(AccountPanel::identityTitle(std::nullopt, std::nullopt), "Signed in");
+}
+
+class AccountPanelTest : public SettingsFixture {
+protected:
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        accounts = bench.startAccounts();
+        github = bench.startGitHub();
+        account = accounts.get();
+        serviceBase = bench.service.baseUrl();
+    }
+    void TearDown() override
+    {
+        sheetParts.reset();
+        view = nullptr;
+        SettingsFixture::TearDown();
+    }
+    SettingsServices services()
+    {
+        SettingsServices s = SettingsFixture::services();
+        s.github = github.get();
+        return s;
+    }
+    AccountPanel& accountPanel()
+    {
+        if (!view) {
+            if (!store)
+                readStore();
+            route.setCategory(SettingsCategory::account);
+            sheetParts = std::make_unique<QWidget>();
+            sheetParts->resize(940, 640);
+            view = new SettingsView(route, services(), sheetParts.get());
+            view->resize(940, 640);
+            sheetParts->show();
+            QCoreApplication::processEvents();
+        }
+        return panel<AccountPanel>(SettingsCategory::account);
+    }
+    void signIn()
+    {
+        bench.signInWithGoogle(*accounts);
+        ASSERT_TRUE(accounts->signedIn());
+    }
+
+    AccountBench bench;
+    std::unique_ptr<AccountService> accounts;
+    std::unique_ptr<GitHubService> github;
+};
+
+TEST_F(AccountPanelTest, SigningInSwitchesToWhoIsSignedInWithTheirProviders)
+{
+    AccountPanel& panel = accountPanel();
+    EXPECT_FALSE(panel.showsSignedIn());
+    ASSERT_NE(panel.googleButton(), nullptr);
+    click(panel.googleButton());
+    ASSERT_EQ(bench.browser.opened.size(), 1);
+    EXPECT_FALSE(panel.googleButton()->isEnabled()); // busy while the sign-in runs
+    EXPECT_FALSE(panel.appleButton()->isEnabled());
+    EXPECT_EQ(bench.browser.visit(bench.browser.opened.first()), 200);
+    ASSERT_TRUE(settle([&] { return panel.showsSignedIn(); }));
+    EXPECT_EQ(panel.shownTitle(), "Ada");
+    EXPECT_EQ(panel.shownEmail(), QString("ada@example.com"));
+    ASSERT_TRUE(settle([&] { return panel.shownProviders() == QStringList{"google"}; }));
+
+    syncBoard.set({SyncStatus::Kind::retrying, {}});
+    EXPECT_EQ(panel.shownSync(), "sync \u00B7 retry");
+}
+
+// Signing out forgets the account here at once; when the service never confirms it, the
+// person is told so rather than left believing every session ended.
+TEST_F(AccountPanelTest, SignOutIsLocalAtOnceAndAnUnconfirmedOneIsSaid)
+{
+    signIn();
+    AccountPanel& panel = accountPanel();
+    ASSERT_TRUE(panel.showsSignedIn());
+    bench.service.setFault("POST", QStringLiteral("/v1/auth/signout"), FakeFault::failWith(503));
+    click(panel.signOutButton());
+    EXPECT_FALSE(panel.showsSignedIn());
+    EXPECT_FALSE(accounts->signedIn());
+    ASSERT_TRUE(settle([&] { return !panel.shownError().isEmpty(); }));
+    EXPECT_EQ(panel.shownError(), AccountTexts::signOutFailed());
+
+    // Confirmed by the service: nothing to say.
+    bench.service.clearFaults();
+    signIn();
+    ASSERT_TRUE(settle([&] { return accountPanel().showsSignedIn(); }));
+    click(accountPanel().signOutButton());
+    ASSERT_TRUE(settle([&] { return bench.accounts.signedOutTokens().size() == 1; }));
+    settle([] { return false; }, 100);
+    EXPECT_EQ(accountPanel().shownError(), "");
+}
+
+TEST_F(AccountPanelTest, DeletingTakesTwoPressesAndAFailureKeepsTheConfirmation)
+{
+    signIn();
+    AccountPanel& panel = accountPanel();
+    click(panel.deleteButton());
+    EXPECT_TRUE(panel.confirmingDelete());
+    EXPECT_EQ(panel.deleteButton()->shownTitle(), "Confirm");
+    EXPECT_TRUE(bench.service.requests("DELETE", "/v1/me").isEmpty());
+
+    // Signing out clears a pending confirmation.
+    click(panel.signOutButton());
+    EXPECT_FALSE(panel.confirmingDelete());
+
+    signIn();
+    ASSERT_TRUE(settle([&] { return panel.showsSignedIn(); }));
+    click(panel.deleteButton());
+    bench.service.setFault("DELETE", QStringLiteral("/v1/me"), FakeFault::failWith(500, 1));
+    click(panel.deleteButton());
+    ASSERT_TRUE(settle([&] { return !accounts->busy(); }));
+    EXPECT_TRUE(panel.confirmingDelete());
+    EXPECT_EQ(panel.shownError(), AccountTexts::deleteFailed());
+    EXPECT_TRUE(accounts->signedIn());
+
+    click(panel.deleteButton());
+    ASSERT_TRUE(settle([&] { return !panel.showsSignedIn(); }));
+    EXPECT_FALSE(panel.confirmingDelete());
+    EXPECT_TRUE(bench.accounts.deleted("g-ada"));
+}
+
+TEST_F(AccountPanelTest, TheNameIsSavedThroughTheAccount)
+{
+    signIn();
+    AccountPanel& panel = accountPanel();
+    panel.nameField()->setText("  Ada L.  ");
+    click(panel.nameButton());
+    ASSERT_TRUE(settle([&] { return accounts->account() && accounts->account()->name == QString("Ada L."); }));
+    EXPECT_EQ(bench.accounts.nameOf("g-ada"), "Ada L.");
+}
+
+TEST_F(AccountPanelTest, GitHubCanBeDisconnectedAndItsTokenGoes)
+{
+    bench.plantGitHub();
+    github = bench.startGitHub();
+    AccountPanel& panel = accountPanel();
+    ASSERT_EQ(github->state().kind, GitHubState::Kind::connected);
+    EXPECT_EQ(panel.shownGitHub(), "Connected as @octocat");
+    EXPECT_EQ(panel.githubButton()->shownTitle(), "Disconnect");
+    click(panel.githubButton());
+    EXPECT_EQ(github->state().kind, GitHubState::Kind::disconnected);
+    ASSERT_TRUE(settle([&] { return bench.keyring.items(GitHubService::tokenItem).isEmpty(); }));
+    EXPECT_EQ(panel.shownGitHub(), "Not connected.");
+    EXPECT_EQ(panel.githubButton()->shownTitle(), "Connect");
+}
+
+} // namespace

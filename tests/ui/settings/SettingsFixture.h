@@ -1,0 +1,198 @@
+#pragma once
+
+#include "calls/DeskFixture.h"
+#include "planning/CalendarReader.h"
+#include "planning/IcsCalendarSource.h"
+#include "store/ScheduleStore.h"
+#include "support/AgentsPrinters.h"
+#include "support/TestEnvironment.h"
+#include "ui/kit/DebugLaunch.h"
+#include "ui/kit/Defaults.h"
+#include "ui/kit/MotionClock.h"
+#include "ui/kit/RenderHarness.h"
+#include "ui/settings/SettingsRoute.h"
+#include "ui/settings/SettingsServices.h"
+#include "ui/settings/SettingsView.h"
+#include "util/Clock.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace corvantis::test {
+
+inline bool settle(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+inline void click(QAbstractButton* button)
+{
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    QCoreApplication::processEvents();
+}
+
+// A person's machine in a box: a home with ~/scheduler, the app's settings and defaults files, a
+// store that has read the vault, a calendar reader over a folder of .ics files, the agent hookup
+// over the same home, and the clock pinned to a Tuesday morning.
+class SettingsFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(RenderHarness::useBundledFonts());
+        MotionClock::freeze(0);
+        DebugLaunch::overrideArguments(QStringList{QStringLiteral("corvantis")});
+        m_env.push_back(std::make_unique<ScopedEnv>("HOME", dir().toUtf8()));
+        m_env.push_back(std::make_unique<ScopedEnv>("XDG_STATE_HOME", (dir() + "/.state").toUtf8()));
+        m_env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", (dir() + "/.local/share").toUtf8()));
+        m_env.push_back(std::make_unique<ScopedEnv>("CORVANTIS_VAULT", QByteArray()));
+        m_env.push_back(std::make_unique<ScopedEnv>("GIT_CONFIG_GLOBAL", "/dev/null"));
+        m_env.push_back(std::make_unique<ScopedEnv>("GIT_CONFIG_NOSYSTEM", "1"));
+        settings = std::make_unique<QSettings>(dir() + "/settings.ini", QSettings::IniFormat);
+        Defaults::shared().useFile(dir() + "/defaults.ini");
+        Clock::setCurrent(&clock);
+        // The MCP server the hookup writes into agents' files lives outside any temporary folder,
+        // as an installed one does.
+        ASSERT_TRUE(installDir.isValid());
+        command = installDir.path() + "/CorvantisMCP";
+        ASSERT_TRUE(writeFile(command, "#!/bin/sh\n"));
+        QFile(command).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    void TearDown() override
+    {
+        sheetParts.reset();
+        store.reset();
+        reader = nullptr;
+        Clock::setCurrent(nullptr);
+        DebugLaunch::overrideArguments(std::nullopt);
+        MotionClock::unfreeze();
+    }
+
+    QString dir() const { return home.path(); }
+    QString vault(const QString& name) const { return dir() + "/scheduler/" + name; }
+    void put(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(writeFile(vault(name), bytes)); }
+    QByteArray get(const QString& name) const { return readFile(vault(name)); }
+
+    // The store has read the vault once; todos.md exists so nothing is seeded.
+    ScheduleStore& readStore()
+    {
+        if (!QFile::exists(vault("todos.md")))
+            put("todos.md", "");
+        auto source = std::make_unique<IcsCalendarSource>(*settings);
+        auto calendar = std::make_unique<CalendarReader>(*settings, std::move(source));
+        reader = calendar.get();
+        ScheduleStoreOptions o;
+        o.home = dir();
+        o.vaultOverride = QString();
+        o.defaults = settings.get();
+        o.neighbours = &neighbours;
+        o.calendar = reader;
+        o.eventsFile = dir() + "/events.json";
+        o.watcherPollMs = 500;
+        o.openLedger = openLedger;
+        store = std::make_unique<ScheduleStore>(std::move(o));
+        calendar->setParent(store.get());
+        calendar.release();
+        store->git().setDelayMs(60000);
+        store->recompute();
+        return *store;
+    }
+
+    AgentIntegration::Setup hookup()
+    {
+        AgentIntegration::Setup s;
+        s.home = dir();
+        s.configHome = dir() + "/.config";
+        s.process = QProcessEnvironment();
+        s.process.insert("PATH", "");
+        s.command = command;
+        s.defaults = settings.get();
+        return s;
+    }
+
+    SettingsServices services()
+    {
+        SettingsServices s;
+        s.store = store.get();
+        s.calendar = reader;
+        s.settings = settings.get();
+        s.agents = hookup();
+        s.replayOnboarding = [this] { ++replays; };
+        s.reveal = [this](const QString& folder) { revealed << folder; };
+        s.chooseFolder = [this](QWidget*, const QString&) { return chosenFolder; };
+        s.calls = desk;
+        s.account = account;
+        s.sync = &syncBoard;
+        s.serviceBase = serviceBase;
+        return s;
+    }
+
+    // A settings view in a window of the sheet's size, shown so panels come on screen.
+    SettingsView& openView(SettingsCategory at = SettingsCategory::scheduler)
+    {
+        if (!store)
+            readStore();
+        route.setCategory(at);
+        sheetParts = std::make_unique<QWidget>();
+        sheetParts->resize(940, 640);
+        view = new SettingsView(route, services(), sheetParts.get());
+        view->resize(940, 640);
+        sheetParts->show();
+        QCoreApplication::processEvents();
+        return *view;
+    }
+
+    template <class Panel>
+    Panel& panel(SettingsCategory category)
+    {
+        route.setCategory(category);
+        QCoreApplication::processEvents();
+        auto* p = view->panelAs<Panel>(category);
+        EXPECT_NE(p, nullptr);
+        return *p;
+    }
+
+    QTemporaryDir home;
+    QTemporaryDir installDir{QStringLiteral(CORVANTIS_SETTINGS_SCRATCH) + "/install-XXXXXX"};
+    QString command;
+    FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(9, 30))};
+    StoreNeighbours neighbours;
+    std::unique_ptr<QSettings> settings;
+    std::unique_ptr<ScheduleStore> store;
+    CalendarReader* reader = nullptr;
+    bool openLedger = false;
+    SettingsRoute route;
+    SyncStatusBoard syncBoard;
+    CallDesk* desk = nullptr;
+    AccountService* account = nullptr;
+    QUrl serviceBase;
+    std::unique_ptr<QWidget> sheetParts;
+    SettingsView* view = nullptr;
+    int replays = 0;
+    QStringList revealed;
+    QString chosenFolder;
+
+private:
+    std::vector<std::unique_ptr<ScopedEnv>> m_env;
+};
+
+} // namespace corvantis::test
