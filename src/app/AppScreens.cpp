@@ -13,17 +13,21 @@
 
 namespace corvantis {
 
+// In a file of its own: the day panel's namespace and the Log's day panel class share a name.
+void registerDayPanel();
+
 // A screen registers with the factory of its place; the factory gets the window's context
 // (store, account, co-workers, sync, updates, settings route, onboarding, the window opener)
 // and the parent, and returns the screen. Screens that need a real service rather than its
 // port read it from backendsOf(app), which is null under a stand-in. Places with nothing
 // registered here show the store's plain state:
 //   ShellScreens::setTab(SidebarTab::tandemo, ...)   the Coworker tab
-//   ShellScreens::setPanel(...)                      the tray panel's content
 //   ShellScreens::setSettings(...)                   the settings sheet (with backendsOf(app))
 //   ShellScreens::setOnboarding(...)                 the first-run walkthrough
 void registerAppScreens(CorvantisApp& app)
 {
+    registerDayPanel();
+
     ShellScreens::setTab(SidebarTab::today, [](const ShellContext& c, QWidget* parent) -> QWidget* {
         // No co-worker service yet: the cards offer no hand-off. The attachments are the
         // user's own vault's.

@@ -7,6 +7,7 @@
 #include "ui/log/FlightLogView.h"
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenubarHUD.h"
+#include "ui/shell/PanelWindow.h"
 #include "ui/shell/PlainState.h"
 #include "ui/today/TodayView.h"
 
@@ -28,6 +29,7 @@ protected:
     void TearDown() override
     {
         ShellScreens::reset();
+        TodayParts::reset();
         app.reset();
         WindowOpener::shared().resetForTesting();
         AppFixture::TearDown();
@@ -150,6 +152,10 @@ TEST_F(CorvantisAppTest, TheScreensThatLandedFillTheirTabsAndTheRestShowThePlain
     EXPECT_TRUE(qobject_cast<FlightLogView*>(main->currentScreen()));
     main->selectTab(SidebarTab::tandemo);
     EXPECT_TRUE(qobject_cast<PlainStateScreen*>(main->currentScreen()));
+    // The tray panel holds the day panel's deck, not the plain state.
+    auto* panel = new PanelWindow(app->context());
+    EXPECT_FALSE(panel->findChild<PlainStatePanel*>());
+    delete panel;
 
     // An idea being written outlives the window it was begun in.
     main->selectTab(SidebarTab::ideas);
