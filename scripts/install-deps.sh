@@ -11,6 +11,7 @@ packages=(
   fonts-dejavu-core dbus nodejs npm libssl-dev libarchive-dev openssl
   libsecret-1-dev gnome-keyring
   libtomlplusplus-dev libxss-dev libx11-dev libpulse-dev espeak-ng
+  libxcb-xkb-dev xvfb xdotool
   taskwarrior
 )
 

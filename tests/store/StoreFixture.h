@@ -155,6 +155,9 @@ protected:
         const QJsonObject reply = QJsonDocument::fromJson(server.readAllStandardOutput()).object();
         return reply.value("result").toObject().value("content").toArray().first().toObject().value("text").toString();
 #else
+        // Fixtures built into other test folders have no agents' server.
+        Q_UNUSED(tool);
+        Q_UNUSED(arguments);
         ADD_FAILURE() << "the agents' server was not built";
         return {};
 #endif

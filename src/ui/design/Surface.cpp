@@ -47,8 +47,9 @@ protected:
     {
         if (watched == m_host && event->type() == QEvent::Paint && !m_inPaint) {
             auto* paint = static_cast<QPaintEvent*>(event);
-            if (Surface::roleOf(m_host) && !m_host->parentWidget()) {
-                // A root paints its own surface first, then itself.
+            if (Surface::roleOf(m_host) && m_host->isWindow()) {
+                // A root paints its own surface first, then itself; a popup is a root too,
+                // though it has a parent.
                 QPainter p(m_host);
                 p.setClipRegion(paint->region());
                 if (auto look = Surface::specOf(m_host))

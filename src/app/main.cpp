@@ -1,0 +1,95 @@
+#include "app/AppScreens.h"
+#include "app/CorvantisApp.h"
+#include "app/DesktopServices.h"
+#include "platform/desktop/DesktopAttachmentOpener.h"
+#include "platform/shell/SingleInstance.h"
+#include "store/AttachmentService.h"
+#include "ui/controls/Accessibility.h"
+#include "ui/shell/MainWindow.h"
+#include "service/ServiceBase.h"
+#include "util/LocalTime.h"
+
+#include <QApplication>
+#include <QHostAddress>
+#include <QSettings>
+#include <QUrl>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace corvantis;
+
+namespace {
+
+// For the start-up benchmark: "painted" on standard output once the first main window has
+// been painted, then leave at once (what comes after the first paint is not measured).
+class FirstPaintReport : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->objectName().startsWith(QLatin1String(MainWindow::idPrefix))) {
+            qApp->removeEventFilter(this);
+            // Posted, so it runs as soon as this paint has been put on screen, ahead of any
+            // timer that was due.
+            QMetaObject::invokeMethod(qApp, [] {
+                std::fputs("painted\n", stdout);
+                std::fflush(stdout);
+                std::_Exit(0);
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+// The service is a build setting. A test that starts the built program points it at its own
+// fake service instead, and only ever at this machine.
+void useLoopbackServiceIfAsked()
+{
+    const QUrl base(qEnvironmentVariable("CORVANTIS_LOOPBACK_SERVICE"));
+    if (base.isValid() && QHostAddress(base.host()).isLoopback())
+        ServiceBase::overrideForTesting(base);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    LocalTime::settleProcessZone();
+    QApplication::setApplicationName(QStringLiteral("Corvantis"));
+    QApplication::setOrganizationName(QStringLiteral("Corvantis"));
+    QApplication::setApplicationVersion(QStringLiteral(CORVANTIS_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("corvantis"));
+    QApplication app(argc, argv);
+    // The app lives in the tray; closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList arguments = app.arguments().mid(1);
+    platform::SingleInstance instance;
+    switch (instance.claim(arguments)) {
+    case platform::SingleInstance::Outcome::handedOver:
+        return 0;
+    case platform::SingleInstance::Outcome::alone:
+    case platform::SingleInstance::Outcome::primary:
+        break;
+    }
+
+    FirstPaintReport report;
+    if (qEnvironmentVariableIsSet("CORVANTIS_BENCH_FIRST_PAINT"))
+        app.installEventFilter(&report);
+
+    installControlAccessibility();
+    platform::DesktopAttachmentOpener opener;
+    AttachmentService::setOpener(&opener);
+
+    useLoopbackServiceIfAsked();
+    const std::unique_ptr<QSettings> settings = appSettings();
+    CorvantisApp corvantis(desktopServices(*settings));
+    registerAppScreens(corvantis);
+    QObject::connect(&instance, &platform::SingleInstance::received, &corvantis, &CorvantisApp::handleRequest);
+    corvantis.launch(arguments);
+    const int status = app.exec();
+    AttachmentService::setOpener(nullptr);
+    return status;
+}

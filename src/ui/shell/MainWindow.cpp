@@ -1,0 +1,414 @@
+#include "ui/shell/MainWindow.h"
+
+#include "app/services/OnboardingState.h"
+#include "app/services/SettingsRoute.h"
+#include "store/ScheduleStore.h"
+#include "ui/art/LaunchSplash.h"
+#include "ui/art/Scenery.h"
+#include "ui/controls/Fields.h"
+#include "ui/design/StyleEnvironment.h"
+#include "ui/kit/Animator.h"
+#include "ui/kit/DebugLaunch.h"
+#include "ui/kit/Defaults.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/shell/SidebarRail.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QWindow>
+
+namespace corvantis {
+
+namespace {
+
+bool railHiddenNow()
+{
+    return Defaults::shared().boolean(QString::fromLatin1(Defaults::Key::railHidden), false);
+}
+
+std::optional<SidebarTab> launchTab()
+{
+    const auto raw = DebugLaunch::initialTab();
+    if (!raw)
+        return std::nullopt;
+    for (SidebarTab tab : allSidebarTabs()) {
+        if (title(tab) == *raw)
+            return tab;
+    }
+    return std::nullopt;
+}
+
+// The dimmed window behind the settings sheet, with the sheet centred on it.
+class SheetOverlay : public QWidget {
+public:
+    SheetOverlay(QWidget* sheet, QWidget* parent) : QWidget(parent), m_sheet(sheet)
+    {
+        sheet->setParent(this);
+    }
+    void place()
+    {
+        setGeometry(parentWidget()->rect());
+        const QSize size(std::min(760, width() - 48), std::min(540, height() - 48));
+        m_sheet->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, ViewEnvironment::isDarkFor(this) ? 110 : 60));
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+private:
+    QWidget* m_sheet;
+};
+
+int& windowSerial()
+{
+    static int serial = 0;
+    return serial;
+}
+
+} // namespace
+
+MainWindow::MainWindow(const ShellContext& context, QWidget* parent)
+    : QWidget(parent), m_context(context), m_selected(launchTab().value_or(SidebarTab::today))
+{
+    setObjectName(QStringLiteral("%1-%2").arg(QLatin1String(idPrefix)).arg(++windowSerial()));
+    setWindowTitle(QStringLiteral("Corvantis"));
+    setWindowIcon(QIcon(QStringLiteral(":/corvantis/art/corvantis.png")));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setMinimumSize(980, 600);
+    resize(980, 600);
+    AppStyleReader::apply(this);
+
+    m_backdrop = new SceneryBackdrop(context.store.now(), this);
+    m_workspace = new QWidget(this);
+    auto* row = new QHBoxLayout(m_workspace);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_rail = new SidebarRail(context, m_workspace);
+    row->addWidget(m_rail);
+    m_detail = new QStackedWidget(m_workspace);
+    row->addWidget(m_detail, 1);
+    m_floatingToggle = new SidebarToggle(this);
+
+    connect(m_rail, &SidebarRail::tabClicked, this, &MainWindow::selectTab);
+    connect(m_rail, &SidebarRail::brandMarkMoved, this, [this] {
+        if (m_splash)
+            m_splash->setTarget(markFrame());
+    });
+    ScheduleStore& store = context.store;
+    connect(&store, &ScheduleStore::routeChanged, this, &MainWindow::consumeRoute);
+    connect(&store, &ScheduleStore::rawTodoLinesChanged, this, &MainWindow::decideOnboarding);
+    connect(&store, &ScheduleStore::nowChanged, this, [this] { m_backdrop->setNow(m_context.store.now()); });
+    connect(&context.onboarding, &OnboardingState::activeChanged, this, &MainWindow::onboardingChanged);
+    connect(&context.settingsRoute, &SettingsRoute::presentedChanged, this, &MainWindow::refreshSheet);
+    connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(Defaults::Key::railHidden))
+            refreshRail();
+    });
+    auto* settings = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), this);
+    connect(settings, &QShortcut::activated, this, [this] { m_context.settingsRoute.setPresented(true); });
+    auto* sidebar = new QShortcut(QKeySequence(QStringLiteral("Ctrl+Alt+S")), this);
+    connect(sidebar, &QShortcut::activated, this, [] {
+        Defaults::shared().setValue(QString::fromLatin1(Defaults::Key::railHidden), !railHiddenNow());
+    });
+
+    selectTab(m_selected);
+    refreshRail();
+    onboardingChanged();
+    refreshSheet();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::selectTab(SidebarTab tab)
+{
+    m_selected = tab;
+    m_rail->setSelected(tab);
+    QWidget* screen = m_detail->findChild<QWidget*>(QStringLiteral("tab.") + rawValue(tab), Qt::FindDirectChildrenOnly);
+    if (!screen) {
+        // Screens are built on first visit and kept, so a draft in one survives switching tabs.
+        screen = ShellScreens::makeTab(tab, m_context, m_detail);
+        screen->setObjectName(QStringLiteral("tab.") + rawValue(tab));
+        m_detail->addWidget(screen);
+    }
+    m_detail->setCurrentWidget(screen);
+}
+
+QWidget* MainWindow::currentScreen() const
+{
+    return m_detail->currentWidget();
+}
+
+QWidget* MainWindow::floatingToggle() const
+{
+    return m_floatingToggle;
+}
+
+void MainWindow::consumeRoute()
+{
+    const auto route = m_context.store.route();
+    if (!route)
+        return;
+    selectTab(*route);
+    if (m_context.store.route())
+        m_context.store.setRoute(std::nullopt);
+}
+
+bool MainWindow::railShown() const
+{
+    return !m_rail->isHidden();
+}
+
+bool MainWindow::workspaceShown() const
+{
+    return !m_workspace->isHidden();
+}
+
+std::optional<QRectF> MainWindow::markFrame() const
+{
+    if (railHiddenNow() || !m_rail->brandImageLoaded())
+        return std::nullopt;
+    QWidget* mark = m_rail->brandMark();
+    return QRectF(QRect(mark->mapTo(this, QPoint(0, 0)), mark->size()));
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    measureSystemTop();
+    // Un-minimising is not a new appearance; being shown is.
+    if (!event->spontaneous())
+        runAppearanceSteps();
+}
+
+void MainWindow::runAppearanceSteps()
+{
+    const bool forced = DebugLaunch::isPresent(QStringLiteral("-cv-launch"));
+    if (forced
+        || (!ViewEnvironment::reduceMotionFor(this) && !LaunchGate::played() && !m_context.onboarding.active()
+            && !DebugLaunch::isPresent(QStringLiteral("-cv-shot"))))
+        startSplash();
+    else
+        LaunchFrames::dropPreloaded();
+    LaunchGate::setPlayed(true);
+    // The store starts once this frame is on screen: its first read of the vault then fills a
+    // window that is already there instead of holding it back.
+    if (m_firstFrame)
+        m_context.store.start();
+    else
+        afterFirstFrame();
+    consumeRoute();
+    if (DebugLaunch::isPresent(QStringLiteral("-cv-popover")))
+        emit previewRequested();
+    m_appearedOnce = true;
+    decideOnboarding();
+    emit appeared();
+}
+
+void MainWindow::decideOnboarding()
+{
+    if (!m_appearedOnce || m_context.store.rawTodoLines().isEmpty())
+        return;
+    m_context.onboarding.decide(
+        OnboardingGate::vaultHasOwnTasks(m_context.store.rawTodoLines(), ScheduleStore::starterTitles()),
+        m_context.store.now().toLocalTime().date());
+}
+
+void MainWindow::onboardingChanged()
+{
+    const bool active = m_context.onboarding.active();
+    if (active) {
+        if (!m_onboardingView) {
+            m_onboardingView = ShellScreens::makeOnboarding(m_context, this);
+            m_onboardingView->setObjectName(QStringLiteral("onboarding"));
+        }
+        m_onboardingView->show();
+        m_workspace->hide();
+        if (m_context.settingsRoute.isPresented())
+            m_context.settingsRoute.setPresented(false);
+        if (!DebugLaunch::isPresent(QStringLiteral("-cv-launch")) && m_splash) {
+            m_splash->deleteLater();
+            m_splash = nullptr;
+        }
+    } else {
+        if (m_onboardingView) {
+            m_onboardingView->deleteLater();
+            m_onboardingView = nullptr;
+        }
+        m_workspace->show();
+    }
+    refreshRail();
+    layoutOverlays();
+}
+
+void MainWindow::startSplash()
+{
+    if (m_splash)
+        return;
+    m_splash = new LaunchSplash(markFrame(), this);
+    m_splash->setObjectName(QStringLiteral("launchSplash"));
+    m_splash->setGeometry(rect());
+    connect(m_splash, &LaunchSplash::finished, this, &MainWindow::endSplash);
+    m_splash->raise();
+    m_splash->show();
+}
+
+void MainWindow::endSplash()
+{
+    QPointer<LaunchSplash> splash = m_splash;
+    m_splash = nullptr;
+    if (!splash)
+        return;
+    // The overlay fades away over 0.12 s.
+    auto* effect = new QGraphicsOpacityEffect(splash);
+    splash->setGraphicsEffect(effect);
+    auto* fade = new Animator(1, splash);
+    connect(fade, &Animator::valueChanged, effect, [effect](double v) { effect->setOpacity(std::clamp(v, 0.0, 1.0)); });
+    connect(fade, &Animator::finished, splash, &QObject::deleteLater);
+    fade->animateTo(0, TimedCurve::easeOut(0.12));
+}
+
+void MainWindow::refreshSheet()
+{
+    const bool presented = m_context.settingsRoute.isPresented();
+    if (presented && !m_sheet) {
+        auto* scaffold = new SheetScaffold(QStringLiteral("Settings"), ShellScreens::makeSettings(m_context, nullptr));
+        connect(scaffold, &SheetScaffold::closeRequested, this, [this] { m_context.settingsRoute.setPresented(false); });
+        auto* overlay = new SheetOverlay(scaffold, this);
+        overlay->setObjectName(QStringLiteral("settingsSheet"));
+        m_sheet = overlay;
+        overlay->place();
+        overlay->show();
+        if (m_splash)
+            m_splash->raise();
+    } else if (!presented && m_sheet) {
+        m_sheet->deleteLater();
+        m_sheet = nullptr;
+    }
+}
+
+void MainWindow::refreshRail()
+{
+    const bool hidden = railHiddenNow();
+    m_rail->setVisible(!hidden);
+    const bool tall = m_systemTop >= 28;
+    m_rail->setToggleInBrandRow(!tall && !hidden);
+    m_floatingToggle->setVisible(tall || hidden);
+    if (m_splash)
+        m_splash->setTarget(markFrame());
+    layoutOverlays();
+}
+
+void MainWindow::setSystemTop(int top)
+{
+    if (m_systemTop == top)
+        return;
+    m_systemTop = top;
+    refreshRail();
+}
+
+void MainWindow::measureSystemTop()
+{
+    // The title bar the window manager draws; without one (no window manager, offscreen) the
+    // content reaches the window's top edge.
+    if (isWindow() && windowHandle())
+        setSystemTop(std::max(0, geometry().y() - frameGeometry().y()));
+}
+
+void MainWindow::layoutOverlays()
+{
+    m_backdrop->setGeometry(rect());
+    m_backdrop->lower();
+    // The content starts at least 28 points below the window's top edge; the rail's surface
+    // and the scenery still reach it.
+    const int pad = std::max(0, 28 - m_systemTop);
+    m_workspace->setGeometry(rect());
+    m_workspace->layout()->setContentsMargins(0, 0, 0, 0);
+    m_rail->setTopInset(pad);
+    m_detail->setContentsMargins(0, pad, 0, 0);
+    if (m_onboardingView)
+        m_onboardingView->setGeometry(QRect(0, pad, width(), height() - pad));
+    m_floatingToggle->move(76, 3);
+    m_floatingToggle->raise();
+    if (auto* overlay = static_cast<SheetOverlay*>(m_sheet.data())) {
+        overlay->place();
+        overlay->raise();
+    }
+    if (m_splash) {
+        m_splash->setGeometry(rect());
+        m_splash->raise();
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutOverlays();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    measureSystemTop();
+}
+
+void MainWindow::afterFirstFrame()
+{
+    QWindow* handle = windowHandle();
+    if (handle && handle->isExposed()) {
+        // Already on screen (some platforms expose while showing): start right after this.
+        QTimer::singleShot(0, this, [this] {
+            if (m_firstFrame)
+                return;
+            m_firstFrame = true;
+            m_context.store.start();
+            emit firstFrameShown();
+        });
+        return;
+    }
+    if (handle)
+        handle->installEventFilter(this);
+    // A platform that never exposes the window (or takes long to) waits no more than this.
+    QTimer::singleShot(500, this, [this] {
+        if (!m_firstFrame) {
+            m_firstFrame = true;
+            m_context.store.start();
+            emit firstFrameShown();
+        }
+    });
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() && !m_firstFrame) {
+        // The frame is drawn while the expose event is handled; start once it has been.
+        QTimer::singleShot(0, this, [this] {
+            if (m_firstFrame)
+                return;
+            m_firstFrame = true;
+            m_context.store.start();
+            emit firstFrameShown();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_sheet) {
+        m_context.settingsRoute.setPresented(false);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace corvantis

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "store/SidebarTab.h"
+#include "ui/art/LaunchSplash.h"
+#include "ui/shell/ShellContext.h"
+
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+#include <optional>
+
+class QStackedWidget;
+
+namespace corvantis {
+
+class SidebarRail;
+class SceneryBackdrop;
+class SidebarToggle;
+
+// The main window: the rail and the selected tab's screen over the scenery, or the first-run
+// walkthrough in their place; the launch splash over everything once per process; the settings
+// sheet while the settings route asks for it. It starts the store when it appears, follows tab
+// requests left in the store's route, and holds no vault data of its own.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Every main window's object name begins with this; the window opener looks for it.
+    static constexpr const char* idPrefix = "main-window";
+
+    explicit MainWindow(const ShellContext& context, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    SidebarTab selectedTab() const { return m_selected; }
+    void selectTab(SidebarTab tab);
+    // Takes a tab request from the store and clears it.
+    void consumeRoute();
+
+    bool splashing() const { return m_splash != nullptr; }
+    LaunchSplash* splash() const { return m_splash; }
+    // Where the splash flies: the brand mark's frame in window coordinates; none while the
+    // rail is hidden or the mark has no picture.
+    std::optional<QRectF> markFrame() const;
+    int systemTop() const { return m_systemTop; }
+    bool railShown() const;
+    bool workspaceShown() const;
+    bool settingsShown() const { return m_sheet != nullptr; }
+    SidebarRail* rail() const { return m_rail; }
+    QWidget* currentScreen() const;
+    QWidget* floatingToggle() const;
+    SceneryBackdrop* backdrop() const { return m_backdrop; }
+    // Sets the measured title-bar height (tests; the window measures it when shown).
+    void setSystemTop(int top);
+
+signals:
+    // Each time the window comes on screen, after its appearance steps.
+    void appeared();
+    // The launch asked for the panel preview window ("-cv-popover").
+    void previewRequested();
+    // The window's first frame is on screen (or could not be, and the wait is over).
+    void firstFrameShown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void runAppearanceSteps();
+    void decideOnboarding();
+    void onboardingChanged();
+    void startSplash();
+    void endSplash();
+    void refreshSheet();
+    void refreshRail();
+    void layoutOverlays();
+    void measureSystemTop();
+    void afterFirstFrame();
+
+    ShellContext m_context;
+    SidebarTab m_selected;
+    SceneryBackdrop* m_backdrop = nullptr;
+    QWidget* m_workspace = nullptr;
+    SidebarRail* m_rail = nullptr;
+    QStackedWidget* m_detail = nullptr;
+    QWidget* m_onboardingView = nullptr;
+    SidebarToggle* m_floatingToggle = nullptr;
+    QPointer<LaunchSplash> m_splash;
+    QPointer<QWidget> m_sheet;
+    int m_systemTop = 28;
+    bool m_appearedOnce = false;
+    bool m_firstFrame = false;
+};
+
+} // namespace corvantis

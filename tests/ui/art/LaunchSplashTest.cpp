@@ -1,0 +1,186 @@
+#include "ui/art/LaunchSplash.h"
+#include "ui/kit/DebugLaunch.h"
+#include "ui/kit/MotionClock.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace corvantis;
+
+namespace {
+
+// Frame files in a folder: `light` and `dark` numbered frames each, plus the empty ones.
+class FrameFolder {
+public:
+    FrameFolder(int light, int dark, bool gapInLight = false)
+    {
+        write("launch-light-empty");
+        write("launch-dark-empty");
+        for (int n = 0; n < light; ++n) {
+            if (!(gapInLight && n == 1))
+                write(QStringLiteral("launch-light-%1").arg(n));
+        }
+        for (int n = 0; n < dark; ++n)
+            write(QStringLiteral("launch-dark-%1").arg(n));
+        LaunchFrames::overrideFolderForTesting(m_dir.path());
+    }
+    ~FrameFolder() { LaunchFrames::overrideFolderForTesting(QString()); }
+
+private:
+    void write(const QString& name)
+    {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        image.save(m_dir.path() + "/" + name + ".png", "PNG");
+    }
+    QTemporaryDir m_dir;
+};
+
+struct Args {
+    explicit Args(QStringList list)
+    {
+        list.prepend("corvantis");
+        DebugLaunch::overrideArguments(list);
+    }
+    ~Args() { DebugLaunch::overrideArguments(std::nullopt); }
+};
+
+} // namespace
+
+TEST(LaunchTimeline, FramesAndTheFlightFollowTheClock)
+{
+    using namespace LaunchTimeline;
+    EXPECT_EQ(frame(0.2, 11), -1);
+    EXPECT_EQ(frame(std::nan(""), 11), -1);
+    EXPECT_EQ(frame(0.34, 11), 0);
+    EXPECT_EQ(frame(0.34 + 0.075 * 3.5, 11), 3);
+    EXPECT_EQ(frame(99, 11), 11);
+    // With twelve frames the last shows at 1.165 s and the splash ends at 2.085 s.
+    EXPECT_NEAR(lastAt(11), 1.165, 1e-9);
+    EXPECT_NEAR(endAt(11), 2.085, 1e-9);
+    // With one frame the flight runs from 0.7 s to 1.26 s.
+    EXPECT_EQ(leave(0.69, 0), 0);
+    EXPECT_GT(leave(0.71, 0), 0);
+    EXPECT_EQ(leave(1.26, 0), 1);
+    EXPECT_NEAR(endAt(0), 1.26, 1e-9);
+    EXPECT_NEAR(easeInOutCubic(0.25), 0.0625, 1e-9);
+    EXPECT_NEAR(easeInOutCubic(0.75), 0.9375, 1e-9);
+}
+
+TEST(LaunchTimeline, SceneAtKnownMoments)
+{
+    using namespace LaunchTimeline;
+    const QSizeF area(980, 600);
+    // Frozen at 0.2 s: the empty frame under a full veil, popping in 12 pt above the middle.
+    const Scene early = scene(0.2, 11, area, std::nullopt);
+    EXPECT_EQ(early.frame, -1);
+    EXPECT_EQ(early.veilOpacity, 1);
+    EXPECT_NEAR(early.opacity, 0.963, 0.001);
+    EXPECT_NEAR(early.scale, 0.998, 0.001);
+    EXPECT_EQ(early.centre, QPointF(490, 288));
+
+    // Past the end with a target: on the target, at its width, invisible; the veil gone.
+    const QRectF target(20, 40, 28, 28);
+    const Scene done = scene(endAt(11) + 1, 11, area, target);
+    EXPECT_EQ(done.centre, target.center());
+    EXPECT_NEAR(done.scale, 28.0 / 176, 1e-9);
+    EXPECT_EQ(done.opacity, 0);
+    EXPECT_EQ(done.veilOpacity, 0);
+
+    // Without a target the mark shrinks to 0.6 in place and fades with the flight.
+    const Scene mid = scene(lastAt(11) + 0.36 + 0.28, 11, area, std::nullopt);
+    EXPECT_EQ(mid.centre, QPointF(490, 288));
+    EXPECT_NEAR(mid.opacity, 0.5, 1e-9);
+    EXPECT_NEAR(mid.scale, 0.5 * 1 + 0.5 * 0.6, 1e-9);
+    // With a target the mark keeps full opacity until the final 0.1 s.
+    EXPECT_EQ(scene(lastAt(11) + 0.8, 11, area, target).opacity, 1);
+    EXPECT_LT(scene(lastAt(11) + 0.87, 11, area, target).opacity, 1);
+
+    // The sheen runs from lastAt + 0.06 to lastAt + 0.52 across ±123.2 pt.
+    EXPECT_FALSE(scene(lastAt(11) + 0.05, 11, area, target).sheenShown);
+    EXPECT_TRUE(scene(lastAt(11) + 0.2, 11, area, target).sheenShown);
+    EXPECT_FALSE(scene(lastAt(11) + 0.53, 11, area, target).sheenShown);
+    EXPECT_NEAR(scene(lastAt(11) + 0.06 + 0.23, 11, area, target).sheenShift, 0, 1e-9);
+    EXPECT_NEAR(scene(lastAt(11) + 0.06, 11, area, target).sheenShift, -123.2, 1e-9);
+}
+
+TEST(LaunchFrames, BothSetsMustLoadWithTheSameLength)
+{
+    {
+        FrameFolder folder(3, 3);
+        const auto frames = LaunchFrames::load();
+        ASSERT_TRUE(frames);
+        EXPECT_EQ(frames->last(), 2);
+    }
+    {
+        FrameFolder folder(3, 2);
+        EXPECT_FALSE(LaunchFrames::load());
+    }
+    {
+        // A gap ends the light set after frame 0, so the sets differ.
+        FrameFolder folder(3, 3, true);
+        EXPECT_FALSE(LaunchFrames::load());
+    }
+    {
+        FrameFolder folder(0, 0);
+        EXPECT_FALSE(LaunchFrames::load());
+    }
+    // The bundled frames load.
+    const auto bundled = LaunchFrames::load();
+    ASSERT_TRUE(bundled);
+    EXPECT_GE(bundled->last(), 1);
+    EXPECT_EQ(bundled->image(-1, true).size(), bundled->image(99, false).size());
+}
+
+TEST(LaunchSplash, FinishesOnceWhateverEndsIt)
+{
+    MotionClock::freeze(50);
+    QWidget host;
+    host.resize(400, 300);
+    auto* splash = new LaunchSplash(std::nullopt, &host);
+    splash->setGeometry(host.rect());
+    QSignalSpy finished(splash, &LaunchSplash::finished);
+    host.show();
+    ASSERT_TRUE(splash->frames());
+    QTest::mouseClick(splash, Qt::LeftButton);
+    EXPECT_EQ(finished.count(), 1);
+    // The timer running out afterwards calls nothing more.
+    QTest::qWait(int(LaunchTimeline::endAt(splash->frames()->last()) * 1000) + 100);
+    EXPECT_EQ(finished.count(), 1);
+    MotionClock::unfreeze();
+}
+
+TEST(LaunchSplash, WithoutFramesItFinishesAtOnce)
+{
+    FrameFolder broken(2, 1);
+    QWidget host;
+    auto* splash = new LaunchSplash(std::nullopt, &host);
+    QSignalSpy finished(splash, &LaunchSplash::finished);
+    host.show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count() == 1; }, 1000));
+}
+
+TEST(LaunchSplash, AFrozenMomentWaitsForAClick)
+{
+    {
+        Args args({"-cv-launch-at", "0.8"});
+        QWidget host;
+        auto* splash = new LaunchSplash(std::nullopt, &host);
+        QSignalSpy finished(splash, &LaunchSplash::finished);
+        host.show();
+        EXPECT_EQ(splash->elapsed(), 0.8);
+        QTest::qWait(int(LaunchTimeline::endAt(splash->frames()->last()) * 1000) + 100);
+        EXPECT_EQ(finished.count(), 0);
+        QTest::mouseClick(splash, Qt::LeftButton);
+        EXPECT_EQ(finished.count(), 1);
+    }
+    {
+        // A value that is no number is ignored: the splash runs in real time.
+        Args args({"-cv-launch-at", "soon"});
+        QWidget host;
+        auto* splash = new LaunchSplash(std::nullopt, &host);
+        EXPECT_EQ(splash->frozenAt(), std::nullopt);
+    }
+}

@@ -1,0 +1,240 @@
+#include "ShellFixture.h"
+
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/shell/PlainState.h"
+#include "ui/shell/RailRow.h"
+#include "ui/shell/SidebarRail.h"
+#include "ui/shell/StatusLine.h"
+
+#include <QTest>
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+class MainWindowTest : public ShellFixture {};
+} // namespace
+
+TEST_F(MainWindowTest, TheSplashPlaysOncePerProcessUnlessTheLaunchAsksAgain)
+{
+    MainWindow& first = window();
+    EXPECT_TRUE(first.splashing());
+    EXPECT_TRUE(LaunchGate::played());
+    MainWindow& second = window();
+    EXPECT_FALSE(second.splashing());
+    {
+        LaunchArgs args({"-cv-launch"});
+        EXPECT_TRUE(window().splashing());
+    }
+}
+
+TEST_F(MainWindowTest, ScreenshotModeAndReducedMotionSkipTheSplash)
+{
+    struct Case {
+        QStringList args;
+        bool reduceMotion;
+        bool splash;
+    };
+    const Case cases[] = {
+        {{"-cv-shot"}, false, false},
+        {{"-cv-shot", "-cv-launch"}, false, true},
+        {{}, true, false},
+        {{"-cv-launch"}, true, true},
+        // "-cv-launch-at" alone doesn't force it.
+        {{"-cv-launch-at", "0.8"}, true, false},
+    };
+    for (const Case& c : cases) {
+        LaunchGate::setPlayed(false);
+        LaunchArgs args(c.args);
+        auto w = std::make_unique<MainWindow>(context());
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        ViewEnvironment::install(w.get())->setReduceMotion(c.reduceMotion);
+        w->show();
+        EXPECT_EQ(w->splashing(), c.splash) << c.args.join(' ').toStdString() << " reduce " << c.reduceMotion;
+    }
+}
+
+TEST_F(MainWindowTest, TabRequestsLeftInTheStoreAreTakenAndCleared)
+{
+    ScheduleStore& store = shellStore();
+    // A request made while no window exists is taken when one appears.
+    store.setRoute(SidebarTab::flightLog);
+    MainWindow& w = window();
+    EXPECT_EQ(w.selectedTab(), SidebarTab::flightLog);
+    EXPECT_EQ(store.route(), std::nullopt);
+    store.setRoute(SidebarTab::ideas);
+    EXPECT_EQ(w.selectedTab(), SidebarTab::ideas);
+    EXPECT_EQ(store.route(), std::nullopt);
+    EXPECT_TRUE(w.rail()->row(SidebarTab::ideas)->isSelected());
+    EXPECT_FALSE(w.rail()->row(SidebarTab::today)->isSelected());
+
+    // The rail's rows select their tab; the screen is built once and kept.
+    QTest::mouseClick(w.rail()->row(SidebarTab::today), Qt::LeftButton);
+    EXPECT_EQ(w.selectedTab(), SidebarTab::today);
+    QWidget* today = w.currentScreen();
+    QTest::mouseClick(w.rail()->row(SidebarTab::tandemo), Qt::LeftButton);
+    QTest::mouseClick(w.rail()->row(SidebarTab::today), Qt::LeftButton);
+    EXPECT_EQ(w.currentScreen(), today);
+}
+
+TEST_F(MainWindowTest, TheLaunchCanPickTheFirstTab)
+{
+    for (auto [value, tab] : {std::pair{"log", SidebarTab::flightLog}, {"COWORKER", SidebarTab::tandemo},
+                              {"logs", SidebarTab::today}, {"", SidebarTab::today}}) {
+        LaunchArgs args(QString(value).isEmpty() ? QStringList{"-cv-tab"} : QStringList{"-cv-tab", value});
+        EXPECT_EQ(window().selectedTab(), tab) << value;
+    }
+}
+
+TEST_F(MainWindowTest, StartsTheStoreAndShowsItsPlainState)
+{
+    MainWindow& w = window();
+    ScheduleStore& store = shellStore();
+    // Started once the window's first frame is on screen.
+    ASSERT_TRUE(waitFor([&] { return store.started(); }));
+    ASSERT_TRUE(waitFor([&] { return !store.rawTodoLines().isEmpty(); }));
+    auto* screen = qobject_cast<PlainStateScreen*>(w.currentScreen());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitFor([&] { return screen->shownLines().contains("Review the quarterly plan \u00b7 45m"); }));
+    EXPECT_TRUE(screen->shownLines().contains("~/scheduler"));
+}
+
+TEST_F(MainWindowTest, AFirstRunGivesWayToTheWalkthrough)
+{
+    Defaults::shared().remove(QString::fromLatin1(OnboardingState::completedOnKey));
+    put("todos.md", ScheduleStore::starterTodos().toUtf8());
+    context().settingsRoute.setPresented(true);
+    MainWindow& w = window();
+    EXPECT_TRUE(w.splashing());
+    EXPECT_TRUE(w.settingsShown());
+    ScheduleStore& store = shellStore();
+    ASSERT_TRUE(waitFor([&] { return context().onboarding.active(); }));
+    // The walkthrough replaces the workspace, closes the sheet and cuts the splash short.
+    EXPECT_FALSE(w.workspaceShown());
+    EXPECT_FALSE(context().settingsRoute.isPresented());
+    EXPECT_FALSE(w.settingsShown());
+    EXPECT_FALSE(w.splashing());
+    // Its way in finishes it for good.
+    context().onboarding.complete(store.now().date());
+    EXPECT_TRUE(w.workspaceShown());
+    EXPECT_EQ(Defaults::shared().string(OnboardingState::completedOnKey, ""), QString("2026-03-10"));
+}
+
+TEST_F(MainWindowTest, AVaultWithTheUsersOwnTasksSkipsTheWalkthrough)
+{
+    Defaults::shared().remove(QString::fromLatin1(OnboardingState::completedOnKey));
+    MainWindow& w = window();
+    ScheduleStore& store = shellStore();
+    ASSERT_TRUE(waitFor([&] { return !store.rawTodoLines().isEmpty(); }));
+    EXPECT_TRUE(context().onboarding.decided());
+    EXPECT_FALSE(context().onboarding.active());
+    EXPECT_TRUE(w.workspaceShown());
+    EXPECT_EQ(Defaults::shared().string(OnboardingState::completedOnKey, ""), QString("2026-03-10"));
+}
+
+TEST_F(MainWindowTest, TheSettingsSheetFollowsTheRoute)
+{
+    {
+        LaunchArgs args({"-cv-settings", "Agents"});
+        MainWindow& w = window();
+        EXPECT_TRUE(w.settingsShown());
+        EXPECT_EQ(context().settingsRoute.category(), SettingsCategory::agents);
+        context().settingsRoute.setPresented(false);
+        EXPECT_FALSE(w.settingsShown());
+        // The rail's Settings row opens it on the scheduler category.
+        QTest::mouseClick(w.rail()->settingsRow(), Qt::LeftButton);
+        EXPECT_TRUE(w.settingsShown());
+        EXPECT_EQ(context().settingsRoute.category(), SettingsCategory::scheduler);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        EXPECT_FALSE(context().settingsRoute.isPresented());
+    }
+    // "-cv-settings" followed by another flag names no category: no sheet.
+    m_route.reset();
+    LaunchArgs args({"-cv-settings", "-cv-tab", "ideas"});
+    MainWindow& w = window();
+    EXPECT_FALSE(w.settingsShown());
+    EXPECT_EQ(context().settingsRoute.category(), SettingsCategory::scheduler);
+    EXPECT_EQ(w.selectedTab(), SidebarTab::ideas);
+}
+
+TEST_F(MainWindowTest, TheRailHidesAndItsToggleMoves)
+{
+    MainWindow& w = window();
+    w.setSystemTop(0);
+    EXPECT_TRUE(w.railShown());
+    EXPECT_TRUE(w.rail()->toggleInBrandRow());
+    EXPECT_TRUE(w.floatingToggle()->isHidden());
+    ASSERT_TRUE(w.markFrame());
+
+    Defaults::shared().setValue("railHidden", true);
+    EXPECT_FALSE(w.railShown());
+    EXPECT_FALSE(w.floatingToggle()->isHidden());
+    EXPECT_EQ(w.floatingToggle()->pos(), QPoint(76, 3));
+    EXPECT_EQ(w.markFrame(), std::nullopt); // the splash then flies nowhere
+    QTest::mouseClick(w.floatingToggle(), Qt::LeftButton);
+    EXPECT_FALSE(Defaults::shared().boolean("railHidden", true));
+    EXPECT_TRUE(w.railShown());
+
+    // A window with a title-bar area keeps the toggle floating whether the rail shows or not.
+    w.setSystemTop(28);
+    EXPECT_FALSE(w.rail()->toggleInBrandRow());
+    EXPECT_FALSE(w.floatingToggle()->isHidden());
+}
+
+TEST_F(MainWindowTest, TheCoworkerRowShowsUnreadHandOffs)
+{
+    MainWindow& w = window();
+    RailRow* row = w.rail()->row(SidebarTab::tandemo);
+    EXPECT_EQ(row->badge(), 0);
+    coworkers.setUnread(3);
+    EXPECT_EQ(row->badge(), 3);
+    coworkers.setUnread(0);
+    EXPECT_EQ(row->badge(), 0);
+}
+
+TEST_F(MainWindowTest, ThePopoverFlagAsksForThePreviewWindow)
+{
+    LaunchArgs args({"-cv-popover"});
+    auto w = std::make_unique<MainWindow>(context());
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    int asked = 0;
+    QObject::connect(w.get(), &MainWindow::previewRequested, [&] { ++asked; });
+    w->show();
+    EXPECT_EQ(asked, 1);
+}
+
+TEST(StatusLine, TextsForEachStateOfTheVault)
+{
+    using Runs = QList<StatusLine::Run>;
+    EXPECT_EQ(StatusLine::plain(StatusLine::text(false, StoreMode::local, "1.48.0", true)),
+              QString("Watching ~/scheduler \u00b7 v1.48.0"));
+    EXPECT_EQ(StatusLine::plain(StatusLine::text(true, StoreMode::local, "1.48.0", false)),
+              QString("Can't read ~/scheduler\nv1.48.0"));
+    const Runs scratch = StatusLine::text(false, StoreMode::scratch, "1.48.0", true);
+    EXPECT_EQ(StatusLine::plain(scratch), QString("Watching scratch folder \u00b7 v1.48.0"));
+    EXPECT_TRUE(scratch.at(1).accent);
+    EXPECT_FALSE(StatusLine::text(false, StoreMode::local, "1", true).at(1).accent);
+    EXPECT_TRUE(StatusLine::text(true, StoreMode::local, "1", true).at(1).accent);
+
+    EXPECT_EQ(StatusLine::toolTipFor(std::nullopt, StoreMode::local, "/home/a/scheduler"),
+              QString("~/scheduler \u00b7 the markdown files\ntodos.md and memory.md update live"));
+    EXPECT_EQ(StatusLine::toolTipFor(QString("no todos.md in /v — create it, then retry"), StoreMode::scratch, "/v"),
+              QString("no todos.md in /v — create it, then retry\noverride \u00b7 /v\ntodos.md and memory.md update live"));
+}
+
+TEST_F(MainWindowTest, TheStatusLineReadsTheStoreAndTheScreenshotMode)
+{
+    put("todos.md", "");
+    ScheduleStoreOptions o = options();
+    o.vaultOverride = vaultDir();
+    makeStore(o);
+    {
+        MainWindow& w = window();
+        StatusLine* line = w.rail()->statusLine();
+        EXPECT_TRUE(line->shownText().startsWith("Watching scratch folder"));
+        EXPECT_TRUE(line->toolTip().contains("override \u00b7 " + vaultDir()));
+    }
+    LaunchArgs args({"-cv-shot"});
+    MainWindow& w = window();
+    EXPECT_TRUE(w.rail()->statusLine()->shownText().startsWith("Watching ~/scheduler"));
+}
