@@ -1,37 +1,77 @@
 #include "app/AppScreens.h"
 
+#include "app/CollabServicePort.h"
 #include "app/CorvantisApp.h"
 #include "app/DesktopServices.h"
+#include "sync/SyncEngine.h"
+#include "ui/coworker/CollabTaskHandoff.h"
+// The Coworker screen reads its cards through QPointers inline: the card types must be complete.
+#include "ui/coworker/ComposerCard.h"
+#include "ui/coworker/HandoffCards.h"
+#include "ui/coworker/PeersCard.h"
+#include "ui/coworker/CoworkerScreen.h"
 // IdeasView.h reads its editor through a QPointer inline: the editor type must be complete.
 #include "ui/ideas/IdeaEditorView.h"
 #include "ui/ideas/IdeasSession.h"
 #include "ui/ideas/IdeasView.h"
 #include "ui/log/FlightLogView.h"
+#include "ui/onboarding/OnboardingState.h"
+#include "ui/onboarding/OnboardingView.h"
+#include "ui/settings/SettingsRoute.h"
+#include "ui/settings/SettingsServices.h"
+#include "ui/settings/SettingsView.h"
+#include "ui/shell/PlainState.h"
 #include "ui/shell/ShellContext.h"
 #include "ui/task/TaskServices.h"
 #include "ui/today/TodayView.h"
+
+#include <QSettings>
 
 namespace corvantis {
 
 // In a file of its own: the day panel's namespace and the Log's day panel class share a name.
 void registerDayPanel();
 
+namespace {
+
+SyncStatus syncStatusOf(const SyncEngine& engine)
+{
+    SyncStatus status;
+    switch (engine.status().kind) {
+    case SyncEngine::Status::Kind::idle:
+        status.kind = SyncStatus::Kind::idle;
+        break;
+    case SyncEngine::Status::Kind::syncing:
+        status.kind = SyncStatus::Kind::syncing;
+        break;
+    case SyncEngine::Status::Kind::ok:
+        status.kind = SyncStatus::Kind::ok;
+        status.at = engine.status().at;
+        break;
+    case SyncEngine::Status::Kind::retrying:
+        status.kind = SyncStatus::Kind::retrying;
+        break;
+    }
+    return status;
+}
+
+} // namespace
+
 // A screen registers with the factory of its place; the factory gets the window's context
 // (store, account, co-workers, sync, updates, settings route, onboarding, the window opener)
 // and the parent, and returns the screen. Screens that need a real service rather than its
-// port read it from backendsOf(app), which is null under a stand-in. Places with nothing
-// registered here show the store's plain state:
-//   ShellScreens::setTab(SidebarTab::tandemo, ...)   the Coworker tab
-//   ShellScreens::setSettings(...)                   the settings sheet (with backendsOf(app))
-//   ShellScreens::setOnboarding(...)                 the first-run walkthrough
-void registerAppScreens(CorvantisApp& app)
+// port read it from backendsOf(app), which is null under a stand-in; a place with nothing
+// registered shows the store's plain state.
+void registerAppScreens(CorvantisApp& app, QSettings& settings)
 {
     registerDayPanel();
 
-    ShellScreens::setTab(SidebarTab::today, [](const ShellContext& c, QWidget* parent) -> QWidget* {
-        // No co-worker service yet: the cards offer no hand-off. The attachments are the
-        // user's own vault's.
-        return new TodayView(c.store, TaskServices{nullptr, QString()}, std::nullopt, parent);
+    ShellScreens::setTab(SidebarTab::today, [&app](const ShellContext& c, QWidget* parent) -> QWidget* {
+        // The cards hand tasks to co-workers through the hand-off service when it runs; the
+        // attachments are the user's own vault's.
+        CollabServicePort* coworkers = backendsOf(app).coworkers;
+        return new TodayView(c.store, TaskServices{coworkers ? &coworkers->cardHandoff() : nullptr, QString()},
+                             std::nullopt, parent);
     });
 
     // An idea being written survives switching tabs and closing the window: the session lives
@@ -44,6 +84,48 @@ void registerAppScreens(CorvantisApp& app)
     ShellScreens::setTab(SidebarTab::flightLog, [&app](const ShellContext& c, QWidget* parent) -> QWidget* {
         // The year grid offers GitHub's contributions when the account service is the real one.
         return new FlightLogView(c.store, backendsOf(app).github, parent);
+    });
+
+    ShellScreens::setTab(SidebarTab::tandemo, [&app](const ShellContext& c, QWidget* parent) -> QWidget* {
+        CollabServicePort* coworkers = backendsOf(app).coworkers;
+        if (!coworkers)
+            return new PlainStateScreen(SidebarTab::tandemo, c, parent);
+        auto* screen = new CoworkerScreen(c.store, coworkers->service(), parent);
+        SettingsRoute* route = &c.settingsRoute;
+        QObject::connect(screen, &CoworkerScreen::openAccountSettings, screen,
+                         [route] { route->open(SettingsCategory::account); });
+        return screen;
+    });
+
+    // Settings read the engine's status through a board the app keeps current.
+    auto* syncBoard = new SyncStatusBoard(&app);
+    if (SyncEngine* engine = backendsOf(app).sync) {
+        syncBoard->set(syncStatusOf(*engine));
+        QObject::connect(engine, &SyncEngine::statusChanged, syncBoard,
+                         [syncBoard, engine] { syncBoard->set(syncStatusOf(*engine)); });
+    }
+    ShellScreens::setSettings([&app, &settings, syncBoard](const ShellContext& c, QWidget* parent) -> QWidget* {
+        const DesktopBackends backends = backendsOf(app);
+        SettingsServices services;
+        services.store = &c.store;
+        services.settings = &settings;
+        services.account = backends.account;
+        services.github = backends.github;
+        services.calls = backends.calls;
+        services.updates = backends.updates;
+        services.sync = syncBoard;
+        OnboardingState* onboarding = &c.onboarding;
+        services.replayOnboarding = [onboarding] { onboarding->replay(); };
+        return new SettingsView(c.settingsRoute, services, parent);
+    });
+
+    ShellScreens::setOnboarding([&app, &settings](const ShellContext& c, QWidget* parent) -> QWidget* {
+        OnboardingServices services;
+        services.store = &c.store;
+        services.state = &c.onboarding;
+        services.account = backendsOf(app).account;
+        services.settings = &settings;
+        return new OnboardingView(services, parent);
     });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+class QSettings;
+
 namespace corvantis {
 
 class CorvantisApp;
@@ -9,6 +11,6 @@ class CorvantisApp;
 // panel, the settings sheet, the first-run walkthrough). A place with no screen registered
 // shows the store's plain state. Call once, before the app launches; `app` must outlive the
 // windows.
-void registerAppScreens(CorvantisApp& app);
+void registerAppScreens(CorvantisApp& app, QSettings& settings);
 
 } // namespace corvantis

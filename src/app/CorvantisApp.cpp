@@ -115,7 +115,7 @@ SettingsRoute& CorvantisApp::settingsRoute()
 OnboardingState& CorvantisApp::onboarding()
 {
     if (!m_onboarding)
-        m_onboarding.reset(OnboardingState::fromLaunchArguments());
+        m_onboarding = OnboardingState::fromLaunch();
     return *m_onboarding;
 }
 

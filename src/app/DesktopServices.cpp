@@ -2,6 +2,7 @@
 
 #include "app/AccountServicePort.h"
 #include "app/CallDeskPort.h"
+#include "app/CollabServicePort.h"
 #include "app/ReminderDeskPort.h"
 #include "app/SyncEnginePort.h"
 #include "accounts/AccountService.h"
@@ -38,6 +39,7 @@ AppFactories desktopServices(QSettings& settings)
         return port;
     };
     f.updates = [] { return std::make_unique<UpdateCheckerPort>(); };
+    f.coworkers = [] { return std::make_unique<CollabServicePort>(); };
     f.calls = [&settings] { return std::make_unique<CallDeskPort>(&settings); };
     // Sync hands an agreeing cycle to the reminders desk, whenever that has been made.
     auto reminders = std::make_shared<QPointer<ReminderDesk>>();
@@ -76,6 +78,8 @@ DesktopBackends backendsOf(CorvantisApp& app)
         b.reminders = &reminders->desk();
     if (auto* sync = qobject_cast<SyncEnginePort*>(&app.sync()))
         b.sync = &sync->engine();
+    if (auto* coworkers = qobject_cast<CollabServicePort*>(&app.coworkers()))
+        b.coworkers = coworkers;
     if (auto* updates = qobject_cast<UpdateCheckerPort*>(&app.updates()))
         b.updates = &updates->checker();
     return b;

@@ -10,6 +10,7 @@ namespace corvantis {
 
 class AccountService;
 class CallDesk;
+class CollabServicePort;
 class GitHubService;
 class ReminderDesk;
 class SyncEngine;
@@ -18,9 +19,8 @@ class UpdateChecker;
 // The services `corvantis` runs with, each behind its port: the account service (the session
 // source of every client of the service, and the "corvantis:" sign-in links), document sync
 // (handing agreeing cycles to the reminders desk), the updater, the calls desk, the reminders
-// desk, and the agent hookup through the calls library (the MCP server's path made stable
-// across updates). Co-workers keep their stand-in, which says in the windows that they aren't
-// connected yet. `settings` is the app's own and must outlive the app.
+// desk, co-worker hand-offs, and the agent hookup through the calls library (the MCP server's
+// path made stable across updates). `settings` is the app's own and must outlive the app.
 AppFactories desktopServices(QSettings& settings);
 
 // The app's one settings file, as the store reads it by itself (~/.config/Corvantis/
@@ -38,6 +38,7 @@ struct DesktopBackends {
     ReminderDesk* reminders = nullptr;
     SyncEngine* sync = nullptr;
     UpdateChecker* updates = nullptr;
+    CollabServicePort* coworkers = nullptr;
 };
 DesktopBackends backendsOf(CorvantisApp& app);
 

@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     useLoopbackServiceIfAsked();
     const std::unique_ptr<QSettings> settings = appSettings();
     CorvantisApp corvantis(desktopServices(*settings));
-    registerAppScreens(corvantis);
+    registerAppScreens(corvantis, *settings);
     QObject::connect(&instance, &platform::SingleInstance::received, &corvantis, &CorvantisApp::handleRequest);
     corvantis.launch(arguments);
     const int status = app.exec();

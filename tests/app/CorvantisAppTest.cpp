@@ -8,10 +8,13 @@
 #include "ui/shell/MainWindow.h"
 #include "ui/shell/MenubarHUD.h"
 #include "ui/shell/PanelWindow.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/shell/PlainState.h"
 #include "ui/today/TodayView.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace corvantis;
@@ -140,8 +143,10 @@ TEST_F(CorvantisAppTest, SettingsFromTheTrayOpensTheWindowFirst)
 
 TEST_F(CorvantisAppTest, TheScreensThatLandedFillTheirTabsAndTheRestShowThePlainState)
 {
+    QTemporaryDir settingsDir;
+    QSettings settings(settingsDir.filePath("corvantis.conf"), QSettings::IniFormat);
     app = std::make_unique<CorvantisApp>(factories());
-    registerAppScreens(*app);
+    registerAppScreens(*app, settings);
     app->launch({});
     ASSERT_TRUE(waitFor([&] { return mainWindows().size() == 1 && app->store().seeded(); }));
     auto* main = qobject_cast<MainWindow*>(mainWindows().first());
@@ -150,8 +155,13 @@ TEST_F(CorvantisAppTest, TheScreensThatLandedFillTheirTabsAndTheRestShowThePlain
     EXPECT_TRUE(qobject_cast<TodayView*>(main->currentScreen()));
     main->selectTab(SidebarTab::flightLog);
     EXPECT_TRUE(qobject_cast<FlightLogView*>(main->currentScreen()));
+    // Without the hand-off service (a stand-in here) the Coworker tab shows the plain state.
     main->selectTab(SidebarTab::tandemo);
     EXPECT_TRUE(qobject_cast<PlainStateScreen*>(main->currentScreen()));
+    // The settings sheet holds the settings view.
+    app->settingsRoute().open(SettingsCategory::agents);
+    ASSERT_TRUE(waitFor([&] { return main->findChild<SettingsView*>() != nullptr; }));
+    app->settingsRoute().setPresented(false);
     // The tray panel holds the day panel's deck, not the plain state.
     auto* panel = new PanelWindow(app->context());
     EXPECT_FALSE(panel->findChild<PlainStatePanel*>());

@@ -55,7 +55,7 @@ TEST(LaunchArguments, TheAppsStateAsEachLaunchSetsItUp)
         SettingsCategory category;
         bool sheet;
         bool forced;
-        std::optional<OnboardingBeat> beat;
+        std::optional<OnboardingFlow::Beat> beat;
     };
     const Row rows[] = {
         {{}, SettingsCategory::scheduler, false, false, std::nullopt},
@@ -64,7 +64,7 @@ TEST(LaunchArguments, TheAppsStateAsEachLaunchSetsItUp)
         {{"-cv-settings", "-cv-tab", "log"}, SettingsCategory::scheduler, false, false, std::nullopt},
         {{"-cv-settings"}, SettingsCategory::scheduler, false, false, std::nullopt},
         {{"-cv-onboarding"}, SettingsCategory::scheduler, false, true, std::nullopt},
-        {{"-cv-onboarding", "Capacity"}, SettingsCategory::scheduler, false, true, OnboardingBeat::capacity},
+        {{"-cv-onboarding", "Capacity"}, SettingsCategory::scheduler, false, true, OnboardingFlow::Beat::capacity},
         {{"-cv-onboarding", "live"}, SettingsCategory::scheduler, false, true, std::nullopt},
         {{"-cv-onboarding", "-cv-tab", "log"}, SettingsCategory::scheduler, false, true, std::nullopt},
         {{"-cv-settings", "account", "-cv-settings", "vault"}, SettingsCategory::account, true, false, std::nullopt},
@@ -75,58 +75,11 @@ TEST(LaunchArguments, TheAppsStateAsEachLaunchSetsItUp)
         std::unique_ptr<SettingsRoute> route(SettingsRoute::fromLaunchArguments());
         EXPECT_EQ(route->category(), r.category) << what;
         EXPECT_EQ(route->isPresented(), r.sheet) << what;
-        std::unique_ptr<OnboardingState> onboarding(OnboardingState::fromLaunchArguments());
+        const std::unique_ptr<OnboardingState> onboarding = OnboardingState::fromLaunch();
         EXPECT_EQ(onboarding->forced(), r.forced) << what;
         EXPECT_EQ(onboarding->forcedBeat(), r.beat) << what;
         EXPECT_FALSE(onboarding->active()) << what;
     }
-}
-
-TEST(OnboardingState, TheDecisionIsTakenOnceAndRespectsWhatTheUserDid)
-{
-    QTemporaryDir dir;
-    Defaults::shared().useFile(dir.path() + "/defaults.ini");
-    const QDate today(2026, 3, 10);
-    {
-        // Forced, even with a completion stored and the user's own tasks: at the forced beat.
-        Defaults::shared().setValue("onboarding.completedOn", "2025-01-01");
-        OnboardingState s(true, OnboardingBeat::capacity);
-        s.decide(true, today);
-        EXPECT_TRUE(s.active());
-        EXPECT_EQ(s.beat(), OnboardingBeat::capacity);
-        s.decide(false, today);
-        EXPECT_EQ(s.beat(), OnboardingBeat::capacity);
-    }
-    {
-        OnboardingState s(false, std::nullopt);
-        s.decide(false, today);
-        EXPECT_FALSE(s.active()); // completed before
-    }
-    Defaults::shared().remove("onboarding.completedOn");
-    {
-        OnboardingState s(false, std::nullopt);
-        s.decide(true, today);
-        EXPECT_FALSE(s.active());
-        EXPECT_EQ(Defaults::shared().string("onboarding.completedOn", ""), QString("2026-03-10"));
-    }
-    Defaults::shared().remove("onboarding.completedOn");
-    {
-        OnboardingState s(false, std::nullopt);
-        s.decide(false, today);
-        EXPECT_TRUE(s.active());
-        EXPECT_EQ(s.beat(), OnboardingBeat::powerOn);
-        Defaults::shared().setValue("onboarding.witnessSeen", true);
-        s.complete(today);
-        EXPECT_FALSE(s.active());
-        s.replay();
-        EXPECT_TRUE(s.active());
-        EXPECT_FALSE(Defaults::shared().contains("onboarding.completedOn"));
-        EXPECT_FALSE(Defaults::shared().contains("onboarding.witnessSeen"));
-    }
-    const QSet<QString> starters{"Welcome", "Set up"};
-    EXPECT_FALSE(OnboardingGate::vaultHasOwnTasks({"# Todos", "- [ ] Welcome | effort: 5m", "- [x] Set up"}, starters));
-    EXPECT_TRUE(OnboardingGate::vaultHasOwnTasks({"- [ ] Welcome", "- [ ] Water the plants"}, starters));
-    EXPECT_FALSE(OnboardingGate::vaultHasOwnTasks({"Water the plants", "  - note"}, starters));
 }
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/services/AccountsPort.h"
-#include "app/services/SettingsRoute.h"
+#include "ui/settings/SettingsRoute.h"
 #include "ui/kit/Animator.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #include "ui/shell/MainWindow.h"
 
-#include "app/services/OnboardingState.h"
-#include "app/services/SettingsRoute.h"
+#include "ui/onboarding/OnboardingState.h"
+#include "ui/settings/SettingsRoute.h"
 #include "store/ScheduleStore.h"
 #include "ui/art/LaunchSplash.h"
 #include "ui/art/Scenery.h"
@@ -219,8 +219,7 @@ void MainWindow::decideOnboarding()
     if (!m_appearedOnce || m_context.store.rawTodoLines().isEmpty())
         return;
     m_context.onboarding.decide(
-        OnboardingGate::vaultHasOwnTasks(m_context.store.rawTodoLines(), ScheduleStore::starterTitles()),
-        m_context.store.now().toLocalTime().date());
+        OnboardingGate::vaultHasOwnTasks(m_context.store.rawTodoLines(), ScheduleStore::starterTitles()));
 }
 
 void MainWindow::onboardingChanged()

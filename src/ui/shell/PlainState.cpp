@@ -3,8 +3,8 @@
 #include "app/services/AccountsPort.h"
 #include "app/services/CoworkersPort.h"
 #include "app/services/SyncPort.h"
-#include "app/services/OnboardingState.h"
-#include "app/services/SettingsRoute.h"
+#include "ui/onboarding/OnboardingState.h"
+#include "ui/settings/SettingsRoute.h"
 #include "records/DurationParser.h"
 #include "store/ScheduleStore.h"
 #include "ui/art/Daypart.h"
@@ -335,8 +335,8 @@ PlainSettingsSheet::PlainSettingsSheet(const ShellContext& context, QWidget* par
     row->setSpacing(20);
     auto* list = new QVBoxLayout();
     list->setSpacing(2);
-    for (SettingsCategory c : allSettingsCategories()) {
-        auto* r = new RailRow(title(c), categoryIcon(c), this);
+    for (SettingsCategory c : SettingsCategories::all()) {
+        auto* r = new RailRow(SettingsCategories::title(c), categoryIcon(c), this);
         r->setFixedWidth(180);
         connect(r, &QAbstractButton::clicked, this, [this, c] { m_context.settingsRoute.setCategory(c); });
         list->addWidget(r);
@@ -354,7 +354,7 @@ void PlainSettingsSheet::showCategory()
 {
     const SettingsCategory category = m_context.settingsRoute.category();
     for (qsizetype i = 0; i < m_rows.size(); ++i)
-        m_rows[i]->setSelected(allSettingsCategories().at(i) == category);
+        m_rows[i]->setSelected(SettingsCategories::all().at(i) == category);
     delete m_page->layout();
     for (QWidget* child : m_page->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         child->hide();
@@ -441,7 +441,7 @@ FirstRunWelcome::FirstRunWelcome(const ShellContext& context, QWidget* parent) :
     auto* begin = new CommitButton(QStringLiteral("Begin"), true, false, card);
     ShellContext ctx = context;
     connect(begin, &QAbstractButton::clicked, card, [ctx] {
-        ctx.onboarding.complete(ctx.store.now().toLocalTime().date());
+        ctx.onboarding.complete();
     });
     column->addWidget(begin);
     outer->addWidget(card, 0, Qt::AlignHCenter);

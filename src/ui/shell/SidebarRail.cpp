@@ -2,7 +2,7 @@
 
 #include "app/services/CoworkersPort.h"
 #include "app/services/SyncPort.h"
-#include "app/services/SettingsRoute.h"
+#include "ui/settings/SettingsRoute.h"
 #include "store/ScheduleStore.h"
 #include "ui/art/RailChrome.h"
 #include "ui/design/InkLabel.h"

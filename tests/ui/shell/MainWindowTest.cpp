@@ -107,7 +107,6 @@ TEST_F(MainWindowTest, AFirstRunGivesWayToTheWalkthrough)
     MainWindow& w = window();
     EXPECT_TRUE(w.splashing());
     EXPECT_TRUE(w.settingsShown());
-    ScheduleStore& store = shellStore();
     ASSERT_TRUE(waitFor([&] { return context().onboarding.active(); }));
     // The walkthrough replaces the workspace, closes the sheet and cuts the splash short.
     EXPECT_FALSE(w.workspaceShown());
@@ -115,7 +114,7 @@ TEST_F(MainWindowTest, AFirstRunGivesWayToTheWalkthrough)
     EXPECT_FALSE(w.settingsShown());
     EXPECT_FALSE(w.splashing());
     // Its way in finishes it for good.
-    context().onboarding.complete(store.now().date());
+    context().onboarding.complete();
     EXPECT_TRUE(w.workspaceShown());
     EXPECT_EQ(Defaults::shared().string(OnboardingState::completedOnKey, ""), QString("2026-03-10"));
 }

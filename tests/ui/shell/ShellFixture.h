@@ -2,8 +2,8 @@
 
 #include "app/services/AccountsPort.h"
 #include "app/services/CoworkersPort.h"
-#include "app/services/OnboardingState.h"
-#include "app/services/SettingsRoute.h"
+#include "ui/onboarding/OnboardingState.h"
+#include "ui/settings/SettingsRoute.h"
 #include "app/services/SyncPort.h"
 #include "app/services/UpdatesPort.h"
 #include "store/OpsFixture.h"
@@ -89,7 +89,7 @@ protected:
         if (!m_route)
             m_route = std::unique_ptr<SettingsRoute>(SettingsRoute::fromLaunchArguments());
         if (!m_onboarding)
-            m_onboarding = std::unique_ptr<OnboardingState>(OnboardingState::fromLaunchArguments());
+            m_onboarding = OnboardingState::fromLaunch();
         return ShellContext{shellStore(), accounts, coworkers, sync, updates, *m_route, *m_onboarding, {}};
     }
     // A main window, shown; owned by the fixture.
