@@ -223,12 +223,35 @@ void ProposalsView::refresh()
     const bool scrolling = n > 2;
     m_scroll->setVerticalScrollBarPolicy(scrolling ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     m_scroll->setAccessibleName(scrolling ? QStringLiteral("AI proposals") : QString());
-    if (scrolling) {
+    if (scrolling)
         m_scroll->setFixedHeight(kScrollHeight);
-    } else {
-        m_rows->adjustSize();
-        m_scroll->setFixedHeight(m_rows->sizeHint().height());
-    }
+    else
+        fitRows();
+}
+
+void ProposalsView::fitRows()
+{
+    if (scrolls())
+        return;
+    // Rows built while the card was hidden or not yet laid out have no width to wrap at, and
+    // their size hint can be empty: measure them for the width they are given once on screen.
+    const int width = m_scroll->viewport()->width() > 0 ? m_scroll->viewport()->width() : m_rows->width();
+    const int height = m_rowLayout->hasHeightForWidth() && width > 0 ? m_rowLayout->totalHeightForWidth(width)
+                                                                        : m_rowLayout->totalSizeHint().height();
+    if (height > 0 && m_scroll->height() != height)
+        m_scroll->setFixedHeight(height);
+}
+
+void ProposalsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitRows();
+}
+
+void ProposalsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    fitRows();
 }
 
 QList<TechButton*> ProposalsView::buttons() const

@@ -36,8 +36,14 @@ public:
     static QString removalQuestion(const TodoItem& task);
     static QString attributionOf(const QList<TodoItem>& proposals, const QList<TodoItem>& removals);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh();
+    // Fewer rows than scroll stand at their own height for the width the card has now.
+    void fitRows();
     QList<TodoItem> proposalList() const;
     QList<TodoItem> removalList() const;
     QWidget* row(const TodoItem& task, bool removal, QWidget* parent);
