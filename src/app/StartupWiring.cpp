@@ -49,7 +49,11 @@ void StartupWiring::labelAppeared()
         DeskPort& reminders = m_services.reminders();
         reminders.configure(store, accounts);
         reminders.start();
-        store.recompute();
+        // The reminders desk is handed the plan the store has already read; a started store
+        // made its first read pass before the seed let this run, and a second one would only
+        // rebuild every screen with the same tasks while the first frame waits.
+        if (!store.started())
+            store.recompute();
     });
     if (DebugLaunch::isPresent(QStringLiteral("-cv-window"))) {
         QTimer::singleShot(m_timings.windowDelayMs, this, [this] {

@@ -40,8 +40,9 @@ public:
     explicit StartupWiring(AppServices services, QObject* parent = nullptr);
     StartupWiring(AppServices services, Timings timings, QObject* parent = nullptr);
 
-    // The tray label appeared: after the seed, configure and start the calls and reminders desks
-    // and run a read pass; with "-cv-window", open the main window 0.4 s later.
+    // The tray label appeared: after the seed, configure and start the calls and reminders desks,
+    // then run a read pass unless the store, started, has made its own; with "-cv-window", open
+    // the main window 0.4 s later.
     void labelAppeared();
     // The panel's content appeared: after the seed, wire sync.
     void panelAppeared();

@@ -40,18 +40,27 @@ protected:
 
 } // namespace
 
-TEST_F(StartupWiringTest, TheLabelStartsTheDesksAfterTheSeedAndReadsTheVaultAgain)
+TEST_F(StartupWiringTest, TheLabelStartsTheDesksAfterTheStoresFirstReadWithoutReadingTwice)
 {
     app->store().start();
     wiring->labelAppeared();
-    ASSERT_TRUE(waitFor([&] { return journal.count("store.readPass") == 2; }));
+    ASSERT_TRUE(waitFor([&] { return journal.count("reminders.start") == 1; }));
+    spin(50);
     EXPECT_EQ(journal.entries, (QStringList{"store.agents", "store.readPass", "calls.configure", "calls.start",
-                                            "reminders.configure", "reminders.start", "store.readPass"}));
+                                            "reminders.configure", "reminders.start"}));
     // Nothing is wired for sync until the panel or a main window appears.
     spin(100);
     EXPECT_FALSE(wiring->wired());
     EXPECT_EQ(journal.count("sync.configure"), 0);
     EXPECT_EQ(journal.count("open main window"), 0);
+}
+
+TEST_F(StartupWiringTest, AStoreNotStartedIsReadOnceTheDesksAreUp)
+{
+    wiring->labelAppeared();
+    ASSERT_TRUE(waitFor([&] { return journal.count("store.readPass") == 1; }));
+    EXPECT_EQ(journal.entries, (QStringList{"calls.configure", "calls.start", "reminders.configure",
+                                            "reminders.start", "store.readPass"}));
 }
 
 TEST_F(StartupWiringTest, TheMainWindowWiresSyncOnceAndChecksForUpdatesWhileItLives)
