@@ -1,5 +1,8 @@
 #include "ui/day/ProposalsView.h"
 
+#include <QTimer>
+#include <algorithm>
+
 #include "store/ScheduleStore.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Indicators.h"
@@ -236,8 +239,9 @@ void ProposalsView::fitRows()
     // Rows built while the card was hidden or not yet laid out have no width to wrap at, and
     // their size hint can be empty: measure them for the width they are given once on screen.
     const int width = m_scroll->viewport()->width() > 0 ? m_scroll->viewport()->width() : m_rows->width();
-    const int height = m_rowLayout->hasHeightForWidth() && width > 0 ? m_rowLayout->totalHeightForWidth(width)
-                                                                        : m_rowLayout->totalSizeHint().height();
+    int height = m_rowLayout->totalSizeHint().height();
+    if (m_rowLayout->hasHeightForWidth() && width > 0)
+        height = std::max(height, m_rowLayout->totalHeightForWidth(width));
     if (height > 0 && m_scroll->height() != height)
         m_scroll->setFixedHeight(height);
 }
@@ -245,13 +249,14 @@ void ProposalsView::fitRows()
 void ProposalsView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    fitRows();
+    // After the children have taken their new widths.
+    QTimer::singleShot(0, this, &ProposalsView::fitRows);
 }
 
 void ProposalsView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    fitRows();
+    QTimer::singleShot(0, this, &ProposalsView::fitRows);
 }
 
 QList<TechButton*> ProposalsView::buttons() const
