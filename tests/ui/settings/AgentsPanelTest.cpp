@@ -40,7 +40,7 @@ TEST(AgentsPanelLines, ThePhoneLineForEachAnswer)
 // Only a command out of everyone else's reach may be written into agents' configuration.
 TEST(AgentsPanelLines, TheCommandWrittenForAgentsIsAbsoluteAndPrivate)
 {
-    QTemporaryDir scratch(QStringLiteral(CORVANTIS_SETTINGS_SCRATCH) + "/cmd-XXXXXX");
+    QTemporaryDir scratch(privateScratchRoot() + "/cmd-XXXXXX");
     const QString own = scratch.path() + "/bin/CorvantisMCP";
     ASSERT_TRUE(writeFile(own, "#!/bin/sh\n"));
     EXPECT_TRUE(isSafeAgentCommand(own));

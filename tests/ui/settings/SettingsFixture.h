@@ -16,6 +16,8 @@
 #include "util/Clock.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSettings>
@@ -24,8 +26,34 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace corvantis::test {
+
+// Where a test puts a program agents may be pointed at: the build folder, unless the checkout
+// lies in a shared temporary folder, where the app writes no command for agents at all; then a
+// private folder in the person's cache.
+inline QString privateScratchRoot()
+{
+    const auto underTemporary = [](const QString& path) {
+        const QString temp = QDir(QDir::tempPath()).canonicalPath();
+        for (const QString& t : {QStringLiteral("/tmp"), QStringLiteral("/var/tmp"), QStringLiteral("/dev/shm"), temp}) {
+            if (!t.isEmpty() && (path == t || path.startsWith(t + u'/')))
+                return true;
+        }
+        return false;
+    };
+    const QString build = QDir(QStringLiteral(CORVANTIS_SETTINGS_SCRATCH)).canonicalPath();
+    if (!underTemporary(build))
+        return build;
+    // The account's own home, whatever HOME a test has set.
+    const passwd* account = getpwuid(getuid());
+    const QString cache = QString::fromLocal8Bit(account ? account->pw_dir : "") + QStringLiteral("/.cache/corvantis-test-scratch");
+    QDir().mkpath(cache);
+    QFile::setPermissions(cache, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QDir(cache).canonicalPath();
+}
 
 inline bool settle(const std::function<bool()>& done, int ms = 5000)
 {
@@ -172,7 +200,7 @@ protected:
     }
 
     QTemporaryDir home;
-    QTemporaryDir installDir{QStringLiteral(CORVANTIS_SETTINGS_SCRATCH) + "/install-XXXXXX"};
+    QTemporaryDir installDir{privateScratchRoot() + "/install-XXXXXX"};
     QString command;
     FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(9, 30))};
     StoreNeighbours neighbours;
