@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <sys/stat.h>
 
@@ -97,12 +98,19 @@ TEST_F(NonRegularDocumentsTest, APipeInPlaceOfADocumentIsAnsweredLikeAFolder)
 {
     for (const char* name : {"todos.md", "done.md", "memory.md", "learned.md", "ideas.md", "briefing.md"}) {
         SCOPED_TRACE(name);
+        // The two runs read the wall clock; a minute may turn between them.
+        const auto withoutClock = [](QList<QString> replies) {
+            static const QRegularExpression clock(QStringLiteral("\\b\\d\\d:\\d\\d\\b"));
+            for (QString& r : replies)
+                r.replace(clock, QStringLiteral("hh:mm"));
+            return replies;
+        };
         seed(name, false);
-        const QList<QString> folderReplies = run({}, requests());
+        const QList<QString> folderReplies = withoutClock(run({}, requests()));
         ASSERT_EQ(folderReplies.size(), 16);
 
         seed(name, true);
-        EXPECT_EQ(run({}, requests()), folderReplies);
+        EXPECT_EQ(withoutClock(run({}, requests())), folderReplies);
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(vault(name)).constData(), &st), 0);
         EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the pipe is left where it was";
