@@ -73,9 +73,9 @@ void SystemTimeEvents::armClock()
     }
     // A timer far ahead on the real-time clock that the kernel cancels whenever the clock is
     // set: the cancellation is the report.
-    itimerspec spec{};
-    spec.it_value.tv_sec = std::time(nullptr) + 10L * 365 * 24 * 3600;
-    if (::timerfd_settime(m_clockFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0) {
+    itimerspec farAhead{};
+    farAhead.it_value.tv_sec = std::time(nullptr) + 10L * 365 * 24 * 3600;
+    if (::timerfd_settime(m_clockFd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &farAhead, nullptr) != 0) {
         m_clockNotifier.reset();
         ::close(m_clockFd);
         m_clockFd = -1;

@@ -106,11 +106,11 @@ TEST_F(DayCardsTest, NowCardReadouts)
     EXPECT_EQ(now->rightText(), "1 of 1 done");
 
     put("memory.md", "## Settings\ndaily_capacity: 4h\n");
-    put("todos.md", "- [ ] Write the spec | project: Work | effort: 1h 30m\n  * [ ] intro\n  * [x] scope\n"
+    put("todos.md", "- [ ] Write the proposal | project: Work | effort: 1h 30m\n  * [ ] intro\n  * [x] scope\n"
                     "  ask Sam first\n- [ ] Zero | effort: 0m\n");
     put("done.md", "");
     store().recompute();
-    EXPECT_EQ(now->upNextTitle(), "Write the spec");
+    EXPECT_EQ(now->upNextTitle(), "Write the proposal");
     EXPECT_EQ(now->upNextChips(), (QStringList{"Work", "1h 30m", NoteCountTag::spoken(1)}));
     EXPECT_DOUBLE_EQ(now->gaugeProgress(), 90.0 / 240.0);
     EXPECT_EQ(now->leftText(), "1h 30m left of 4h");
