@@ -18,6 +18,7 @@
 #include "ui/task/VaultNoticeView.h"
 #include "ui/today/AddTaskView.h"
 #include "ui/today/FaultPanel.h"
+#include "ui/today/StorePalette.h"
 #include "util/Clock.h"
 
 #include <QBoxLayout>
@@ -70,7 +71,7 @@ ScheduleView::ScheduleView(ScheduleStore& store, std::function<void()> openMainW
     installTaskAccessibility();
     setFixedSize(panelWidth, panelHeight);
     Surface::apply(this, SurfaceRole::page);
-    refreshPalette();
+    StorePalette::apply(this, store);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -102,8 +103,7 @@ ScheduleView::ScheduleView(ScheduleStore& store, std::function<void()> openMainW
     connect(&store, &ScheduleStore::errorMessageChanged, this, &ScheduleView::refreshFault);
     connect(&store, &ScheduleStore::doneLogChanged, this, &ScheduleView::refreshBar);
     connect(&store, &ScheduleStore::lastGoAroundChanged, this, &ScheduleView::summaryChanged);
-    for (auto signal : {&ScheduleStore::contextChanged, &ScheduleStore::queueChanged, &ScheduleStore::proposalsChanged})
-        connect(&store, signal, this, &ScheduleView::refreshPalette);
+    StorePalette::follow(this, store);
     refreshFault();
     refreshBar();
 }
@@ -293,15 +293,6 @@ void ScheduleView::summaryChanged()
         m_summaryWait.stop();
 }
 
-void ScheduleView::refreshPalette()
-{
-    QStringList names;
-    for (const ProjectInfo& p : m_store.context().projects)
-        names << p.name;
-    const ProjectPalette palette = ProjectPalette::of(names, m_store.queue(), m_store.proposals());
-    if (palette != ProjectPalette::of(this))
-        ProjectPalette::put(this, palette);
-}
 
 PostflightView* ScheduleView::closeOutSheet() const
 {

@@ -72,7 +72,6 @@ private:
     QWidget* buildBottomBar();
     void refreshFault();
     void refreshBar();
-    void refreshPalette();
     void summaryChanged();
 
     ScheduleStore& m_store;

@@ -20,6 +20,7 @@
 #include "ui/today/FaultPanel.h"
 #include "ui/today/ProjectFilter.h"
 #include "ui/today/StaleSweepView.h"
+#include "ui/today/StorePalette.h"
 #include "ui/today/TodayHeader.h"
 
 #include <QBoxLayout>
@@ -98,7 +99,7 @@ TodayView::TodayView(ScheduleStore& store, const TaskServices& services, std::op
     setObjectName(QStringLiteral("todayView"));
     installTaskAccessibility();
     TaskServices::put(this, services);
-    refreshPalette();
+    StorePalette::apply(this, store);
     m_postflight = DebugLaunch::isPresent(QStringLiteral("-cv-postflight"));
 
     auto* column = new QVBoxLayout(this);
@@ -130,8 +131,7 @@ TodayView::TodayView(ScheduleStore& store, const TaskServices& services, std::op
     connect(&store, &ScheduleStore::lastGoAroundChanged, this, &TodayView::goAroundChanged);
     connect(&store, &ScheduleStore::doneLogChanged, this, &TodayView::refreshBottomBar);
     connect(&store, &ScheduleStore::nowChanged, this, &TodayView::refreshBottomBar);
-    for (auto signal : {&ScheduleStore::queueChanged, &ScheduleStore::contextChanged, &ScheduleStore::proposalsChanged})
-        connect(&store, signal, this, &TodayView::refreshPalette);
+    StorePalette::follow(this, store);
     refreshFault();
     refreshBottomBar();
 }
@@ -250,15 +250,6 @@ QWidget* TodayView::buildBottomBar()
     return holder;
 }
 
-void TodayView::refreshPalette()
-{
-    QStringList names;
-    for (const ProjectInfo& p : m_store.context().projects)
-        names << p.name;
-    const ProjectPalette palette = ProjectPalette::of(names, m_store.queue(), m_store.proposals());
-    if (palette != ProjectPalette::of(this))
-        ProjectPalette::put(this, palette);
-}
 
 bool TodayView::showsFault() const
 {

@@ -82,7 +82,6 @@ private:
     QWidget* buildDeck();
     QWidget* buildBottomBar();
     void refreshFault();
-    void refreshPalette();
     void refreshBottomBar();
     void refreshBoardHeight();
     void goAroundChanged();
