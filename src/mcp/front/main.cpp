@@ -32,7 +32,7 @@ int runServerModule(const CommandLine& line, const CorvantisMcpHandover* handove
     std::snprintf(path, sizeof path, "%.*s/%s", static_cast<int>(folder), exe, CORVANTIS_MCP_SERVER_MODULE);
     std::free(resolved);
 
-    void* module = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    void* module = ::dlopen(path, RTLD_LAZY | RTLD_LOCAL);
     const auto entry = module ? reinterpret_cast<CorvantisMcpMain>(::dlsym(module, CORVANTIS_MCP_MAIN_SYMBOL)) : nullptr;
     if (!entry) {
         std::fprintf(stderr, "CorvantisMCP: cannot load the server module: %s\n", ::dlerror());
