@@ -2,37 +2,19 @@
 
 #include "mcp/JsonRpc.h"
 #include "mcp/RequestLines.h"
+#include "util/FdIo.h"
 
 #include <cerrno>
 #include <unistd.h>
 
 namespace corvantis::mcp {
-namespace {
-
-void writeWhole(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        p += n;
-        left -= n;
-    }
-}
-
-} // namespace
 
 int serveHandedOver(int in, int out, const CorvantisMcpHandover& handover)
 {
     bool replaying = true;
     JsonRpc rpc([out, &replaying](const QByteArray& line) {
         if (!replaying)
-            writeWhole(out, line);
+            FdIo::writeAll(out, line.constData(), static_cast<std::size_t>(line.size()));
     });
     RequestLines lines;
     const auto handle = [&rpc](QByteArrayView line) { rpc.handleLine(line); };

@@ -1,6 +1,7 @@
 #include "mcp/front/Front.h"
 
 #include "mcp/front/FrontReplies.h"
+#include "util/FdIo.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -11,25 +12,12 @@
 namespace corvantis::mcp::front {
 namespace {
 
-void writeAll(int fd, const char* p, std::size_t left)
-{
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return; // the server, too, goes on reading when its reader has gone
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
 template <std::size_t H, std::size_t T, std::size_t N>
 void writeFramed(int out, const LineClass& line, const char (&head)[H], const char (&tail)[T], const char (&noId)[N])
 {
     if (!line.hasId) {
-        writeAll(out, noId, N - 1);
+        // A reader that has gone is no reason to stop: the server, too, goes on reading.
+        FdIo::writeAll(out, noId, N - 1);
         return;
     }
     // One write per reply, as the server writes it, so a reader never sees half a line first.
@@ -40,7 +28,7 @@ void writeFramed(int out, const LineClass& line, const char (&head)[H], const ch
     std::memcpy(bytes, head, H - 1);
     std::memcpy(bytes + H - 1, line.id.data(), line.id.size());
     std::memcpy(bytes + H - 1 + line.id.size(), tail, T - 1);
-    writeAll(out, bytes, size);
+    FdIo::writeAll(out, bytes, size);
     std::free(bytes);
 }
 
