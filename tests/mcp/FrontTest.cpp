@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -105,11 +106,19 @@ TEST_F(FrontTest, AnswersInitializeAndToolsListWithTheServersOwnBytes)
         {"", LineKind::silent},
         {" \t ", LineKind::silent},
     };
-    for (const AnsweredCase& c : cases) {
-        const QByteArray line(c.line);
+    std::vector<std::pair<QByteArray, LineKind>> lines;
+    for (const AnsweredCase& c : cases)
+        lines.emplace_back(c.line, c.kind);
+    // Every printable character the front copies back unescaped, in one string id.
+    QByteArray printable;
+    for (char c = 0x20; c < 0x7f; ++c)
+        if (c != '"' && c != '\\')
+            printable += c;
+    lines.emplace_back(R"({"id":")" + printable + R"(","method":"tools/list"})", LineKind::toolsList);
+    for (const auto& [line, kind] : lines) {
         const front::LineClass got = classified(line);
-        EXPECT_EQ(kindName(got.kind), std::string(kindName(c.kind))) << c.line;
-        EXPECT_EQ(frontReply(got), serverReply(line)) << c.line;
+        EXPECT_EQ(kindName(got.kind), std::string(kindName(kind))) << line.constData();
+        EXPECT_EQ(frontReply(got), serverReply(line)) << line.constData();
     }
 }
 
