@@ -26,6 +26,7 @@
 #include "ui/today/TodayView.h"
 
 #include <QSettings>
+#include <memory>
 
 namespace corvantis {
 
@@ -97,15 +98,19 @@ void registerAppScreens(CorvantisApp& app, QSettings& settings)
         return screen;
     });
 
-    // Settings read the engine's status through a board the app keeps current.
+    // Settings read the engine's status through a board the app keeps current from the first
+    // time settings are built: asking for the engine here would make every service before the
+    // first window.
     auto* syncBoard = new SyncStatusBoard(&app);
-    if (SyncEngine* engine = backendsOf(app).sync) {
-        syncBoard->set(syncStatusOf(*engine));
-        QObject::connect(engine, &SyncEngine::statusChanged, syncBoard,
-                         [syncBoard, engine] { syncBoard->set(syncStatusOf(*engine)); });
-    }
-    ShellScreens::setSettings([&app, &settings, syncBoard](const ShellContext& c, QWidget* parent) -> QWidget* {
+    auto boardFollows = std::make_shared<bool>(false);
+    ShellScreens::setSettings([&app, &settings, syncBoard, boardFollows](const ShellContext& c, QWidget* parent) -> QWidget* {
         const DesktopBackends backends = backendsOf(app);
+        if (SyncEngine* engine = backends.sync; engine && !*boardFollows) {
+            *boardFollows = true;
+            syncBoard->set(syncStatusOf(*engine));
+            QObject::connect(engine, &SyncEngine::statusChanged, syncBoard,
+                             [syncBoard, engine] { syncBoard->set(syncStatusOf(*engine)); });
+        }
         SettingsServices services;
         services.store = &c.store;
         services.settings = &settings;

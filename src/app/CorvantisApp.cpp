@@ -219,7 +219,12 @@ MainWindow* CorvantisApp::createMainWindow()
     auto* window = new MainWindow(context());
     connect(window, &MainWindow::appeared, this, [this, window] {
         installOpener();
-        m_wiring->mainWindowAppeared(window);
+        // What the window starts (sync, co-workers, the update check) waits for its first frame.
+        if (window->firstFrameDone())
+            m_wiring->mainWindowAppeared(window);
+        else
+            connect(window, &MainWindow::firstFrameShown, this, [this, window] { m_wiring->mainWindowAppeared(window); },
+                    Qt::SingleShotConnection);
     });
     connect(window, &MainWindow::previewRequested, this, [this] {
         if (m_preview)

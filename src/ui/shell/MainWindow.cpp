@@ -389,13 +389,17 @@ void MainWindow::afterFirstFrame()
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() && !m_firstFrame) {
-        // The frame is drawn while the expose event is handled; start once it has been.
+        // The frame is drawn and flushed while the expose event is handled, after this filter.
+        // Queued twice: the first call runs once that is done, the second after whatever the
+        // frame's painting queued, so nothing of the start holds back the frame or its sequels.
         QTimer::singleShot(0, this, [this] {
-            if (m_firstFrame)
-                return;
-            m_firstFrame = true;
-            m_context.store.start();
-            emit firstFrameShown();
+            QTimer::singleShot(0, this, [this] {
+                if (m_firstFrame)
+                    return;
+                m_firstFrame = true;
+                m_context.store.start();
+                emit firstFrameShown();
+            });
         });
     }
     return QWidget::eventFilter(watched, event);
