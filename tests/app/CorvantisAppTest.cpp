@@ -167,6 +167,21 @@ TEST_F(CorvantisAppTest, SettingsFromTheTrayOpensTheWindowFirst)
     EXPECT_EQ(app->hud()->sidebarAction()->text(), QString("Show Sidebar"));
 }
 
+TEST_F(CorvantisAppTest, TheFirstWindowMakesOnlyTheServicesItShows)
+{
+    QTemporaryDir settingsDir;
+    QSettings settings(settingsDir.filePath("corvantis.conf"), QSettings::IniFormat);
+    app = std::make_unique<CorvantisApp>(factories());
+    registerAppScreens(*app, settings);
+    EXPECT_EQ(app->built(), QStringList{});
+    app->launch({});
+    ASSERT_EQ(mainWindows().size(), 1);
+    // The desks ring nothing the window shows: they wait for the label's start after the frame.
+    EXPECT_FALSE(app->built().contains("calls"));
+    EXPECT_FALSE(app->built().contains("reminders"));
+    ASSERT_TRUE(waitFor([&] { return journal.count("calls.start") == 1 && journal.count("reminders.start") == 1; }));
+}
+
 TEST_F(CorvantisAppTest, TheScreensThatLandedFillTheirTabsAndTheRestShowThePlainState)
 {
     QTemporaryDir settingsDir;
