@@ -3,6 +3,7 @@
 #include "ui/onboarding/OnboardingState.h"
 #include "ui/settings/SettingsRoute.h"
 #include "store/ScheduleStore.h"
+#include "ui/art/AppIcon.h"
 #include "ui/art/LaunchSplash.h"
 #include "ui/art/Scenery.h"
 #include "ui/controls/Fields.h"
@@ -82,7 +83,7 @@ MainWindow::MainWindow(const ShellContext& context, QWidget* parent)
 {
     setObjectName(QStringLiteral("%1-%2").arg(QLatin1String(idPrefix)).arg(++windowSerial()));
     setWindowTitle(QStringLiteral("Corvantis"));
-    setWindowIcon(QIcon(QStringLiteral(":/corvantis/art/corvantis.png")));
+    setWindowIcon(AppIcon::icon());
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(980, 600);
     resize(980, 600);
