@@ -2,7 +2,9 @@
 
 #include <QImageReader>
 #include <QPixmap>
+#include <QThreadPool>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -34,10 +36,13 @@ void AppIcon::preload()
     std::lock_guard guard(p.lock);
     if (p.image)
         return;
-    p.image = std::async(std::launch::async, [] {
+    auto promise = std::make_shared<std::promise<QImage>>();
+    p.image = promise->get_future();
+    // On the shared pool, which the application waits for when it ends.
+    QThreadPool::globalInstance()->start([promise] {
         QImage image = QImageReader(resourcePath()).read();
         // The format a pixmap keeps a picture with alpha in, so taking it over converts nothing.
-        return image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        promise->set_value(image.isNull() ? image : image.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     });
 }
 

@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 #include <thread>
 
 namespace corvantis {
@@ -215,8 +216,9 @@ void SceneryBackdrop::drawAhead()
     const QRectF area(rect());
     auto promise = std::make_shared<std::promise<QImage>>();
     m_ahead = Ahead{m_key, size(), dpr, dark, promise->get_future().share()};
-    // Detached: a backdrop gone before its first paint leaves the thread to finish alone.
-    std::thread([promise, pixels, format, dpr, area, style = style, scenery = scenery, dark] {
+    // On the shared pool, which the application waits for when it ends: a backdrop gone before
+    // its first paint leaves the drawing to finish alone, never to outlive the painting system.
+    QThreadPool::globalInstance()->start([promise, pixels, format, dpr, area, style = style, scenery = scenery, dark] {
         QImage picture(pixels, format);
         picture.setDevicePixelRatio(dpr);
         {
@@ -224,7 +226,7 @@ void SceneryBackdrop::drawAhead()
             paintPicture(p, area, style, scenery, dark);
         }
         promise->set_value(std::move(picture));
-    }).detach();
+    });
 }
 
 void SceneryBackdrop::refreshKey(bool animate)
