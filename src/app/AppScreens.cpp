@@ -1,5 +1,6 @@
 #include "app/AppScreens.h"
 
+#include "app/AccountServicePort.h"
 #include "app/CollabServicePort.h"
 #include "app/CorvantisApp.h"
 #include "app/DesktopServices.h"
@@ -26,6 +27,7 @@
 #include "ui/today/TodayView.h"
 
 #include <QSettings>
+#include <memory>
 
 namespace corvantis {
 
@@ -55,12 +57,24 @@ SyncStatus syncStatusOf(const SyncEngine& engine)
     return status;
 }
 
+// One service's real backend, making that service alone: a screen of the first window that
+// asked for all of them would make the desks, sync and the update checker before its frame.
+CollabServicePort* coworkersOf(CorvantisApp& app)
+{
+    return qobject_cast<CollabServicePort*>(&app.coworkers());
+}
+
+AccountServicePort* accountsOf(CorvantisApp& app)
+{
+    return qobject_cast<AccountServicePort*>(&app.accounts());
+}
+
 } // namespace
 
 // A screen registers with the factory of its place; the factory gets the window's context
 // (store, account, co-workers, sync, updates, settings route, onboarding, the window opener)
 // and the parent, and returns the screen. Screens that need a real service rather than its
-// port read it from backendsOf(app), which is null under a stand-in; a place with nothing
+// port read it through the app (null under a stand-in); a place with nothing
 // registered shows the store's plain state.
 void registerAppScreens(CorvantisApp& app, QSettings& settings)
 {
@@ -69,7 +83,7 @@ void registerAppScreens(CorvantisApp& app, QSettings& settings)
     ShellScreens::setTab(SidebarTab::today, [&app](const ShellContext& c, QWidget* parent) -> QWidget* {
         // The cards hand tasks to co-workers through the hand-off service when it runs; the
         // attachments are the user's own vault's.
-        CollabServicePort* coworkers = backendsOf(app).coworkers;
+        CollabServicePort* coworkers = coworkersOf(app);
         return new TodayView(c.store, TaskServices{coworkers ? &coworkers->cardHandoff() : nullptr, QString()},
                              std::nullopt, parent);
     });
@@ -83,11 +97,12 @@ void registerAppScreens(CorvantisApp& app, QSettings& settings)
 
     ShellScreens::setTab(SidebarTab::flightLog, [&app](const ShellContext& c, QWidget* parent) -> QWidget* {
         // The year grid offers GitHub's contributions when the account service is the real one.
-        return new FlightLogView(c.store, backendsOf(app).github, parent);
+        AccountServicePort* accounts = accountsOf(app);
+        return new FlightLogView(c.store, accounts ? &accounts->github() : nullptr, parent);
     });
 
     ShellScreens::setTab(SidebarTab::tandemo, [&app](const ShellContext& c, QWidget* parent) -> QWidget* {
-        CollabServicePort* coworkers = backendsOf(app).coworkers;
+        CollabServicePort* coworkers = coworkersOf(app);
         if (!coworkers)
             return new PlainStateScreen(SidebarTab::tandemo, c, parent);
         auto* screen = new CoworkerScreen(c.store, coworkers->service(), parent);
@@ -97,15 +112,19 @@ void registerAppScreens(CorvantisApp& app, QSettings& settings)
         return screen;
     });
 
-    // Settings read the engine's status through a board the app keeps current.
+    // Settings read the engine's status through a board the app keeps current from the first
+    // time settings are built: asking for the engine here would make every service before the
+    // first window.
     auto* syncBoard = new SyncStatusBoard(&app);
-    if (SyncEngine* engine = backendsOf(app).sync) {
-        syncBoard->set(syncStatusOf(*engine));
-        QObject::connect(engine, &SyncEngine::statusChanged, syncBoard,
-                         [syncBoard, engine] { syncBoard->set(syncStatusOf(*engine)); });
-    }
-    ShellScreens::setSettings([&app, &settings, syncBoard](const ShellContext& c, QWidget* parent) -> QWidget* {
+    auto boardFollows = std::make_shared<bool>(false);
+    ShellScreens::setSettings([&app, &settings, syncBoard, boardFollows](const ShellContext& c, QWidget* parent) -> QWidget* {
         const DesktopBackends backends = backendsOf(app);
+        if (SyncEngine* engine = backends.sync; engine && !*boardFollows) {
+            *boardFollows = true;
+            syncBoard->set(syncStatusOf(*engine));
+            QObject::connect(engine, &SyncEngine::statusChanged, syncBoard,
+                             [syncBoard, engine] { syncBoard->set(syncStatusOf(*engine)); });
+        }
         SettingsServices services;
         services.store = &c.store;
         services.settings = &settings;
@@ -123,7 +142,8 @@ void registerAppScreens(CorvantisApp& app, QSettings& settings)
         OnboardingServices services;
         services.store = &c.store;
         services.state = &c.onboarding;
-        services.account = backendsOf(app).account;
+        AccountServicePort* accounts = accountsOf(app);
+        services.account = accounts ? &accounts->service() : nullptr;
         services.settings = &settings;
         return new OnboardingView(services, parent);
     });

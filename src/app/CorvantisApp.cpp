@@ -2,6 +2,7 @@
 
 #include "app/WindowOpener.h"
 #include "platform/shell/GlobalHotKeys.h"
+#include "ui/art/AppIcon.h"
 #include "ui/art/LaunchSplash.h"
 #include "ui/art/Scenery.h"
 #include "ui/design/AppStyle.h"
@@ -154,6 +155,7 @@ void CorvantisApp::launch(const QStringList& arguments)
 {
     // The pictures the first window shows are decoded on other threads meanwhile.
     SceneryImage::preload(sceneryAt(Clock::current().now(), ColorScheme::shared().isDark()));
+    AppIcon::preload();
     if (!LaunchGate::played() && !DebugLaunch::isPresent(QStringLiteral("-cv-shot")))
         LaunchFrames::preload();
     // The tray label comes first, then the main window. The work the label starts (the store,
@@ -219,7 +221,12 @@ MainWindow* CorvantisApp::createMainWindow()
     auto* window = new MainWindow(context());
     connect(window, &MainWindow::appeared, this, [this, window] {
         installOpener();
-        m_wiring->mainWindowAppeared(window);
+        // What the window starts (sync, co-workers, the update check) waits for its first frame.
+        if (window->firstFrameDone())
+            m_wiring->mainWindowAppeared(window);
+        else
+            connect(window, &MainWindow::firstFrameShown, this, [this, window] { m_wiring->mainWindowAppeared(window); },
+                    Qt::SingleShotConnection);
     });
     connect(window, &MainWindow::previewRequested, this, [this] {
         if (m_preview)

@@ -86,6 +86,32 @@ TEST_F(CorvantisAppTest, LaunchShowsTheLabelThenOneMainWindowAndWiresEverythingO
     EXPECT_EQ(mainWindows().size(), 1);
 }
 
+TEST_F(CorvantisAppTest, WhatTheWindowStartsWaitsForItsFirstFrame)
+{
+    app = std::make_unique<CorvantisApp>(factories());
+    // A vault seeded before the window appears would let its wiring run at once, while the
+    // window is being shown.
+    app->store().seedIfNeeded();
+    ASSERT_TRUE(waitFor([&] { return app->store().seeded(); }));
+    app->launch({});
+    ASSERT_EQ(mainWindows().size(), 1);
+    auto* main = qobject_cast<MainWindow*>(mainWindows().first());
+    ASSERT_TRUE(main);
+    for (const char* later : {"updates.start", "sync.configure", "coworkers.configure", "coworkers.kick"})
+        EXPECT_EQ(journal.count(later), 0) << later;
+    ASSERT_TRUE(waitFor([&] { return journal.count("updates.start") == 1; }));
+    EXPECT_TRUE(main->firstFrameDone());
+    // The store starts with the first frame, and the seeded store registers the agents then.
+    const qsizetype frame = journal.entries.indexOf("store.agents");
+    ASSERT_GE(frame, 0);
+    for (const char* later : {"updates.start", "sync.configure", "coworkers.kick"})
+        EXPECT_LT(frame, journal.entries.indexOf(later)) << later;
+    // Shown again, the window's wiring returns at once.
+    main->hide();
+    main->show();
+    EXPECT_EQ(journal.count("updates.start"), 2);
+}
+
 TEST_F(CorvantisAppTest, ClosingTheWindowKeepsTheAppAndTheOpenerMakesANewOne)
 {
     app = std::make_unique<CorvantisApp>(factories());
@@ -139,6 +165,21 @@ TEST_F(CorvantisAppTest, SettingsFromTheTrayOpensTheWindowFirst)
     app->hud()->sidebarAction()->trigger();
     EXPECT_TRUE(Defaults::shared().boolean("railHidden", false));
     EXPECT_EQ(app->hud()->sidebarAction()->text(), QString("Show Sidebar"));
+}
+
+TEST_F(CorvantisAppTest, TheFirstWindowMakesOnlyTheServicesItShows)
+{
+    QTemporaryDir settingsDir;
+    QSettings settings(settingsDir.filePath("corvantis.conf"), QSettings::IniFormat);
+    app = std::make_unique<CorvantisApp>(factories());
+    registerAppScreens(*app, settings);
+    EXPECT_EQ(app->built(), QStringList{});
+    app->launch({});
+    ASSERT_EQ(mainWindows().size(), 1);
+    // The desks ring nothing the window shows: they wait for the label's start after the frame.
+    EXPECT_FALSE(app->built().contains("calls"));
+    EXPECT_FALSE(app->built().contains("reminders"));
+    ASSERT_TRUE(waitFor([&] { return journal.count("calls.start") == 1 && journal.count("reminders.start") == 1; }));
 }
 
 TEST_F(CorvantisAppTest, TheScreensThatLandedFillTheirTabsAndTheRestShowThePlainState)

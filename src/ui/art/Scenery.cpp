@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 #include <thread>
 
 namespace corvantis {
@@ -188,7 +189,44 @@ bool SceneryBackdrop::event(QEvent* event)
     // Placed into a window: take up that window's style and appearance without a fade.
     if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
         refreshKey(false);
+    if (event->type() == QEvent::Show)
+        drawAhead();
     return QWidget::event(event);
+}
+
+void SceneryBackdrop::drawAhead()
+{
+    // Scaling the photo to the window is the costliest part of a window's first frame. Between
+    // being shown and that frame the window still gets its native counterpart and waits for the
+    // display, so the picture is drawn meanwhile on another thread, into an image of the very
+    // format a pixmap has here: the same painting on the same pixels.
+    if (size().isEmpty() || m_key.isEmpty())
+        return;
+    const bool dark = ViewEnvironment::isDarkFor(this);
+    const qreal dpr = devicePixelRatioF();
+    for (const Cache& c : m_cache) {
+        if (c.key == m_key && c.size == size() && c.dpr == dpr && c.dark == dark)
+            return;
+    }
+    if (m_ahead && m_ahead->key == m_key && m_ahead->size == size() && m_ahead->dpr == dpr && m_ahead->dark == dark)
+        return;
+    const auto [style, scenery] = parseBackdropKey(m_key);
+    const QImage::Format format = QPixmap(1, 1).toImage().format();
+    const QSize pixels = size() * dpr;
+    const QRectF area(rect());
+    auto promise = std::make_shared<std::promise<QImage>>();
+    m_ahead = Ahead{m_key, size(), dpr, dark, promise->get_future().share()};
+    // On the shared pool, which the application waits for when it ends: a backdrop gone before
+    // its first paint leaves the drawing to finish alone, never to outlive the painting system.
+    QThreadPool::globalInstance()->start([promise, pixels, format, dpr, area, style = style, scenery = scenery, dark] {
+        QImage picture(pixels, format);
+        picture.setDevicePixelRatio(dpr);
+        {
+            QPainter p(&picture);
+            paintPicture(p, area, style, scenery, dark);
+        }
+        promise->set_value(std::move(picture));
+    });
 }
 
 void SceneryBackdrop::refreshKey(bool animate)
@@ -282,9 +320,17 @@ QPixmap SceneryBackdrop::cached(AppStyle style, Scenery scenery, bool dark)
         slot = 1;
     else if (m_cache[0].key != key && inUse(m_cache[0]) && !inUse(m_cache[1]))
         slot = 1;
-    QPixmap pixmap(size() * dpr);
-    pixmap.setDevicePixelRatio(dpr);
-    {
+    QPixmap pixmap;
+    m_drewAhead = m_ahead && m_ahead->key == key && m_ahead->size == size() && m_ahead->dpr == dpr
+                  && m_ahead->dark == dark;
+    if (m_drewAhead) {
+        // Still being drawn: waiting costs less than drawing it again.
+        pixmap = QPixmap::fromImage(m_ahead->picture.get());
+        pixmap.setDevicePixelRatio(dpr);
+        m_ahead.reset();
+    } else {
+        pixmap = QPixmap(size() * dpr);
+        pixmap.setDevicePixelRatio(dpr);
         QPainter p(&pixmap);
         paintPicture(p, QRectF(rect()), style, scenery, dark);
     }

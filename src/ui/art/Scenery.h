@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QWidget>
+#include <future>
 #include <optional>
 
 namespace corvantis {
@@ -56,6 +57,8 @@ public:
     // What is drawn now: style and scenery ("window.night").
     QString pictureKey() const;
     bool crossFading() const { return m_fade.isRunning(); }
+    // Whether the picture drawn last came ready from another thread (see event()).
+    bool drewAhead() const { return m_drewAhead; }
 
     // Draws one style's backdrop for a scenery into `rect` (the picture cross-fade is left out).
     static void paintPicture(QPainter& painter, const QRectF& rect, AppStyle style, Scenery scenery,
@@ -67,6 +70,7 @@ protected:
 
 private:
     void refreshKey(bool animate);
+    void drawAhead();
     QPixmap cached(AppStyle style, Scenery scenery, bool dark);
 
     QDateTime m_now;
@@ -81,6 +85,16 @@ private:
         QPixmap pixmap;
     };
     Cache m_cache[2];
+    // The picture for the size and key the backdrop was shown with, drawn on another thread.
+    struct Ahead {
+        QString key;
+        QSize size;
+        qreal dpr = 0;
+        bool dark = false;
+        std::shared_future<QImage> picture;
+    };
+    std::optional<Ahead> m_ahead;
+    bool m_drewAhead = false;
 };
 
 // The small window onto the landscape with the label "Outside" and the 24-hour clock, shown in

@@ -3,6 +3,7 @@
 #include "ui/onboarding/OnboardingState.h"
 #include "ui/settings/SettingsRoute.h"
 #include "store/ScheduleStore.h"
+#include "ui/art/AppIcon.h"
 #include "ui/art/LaunchSplash.h"
 #include "ui/art/Scenery.h"
 #include "ui/controls/Fields.h"
@@ -82,7 +83,7 @@ MainWindow::MainWindow(const ShellContext& context, QWidget* parent)
 {
     setObjectName(QStringLiteral("%1-%2").arg(QLatin1String(idPrefix)).arg(++windowSerial()));
     setWindowTitle(QStringLiteral("Corvantis"));
-    setWindowIcon(QIcon(QStringLiteral(":/corvantis/art/corvantis.png")));
+    setWindowIcon(AppIcon::icon());
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(980, 600);
     resize(980, 600);
@@ -389,13 +390,17 @@ void MainWindow::afterFirstFrame()
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() && !m_firstFrame) {
-        // The frame is drawn while the expose event is handled; start once it has been.
+        // The frame is drawn and flushed while the expose event is handled, after this filter.
+        // Queued twice: the first call runs once that is done, the second after whatever the
+        // frame's painting queued, so nothing of the start holds back the frame or its sequels.
         QTimer::singleShot(0, this, [this] {
-            if (m_firstFrame)
-                return;
-            m_firstFrame = true;
-            m_context.store.start();
-            emit firstFrameShown();
+            QTimer::singleShot(0, this, [this] {
+                if (m_firstFrame)
+                    return;
+                m_firstFrame = true;
+                m_context.store.start();
+                emit firstFrameShown();
+            });
         });
     }
     return QWidget::eventFilter(watched, event);

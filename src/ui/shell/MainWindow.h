@@ -36,6 +36,8 @@ public:
     void consumeRoute();
 
     bool splashing() const { return m_splash != nullptr; }
+    // Whether the first frame has been shown (or waited for long enough).
+    bool firstFrameDone() const { return m_firstFrame; }
     LaunchSplash* splash() const { return m_splash; }
     // Where the splash flies: the brand mark's frame in window coordinates; none while the
     // rail is hidden or the mark has no picture.

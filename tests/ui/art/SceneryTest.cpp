@@ -135,6 +135,37 @@ TEST(SceneryBackdrop, FollowsStyleAndAppearanceAndFadesBetweenPictures)
     MotionClock::unfreeze();
 }
 
+TEST(SceneryBackdrop, APictureDrawnAheadIsTheSameAsOneDrawnOnTheSpot)
+{
+    struct Case {
+        AppStyle style;
+        bool dark;
+    };
+    for (const Case& c : {Case{AppStyle::horizon, false}, Case{AppStyle::horizon, true}, Case{AppStyle::window, false},
+                          Case{AppStyle::window, true}, Case{AppStyle::soft, false}}) {
+        SCOPED_TRACE(int(c.style) * 2 + int(c.dark));
+        QWidget root;
+        root.resize(420, 310);
+        auto* env = ViewEnvironment::install(&root);
+        env->setDarkOverride(c.dark);
+        setAppStyle(&root, c.style);
+        auto* backdrop = new SceneryBackdrop(noon(), &root);
+        backdrop->setGeometry(root.rect());
+        root.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+        const QImage shown = backdrop->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(backdrop->drewAhead());
+
+        QPixmap onTheSpot(root.size());
+        {
+            QPainter p(&onTheSpot);
+            SceneryBackdrop::paintPicture(p, QRectF(root.rect()), c.style, c.dark ? Scenery::night : Scenery::noon,
+                                          c.dark);
+        }
+        EXPECT_EQ(shown, onTheSpot.toImage().convertToFormat(QImage::Format_RGB32));
+    }
+}
+
 TEST(SceneryBackdrop, WithoutPhotosOnlyTheGroundShows)
 {
     PhotoFolder none({});
