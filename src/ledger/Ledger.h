@@ -56,8 +56,10 @@ public:
     void pruneOps(int olderThanDays, int limit);
     void degrade(LedgerFault fault);
 
-    // Inside a write transaction the caller holds.
+    // Inside a write transaction the caller holds; both store the clock first when a tick
+    // since the last save has not reached the disk.
     std::vector<Op> insertOps(const std::vector<Op>& ops);
+    void saveClock();
     static void put(SQLite::Database& db, MetaKey key, const QString& value);
     static bool isCorruption(const std::exception& error);
 
@@ -158,6 +160,7 @@ private:
     std::unique_ptr<SQLite::Database> m_db;
     HLC m_lastHLC;
     bool m_degraded = false;
+    bool m_clockUnsaved = false;
     QHash<QByteArray, std::shared_ptr<SQLite::Statement>> m_statements;
 };
 

@@ -35,6 +35,7 @@ constexpr const char* kInsertRow =
 bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previous,
                       const std::vector<BlockRow>& rows, const QString& stamp)
 {
+    saveClock();
     QHash<QString, const BlockRow*> before;
     before.reserve(qsizetype(previous.size()));
     for (const BlockRow& r : previous)
