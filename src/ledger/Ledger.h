@@ -154,6 +154,16 @@ private:
         qint64 dataVersion = 0;
     };
     StagedRead m_stagedRead[2];
+    // The digest of each file's text as last folded or staged. The read pass after the app's
+    // own write folds the very text just staged, and a digest of a whole document is most of
+    // what that fold costs.
+    struct KnownDigest {
+        bool valid = false;
+        QString text;
+        QString sha;
+    };
+    KnownDigest m_knownDigest[2];
+    QString digest(FileKey file, const QString& text);
 
     QString m_directory;
     QString m_deviceID;

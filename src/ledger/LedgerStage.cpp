@@ -365,7 +365,7 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     out.fileID = fid;
     out.batchID = batchID;
     out.hlc = hlc;
-    out.expectedSHA = DocSync::hash(willContain);
+    out.expectedSHA = digest(file, willContain);
     // Rows that render the very text written share its digest; comparing costs far less
     // than hashing the rendering again.
     const QString rendered = Mirror::render(fold.rows);

@@ -198,3 +198,53 @@ TEST_F(Recorder, AOneLineEditWritesOneRow)
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT id) FROM writes"), 1);
     EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), l.join(u'\n'));
 }
+
+TEST_F(Recorder, TheClockOfACommittedWriteIsStoredWithItsRows)
+{
+    seed(FileKey::todos, "- [ ] a\n- [ ] b");
+    for (int i = 0; i < 3; ++i)
+        ledger->tick(); // stamps no row holds
+    const auto staged = ledger->stage({intent::Complete{at(FileKey::todos, 0, "- [ ] a"), "- [x] a", "10:00"}},
+                                      FileKey::todos, "- [x] a\n- [ ] b");
+    ASSERT_TRUE(staged);
+    ASSERT_EQ(ledger->commit(*staged), CommitOutcome::committed);
+    // Read through a second connection, as a restart after a crash would see it.
+    SQLite::Database other(dbPath().toStdString(), SQLite::OPEN_READONLY);
+    auto stored = [&](const char* key) {
+        SQLite::Statement st(other, "SELECT value FROM meta WHERE key = ?");
+        st.bind(1, key);
+        return st.executeStep() ? QString::fromStdString(st.getColumn(0).getString()) : QString();
+    };
+    EXPECT_EQ(stored("hlc_ms"), QString::number(staged->hlc.ms));
+    EXPECT_EQ(stored("hlc_counter"), QString::number(staged->hlc.counter));
+}
+
+TEST_F(Recorder, AFoldAfterAnOwnWriteTellsTheWrittenTextFromAnyOther)
+{
+    const QString written = "- [x] alpha | effort: 30m\n- [ ] beta\n";
+    struct Case {
+        const char* name;
+        QString text;
+        bool folded; // false: taken for the text already held
+    };
+    const Case cases[] = {
+        {"the text written", written, false},
+        {"one letter other, same length", "- [x] alphb | effort: 30m\n- [ ] beta\n", true},
+        {"CR LF line breaks", "- [x] alpha | effort: 30m\r\n- [ ] beta\r\n", true},
+        {"without the last line break", "- [x] alpha | effort: 30m\n- [ ] beta", true},
+        {"the text before the write", "- [ ] alpha | effort: 30m\n- [ ] beta\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed(FileKey::todos, "- [ ] alpha | effort: 30m\n- [ ] beta\n");
+        const auto staged = ledger->stage(
+            {intent::Complete{at(FileKey::todos, 0, "- [ ] alpha | effort: 30m"), "- [x] alpha | effort: 30m", "10:00"}},
+            FileKey::todos, written);
+        ASSERT_TRUE(staged);
+        ASSERT_EQ(ledger->commit(*staged), CommitOutcome::committed);
+        const ImportReport report = ledger->fold(FileKey::todos, c.text, ledger->tick(), Op::Origin::import, false);
+        EXPECT_EQ(report != ImportReport::unchanged(), c.folded);
+        EXPECT_FALSE(report.drift);
+        EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), c.text);
+    }
+}
