@@ -75,7 +75,9 @@ public:
     std::optional<StagedWrite> stage(const std::vector<Intent>& intents, FileKey file,
                                      const QString& willContain,
                                      const std::optional<QString>& batch = std::nullopt);
-    CommitOutcome commit(const StagedWrite& staged);
+    // Taking the staged write (std::move) lets its rows become the ones kept in memory
+    // without a copy.
+    CommitOutcome commit(StagedWrite staged);
 
     // Block aliases and sync identity.
     struct IdentityRows {
@@ -118,8 +120,8 @@ private:
         std::optional<QString> sha;
     };
     std::optional<StagingBase> stagingBase(const QString& fileID);
-    std::vector<BlockRow> rowsToStageAgainst(FileKey file, const std::optional<QString>& baseSHA,
-                                             const BlockDiff::Fold::Cut*& previousCut);
+    std::shared_ptr<const std::vector<BlockRow>> rowsToStageAgainst(
+        FileKey file, const std::optional<QString>& baseSHA, const BlockDiff::Fold::Cut*& previousCut);
     int resurrections(const QString& fileID, const QStringList& fresh);
 
     // Every row of a file (tombstones too) as the last fold stored them, so the next fold of a
@@ -129,7 +131,8 @@ private:
         bool valid = false;
         QString sha;
         qint64 dataVersion = 0;
-        std::vector<BlockRow> rows;
+        // Shared with a staged write when all of them are live (see StagedWrite::previous).
+        std::shared_ptr<std::vector<BlockRow>> rows;
         BlockDiff::Fold::Cut cut; // the text the live rows describe, cut
         // Only the live rows are known (kept after a write staged against rows read from the
         // index): enough for staging the next write, not for a fold, which needs tombstones.

@@ -94,7 +94,11 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         if (!skippingSHACheck && stored == sha)
             return ImportReport::unchanged();
         if (auto cached = stored ? cachedRows(file, *stored) : std::nullopt) {
-            previous = std::move(cached->rows);
+            // A staged write that was never committed may still share them.
+            if (cached->rows.use_count() == 1)
+                previous = std::move(*cached->rows);
+            else
+                previous = *cached->rows;
             previousCut = std::move(cached->cut);
         } else
             previous = readRows("SELECT * FROM block WHERE file_id = ?", name);

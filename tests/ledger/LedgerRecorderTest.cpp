@@ -6,6 +6,9 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <QSet>
+#include <functional>
+
 using namespace corvantis;
 using namespace corvantis::test;
 
@@ -246,5 +249,75 @@ TEST_F(Recorder, AFoldAfterAnOwnWriteTellsTheWrittenTextFromAnyOther)
         EXPECT_EQ(report != ImportReport::unchanged(), c.folded);
         EXPECT_FALSE(report.drift);
         EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), c.text);
+    }
+}
+
+// Staging against the rows the ledger keeps in memory (shared with the write, then taken over
+// by its commit) must label every kind of write exactly as staging against the rows read back
+// from the index does, and the rows the commit keeps must go on describing the file.
+TEST_F(Recorder, KeptRowsStageEveryWriteAsTheIndexRowsDo)
+{
+    struct Write {
+        const char* name;
+        FileKey file;
+        std::function<void(QStringList&)> edit;
+        std::vector<Intent> intents;
+    };
+    const std::vector<Write> writes{
+        {"complete", FileKey::todos, [](QStringList& l) { l[3] = "- [x] t3"; },
+         {intent::Complete{at(FileKey::todos, 3, "- [ ] t3"), "- [x] t3", "10:00"}}},
+        {"append", FileKey::todos, [](QStringList& l) { l.append("- [ ] t8"); },
+         {intent::Append{"- [ ] t8", {}, 8}}},
+        {"remove", FileKey::todos, [](QStringList& l) { l.removeAt(1); },
+         {intent::Remove{at(FileKey::todos, 1, "- [ ] t1")}}},
+        {"move to the top", FileKey::todos, [](QStringList& l) { l.move(5, 0); },
+         {intent::Move{at(FileKey::todos, 5, "- [ ] t6"), 0}}},
+        {"edit with a note", FileKey::todos, [](QStringList& l) { l[2] = "- [ ] t2 | effort: 1h\n  a note"; },
+         {intent::Edit{at(FileKey::todos, 2, "- [ ] t2"), "- [ ] t2 | effort: 1h", {}}}},
+        {"insert at the top", FileKey::todos, [](QStringList& l) { l.prepend("- [ ] first"); }, {}},
+        {"a new day at the top", FileKey::done,
+         [](QStringList& l) { l = QStringList{"## 2024-05-03", "- [x] c | at: 09:00", ""} + l; },
+         {intent::DoneInsert{"## 2024-05-03", "- [x] c | at: 09:00", 1}}},
+        {"a second entry of the day", FileKey::done,
+         [](QStringList& l) { l.insert(2, "- [x] d | at: 10:00"); },
+         {intent::DoneInsert{"## 2024-05-03", "- [x] d | at: 10:00", 2}}},
+    };
+    QString texts[2] = {numbered(8), "## 2024-05-02\n- [x] a | at: 09:00\n- [x] b | at: 10:00\n"};
+    seed(FileKey::todos, texts[0]);
+    seed(FileKey::done, texts[1]);
+    // A second connection keeps no rows: it stages against the index. It only stages, so it
+    // writes nothing that would make the first drop the rows it keeps.
+    auto other = openLedger();
+    ASSERT_TRUE(other);
+    // A block new to the file gets a freshly minted id each staging: it reads as "new".
+    QSet<QString> known;
+    auto labels = [&known](const StagedWrite& s) {
+        QStringList out;
+        for (const Op& op : s.ops)
+            out << toText(op.verb) + u' ' + (known.contains(op.entityID) ? op.entityID : QStringLiteral("new"))
+                       + u' ' + QString::number(op.ordinal.value_or(-1));
+        return out;
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.name);
+        QString& text = texts[w.file == FileKey::done ? 1 : 0];
+        QStringList lines = text.split(u'\n');
+        w.edit(lines);
+        const QString next = lines.join(u'\n');
+        advance(1);
+        known.clear();
+        for (const BlockRow& r : ledger->liveRows(w.file))
+            known.insert(r.id);
+        const auto fromKept = ledger->stage(w.intents, w.file, next, QStringLiteral("B"));
+        const auto fromIndex = other->stage(w.intents, w.file, next, QStringLiteral("B"));
+        ASSERT_TRUE(fromKept && fromIndex);
+        EXPECT_FALSE(fromKept->ops.empty());
+        EXPECT_EQ(labels(*fromKept), labels(*fromIndex));
+        EXPECT_EQ(fromKept->renderedSHA, fromIndex->renderedSHA);
+        ASSERT_EQ(ledger->commit(std::move(*fromKept)), CommitOutcome::committed);
+        text = next;
+        EXPECT_EQ(Mirror::render(ledger->liveRows(w.file)), next);
+        // The rows kept by that commit take the text as it is, and an edit after it.
+        EXPECT_EQ(ledger->fold(w.file, next, ledger->tick(), Op::Origin::import, false), ImportReport::unchanged());
     }
 }
