@@ -82,6 +82,7 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
     : file(f), hlc(at)
 {
     const QString stamp = at.text();
+    const QString vaultScope = QStringLiteral("vault");
     const FileKind kind = f == FileKey::done ? FileKind::done : FileKind::todos;
 
     live.reserve(previous.size());
@@ -194,10 +195,11 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
         // A block whose text and day stand as they were reads into the very row it had; only
         // its position can differ.
         if (same && prior->day == days[i] && prior->kind == b.kind) {
-            BlockRow r = *prior;
+            // Copied in place: a further move of every unchanged row was a fifth of a fold.
+            BlockRow& r = rows.emplace_back(*prior);
             r.ordinal = qint64(i);
-            r.scopeID = QStringLiteral("vault");
-            rows.push_back(std::move(r));
+            if (r.scopeID != vaultScope)
+                r.scopeID = vaultScope;
             continue;
         }
         const qint64 epoch =

@@ -94,6 +94,16 @@ Ledger::Ledger(QString directory, QString deviceID, std::unique_ptr<SQLite::Data
 
 Ledger::~Ledger()
 {
+    if (m_clockUnsaved && !m_degraded && m_db) {
+        try {
+            SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
+            saveClock();
+            tx.commit();
+        } catch (const std::exception& e) {
+            qCWarning(lcLedger).noquote()
+                << "Corvantis index: couldn't persist the clock: " + QString::fromUtf8(e.what());
+        }
+    }
     m_statements.clear();
 }
 
@@ -130,19 +140,21 @@ void Ledger::put(SQLite::Database& db, MetaKey key, const QString& value)
 
 HLC Ledger::tick()
 {
+    // The clock reaches the disk with the first rows or operations that carry it (saveClock
+    // runs in their transaction), or when the ledger closes: a stamp that no stored row holds
+    // needs no durable record, and a transaction of its own per tick was one disk flush each.
     m_lastHLC = HLC::advance(m_lastHLC, quint64(std::max<qint64>(0, nowMs())), m_deviceID);
-    if (!m_degraded && m_db) {
-        try {
-            SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
-            put(*m_db, MetaKey::hlcMs, QString::number(m_lastHLC.ms));
-            put(*m_db, MetaKey::hlcCounter, QString::number(m_lastHLC.counter));
-            tx.commit();
-        } catch (const std::exception& e) {
-            qCWarning(lcLedger).noquote()
-                << "Corvantis index: couldn't persist the next clock: " + QString::fromUtf8(e.what());
-        }
-    }
+    m_clockUnsaved = true;
     return m_lastHLC;
+}
+
+void Ledger::saveClock()
+{
+    if (!m_clockUnsaved || !m_db)
+        return;
+    put(*m_db, MetaKey::hlcMs, QString::number(m_lastHLC.ms));
+    put(*m_db, MetaKey::hlcCounter, QString::number(m_lastHLC.counter));
+    m_clockUnsaved = false;
 }
 
 std::optional<QString> Ledger::meta(MetaKey key)
@@ -337,6 +349,7 @@ void Ledger::degrade(LedgerFault fault)
 
 std::vector<Op> Ledger::insertOps(const std::vector<Op>& ops)
 {
+    saveClock();
     std::vector<Op> out;
     out.reserve(ops.size());
     QHash<QString, qint64> highest;

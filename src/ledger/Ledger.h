@@ -56,8 +56,10 @@ public:
     void pruneOps(int olderThanDays, int limit);
     void degrade(LedgerFault fault);
 
-    // Inside a write transaction the caller holds.
+    // Inside a write transaction the caller holds; both store the clock first when a tick
+    // since the last save has not reached the disk.
     std::vector<Op> insertOps(const std::vector<Op>& ops);
+    void saveClock();
     static void put(SQLite::Database& db, MetaKey key, const QString& value);
     static bool isCorruption(const std::exception& error);
 
@@ -73,7 +75,9 @@ public:
     std::optional<StagedWrite> stage(const std::vector<Intent>& intents, FileKey file,
                                      const QString& willContain,
                                      const std::optional<QString>& batch = std::nullopt);
-    CommitOutcome commit(const StagedWrite& staged);
+    // Taking the staged write (std::move) lets its rows become the ones kept in memory
+    // without a copy.
+    CommitOutcome commit(StagedWrite staged);
 
     // Block aliases and sync identity.
     struct IdentityRows {
@@ -116,8 +120,8 @@ private:
         std::optional<QString> sha;
     };
     std::optional<StagingBase> stagingBase(const QString& fileID);
-    std::vector<BlockRow> rowsToStageAgainst(FileKey file, const std::optional<QString>& baseSHA,
-                                             const BlockDiff::Fold::Cut*& previousCut);
+    std::shared_ptr<const std::vector<BlockRow>> rowsToStageAgainst(
+        FileKey file, const std::optional<QString>& baseSHA, const BlockDiff::Fold::Cut*& previousCut);
     int resurrections(const QString& fileID, const QStringList& fresh);
 
     // Every row of a file (tombstones too) as the last fold stored them, so the next fold of a
@@ -127,7 +131,8 @@ private:
         bool valid = false;
         QString sha;
         qint64 dataVersion = 0;
-        std::vector<BlockRow> rows;
+        // Shared with a staged write when all of them are live (see StagedWrite::previous).
+        std::shared_ptr<std::vector<BlockRow>> rows;
         BlockDiff::Fold::Cut cut; // the text the live rows describe, cut
         // Only the live rows are known (kept after a write staged against rows read from the
         // index): enough for staging the next write, not for a fold, which needs tombstones.
@@ -152,12 +157,23 @@ private:
         qint64 dataVersion = 0;
     };
     StagedRead m_stagedRead[2];
+    // The digest of each file's text as last folded or staged. The read pass after the app's
+    // own write folds the very text just staged, and a digest of a whole document is most of
+    // what that fold costs.
+    struct KnownDigest {
+        bool valid = false;
+        QString text;
+        QString sha;
+    };
+    KnownDigest m_knownDigest[2];
+    QString digest(FileKey file, const QString& text);
 
     QString m_directory;
     QString m_deviceID;
     std::unique_ptr<SQLite::Database> m_db;
     HLC m_lastHLC;
     bool m_degraded = false;
+    bool m_clockUnsaved = false;
     QHash<QByteArray, std::shared_ptr<SQLite::Statement>> m_statements;
 };
 

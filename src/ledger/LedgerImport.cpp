@@ -80,7 +80,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
     if (m_degraded || !m_db)
         return ImportReport::unchanged();
     const QString name = fileID(file);
-    const QString sha = DocSync::hash(bytes);
+    const QString sha = digest(file, bytes);
 
     std::vector<BlockRow> previous;
     std::optional<BlockDiff::Fold::Cut> previousCut;
@@ -94,7 +94,11 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         if (!skippingSHACheck && stored == sha)
             return ImportReport::unchanged();
         if (auto cached = stored ? cachedRows(file, *stored) : std::nullopt) {
-            previous = std::move(cached->rows);
+            // A staged write that was never committed may still share them.
+            if (cached->rows.use_count() == 1)
+                previous = std::move(*cached->rows);
+            else
+                previous = *cached->rows;
             previousCut = std::move(cached->cut);
         } else
             previous = readRows("SELECT * FROM block WHERE file_id = ?", name);
@@ -111,7 +115,9 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
     BlockDiff::FoldResult result =
         BlockDiff::operationsAndTally(file, previous, lines, at, origin, m_deviceID, batch,
                                       previousCut ? &*previousCut : nullptr);
-    const QString renderedSHA = DocSync::hash(Mirror::render(result.rows));
+    // Rows that render the very text folded share its digest.
+    const QString rendered = Mirror::render(result.rows);
+    const QString renderedSHA = rendered == bytes ? sha : DocSync::hash(rendered);
     const QString fileSHA = sha; // lines cut at "\n" join back to the very bytes
     bool exact = true;
     int unparsable = 0;
@@ -205,6 +211,17 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
     report.renderedSHA = renderedSHA;
     report.drift = renderedSHA != fileSHA;
     return report;
+}
+
+QString Ledger::digest(FileKey file, const QString& text)
+{
+    KnownDigest& known = m_knownDigest[file == FileKey::done ? 1 : 0];
+    if (known.valid && known.text == text)
+        return known.sha;
+    known.text = text;
+    known.sha = DocSync::hash(text);
+    known.valid = true;
+    return known.sha;
 }
 
 void Ledger::log(const BlockDiff::Tally& t, const QString& file)

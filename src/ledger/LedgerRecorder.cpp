@@ -17,8 +17,10 @@ using ledgersql::utf8;
 
 } // namespace
 
-CommitOutcome Ledger::commit(const StagedWrite& staged)
+CommitOutcome Ledger::commit(StagedWrite staged)
 {
+    static const std::vector<BlockRow> none;
+    const std::vector<BlockRow>& previous = staged.previous ? *staged.previous : none;
     if (!m_db) {
         qCWarning(lcLedger).noquote()
             << "Corvantis: ledger commit failed for " + staged.fileID + ": the index is closed";
@@ -59,8 +61,8 @@ CommitOutcome Ledger::commit(const StagedWrite& staged)
         RowCache& o = m_rowCache[other == FileKey::done ? 1 : 0];
         if (o.valid) {
             QSet<QString> known;
-            known.reserve(qsizetype(staged.previous.size()));
-            for (const BlockRow& r : staged.previous)
+            known.reserve(qsizetype(previous.size()));
+            for (const BlockRow& r : previous)
                 known.insert(r.id);
             QSet<QString> fresh;
             for (const BlockRow& r : staged.rows)
@@ -68,7 +70,7 @@ CommitOutcome Ledger::commit(const StagedWrite& staged)
                     fresh.insert(r.id);
             bool clash = false;
             if (!fresh.isEmpty())
-                for (const BlockRow& r : o.rows)
+                for (const BlockRow& r : *o.rows)
                     if (fresh.contains(r.id)) {
                         clash = true;
                         break;
@@ -80,7 +82,7 @@ CommitOutcome Ledger::commit(const StagedWrite& staged)
     bool exact = false;
     try {
         SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
-        exact = saveRows(staged.fileID, staged.previous, staged.rows, staged.hlc.text());
+        exact = saveRows(staged.fileID, previous, staged.rows, staged.hlc.text());
         for (const Op& op : insertOps(staged.ops))
             if (op.seq)
                 stampFieldClocks(op);
@@ -100,26 +102,36 @@ CommitOutcome Ledger::commit(const StagedWrite& staged)
         forgetRows(); // the stored rows were not what was read: nothing kept can be trusted
     log(staged.tally, staged.fileID);
     const bool rendersWritten = staged.renderedSHA == staged.expectedSHA;
-    if (kept && exact && rendersWritten) {
-        QHash<QString, qsizetype> position;
-        for (qsizetype k = 0; k < qsizetype(kept->rows.size()); ++k)
-            position.insert(kept->rows[size_t(k)].id, k);
-        for (const BlockRow& r : staged.rows) {
-            auto it = position.constFind(r.id);
-            if (it != position.cend())
-                kept->rows[size_t(it.value())] = r;
-            else
-                kept->rows.push_back(r);
+    if (kept && exact && rendersWritten && kept->rows) {
+        std::vector<BlockRow> now;
+        if (kept->rows == staged.previous) {
+            // The kept rows were the rows staged against, every one live: each of them is
+            // among the staged rows, carried on or tombstoned, so those are the file's rows now.
+            now = std::move(staged.rows);
+        } else {
+            now = kept->rows.use_count() == 1 ? std::move(*kept->rows) : *kept->rows;
+            QHash<QString, qsizetype> position;
+            for (qsizetype k = 0; k < qsizetype(now.size()); ++k)
+                position.insert(now[size_t(k)].id, k);
+            for (BlockRow& r : staged.rows) {
+                auto it = position.constFind(r.id);
+                if (it != position.cend())
+                    now[size_t(it.value())] = std::move(r);
+                else
+                    now.push_back(std::move(r));
+            }
         }
+        kept->rows.reset();
+        staged.previous.reset();
         try {
-            keepRows(file, staged.expectedSHA, std::move(kept->rows), staged.cut, kept->liveOnly);
+            keepRows(file, staged.expectedSHA, std::move(now), std::move(staged.cut), kept->liveOnly);
         } catch (const std::exception&) {
         }
     } else if (!kept && readStands && exact && rendersWritten) {
         // Staged against rows read from the index: every live row read is among the staged
         // rows (carried on or tombstoned), so those are the file's live rows now.
         try {
-            keepRows(file, staged.expectedSHA, staged.rows, staged.cut, true);
+            keepRows(file, staged.expectedSHA, std::move(staged.rows), std::move(staged.cut), true);
         } catch (const std::exception&) {
         }
     }

@@ -35,6 +35,7 @@ constexpr const char* kInsertRow =
 bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previous,
                       const std::vector<BlockRow>& rows, const QString& stamp)
 {
+    saveClock();
     QHash<QString, const BlockRow*> before;
     before.reserve(qsizetype(previous.size()));
     for (const BlockRow& r : previous)
@@ -166,7 +167,7 @@ void Ledger::keepRows(FileKey file, const QString& sha, std::vector<BlockRow> ro
         return;
     }
     c.sha = sha;
-    c.rows = std::move(rows);
+    c.rows = std::make_shared<std::vector<BlockRow>>(std::move(rows));
     c.cut = std::move(cut);
     c.liveOnly = liveOnly;
     c.valid = true;
@@ -176,7 +177,7 @@ void Ledger::forgetRows(FileKey file)
 {
     RowCache& c = m_rowCache[file == FileKey::done ? 1 : 0];
     c.valid = false;
-    c.rows.clear();
+    c.rows.reset();
     c.cut = {};
 }
 
@@ -184,7 +185,7 @@ void Ledger::forgetRows()
 {
     for (RowCache& c : m_rowCache) {
         c.valid = false;
-        c.rows.clear();
+        c.rows.reset();
         c.cut = {};
     }
 }

@@ -276,8 +276,8 @@ std::optional<Ledger::StagingBase> Ledger::stagingBase(const QString& fileID)
     }
 }
 
-std::vector<BlockRow> Ledger::rowsToStageAgainst(FileKey file, const std::optional<QString>& baseSHA,
-                                                 const BlockDiff::Fold::Cut*& previousCut)
+std::shared_ptr<const std::vector<BlockRow>> Ledger::rowsToStageAgainst(
+    FileKey file, const std::optional<QString>& baseSHA, const BlockDiff::Fold::Cut*& previousCut)
 {
     previousCut = nullptr;
     const RowCache* kept = nullptr;
@@ -285,18 +285,23 @@ std::vector<BlockRow> Ledger::rowsToStageAgainst(FileKey file, const std::option
         kept = baseSHA ? keptRows(file, *baseSHA) : nullptr;
     } catch (const std::exception&) {
     }
-    std::vector<BlockRow> previous;
-    if (kept) {
-        previous.reserve(kept->rows.size());
-        for (const BlockRow& r : kept->rows)
-            if (!r.deletedHLC)
-                previous.push_back(r);
+    if (kept && kept->rows) {
+        previousCut = &kept->cut;
         const auto byOrdinal = [](const BlockRow& a, const BlockRow& b) {
             return a.ordinal < b.ordinal;
         };
-        if (!std::is_sorted(previous.begin(), previous.end(), byOrdinal))
-            std::sort(previous.begin(), previous.end(), byOrdinal);
-        previousCut = &kept->cut;
+        const std::vector<BlockRow>& all = *kept->rows;
+        const bool allLive = std::none_of(all.begin(), all.end(),
+                                          [](const BlockRow& r) { return bool(r.deletedHLC); });
+        if (allLive && std::is_sorted(all.begin(), all.end(), byOrdinal))
+            return kept->rows;
+        auto previous = std::make_shared<std::vector<BlockRow>>();
+        previous->reserve(all.size());
+        for (const BlockRow& r : all)
+            if (!r.deletedHLC)
+                previous->push_back(r);
+        if (!std::is_sorted(previous->begin(), previous->end(), byOrdinal))
+            std::sort(previous->begin(), previous->end(), byOrdinal);
         return previous;
     }
     // Read from the index: the commit must be able to tell whether they still stand.
@@ -308,7 +313,7 @@ std::vector<BlockRow> Ledger::rowsToStageAgainst(FileKey file, const std::option
         read.valid = true;
     } catch (const std::exception&) {
     }
-    return liveRows(file);
+    return std::make_shared<const std::vector<BlockRow>>(liveRows(file));
 }
 
 int Ledger::resurrections(const QString& fileID, const QStringList& fresh)
@@ -344,7 +349,9 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     if (!base)
         return std::nullopt;
     const BlockDiff::Fold::Cut* previousCut = nullptr;
-    std::vector<BlockRow> previous = rowsToStageAgainst(file, base->sha, previousCut);
+    std::shared_ptr<const std::vector<BlockRow>> previousRows =
+        rowsToStageAgainst(file, base->sha, previousCut);
+    const std::vector<BlockRow>& previous = *previousRows;
     const HLC hlc = tick();
     const QString batchID =
         batch.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
@@ -365,7 +372,7 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     out.fileID = fid;
     out.batchID = batchID;
     out.hlc = hlc;
-    out.expectedSHA = DocSync::hash(willContain);
+    out.expectedSHA = digest(file, willContain);
     // Rows that render the very text written share its digest; comparing costs far less
     // than hashing the rendering again.
     const QString rendered = Mirror::render(fold.rows);
@@ -373,7 +380,7 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     out.ops = std::move(fold.ops);
     out.rows = std::move(fold.rows);
     out.tally = fold.tally;
-    out.previous = std::move(previous);
+    out.previous = std::move(previousRows);
     out.baseSHA = base->sha;
     out.cut = std::move(fold.cut);
     return out;

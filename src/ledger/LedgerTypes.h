@@ -6,6 +6,7 @@
 #include "ledger/Op.h"
 
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -63,8 +64,9 @@ struct StagedWrite {
     BlockDiff::Tally tally;
     // The live rows the write was diffed against, so the commit stores only what changed; the
     // file's digest at that moment and the new text cut, so the commit can keep the rows in
-    // memory for the next fold.
-    std::vector<BlockRow> previous;
+    // memory for the next fold. Shared with the rows the ledger keeps in memory when those
+    // were all live: ten thousand rows copied per write were most of its staging.
+    std::shared_ptr<const std::vector<BlockRow>> previous;
     std::optional<QString> baseSHA;
     BlockDiff::Fold::Cut cut;
     friend bool operator==(const StagedWrite&, const StagedWrite&) = default;

@@ -100,7 +100,7 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
         }
         m_write.remember(doneName, joined);
         Ledger* ledger = m_store.ledger();
-        if (staged && ledger && ledger->commit(*staged) == CommitOutcome::drifted)
+        if (staged && ledger && ledger->commit(std::move(*staged)) == CommitOutcome::drifted)
             m_store.noteDrift(FileKey::done);
         return true;
     }

@@ -233,7 +233,7 @@ private:
     // Read pass.
     QString where() const;
     void readFailure(const QString& error);
-    void importAfterRead(const QString& todos);
+    void importAfterRead(const QString& todos, const std::optional<QString>& done);
 
     // Reaction to vault changes.
     void setupFileWatcher();

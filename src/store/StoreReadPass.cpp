@@ -34,12 +34,10 @@ std::optional<QString> readBriefing(const QString& dir, const QString& today)
 // The ticked-off task lines that today's done entries stand for: one line per entry, the line
 // whose project and effort match the entry's before any other of its title, so old ticked
 // lines of a title done again today count once, not once each.
-QList<TodoItem> doneTodayLines(const QList<TodoItem>& all, const std::optional<QString>& done, const QString& today)
+QList<TodoItem> doneTodayLines(const QList<TodoItem>& all, const QStringList& todayEntries)
 {
-    if (!done)
-        return {};
     QSet<qsizetype> taken;
-    for (const QString& entry : DoneEntryIdentity::entries(today, Text::splitLines(*done))) {
+    for (const QString& entry : todayEntries) {
         const QList<TodoItem> parsed = TodoParser::parseAll({Text::trimmed(entry)});
         if (parsed.isEmpty())
             continue;
@@ -65,13 +63,6 @@ QList<TodoItem> doneTodayLines(const QList<TodoItem>& all, const std::optional<Q
             lines.append(all[i]);
     }
     return lines;
-}
-
-int completedToday(const std::optional<QString>& done, const QString& today)
-{
-    if (!done)
-        return 0;
-    return int(DoneEntryIdentity::entries(today, Text::splitLines(*done)).size());
 }
 
 QList<DoneDay> parseDoneLog(const std::optional<QString>& done)
@@ -145,7 +136,9 @@ void ScheduleStore::recompute()
             return readFailure(memoryRead.error);
         memoryText = memoryRead.text;
     }
+    // done.md is read once: every reading below and the index see the same text.
     const std::optional<QString> doneText = VaultFiles::text(documentPath(QStringLiteral("done.md")));
+    const QStringList doneLines = doneText ? Text::splitLines(*doneText) : QStringList{};
     assign(m_context, MemoryContext::load(memoryText, doneText), &ScheduleStore::contextChanged);
     assign(m_admittedTodos, open, &ScheduleStore::admittedTodosChanged);
     QList<TodoItem> armed;
@@ -163,7 +156,7 @@ void ScheduleStore::recompute()
     }
     assign(m_armedRepeats, armed, &ScheduleStore::armedRepeatsChanged);
 
-    importAfterRead(text);
+    importAfterRead(text, doneText);
 
     DayQueue planned = Scheduler::schedule(open, m_context, now);
     assign(m_proposals, TodoParser::proposals(m_rawTodoLines), &ScheduleStore::proposalsChanged);
@@ -171,22 +164,20 @@ void ScheduleStore::recompute()
     assign(m_briefing, readBriefing(m_schedulerDir, todayString()), &ScheduleStore::briefingChanged);
 
     const QString today = todayString();
-    const std::optional<QString> doneNow = VaultFiles::text(documentPath(QStringLiteral("done.md")));
-    planned.completedToday = doneTodayLines(done, doneNow, today);
+    const QStringList todayEntries = doneText ? DoneEntryIdentity::entries(today, doneLines) : QStringList{};
+    planned.completedToday = doneTodayLines(done, todayEntries);
     m_queue = planned;
     emit queueChanged(); // the one property that always notifies
 
-    const int count = completedToday(doneNow, today);
+    const int count = int(todayEntries.size());
     assign(m_completedTodayCount, count, &ScheduleStore::completedTodayCountChanged);
     assign(m_totalTodayCount, count + int(m_queue.today.size()), &ScheduleStore::totalTodayCountChanged);
-    assign(m_doneLog, parseDoneLog(doneNow), &ScheduleStore::doneLogChanged);
+    assign(m_doneLog, parseDoneLog(doneText), &ScheduleStore::doneLogChanged);
     const auto learnedText = VaultFiles::text(documentPath(QStringLiteral("learned.md")));
     assign(m_learned, learnedText ? LearnedParser::parse(*learnedText) : QList<LearnedDay>{},
            &ScheduleStore::learnedChanged);
     assign(m_ideas, memoryAndIdeas().readIdeas(), &ScheduleStore::ideasChanged);
 
-    const auto doneAgain = VaultFiles::text(documentPath(QStringLiteral("done.md")));
-    const QStringList doneLines = doneAgain ? Text::splitLines(*doneAgain) : QStringList{};
     const QStringList memoryLines = memoryText ? Text::splitLines(*memoryText) : QStringList{};
     const WorkHours::Reading hours = WorkHours::learn(doneLines, memoryLines, now);
     assign(m_workHours, hours, &ScheduleStore::workHoursChanged);
@@ -202,7 +193,7 @@ void ScheduleStore::recompute()
     }
 }
 
-void ScheduleStore::importAfterRead(const QString& todos)
+void ScheduleStore::importAfterRead(const QString& todos, const std::optional<QString>& done)
 {
     if (!m_ledger)
         return;
@@ -215,7 +206,6 @@ void ScheduleStore::importAfterRead(const QString& todos)
     m_ledger->registerFile(FileKey::todos);
     if (m_ledger->fold(FileKey::todos, todos, m_ledger->tick(), Op::Origin::import, false).drift)
         noteDrift(FileKey::todos);
-    const auto done = VaultFiles::text(documentPath(QStringLiteral("done.md")));
     if (!done)
         return;
     m_ledger->registerFile(FileKey::done);

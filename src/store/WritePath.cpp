@@ -150,7 +150,7 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
     m_lastKnownBytes.insert(QString(), joined);
     m_lastWrittenIntents = intents;
     ledger = m_store.m_ledger.get();
-    if (staged && ledger && ledger->commit(*staged) == CommitOutcome::drifted)
+    if (staged && ledger && ledger->commit(std::move(*staged)) == CommitOutcome::drifted)
         m_store.noteDrift(FileKey::todos);
     m_store.git().commitSoon(QStringLiteral("app: update todos"));
     return true;

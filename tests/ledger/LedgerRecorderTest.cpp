@@ -6,6 +6,9 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <QSet>
+#include <functional>
+
 using namespace corvantis;
 using namespace corvantis::test;
 
@@ -197,4 +200,124 @@ TEST_F(Recorder, AOneLineEditWritesOneRow)
     EXPECT_EQ(ledger->commit(*staged), CommitOutcome::committed);
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT id) FROM writes"), 1);
     EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), l.join(u'\n'));
+}
+
+TEST_F(Recorder, TheClockOfACommittedWriteIsStoredWithItsRows)
+{
+    seed(FileKey::todos, "- [ ] a\n- [ ] b");
+    for (int i = 0; i < 3; ++i)
+        ledger->tick(); // stamps no row holds
+    const auto staged = ledger->stage({intent::Complete{at(FileKey::todos, 0, "- [ ] a"), "- [x] a", "10:00"}},
+                                      FileKey::todos, "- [x] a\n- [ ] b");
+    ASSERT_TRUE(staged);
+    ASSERT_EQ(ledger->commit(*staged), CommitOutcome::committed);
+    // Read through a second connection, as a restart after a crash would see it.
+    SQLite::Database other(dbPath().toStdString(), SQLite::OPEN_READONLY);
+    auto stored = [&](const char* key) {
+        SQLite::Statement st(other, "SELECT value FROM meta WHERE key = ?");
+        st.bind(1, key);
+        return st.executeStep() ? QString::fromStdString(st.getColumn(0).getString()) : QString();
+    };
+    EXPECT_EQ(stored("hlc_ms"), QString::number(staged->hlc.ms));
+    EXPECT_EQ(stored("hlc_counter"), QString::number(staged->hlc.counter));
+}
+
+TEST_F(Recorder, AFoldAfterAnOwnWriteTellsTheWrittenTextFromAnyOther)
+{
+    const QString written = "- [x] alpha | effort: 30m\n- [ ] beta\n";
+    struct Case {
+        const char* name;
+        QString text;
+        bool folded; // false: taken for the text already held
+    };
+    const Case cases[] = {
+        {"the text written", written, false},
+        {"one letter other, same length", "- [x] alphb | effort: 30m\n- [ ] beta\n", true},
+        {"CR LF line breaks", "- [x] alpha | effort: 30m\r\n- [ ] beta\r\n", true},
+        {"without the last line break", "- [x] alpha | effort: 30m\n- [ ] beta", true},
+        {"the text before the write", "- [ ] alpha | effort: 30m\n- [ ] beta\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seed(FileKey::todos, "- [ ] alpha | effort: 30m\n- [ ] beta\n");
+        const auto staged = ledger->stage(
+            {intent::Complete{at(FileKey::todos, 0, "- [ ] alpha | effort: 30m"), "- [x] alpha | effort: 30m", "10:00"}},
+            FileKey::todos, written);
+        ASSERT_TRUE(staged);
+        ASSERT_EQ(ledger->commit(*staged), CommitOutcome::committed);
+        const ImportReport report = ledger->fold(FileKey::todos, c.text, ledger->tick(), Op::Origin::import, false);
+        EXPECT_EQ(report != ImportReport::unchanged(), c.folded);
+        EXPECT_FALSE(report.drift);
+        EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), c.text);
+    }
+}
+
+// Staging against the rows the ledger keeps in memory (shared with the write, then taken over
+// by its commit) must label every kind of write exactly as staging against the rows read back
+// from the index does, and the rows the commit keeps must go on describing the file.
+TEST_F(Recorder, KeptRowsStageEveryWriteAsTheIndexRowsDo)
+{
+    struct Write {
+        const char* name;
+        FileKey file;
+        std::function<void(QStringList&)> edit;
+        std::vector<Intent> intents;
+    };
+    const std::vector<Write> writes{
+        {"complete", FileKey::todos, [](QStringList& l) { l[3] = "- [x] t3"; },
+         {intent::Complete{at(FileKey::todos, 3, "- [ ] t3"), "- [x] t3", "10:00"}}},
+        {"append", FileKey::todos, [](QStringList& l) { l.append("- [ ] t8"); },
+         {intent::Append{"- [ ] t8", {}, 8}}},
+        {"remove", FileKey::todos, [](QStringList& l) { l.removeAt(1); },
+         {intent::Remove{at(FileKey::todos, 1, "- [ ] t1")}}},
+        {"move to the top", FileKey::todos, [](QStringList& l) { l.move(5, 0); },
+         {intent::Move{at(FileKey::todos, 5, "- [ ] t6"), 0}}},
+        {"edit with a note", FileKey::todos, [](QStringList& l) { l[2] = "- [ ] t2 | effort: 1h\n  a note"; },
+         {intent::Edit{at(FileKey::todos, 2, "- [ ] t2"), "- [ ] t2 | effort: 1h", {}}}},
+        {"insert at the top", FileKey::todos, [](QStringList& l) { l.prepend("- [ ] first"); }, {}},
+        {"a new day at the top", FileKey::done,
+         [](QStringList& l) { l = QStringList{"## 2024-05-03", "- [x] c | at: 09:00", ""} + l; },
+         {intent::DoneInsert{"## 2024-05-03", "- [x] c | at: 09:00", 1}}},
+        {"a second entry of the day", FileKey::done,
+         [](QStringList& l) { l.insert(2, "- [x] d | at: 10:00"); },
+         {intent::DoneInsert{"## 2024-05-03", "- [x] d | at: 10:00", 2}}},
+    };
+    QString texts[2] = {numbered(8), "## 2024-05-02\n- [x] a | at: 09:00\n- [x] b | at: 10:00\n"};
+    seed(FileKey::todos, texts[0]);
+    seed(FileKey::done, texts[1]);
+    // A second connection keeps no rows: it stages against the index. It only stages, so it
+    // writes nothing that would make the first drop the rows it keeps.
+    auto other = openLedger();
+    ASSERT_TRUE(other);
+    // A block new to the file gets a freshly minted id each staging: it reads as "new".
+    QSet<QString> known;
+    auto labels = [&known](const StagedWrite& s) {
+        QStringList out;
+        for (const Op& op : s.ops)
+            out << toText(op.verb) + u' ' + (known.contains(op.entityID) ? op.entityID : QStringLiteral("new"))
+                       + u' ' + QString::number(op.ordinal.value_or(-1));
+        return out;
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.name);
+        QString& text = texts[w.file == FileKey::done ? 1 : 0];
+        QStringList lines = text.split(u'\n');
+        w.edit(lines);
+        const QString next = lines.join(u'\n');
+        advance(1);
+        known.clear();
+        for (const BlockRow& r : ledger->liveRows(w.file))
+            known.insert(r.id);
+        const auto fromKept = ledger->stage(w.intents, w.file, next, QStringLiteral("B"));
+        const auto fromIndex = other->stage(w.intents, w.file, next, QStringLiteral("B"));
+        ASSERT_TRUE(fromKept && fromIndex);
+        EXPECT_FALSE(fromKept->ops.empty());
+        EXPECT_EQ(labels(*fromKept), labels(*fromIndex));
+        EXPECT_EQ(fromKept->renderedSHA, fromIndex->renderedSHA);
+        ASSERT_EQ(ledger->commit(std::move(*fromKept)), CommitOutcome::committed);
+        text = next;
+        EXPECT_EQ(Mirror::render(ledger->liveRows(w.file)), next);
+        // The rows kept by that commit take the text as it is, and an edit after it.
+        EXPECT_EQ(ledger->fold(w.file, next, ledger->tick(), Op::Origin::import, false), ImportReport::unchanged());
+    }
 }

@@ -240,3 +240,67 @@ TEST_F(StoreReadPassTest, ADocumentThatIsAPipeIsNeverWaitedOn)
 }
 
 } // namespace
+
+// The read pass after the store's own write takes shortcuts (the index finds the text it just
+// staged, ideas.md is parsed once while unchanged): after every kind of own write its readings
+// must be those of a store reading the same files afresh.
+TEST_F(StoreReadPassTest, AfterEveryOwnWriteTheReadingsAreThoseOfAFreshRead)
+{
+    put("todos.md", "# Todos\n- [ ] write the report | project: Website | effort: 30m\n  a note\n"
+                    "- [ ] call the bank | effort: 15m\n- [x] water plants\n- [?] a proposal | by: claude\n");
+    put("done.md", "## 2026-03-09\n- [x] yesterday's | at: 10:00\n");
+    put("memory.md", "# Memory\n\n## Projects\n- Website | priority: 1\n\n## Settings\ndaily_capacity: 6h\n");
+    put("ideas.md", "# Ideas\n\n<!-- id: one created: 2026-03-01T10:00 -->\n## An idea\nBody.\n");
+    ScheduleStore& store = readStore();
+    auto open = [&](const QString& title) {
+        for (const TodoItem& t : store.admittedTodos())
+            if (t.title == title)
+                return t;
+        ADD_FAILURE() << "no open task " << title.toStdString();
+        return TodoItem{};
+    };
+    struct Write {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Write> writes{
+        {"complete", [&] { EXPECT_TRUE(store.completeTask(open("call the bank"))); }},
+        {"add a task", [&] { EXPECT_TRUE(store.addTask("buy stamps | effort: 10m")); }},
+        {"start a timer", [&] { store.startTimer(open("write the report")); }},
+        {"accept a proposal", [&] { store.acceptProposal(store.proposals().first()); }},
+        {"log a call", [&] { EXPECT_TRUE(store.logCall("- 09:40 call with Ada")); }},
+        {"add an idea", [&] { EXPECT_TRUE(store.addIdea("Another idea", "More.")); }},
+        {"set the capacity", [&] { EXPECT_TRUE(store.setCapacity(300)); }},
+        {"complete the timed task", [&] { EXPECT_TRUE(store.completeTask(open("write the report"))); }},
+        {"remove a task", [&] { store.removeTask(open("buy stamps")); }},
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.name);
+        w.run();
+        ScheduleStore fresh(options());
+        fresh.recompute();
+        EXPECT_EQ(store.rawTodoLines(), fresh.rawTodoLines());
+        EXPECT_EQ(store.admittedTodos(), fresh.admittedTodos());
+        EXPECT_EQ(store.armedRepeats(), fresh.armedRepeats());
+        EXPECT_EQ(store.queue(), fresh.queue());
+        EXPECT_EQ(store.context(), fresh.context());
+        // Log entries get fresh ids at every read; all else must match.
+        const auto withoutReadIDs = [](QList<DoneDay> days) {
+            for (DoneDay& d : days)
+                for (DoneEntry& e : d.entries)
+                    e.id = QUuid();
+            return days;
+        };
+        EXPECT_EQ(withoutReadIDs(store.doneLog()), withoutReadIDs(fresh.doneLog()));
+        EXPECT_EQ(store.completedTodayCount(), fresh.completedTodayCount());
+        EXPECT_EQ(store.totalTodayCount(), fresh.totalTodayCount());
+        EXPECT_EQ(store.workHours(), fresh.workHours());
+        EXPECT_EQ(store.proposals(), fresh.proposals());
+        EXPECT_EQ(store.removalRequests(), fresh.removalRequests());
+        EXPECT_EQ(store.ideas(), fresh.ideas());
+        // The index the writing store keeps describes both documents as they are.
+        ASSERT_TRUE(store.ledger());
+        EXPECT_EQ(store.ledger()->checkDrift(FileKey::todos, QString::fromUtf8(readFile(vault("todos.md")))), std::nullopt);
+        EXPECT_EQ(store.ledger()->checkDrift(FileKey::done, QString::fromUtf8(readFile(vault("done.md")))), std::nullopt);
+    }
+}
