@@ -13,7 +13,7 @@ cmake --build "$build" -j "$jobs"
 cd "$build"
 # Qt and the system libraries keep a few allocations for the life of the process, which the
 # leak checker would report at every exit; leaks are left to the fuzz runs.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:strict_string_checks=1}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:strict_string_checks=1:suppressions=$root/scripts/asan.supp}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 TZ=Europe/Berlin LANG=C.UTF-8 QT_QPA_PLATFORM=offscreen \
   ctest --output-on-failure -j "$jobs" --timeout 1200

@@ -50,7 +50,8 @@ TEST(AccountSignIn, GoogleSignsInThroughTheBrowserAndTheSessionSurvivesARestart)
     rig.signInWithGoogle(*service);
 
     ASSERT_TRUE(service->signedIn()) << qPrintable(service->lastError());
-    const Account& a = *service->account();
+    // A copy: the service holding it is gone by the restart below.
+    const Account a = *service->account();
     EXPECT_EQ(a.userId, QStringLiteral("g-ada"));
     EXPECT_EQ(a.token, rig.accounts.lastToken());
     EXPECT_EQ(a.email, QStringLiteral("ada@example.com"));
