@@ -15,22 +15,33 @@
 namespace corvantis {
 namespace {
 
-QString standInFor(const struct stat& folder)
+QString keyedFor(const struct stat& folder, QStringView kind, QStringView suffix)
 {
     QString root = qEnvironmentVariable("XDG_STATE_HOME");
     if (root.isEmpty() || !QDir::isAbsolutePath(root))
         root = SupportPaths::home() + QStringLiteral("/.local/state");
-    return root + QStringLiteral("/corvantis/locks/%1-%2.lock").arg(quint64(folder.st_dev)).arg(quint64(folder.st_ino));
+    return root + QStringLiteral("/corvantis/") + kind.toString()
+        + QStringLiteral("/%1-%2").arg(quint64(folder.st_dev)).arg(quint64(folder.st_ino)) + suffix.toString();
+}
+
+QString standInFor(const struct stat& folder)
+{
+    return keyedFor(folder, u"locks", u".lock");
 }
 
 } // namespace
 
-QString VaultLock::standInPath(const QString& vaultDir)
+QString VaultLock::keyedStatePath(const QString& vaultDir, QStringView folder, QStringView suffix)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(vaultDir).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return {};
-    return standInFor(st);
+    return keyedFor(st, folder, suffix);
+}
+
+QString VaultLock::standInPath(const QString& vaultDir)
+{
+    return keyedStatePath(vaultDir, u"locks", u".lock");
 }
 
 VaultLock::VaultLock(const QString& vaultDir, int waitMs)
@@ -51,7 +62,11 @@ VaultLock::VaultLock(const QString& vaultDir, int waitMs)
     struct stat folder {};
     const bool known = ::fstat(fd, &folder) == 0;
     ::close(fd);
-    if (why == EWOULDBLOCK || why == EINTR || !known)
+    if (why == EWOULDBLOCK || why == EINTR) {
+        m_busy = true;
+        return;
+    }
+    if (!known)
         return;
 
     // NFS turns flock into a byte-range lock, which needs a descriptor open for writing, and
@@ -61,10 +76,12 @@ VaultLock::VaultLock(const QString& vaultDir, int waitMs)
     const int lockFd = ::open(QFile::encodeName(standIn).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd < 0)
         return;
-    if (SharedFile::lockDescriptor(lockFd, waitMs))
+    if (SharedFile::lockDescriptor(lockFd, waitMs)) {
         m_fd = lockFd;
-    else
+    } else {
+        m_busy = errno == EWOULDBLOCK || errno == EINTR;
         ::close(lockFd);
+    }
 }
 
 VaultLock::~VaultLock()
