@@ -66,7 +66,8 @@ TEST(VaultLock, OneLockPerVaultWhateverItsSpellingOrEnvironment)
                 c.secondStateHome.isEmpty() ? QFile::encodeName(root.path() + "/state")
                                             : QFile::encodeName(root.path()) + '/' + c.secondStateHome);
             const VaultLock contender(second, 50);
-            EXPECT_FALSE(contender.held()) << "a second holder waits, then goes ahead unlocked";
+            EXPECT_FALSE(contender.held());
+            EXPECT_TRUE(contender.busy()) << "a second holder waits, then is told the vault is busy";
             if (c.secondStateHome.isEmpty()) {
                 EXPECT_FALSE(VaultLock::standInPath(first).isEmpty());
                 EXPECT_EQ(VaultLock::standInPath(second), VaultLock::standInPath(first))
@@ -75,6 +76,7 @@ TEST(VaultLock, OneLockPerVaultWhateverItsSpellingOrEnvironment)
         }
         const VaultLock again(second, 50);
         EXPECT_TRUE(again.held()) << "released with its holder";
+        EXPECT_FALSE(again.busy());
         EXPECT_TRUE(QDir(first).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
             << "nothing is left in the vault";
     }
@@ -88,6 +90,7 @@ TEST(VaultLock, SomethingElseWhereTheVaultShouldBeIsNotLockedNorReplaced)
     for (const char* name : {"/file", "/dangling"}) {
         const VaultLock lock(root.path() + name, 0);
         EXPECT_FALSE(lock.held()) << name;
+        EXPECT_FALSE(lock.busy()) << name << ": nobody holds it";
     }
     EXPECT_EQ(test::readFile(root.path() + "/file"), "x");
     EXPECT_FALSE(QFileInfo::exists(root.path() + "/nowhere")) << "nothing is made through a dangling link";
