@@ -220,39 +220,39 @@ bool WritePath::changeTask(const TodoItem& task, const TaskChange& change)
         return false;
     }
     const std::vector<Intent> said = change.intents(before, copy, index);
-    bool wrote = false;
-    {
-        // What runs before and after the write belongs to it (a second document's half of the
-        // change), so one hold covers all three and no other writer comes between them.
-        const Hold held = hold();
-        if (refuseBusy()) {
-            m_store.recompute();
-            return false;
-        }
-        if (change.beforeWrite)
-            change.beforeWrite(before, copy, index);
-        m_store.setRawTodoLines(copy);
-        markSelfWrite();
-        // On a file changed underneath, the task is looked for again in the fresh lines.
-        int at = index;
-        const Change again = [this, &task, &change, &at](QStringList& fresh) -> std::optional<std::vector<Intent>> {
-            const int found = locate(fresh, task, change.kinds);
-            if (found < 0)
-                return std::nullopt;
-            const QStringList previous = fresh;
-            if (!change.edit(fresh, found))
-                return std::nullopt;
-            at = found;
-            if (change.beforeWrite)
-                change.beforeWrite(previous, fresh, found);
-            return change.intents(previous, fresh, found);
-        };
-        wrote = write(said, again, std::nullopt);
-        if (wrote && change.afterWrite)
-            change.afterWrite(m_store.m_rawTodoLines, at);
-        if (change.settled)
-            change.settled(wrote);
+    // What runs before and after the write belongs to it (a second document's half of the
+    // change), so one hold covers all three and no other writer comes between them; the read
+    // pass comes after the hold is let go.
+    std::optional<Hold> held(hold());
+    if (refuseBusy()) {
+        held.reset();
+        m_store.recompute();
+        return false;
     }
+    if (change.beforeWrite)
+        change.beforeWrite(before, copy, index);
+    m_store.setRawTodoLines(copy);
+    markSelfWrite();
+    // On a file changed underneath, the task is looked for again in the fresh lines.
+    int at = index;
+    const Change again = [this, &task, &change, &at](QStringList& fresh) -> std::optional<std::vector<Intent>> {
+        const int found = locate(fresh, task, change.kinds);
+        if (found < 0)
+            return std::nullopt;
+        const QStringList previous = fresh;
+        if (!change.edit(fresh, found))
+            return std::nullopt;
+        at = found;
+        if (change.beforeWrite)
+            change.beforeWrite(previous, fresh, found);
+        return change.intents(previous, fresh, found);
+    };
+    const bool wrote = write(said, again, std::nullopt);
+    if (wrote && change.afterWrite)
+        change.afterWrite(m_store.m_rawTodoLines, at);
+    if (change.settled)
+        change.settled(wrote);
+    held.reset();
     m_store.recompute();
     return wrote;
 }
