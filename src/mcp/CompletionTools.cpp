@@ -86,7 +86,6 @@ QJsonObject toolCompleteTask(const QJsonObject& args)
     if (!readLinesStrict(values().donePath))
         return textContent(kUnreadableDone);
     TaskHit hit = *found.hit;
-    const QStringList before = hit.lines;
     const QDateTime now = Clock::current().now();
     const QString paused = TaskTimer::pause(hit.lines[hit.index], now);
     const Folded folded = foldAgentTime(paused, now);
@@ -99,7 +98,8 @@ QJsonObject toolCompleteTask(const QJsonObject& args)
     CompletionJournal::Entry entry = doneEntry(taskText, collectNotes(hit.lines, hit.index), now);
     entry.document = hit.file.path;
     entry.line = hit.lines[hit.index];
-    entry.linesBefore = int(before.count(entry.line));
+    // The open line it replaced was not one of them.
+    entry.linesBefore = int(hit.lines.count(entry.line)) - 1;
     CompletionJournal::write(values().schedulerDir, entry);
     if (auto failure = writeLines(hit.lines, hit.file.path)) {
         CompletionJournal::clear(values().schedulerDir);
