@@ -8,7 +8,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace corvantis;
 
@@ -95,6 +98,35 @@ TEST(VaultLock, SomethingElseWhereTheVaultShouldBeIsNotLockedNorReplaced)
     EXPECT_EQ(test::readFile(root.path() + "/file"), "x");
     EXPECT_FALSE(QFileInfo::exists(root.path() + "/nowhere")) << "nothing is made through a dangling link";
     EXPECT_TRUE(VaultLock::standInPath(root.path() + "/nowhere").isEmpty());
+}
+
+// A writer working through queued calls lets the lock go and takes it back at once, again and
+// again; a writer already waiting still gets its turn well within its wait.
+TEST(VaultLock, AWaitingWriterGetsItsTurnFromOneThatTakesItBackAtOnce)
+{
+    QTemporaryDir root;
+    const test::ScopedEnv state("XDG_STATE_HOME", QFile::encodeName(root.path() + "/state"));
+    const QString vault = root.path() + "/scheduler";
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::thread greedy([&] {
+        while (!stop) {
+            const VaultLock lock(vault, 5000);
+            if (lock.held())
+                ++rounds;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    while (rounds == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool got = false;
+    {
+        const VaultLock waiting(vault, 2000);
+        got = waiting.held();
+        stop = true;
+    }
+    greedy.join();
+    EXPECT_TRUE(got) << "the writer that took the lock back " << rounds << " times kept it from a waiting one";
 }
 
 } // namespace
