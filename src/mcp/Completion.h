@@ -1,5 +1,7 @@
 #pragma once
 
+#include "records/CompletionJournal.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -16,8 +18,10 @@ struct Folded {
 };
 Folded foldAgentTime(const QString& line, const QDateTime& now);
 
-// Appends the done entry under today's section of done.md; nothing on success (or when the
-// title is already logged today), otherwise the reason.
-std::optional<QString> logDone(const QString& text, const QStringList& notes, const QDateTime& now);
+// The done.md entry of a completed task's text and notes (the caller names the task's line).
+CompletionJournal::Entry doneEntry(const QString& text, const QStringList& notes, const QDateTime& now);
+// Appends the entry under its day's section of done.md; nothing on success (or when the title
+// is already logged that day), otherwise the reason.
+std::optional<QString> logDone(const CompletionJournal::Entry& entry);
 
 } // namespace corvantis::mcp

@@ -51,35 +51,27 @@ Folded foldAgentTime(const QString& line, const QDateTime& now)
             }};
 }
 
-std::optional<QString> logDone(const QString& text, const QStringList& notes, const QDateTime& now)
+CompletionJournal::Entry doneEntry(const QString& text, const QStringList& notes, const QDateTime& now)
+{
+    CompletionJournal::Entry entry;
+    const QString head = QStringLiteral("- [x] ") + text + QStringLiteral(" | at: ") + Stamp::clock(now);
+    entry.donePath = values().donePath;
+    entry.day = Stamp::day(now);
+    entry.title = DoneEntryIdentity::title(head).value_or(QString());
+    entry.block = DoneEntryIdentity::block(head, notes);
+    return entry;
+}
+
+std::optional<QString> logDone(const CompletionJournal::Entry& entry)
 {
     ensureDir();
-    const QString day = Stamp::day(now);
-    auto lines = readLinesStrict(values().donePath);
+    auto lines = readLinesStrict(entry.donePath);
     if (!lines)
         return kUnreadableDone;
-    const QString head = QStringLiteral("- [x] ") + text + QStringLiteral(" | at: ") + Stamp::clock(now);
-    const QStringList block = DoneEntryIdentity::block(head, notes);
-    const auto title = DoneEntryIdentity::title(head);
-    if (title && DoneEntryIdentity::contains(*title, day, *lines))
+    if (DoneEntryIdentity::contains(entry.title, entry.day, *lines))
         return std::nullopt;
-    if (const auto end = DoneEntryIdentity::appendIndex(day, *lines)) {
-        for (qsizetype i = 0; i < block.size(); ++i)
-            lines->insert(*end + i, block[i]);
-    } else {
-        qsizetype at = 0;
-        if (!lines->isEmpty() && lines->first().startsWith(QLatin1String("# "))) {
-            at = 1;
-            if (lines->size() > 1 && lines->at(1).isEmpty())
-                at = 2;
-        }
-        QStringList section{QStringLiteral("## ") + day};
-        section += block;
-        section.append(QString());
-        for (qsizetype i = 0; i < section.size(); ++i)
-            lines->insert(at + i, section[i]);
-    }
-    return writeLines(*lines, values().donePath);
+    DoneEntryIdentity::place(entry.day, entry.block, *lines);
+    return writeLines(*lines, entry.donePath);
 }
 
 QJsonObject toolCompleteTask(const QJsonObject& args)
@@ -100,12 +92,24 @@ QJsonObject toolCompleteTask(const QJsonObject& args)
     hit.lines[hit.index] = RepeatLine::arm(switchLeadingBox(folded.line, u"- [ ] ", u"- [x] "), now);
     const QString taskText = withoutOpenBox(folded.line);
     McpEvents::record(QStringLiteral("complete_task"), titleOf(taskText), now);
-    if (auto failure = writeLines(hit.lines, hit.file.path))
+    // The tick and the entry are written one after the other; the note of both, kept until the
+    // entry is in, lets whoever next takes the vault lock finish it should this server die
+    // between them.
+    CompletionJournal::Entry entry = doneEntry(taskText, collectNotes(hit.lines, hit.index), now);
+    entry.document = hit.file.path;
+    entry.line = hit.lines[hit.index];
+    // The open line it replaced was not one of them.
+    entry.linesBefore = int(hit.lines.count(entry.line)) - 1;
+    CompletionJournal::write(values().schedulerDir, entry);
+    if (auto failure = writeLines(hit.lines, hit.file.path)) {
+        CompletionJournal::clear(values().schedulerDir);
         return textContent(*failure);
+    }
     folded.release();
     QString reply = QStringLiteral("Completed: ") + Text::trimmed(hit.lines[hit.index]);
-    if (auto reason = logDone(taskText, collectNotes(hit.lines, hit.index), now))
+    if (auto reason = logDone(entry))
         reply += QStringLiteral(" — but it isn't in today's done.md: ") + *reason;
+    CompletionJournal::clear(values().schedulerDir);
     return textContent(reply);
 }
 

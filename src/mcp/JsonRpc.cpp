@@ -140,8 +140,9 @@ void JsonRpc::handleMessage(const QJsonObject& message)
             // Other servers, and the app, rewrite the same documents: holding the vault lock
             // across the read-modify-write keeps a concurrent edit from being overwritten.
             const VaultLockGuard lock;
-            result = tool->handler(arguments);
+            result = lock.busy() ? VaultLockGuard::busyResult() : tool->handler(arguments);
         } else {
+            VaultLockGuard::settleLeft();
             result = tool->handler(arguments);
         }
         sendResponse(id, result);

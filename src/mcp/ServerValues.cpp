@@ -24,6 +24,7 @@ void initialiseValues(const QString& home)
     v.learnedPath = v.schedulerDir + QStringLiteral("/learned.md");
     v.agentSession = bridge::currentSession();
     v.agentName = bridge::agentName(std::nullopt);
+    v.lockWaitMs = ServerValues().lockWaitMs;
 }
 
 void initialiseValues()

@@ -28,6 +28,8 @@ struct ServerValues {
     QString agentName;
     // Argument 0 of the process, as it was started.
     QString argv0;
+    // How long an editing tool waits for another writer's hold on the vault before it refuses.
+    int lockWaitMs = 10000;
 };
 
 // The process-wide values; initialise() builds them from $HOME and the environment.

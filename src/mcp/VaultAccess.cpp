@@ -1,6 +1,7 @@
 #include "mcp/VaultAccess.h"
 
 #include "mcp/ServerValues.h"
+#include "records/CompletionJournal.h"
 #include "util/DateText.h"
 #include "util/SharedFile.h"
 #include "util/Text.h"
@@ -59,7 +60,32 @@ QString clock(const QDateTime& t) { return DateText::clock(t.toLocalTime().time(
 QString dayTime(const QDateTime& t) { return DateText::isoMinute(t.toLocalTime()); }
 } // namespace Stamp
 
-VaultLockGuard::VaultLockGuard() : m_lock(std::make_unique<VaultLock>(values().schedulerDir)) {}
+VaultLockGuard::VaultLockGuard() : m_lock(std::make_unique<VaultLock>(values().schedulerDir, values().lockWaitMs))
+{
+    if (m_lock->held())
+        CompletionJournal::settle(values().schedulerDir);
+}
+
 VaultLockGuard::~VaultLockGuard() = default;
+
+bool VaultLockGuard::busy() const
+{
+    return m_lock->busy();
+}
+
+QJsonObject VaultLockGuard::busyResult()
+{
+    QJsonObject result = textContent(
+        QStringLiteral("Error: the vault is busy — another program is writing it; nothing was written, retry shortly"));
+    result.insert(QLatin1String("isError"), true);
+    return result;
+}
+
+void VaultLockGuard::settleLeft()
+{
+    if (CompletionJournal::pending(values().schedulerDir)) {
+        const VaultLockGuard settling;
+    }
+}
 
 } // namespace corvantis::mcp

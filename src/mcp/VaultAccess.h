@@ -39,13 +39,22 @@ QString clock(const QDateTime& t);   // HH:mm
 QString dayTime(const QDateTime& t); // yyyy-MM-dd'T'HH:mm
 } // namespace Stamp
 
-// Holds the vault's advisory lock for one tool call.
+// Holds the vault's advisory lock for one tool call, first finishing a completion a killed
+// writer left half-done.
 class VaultLockGuard {
 public:
     VaultLockGuard();
     ~VaultLockGuard();
     VaultLockGuard(const VaultLockGuard&) = delete;
     VaultLockGuard& operator=(const VaultLockGuard&) = delete;
+
+    // Another writer kept the vault through the whole wait: the call must write nothing.
+    bool busy() const;
+    // The tool result a call refused for that is answered with.
+    static QJsonObject busyResult();
+    // Settles a completion left half-done, taking the lock only when one waits: the tools that
+    // only read see the vault as it would be after the next write.
+    static void settleLeft();
 
 private:
     std::unique_ptr<VaultLock> m_lock;

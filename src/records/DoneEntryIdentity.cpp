@@ -66,6 +66,24 @@ std::optional<qsizetype> appendIndex(QStringView day, const QStringList& lines)
     return range->start;
 }
 
+qsizetype place(QStringView day, const QStringList& block, QStringList& lines)
+{
+    if (const auto at = appendIndex(day, lines)) {
+        for (qsizetype i = 0; i < block.size(); ++i)
+            lines.insert(*at + i, block[i]);
+        return *at;
+    }
+    qsizetype top = 0;
+    if (!lines.isEmpty() && lines.first().startsWith(QLatin1String("# ")))
+        top = lines.size() > 1 && lines[1].isEmpty() ? 2 : 1;
+    QStringList section{QStringLiteral("## ") + day.toString()};
+    section += block;
+    section.append(QString());
+    for (qsizetype i = 0; i < section.size(); ++i)
+        lines.insert(top + i, section[i]);
+    return top + 1;
+}
+
 std::optional<qsizetype> latest(QStringView title, QStringView day, const std::optional<QString>& at,
                                 const QStringList& lines)
 {

@@ -26,6 +26,10 @@ std::optional<LineRange> dayRange(QStringView day, const QStringList& lines);
 bool contains(QStringView title, QStringView day, const QStringList& lines);
 // Where a new entry of that day goes: after the section's last non-blank line.
 std::optional<qsizetype> appendIndex(QStringView day, const QStringList& lines);
+// Inserts `block` as that day's last entry, making the day's section at the top (below a
+// document title and the empty line after it, so the newest day comes first) when missing;
+// the index of the block's first line.
+qsizetype place(QStringView day, const QStringList& block, QStringList& lines);
 // The entry to take back: the latest with that title logged at that time, else the latest
 // with that title.
 std::optional<qsizetype> latest(QStringView title, QStringView day, const std::optional<QString>& at,

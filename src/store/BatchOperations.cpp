@@ -206,7 +206,9 @@ bool BatchOperations::closeDayAsShown(const QList<EndOfDayDecision>& decisions)
         // before the batch is written, and the vault lock is held from the check to the last
         // log line, so no agent's write comes between them.
         const WritePath::Hold held = m_write.hold();
-        if (!m_store.doneLogWriter().canTakeLines()) {
+        if (m_write.refuseBusy()) {
+            // Another writer holds the vault: the notice asks to retry, nothing is written.
+        } else if (!m_store.doneLogWriter().canTakeLines()) {
             m_store.setVaultNotice(
                 QStringLiteral("done.md can't take today's close right now — nothing was changed, retry shortly"));
         } else if (write(*batch)) {

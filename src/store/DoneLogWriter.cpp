@@ -18,31 +18,11 @@ namespace {
 
 const QString doneName = QStringLiteral("done.md");
 
-// Where a new day section goes: at the top, below a document title and the empty line after
-// it, so the newest day comes first.
-int topPosition(const QStringList& lines)
-{
-    if (lines.isEmpty() || !lines.first().startsWith(QStringLiteral("# ")))
-        return 0;
-    return lines.size() > 1 && lines[1].isEmpty() ? 2 : 1;
-}
-
 // Inserts `block` into today's section (made at the top when missing); the index of its
 // first line.
 int placeInToday(QStringList& lines, const QString& day, const QStringList& block)
 {
-    if (const auto at = DoneEntryIdentity::appendIndex(day, lines)) {
-        for (qsizetype i = 0; i < block.size(); ++i)
-            lines.insert(*at + i, block[i]);
-        return int(*at);
-    }
-    const int top = topPosition(lines);
-    QStringList section{QStringLiteral("## ") + day};
-    section += block;
-    section.append(QString());
-    for (qsizetype i = 0; i < section.size(); ++i)
-        lines.insert(top + i, section[i]);
-    return top + 1;
+    return int(DoneEntryIdentity::place(day, block, lines));
 }
 
 } // namespace
@@ -54,6 +34,8 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
 {
     const QString path = m_store.documentPath(doneName);
     const WritePath::Hold held = m_write.hold();
+    if (m_write.refuseBusy())
+        return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         QStringList lines;
         if (QFileInfo::exists(path)) {
@@ -118,19 +100,35 @@ bool DoneLogWriter::canTakeLines() const
     return QFileInfo(m_store.m_schedulerDir).isWritable();
 }
 
+CompletionJournal::Entry DoneLogWriter::completionEntry(const TodoItem& task) const
+{
+    CompletionJournal::Entry entry;
+    entry.donePath = m_store.documentPath(doneName);
+    entry.day = m_store.todayString();
+    entry.title = task.title;
+    entry.block = DoneEntryIdentity::block(DoneLogParser::entryLine(task, m_store.clockString()), task.notes);
+    return entry;
+}
+
 void DoneLogWriter::logCompletion(const TodoItem& task)
 {
-    const QString day = m_store.todayString();
+    logEntry(completionEntry(task));
+}
+
+void DoneLogWriter::logEntry(const CompletionJournal::Entry& logged)
+{
+    const QString& day = logged.day;
     const QString heading = QStringLiteral("## ") + day;
-    const QString entry = DoneLogParser::entryLine(task, m_store.clockString());
-    const QStringList block = DoneEntryIdentity::block(entry, task.notes);
+    const QString entry = logged.block.value(0);
+    const QStringList& block = logged.block;
+    const QString& title = logged.title;
     frame(true,
               QStringLiteral("done.md isn't readable right now — the task is ticked off but missing from today's log"),
               QStringLiteral("couldn't write done.md — the task is ticked off but missing from today's log"),
               [&](QStringList& lines) {
                   Edit change;
                   // A title is logged once a day.
-                  if (DoneEntryIdentity::contains(task.title, day, lines)) {
+                  if (DoneEntryIdentity::contains(title, day, lines)) {
                       change.proceed = false;
                       return change;
                   }

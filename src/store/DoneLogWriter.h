@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ledger/Op.h"
+#include "records/CompletionJournal.h"
 #include "vault/DoneLog.h"
 #include "vault/TodoItem.h"
 
@@ -26,6 +27,9 @@ public:
 
     // Appends the task's entry to today's section; a title is logged once a day.
     void logCompletion(const TodoItem& task);
+    // The entry completing the task now logs (its done.md half; the caller names the line).
+    CompletionJournal::Entry completionEntry(const TodoItem& task) const;
+    void logEntry(const CompletionJournal::Entry& entry);
     // Appends one line to today's section; a call line already anywhere in the log is not
     // written again. True when the line is (or already was) in the file.
     bool appendToToday(const QString& line, bool call);

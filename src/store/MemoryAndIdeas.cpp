@@ -39,7 +39,9 @@ bool MemoryAndIdeas::editMemory(const std::function<void(QStringList&)>& edit)
         // let go, since a write it makes takes the lock itself.
         const WritePath::Hold held = m_write.hold();
         refusal = QStringLiteral("couldn't write memory.md — the change wasn't saved, retry shortly");
-        for (int attempt = 0; attempt < 2; ++attempt) {
+        if (m_write.busy())
+            refusal = WritePath::busyNotice();
+        for (int attempt = 0; attempt < 2 && !m_write.busy(); ++attempt) {
             const VaultFiles::Read read = VaultFiles::read(path);
             QStringList lines;
             if (read.text) {
@@ -181,6 +183,8 @@ bool MemoryAndIdeas::writeIdeas(const IdeasChange& change)
     // The change is made on the file as it is now, read under the lock agents take too: an
     // idea added, edited or deleted elsewhere since the store last read the file stays so.
     const WritePath::Hold held = m_write.hold();
+    if (m_write.refuseBusy())
+        return false;
     const VaultFiles::Read read = VaultFiles::read(path);
     if (!read.text && VaultFiles::status(path) != VaultFiles::Status::missing) {
         m_store.setVaultNotice(QStringLiteral("ideas.md isn't readable right now — nothing was saved, retry shortly"));
@@ -343,6 +347,10 @@ bool MemoryAndIdeas::demoteToIdea(const TodoItem& task)
         return false;
     }
     const WritePath::Hold held = m_write.hold();
+    if (m_write.refuseBusy()) {
+        m_store.recompute();
+        return false;
+    }
     const std::optional<Idea> idea = addIdea(task.title, body);
     if (!idea) {
         m_store.setVaultNotice(QStringLiteral("couldn't write to ideas.md — nothing was moved"));

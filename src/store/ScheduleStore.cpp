@@ -192,6 +192,8 @@ void ScheduleStore::start()
 void ScheduleStore::finishStart()
 {
     m_neighbours->ensureAgentsRegistered();
+    // A completion a killed writer left half-done is finished before the first read shows it.
+    writePath().settleLeftCompletion();
     recompute();
     setupFileWatcher();
     m_tickTimer.start();

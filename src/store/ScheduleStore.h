@@ -54,6 +54,7 @@ struct ScheduleStoreOptions {
     int activityMs = 2500;
     int settlingMs = 400;
     bool openLedger = true;
+    int lockWaitMs = 10000; // how long a write waits for another writer's hold on the vault
 };
 
 // The app's one state object for the vault. It reads the documents and plans the day from them

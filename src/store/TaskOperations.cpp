@@ -1,6 +1,7 @@
 #include "store/TaskOperations.h"
 
 #include "ledger/Blockify.h"
+#include "records/CompletionJournal.h"
 #include "records/RemovalRequest.h"
 #include "records/Reminder.h"
 #include "records/RepeatLine.h"
@@ -450,12 +451,29 @@ bool TaskOperations::completeTask(const TodoItem& task)
             said.push_back(intent::Complete{*t, after[at], now.toLocalTime().toString(QStringLiteral("HH:mm"))});
         return said;
     };
-    change.afterWrite = [this, &task](const QStringList& written, int at) {
+    // The tick and the log entry are one change to the person: the write path holds the lock
+    // across both writes, and a note of the pair, kept until the entry is in, lets whoever next
+    // takes the lock finish it should this process die between them.
+    const QString vault = m_store.schedulerDir();
+    std::optional<CompletionJournal::Entry> noted;
+    change.beforeWrite = [&](const QStringList& before, const QStringList& after, int at) {
         TodoItem logged = task;
-        logged.spentMinutes = TaskTimer::spentMinutes(written[at]);
-        logged.ranMinutes = TaskTimer::ranMinutes(written[at]);
+        logged.spentMinutes = TaskTimer::spentMinutes(after[at]);
+        logged.ranMinutes = TaskTimer::ranMinutes(after[at]);
         logged.timerStartedAt.reset();
-        m_store.logCompletion(logged);
+        noted = m_store.doneLogWriter().completionEntry(logged);
+        noted->document = m_store.documentPath(QStringLiteral("todos.md"));
+        noted->line = after[at];
+        noted->linesBefore = int(before.count(after[at]));
+        CompletionJournal::write(vault, *noted);
+    };
+    change.afterWrite = [&](const QStringList&, int) {
+        if (noted)
+            m_store.doneLogWriter().logEntry(*noted);
+    };
+    change.settled = [&](bool) {
+        if (noted)
+            CompletionJournal::clear(vault);
     };
     return m_write.changeTask(task, change);
 }

@@ -1,6 +1,7 @@
 #include "store/WritePath.h"
 
 #include "ledger/Blockify.h"
+#include "records/CompletionJournal.h"
 #include "records/RepeatLine.h"
 #include "records/TaskTimer.h"
 #include "store/ScheduleStore.h"
@@ -27,9 +28,39 @@ WritePath::~WritePath() = default;
 
 WritePath::Hold WritePath::hold()
 {
-    if (m_holds++ == 0)
-        m_lock = std::make_unique<VaultLock>(m_store.m_schedulerDir);
+    if (m_holds++ == 0) {
+        m_lock = std::make_unique<VaultLock>(m_store.m_schedulerDir, m_store.m_options.lockWaitMs);
+        // A completion noted but not cleared was left by a writer that died holding the lock;
+        // it is finished before this hold reads anything it would then write over.
+        if (m_lock->held())
+            CompletionJournal::settle(m_store.m_schedulerDir);
+    }
     return Hold(this);
+}
+
+bool WritePath::busy() const
+{
+    return m_lock && m_lock->busy();
+}
+
+bool WritePath::refuseBusy()
+{
+    if (!busy())
+        return false;
+    m_store.setVaultNotice(busyNotice());
+    return true;
+}
+
+QString WritePath::busyNotice()
+{
+    return QStringLiteral("your files are busy — nothing was written, retry shortly");
+}
+
+void WritePath::settleLeftCompletion()
+{
+    if (CompletionJournal::pending(m_store.m_schedulerDir)) {
+        const Hold held = hold();
+    }
 }
 
 WritePath::Hold::~Hold()
@@ -110,6 +141,10 @@ bool WritePath::write(const std::vector<Intent>& intents, const Change& reapply,
 bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& reapply,
                             const std::optional<QString>& batch)
 {
+    if (refuseBusy()) {
+        forgetUnwritten();
+        return false;
+    }
     const QString path = m_store.documentPath(todosDocument);
     const VaultFiles::Read disk = VaultFiles::read(path);
     if (!disk.text) {
@@ -185,6 +220,17 @@ bool WritePath::changeTask(const TodoItem& task, const TaskChange& change)
         return false;
     }
     const std::vector<Intent> said = change.intents(before, copy, index);
+    // What runs before and after the write belongs to it (a second document's half of the
+    // change), so one hold covers all three and no other writer comes between them; the read
+    // pass comes after the hold is let go.
+    std::optional<Hold> held(hold());
+    if (refuseBusy()) {
+        held.reset();
+        m_store.recompute();
+        return false;
+    }
+    if (change.beforeWrite)
+        change.beforeWrite(before, copy, index);
     m_store.setRawTodoLines(copy);
     markSelfWrite();
     // On a file changed underneath, the task is looked for again in the fresh lines.
@@ -197,11 +243,16 @@ bool WritePath::changeTask(const TodoItem& task, const TaskChange& change)
         if (!change.edit(fresh, found))
             return std::nullopt;
         at = found;
+        if (change.beforeWrite)
+            change.beforeWrite(previous, fresh, found);
         return change.intents(previous, fresh, found);
     };
     const bool wrote = write(said, again, std::nullopt);
     if (wrote && change.afterWrite)
         change.afterWrite(m_store.m_rawTodoLines, at);
+    if (change.settled)
+        change.settled(wrote);
+    held.reset();
     m_store.recompute();
     return wrote;
 }

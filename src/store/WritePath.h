@@ -51,7 +51,16 @@ public:
         explicit Hold(WritePath* path) : m_path(path) {}
         WritePath* m_path;
     };
+    // A hold that came to a vault another writer kept locked through the whole wait; nothing
+    // may be written under it. The first hold of a store decides for every nested one.
     Hold hold();
+    bool busy() const;
+    // Sets the busy notice when busy(); true then, so a writer can stop with `if (refuseBusy())`.
+    bool refuseBusy();
+    static QString busyNotice();
+    // Takes the vault lock when a completion left half-done by a killed writer (of either
+    // program) waits, so it is finished before the vault is read.
+    void settleLeftCompletion();
 
     void markSelfWrite();
     // The text last read or written under `key` ("" for todos.md, "done.md", ...).
@@ -81,9 +90,14 @@ public:
         std::function<std::vector<Intent>(const QStringList& before, const QStringList& after, int at)> intents;
         // Checked once the task is found, before anything is written; false stops there.
         std::function<bool()> ready;
-        // Runs after a successful write, before the read pass, with the lines written and where
-        // the task stands in them.
+        // Runs under the vault lock just before each attempt to write, with the lines before
+        // and as they will be written and where the task stands in them.
+        std::function<void(const QStringList& before, const QStringList& after, int at)> beforeWrite;
+        // Runs after a successful write, under the same hold, before the read pass, with the
+        // lines written and where the task stands in them.
         std::function<void(const QStringList& written, int at)> afterWrite;
+        // Runs last, still under the hold of the write, whether the write went through or not.
+        std::function<void(bool wrote)> settled;
     };
     bool changeTask(const TodoItem& task, const TaskChange& change);
 

@@ -95,6 +95,10 @@ bool StoreSyncBridge::adoptRemote(const QString& name, const QString& text, cons
         ledger->registerFile(*file);
     // The compare and the replace under the vault lock, so an agent's write cannot land between.
     const auto held = store.writePath().hold();
+    if (store.writePath().busy()) {
+        setNotice(WritePath::busyNotice());
+        return false;
+    }
     const VaultFiles::Status status = VaultFiles::status(path);
     const VaultFiles::Read read = VaultFiles::read(path);
     if (!read.text && status != VaultFiles::Status::missing) {

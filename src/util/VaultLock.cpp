@@ -8,29 +8,87 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvantis {
 namespace {
 
-QString standInFor(const struct stat& folder)
+QString keyedFor(const struct stat& folder, QStringView kind, QStringView suffix)
 {
     QString root = qEnvironmentVariable("XDG_STATE_HOME");
     if (root.isEmpty() || !QDir::isAbsolutePath(root))
         root = SupportPaths::home() + QStringLiteral("/.local/state");
-    return root + QStringLiteral("/corvantis/locks/%1-%2.lock").arg(quint64(folder.st_dev)).arg(quint64(folder.st_ino));
+    return root + QStringLiteral("/corvantis/") + kind.toString()
+        + QStringLiteral("/%1-%2").arg(quint64(folder.st_dev)).arg(quint64(folder.st_ino)) + suffix.toString();
+}
+
+QString standInFor(const struct stat& folder)
+{
+    return keyedFor(folder, u"locks", u".lock");
+}
+
+// Takes the lock on `fd` in turn with the writers already waiting for it. Waiters poll, and a
+// writer that has just let the lock go and wants it again (an agent's server working through
+// queued calls) would otherwise take it back before any waiter's next poll, round after round,
+// until a waiter gave up. So every waiter holds a shared lock on a waiting room beside the
+// stand-in while it waits, and a writer that finds someone there waits its turn with them
+// instead of trying at once. When the room cannot be used, plain polling remains.
+bool lockInTurn(int fd, int waitMs, const struct stat& folder)
+{
+    const QString roomPath = keyedFor(folder, u"locks", u".waiting");
+    SharedFile::ensureFolder(QFileInfo(roomPath).absolutePath());
+    const int room = ::open(QFile::encodeName(roomPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (room < 0)
+        return SharedFile::lockDescriptor(fd, waitMs);
+    bool othersWait = false;
+    if (::flock(room, LOCK_EX | LOCK_NB) == 0)
+        ::flock(room, LOCK_UN);
+    else
+        othersWait = errno == EWOULDBLOCK;
+    if (!othersWait && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::close(room);
+        return true;
+    }
+    if (!othersWait && errno != EWOULDBLOCK && errno != EINTR) {
+        const int why = errno;
+        ::close(room);
+        errno = why;
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        ::flock(room, LOCK_SH | LOCK_NB); // joins the room, or stays in it
+        ::usleep(1000);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::close(room);
+            return true;
+        }
+        const int why = errno;
+        if ((why != EWOULDBLOCK && why != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            ::close(room);
+            errno = why;
+            return false;
+        }
+    }
 }
 
 } // namespace
 
-QString VaultLock::standInPath(const QString& vaultDir)
+QString VaultLock::keyedStatePath(const QString& vaultDir, QStringView folder, QStringView suffix)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(vaultDir).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return {};
-    return standInFor(st);
+    return keyedFor(st, folder, suffix);
+}
+
+QString VaultLock::standInPath(const QString& vaultDir)
+{
+    return keyedStatePath(vaultDir, u"locks", u".lock");
 }
 
 VaultLock::VaultLock(const QString& vaultDir, int waitMs)
@@ -43,15 +101,19 @@ VaultLock::VaultLock(const QString& vaultDir, int waitMs)
     const int fd = ::open(QFile::encodeName(vaultDir).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
-    if (SharedFile::lockDescriptor(fd, waitMs)) {
+    struct stat folder {};
+    const bool known = ::fstat(fd, &folder) == 0;
+    if (known ? lockInTurn(fd, waitMs, folder) : SharedFile::lockDescriptor(fd, waitMs)) {
         m_fd = fd;
         return;
     }
     const int why = errno;
-    struct stat folder {};
-    const bool known = ::fstat(fd, &folder) == 0;
     ::close(fd);
-    if (why == EWOULDBLOCK || why == EINTR || !known)
+    if (why == EWOULDBLOCK || why == EINTR) {
+        m_busy = true;
+        return;
+    }
+    if (!known)
         return;
 
     // NFS turns flock into a byte-range lock, which needs a descriptor open for writing, and
@@ -61,10 +123,12 @@ VaultLock::VaultLock(const QString& vaultDir, int waitMs)
     const int lockFd = ::open(QFile::encodeName(standIn).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd < 0)
         return;
-    if (SharedFile::lockDescriptor(lockFd, waitMs))
+    if (SharedFile::lockDescriptor(lockFd, waitMs)) {
         m_fd = lockFd;
-    else
+    } else {
+        m_busy = errno == EWOULDBLOCK || errno == EINTR;
         ::close(lockFd);
+    }
 }
 
 VaultLock::~VaultLock()

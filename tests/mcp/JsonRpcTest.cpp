@@ -2,8 +2,11 @@
 
 #include "mcp/JsonRpc.h"
 #include "mcp/ToolCatalogue.h"
+#include "records/CompletionJournal.h"
 #include "support/TestEnvironment.h"
+#include "util/VaultLock.h"
 
+#include <QDir>
 #include <QJsonDocument>
 
 using namespace corvantis::mcp;
@@ -163,6 +166,78 @@ TEST_F(JsonRpcTest, ArgumentsAreCleanTextAndTheReplyQuotesWhatWasWritten)
     EXPECT_EQ(lines[3], "  a b");
     EXPECT_EQ(lines[4], QString::fromUtf8("  \uFFFD"));
     EXPECT_EQ(reply, "Added: " + lines[2] + " (2 notes)");
+}
+
+// Another writer (the app, or a second server) keeps the vault locked for longer than the server
+// waits: every editing tool refuses with an error result that says so and writes nothing; once
+// the lock is let go, each goes through.
+TEST_F(JsonRpcTest, EditingToolsRefuseWhileAnotherWriterHoldsTheVault)
+{
+    values().lockWaitMs = 50;
+    QDir().mkpath(home() + "/scheduler");
+    ASSERT_TRUE(corvantis::test::writeFile(vault("todos.md"), "# Todos\n- [ ] Alpha\n"));
+    ASSERT_TRUE(corvantis::test::writeFile(vault("done.md"), "# Done\n"));
+    ASSERT_TRUE(corvantis::test::writeFile(vault("memory.md"), "# Memory\n\n## Settings\ndaily_capacity: 4h\n"));
+    const auto documents = [this] {
+        QList<QByteArray> all;
+        for (const char* name : {"todos.md", "done.md", "memory.md", "ideas.md"})
+            all.append(corvantis::test::readFile(vault(name)));
+        return all;
+    };
+    const QByteArray calls[] = {
+        R"({"id":1,"method":"tools/call","params":{"name":"add_task","arguments":{"title":"Beta"}}})",
+        R"({"id":2,"method":"tools/call","params":{"name":"complete_task","arguments":{"title":"Alpha"}}})",
+        R"({"id":3,"method":"tools/call","params":{"name":"set_capacity","arguments":{"capacity":"6h"}}})",
+        R"({"id":4,"method":"tools/call","params":{"name":"add_idea","arguments":{"body":"an idea"}}})",
+    };
+    const QList<QByteArray> before = documents();
+    {
+        const corvantis::VaultLock holder(home() + "/scheduler");
+        ASSERT_TRUE(holder.held());
+        for (const QByteArray& call : calls) {
+            SCOPED_TRACE(call.constData());
+            const QJsonObject result = one(call).value("result").toObject();
+            EXPECT_TRUE(result.value("isError").toBool());
+            EXPECT_EQ(text(result), "Error: the vault is busy — another program is writing it; nothing was written, retry shortly");
+            EXPECT_EQ(documents(), before);
+        }
+        EXPECT_EQ(text(one(R"({"id":5,"method":"tools/call","params":{"name":"list_tasks","arguments":{}}})")
+                           .value("result").toObject()).count("Alpha"), 1)
+            << "reading tools do not wait for the lock";
+    }
+    for (const QByteArray& call : calls) {
+        SCOPED_TRACE(call.constData());
+        const QList<QByteArray> was = documents();
+        const QJsonObject result = one(call).value("result").toObject();
+        EXPECT_FALSE(result.value("isError").toBool()) << text(result).toStdString();
+        EXPECT_NE(documents(), was);
+    }
+    EXPECT_TRUE(corvantis::test::readFile(vault("done.md")).contains("- [x] Alpha"));
+    EXPECT_FALSE(corvantis::CompletionJournal::pending(home() + "/scheduler"));
+}
+
+// A completion whose server was killed after the tick and before the log entry left its note:
+// the next server to touch the vault logs the entry, even for a tool that only reads.
+TEST_F(JsonRpcTest, ACompletionCutBeforeItsLogEntryIsFinishedByTheNextCall)
+{
+    QDir().mkpath(home() + "/scheduler");
+    ASSERT_TRUE(corvantis::test::writeFile(vault("todos.md"), "# Todos\n- [x] Alpha | by: claude\n"));
+    ASSERT_TRUE(corvantis::test::writeFile(vault("done.md"), "# Done\n\n## 2026-03-10\n- [x] Earlier | at: 08:00\n"));
+    corvantis::CompletionJournal::Entry cut;
+    cut.document = vault("todos.md");
+    cut.line = "- [x] Alpha | by: claude";
+    cut.donePath = vault("done.md");
+    cut.day = "2026-03-10";
+    cut.title = "Alpha";
+    cut.block = {"- [x] Alpha | by: claude | at: 09:30"};
+    ASSERT_TRUE(corvantis::CompletionJournal::write(home() + "/scheduler", cut));
+
+    const QString reply = text(one(R"({"id":1,"method":"tools/call","params":{"name":"read_done_log","arguments":{}}})")
+                                   .value("result").toObject());
+    EXPECT_TRUE(reply.contains("Alpha")) << reply.toStdString();
+    EXPECT_EQ(corvantis::test::readFile(vault("done.md")),
+              "# Done\n\n## 2026-03-10\n- [x] Earlier | at: 08:00\n- [x] Alpha | by: claude | at: 09:30\n");
+    EXPECT_FALSE(corvantis::CompletionJournal::pending(home() + "/scheduler"));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "vault/DoneLog.h"
 
+#include <QJsonArray>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -97,9 +99,25 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
         }
         QCoreApplication::processEvents();
     }
-    for (auto& p : servers) {
-        EXPECT_TRUE(spinUntil([&] { return p->state() == QProcess::NotRunning; }, 240000));
-        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    // A call refused because another writer kept the vault past the server's wait wrote
+    // nothing, by design: its line is not expected (nor, for a refused completion, the tick).
+    QSet<QString> refusedAdds, refusedCompletions;
+    for (int s = 0; s < agents; ++s) {
+        QProcess& p = *servers[size_t(s)];
+        EXPECT_TRUE(spinUntil([&] { return p.state() == QProcess::NotRunning; }, 240000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+            const QJsonObject reply = QJsonDocument::fromJson(line).object();
+            const QJsonObject result = reply.value("result").toObject();
+            const QString said = result.value("content").toArray().first().toObject().value("text").toString();
+            if (!result.value("isError").toBool() || !said.contains("busy"))
+                continue;
+            const int id = reply.value("id").toInt();
+            if (id % 2 == 0)
+                refusedAdds.insert(QStringLiteral("agent %1-%2").arg(s).arg(id / 2));
+            else
+                refusedCompletions.insert(QStringLiteral("agent %1-%2").arg(s).arg(id / 2 - 1));
+        }
     }
     EXPECT_TRUE(spinUntil([&] { return script.state() == QProcess::NotRunning; }, 120000));
     EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
@@ -119,6 +137,12 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
     int lost = 0, doubled = 0, unlogged = 0;
     auto expectLine = [&](const QString& title, bool completed) {
         const int seen = open.value(title) + ticked.value(title);
+        if (refusedAdds.contains(title)) {
+            EXPECT_EQ(seen, 0) << title.toStdString();
+            EXPECT_EQ(logged.value(title), 0) << title.toStdString();
+            return;
+        }
+        completed = completed && !refusedCompletions.contains(title);
         lost += seen == 0 ? 1 : 0;
         doubled += seen > 1 ? 1 : 0;
         if (completed) {
@@ -146,10 +170,12 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
     EXPECT_EQ(rig.store().ledger()->checkDrift(FileKey::done, QString::fromUtf8(readFile(vault + "/done.md"))), std::nullopt);
     EXPECT_EQ(rig.store().ledger()->driftCount(), 0);
     EXPECT_EQ(integrity(ledgerDatabase(home.path())), "ok");
-    std::printf("soak: %d operations (%d agents x %d, store %d, script %d) in %lld ms; the store was refused %d times\n",
+    std::printf("soak: %d operations (%d agents x %d, store %d, script %d) in %lld ms; the store was refused %d times, "
+                "agents' calls refused as the vault was busy: %lld\n",
                 agents * (perAgent + perAgent / 2) + storeOps + storeOps / 2 + scriptOps, agents,
                 perAgent + perAgent / 2, storeOps + storeOps / 2, scriptOps,
-                static_cast<long long>(clock.elapsed()), refusals);
+                static_cast<long long>(clock.elapsed()), refusals,
+                static_cast<long long>(refusedAdds.size() + refusedCompletions.size()));
 }
 
 } // namespace

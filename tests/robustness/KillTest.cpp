@@ -65,10 +65,36 @@ protected:
     QString home() const { return m_home.path(); }
     QString vault() const { return m_home.path() + "/scheduler"; }
 
+    // The next program to open the vault after a kill, so each program finishes what either
+    // left: the app's store after two rounds, then an agent server asked to list the tasks
+    // after the next two.
+    void openNext(int round)
+    {
+        if (round / 2 % 2 == 0) {
+            RigStore rig(home());
+            ASSERT_TRUE(rig.started());
+            return;
+        }
+        auto agent = startAgent(toolCall(1, QStringLiteral("list_tasks"), {}));
+        ASSERT_TRUE(agent->waitForFinished(30000));
+        EXPECT_EQ(agent->exitCode(), 0) << agent->readAllStandardError().toStdString();
+    }
+
+    // Titles of the log's entries, each with how often it is logged.
+    QMap<QString, int> loggedTitles() const
+    {
+        QMap<QString, int> logged;
+        for (const DoneDay& d : DoneLogParser::parse(QString::fromUtf8(readFile(vault() + "/done.md"))))
+            for (const DoneEntry& e : d.entries)
+                ++logged[e.title];
+        return logged;
+    }
+
     // After a kill: each writer's tasks of each round stand once each, numbered from 0 without
     // a gap (the document is one the writer wrote in full, never part of one); the log holds
-    // each completion at most once, and only of a task ticked off; the index is sound.
-    void checkAfterKill(const QString& trace)
+    // each completion at most once, and only of a task ticked off; the index is sound. Once
+    // the next program has opened the vault, every task ticked off is in the log, once.
+    void checkAfterKill(const QString& trace, int round)
     {
         SCOPED_TRACE(trace.toStdString());
         const QStringList todos = documentLines(vault() + "/todos.md");
@@ -100,16 +126,29 @@ protected:
                 EXPECT_TRUE(ticked.contains(e.title)) << e.title.toStdString();
                 logged.insert(e.title);
             }
-        m_unlogged = int(ticked.size() - logged.size());
+        const int unlogged = int(ticked.size() - logged.size());
 
         const QString db = ledgerDatabase(home());
         if (!db.isEmpty()) {
             EXPECT_EQ(integrity(db), "ok");
         }
+
+        openNext(round);
+        const QStringList reopened = documentLines(vault() + "/todos.md");
+        const QMap<QString, int> after = loggedTitles();
+        for (const TodoItem& t : TodoParser::parseAll(reopened)) {
+            if (!t.isCompleted)
+                continue;
+            EXPECT_EQ(after.value(t.title), 1) << "ticked off but logged " << after.value(t.title) << " times: "
+                                               << t.title.toStdString();
+        }
+        m_finished += unlogged;
     }
 
     int m_written = 0;
-    int m_unlogged = 0;
+    // Ticked tasks a kill left without their entry, which the next program to open the vault
+    // logged.
+    int m_finished = 0;
 
 private:
     QTemporaryDir m_home;
@@ -151,13 +190,15 @@ TEST_F(KillTest, KilledWritersLeaveWholeDocumentsAndASoundIndex)
             QThread::msleep(ulong(delayMs));
             agent->kill();
             agent->waitForFinished();
-            checkAfterKill(QStringLiteral("seed %1, agent round %2 killed after %3 ms").arg(seed).arg(round).arg(delayMs));
+            checkAfterKill(QStringLiteral("seed %1, agent round %2 killed after %3 ms").arg(seed).arg(round).arg(delayMs), round);
+            if (HasFatalFailure())
+                return;
             continue;
         }
         QThread::msleep(ulong(delayMs));
         writer.kill();
         writer.waitForFinished();
-        checkAfterKill(QStringLiteral("seed %1, store round %2 killed after %3 ms").arg(seed).arg(round).arg(delayMs));
+        checkAfterKill(QStringLiteral("seed %1, store round %2 killed after %3 ms").arg(seed).arg(round).arg(delayMs), round);
         if (HasFatalFailure())
             return;
     }
@@ -170,7 +211,9 @@ TEST_F(KillTest, KilledWritersLeaveWholeDocumentsAndASoundIndex)
     EXPECT_EQ(rig.store().ledger()->checkDrift(FileKey::todos, QString::fromUtf8(readFile(vault() + "/todos.md"))), std::nullopt);
     EXPECT_EQ(rig.store().ledger()->checkDrift(FileKey::done, QString::fromUtf8(readFile(vault() + "/done.md"))), std::nullopt);
     EXPECT_EQ(integrity(ledgerDatabase(home())), "ok");
-    std::printf("kill rounds: %d (seed %u), ticked lines without a log entry at the end: %d\n", rounds, seed, m_unlogged);
+    std::printf("kill rounds: %d (seed %u), completions cut between the tick and the log and finished by the next "
+                "program to open the vault: %d\n",
+                rounds, seed, m_finished);
 }
 
 } // namespace

@@ -8,7 +8,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace corvantis;
 
@@ -66,7 +69,8 @@ TEST(VaultLock, OneLockPerVaultWhateverItsSpellingOrEnvironment)
                 c.secondStateHome.isEmpty() ? QFile::encodeName(root.path() + "/state")
                                             : QFile::encodeName(root.path()) + '/' + c.secondStateHome);
             const VaultLock contender(second, 50);
-            EXPECT_FALSE(contender.held()) << "a second holder waits, then goes ahead unlocked";
+            EXPECT_FALSE(contender.held());
+            EXPECT_TRUE(contender.busy()) << "a second holder waits, then is told the vault is busy";
             if (c.secondStateHome.isEmpty()) {
                 EXPECT_FALSE(VaultLock::standInPath(first).isEmpty());
                 EXPECT_EQ(VaultLock::standInPath(second), VaultLock::standInPath(first))
@@ -75,6 +79,7 @@ TEST(VaultLock, OneLockPerVaultWhateverItsSpellingOrEnvironment)
         }
         const VaultLock again(second, 50);
         EXPECT_TRUE(again.held()) << "released with its holder";
+        EXPECT_FALSE(again.busy());
         EXPECT_TRUE(QDir(first).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
             << "nothing is left in the vault";
     }
@@ -88,10 +93,40 @@ TEST(VaultLock, SomethingElseWhereTheVaultShouldBeIsNotLockedNorReplaced)
     for (const char* name : {"/file", "/dangling"}) {
         const VaultLock lock(root.path() + name, 0);
         EXPECT_FALSE(lock.held()) << name;
+        EXPECT_FALSE(lock.busy()) << name << ": nobody holds it";
     }
     EXPECT_EQ(test::readFile(root.path() + "/file"), "x");
     EXPECT_FALSE(QFileInfo::exists(root.path() + "/nowhere")) << "nothing is made through a dangling link";
     EXPECT_TRUE(VaultLock::standInPath(root.path() + "/nowhere").isEmpty());
+}
+
+// A writer working through queued calls lets the lock go and takes it back at once, again and
+// again; a writer already waiting still gets its turn well within its wait.
+TEST(VaultLock, AWaitingWriterGetsItsTurnFromOneThatTakesItBackAtOnce)
+{
+    QTemporaryDir root;
+    const test::ScopedEnv state("XDG_STATE_HOME", QFile::encodeName(root.path() + "/state"));
+    const QString vault = root.path() + "/scheduler";
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+    std::thread greedy([&] {
+        while (!stop) {
+            const VaultLock lock(vault, 5000);
+            if (lock.held())
+                ++rounds;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    while (rounds == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool got = false;
+    {
+        const VaultLock waiting(vault, 2000);
+        got = waiting.held();
+        stop = true;
+    }
+    greedy.join();
+    EXPECT_TRUE(got) << "the writer that took the lock back " << rounds << " times kept it from a waiting one";
 }
 
 } // namespace
