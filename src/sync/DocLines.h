@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <initializer_list>
 
 // A document as the merges handle it: its lines (cut at "\n" as the block ledger cuts them, a
 // CR before the LF staying on its line) and whether it ends with a line break. The final break
@@ -76,6 +77,53 @@ inline QString join(const QStringList& lines, bool finalBreak)
 inline QString emptyLine(const QStringList& lines)
 {
     return !lines.isEmpty() && lines.front().endsWith(u'\r') ? QStringLiteral("\r") : QString();
+}
+
+// Whether every line break of the texts is CR LF, and one of them has a break at all. A text
+// without a break tells nothing and does not count against it.
+inline bool crlfOnly(std::initializer_list<const QString*> texts)
+{
+    bool any = false;
+    for (const QString* t : texts) {
+        for (qsizetype i = t->indexOf(u'\n'); i >= 0; i = t->indexOf(u'\n', i + 1)) {
+            if (i == 0 || t->at(i - 1) != u'\r')
+                return false;
+            any = true;
+        }
+    }
+    return any;
+}
+
+// In documents whose every line break is CR LF (crlfOnly) the CR belongs to the break: the
+// lines a break follows lose it, so a line the merge moves to the end carries no half break
+// along, and withCrLf() gives the merged text its breaks back whole. An unterminated last line
+// keeps a CR of its own. `borrowed` lines (borrow()) keep borrowing.
+inline void dropBreakCrs(Split& s, bool borrowed)
+{
+    const qsizetype n = s.lines.size() - (s.finalBreak ? 0 : 1);
+    for (qsizetype i = 0; i < n; ++i) {
+        QString& l = s.lines[i];
+        if (!l.endsWith(u'\r'))
+            continue;
+        if (borrowed)
+            l = QString::fromRawData(l.constData(), l.size() - 1);
+        else
+            l.chop(1);
+    }
+}
+
+// A merged text of CR LF documents with every bare LF made CR LF. A bare LF comes only after a
+// line that ended its side without a break and now has one after it: it must not bring a
+// second kind of line break into the document.
+inline QString withCrLf(QString text)
+{
+    for (qsizetype i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', i + 1)) {
+        if (i == 0 || text[i - 1] != u'\r') {
+            text.insert(i, u'\r');
+            ++i;
+        }
+    }
+    return text;
 }
 
 // The final break of a merge: a side that changed it decides, the server's change first.

@@ -138,9 +138,14 @@ Union unionDone(const QString& current, const QString& other, const QString& bas
 {
     if (current == other)
         return {current, 0, {}};
-    const DocLines::Split c = DocLines::split(current);
-    const DocLines::Split o = DocLines::split(other);
+    DocLines::Split c = DocLines::split(current);
+    DocLines::Split o = DocLines::split(other);
     const DocLines::Split b = DocLines::split(base);
+    const bool crlf = DocLines::crlfOnly({&current, &other});
+    if (crlf) {
+        DocLines::dropBreakCrs(c, false);
+        DocLines::dropBreakCrs(o, false);
+    }
     const bool currentEmpty = c.lines.size() == 1 && c.lines.front().isEmpty();
 
     Log log = readLog(currentEmpty ? QStringList() : c.lines);
@@ -268,6 +273,8 @@ Union unionDone(const QString& current, const QString& other, const QString& bas
         out.append(s.lines);
     const bool finalBreak = currentEmpty ? o.finalBreak : c.finalBreak;
     u.text = DocLines::join(out, finalBreak);
+    if (crlf)
+        u.text = DocLines::withCrLf(std::move(u.text));
     return u;
 }
 

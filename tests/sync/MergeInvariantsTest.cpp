@@ -10,6 +10,7 @@
 #include "sync/TodoMerge.h"
 
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace corvantis;
@@ -127,6 +128,38 @@ TEST_P(MergeInvariants, RoughEditsAreKeptOrListed)
         EXPECT_EQ(r.overridden, r.setAside(MergeOverride::Side::local));
         if (HasFailure())
             break;
+    }
+}
+
+// A side that ends without a final break leaves its last line without a CR, and a line from
+// inside a side carries its break's CR. Wherever a merge puts such lines, a CR LF document
+// merges exactly as its LF copy does: no bare LF, no CR left dangling at the end.
+TEST(CrLfMerges, LinesMovedToOrFromTheEndKeepTheDocumentsBreaks)
+{
+    struct Row {
+        const char* what;
+        std::function<QString(const QString&, const QString&, const QString&)> merge;
+        QString base, local, server;
+    };
+    const std::vector<Row> rows = {
+        {"todos.md three-way", [](auto& b, auto& l, auto& s) { return TodoMerge::threeWay(b, l, s).text; },
+         "", "- [ ] a\r\n  note\r\n- [ ] b", "- [x] a | done: 2024-05-01T10:00\r\n- [?] c\r\n"},
+        {"done.md three-way", [](auto& b, auto& l, auto& s) { return DoneMerge::threeWay(b, l, s).text; },
+         "## 2024-05-01\r\n", "## 2024-05-01\r\n- [x] a", "## 2024-05-02\r\n- [x] c\r\n\r\n## 2024-05-01\r\n"},
+        {"memory.md three-way", [](auto& b, auto& l, auto& s) { return MemoryMerge::threeWay(b, l, s).text; },
+         "## A\r\nx\r\n", "## A\r\nx\r\n## B\r\ny", "## A\r\nz\r\n## C\r\nw\r\n"},
+        {"todos.md union", [](auto& b, auto& l, auto& s) { return TodoMerge::unionTodos(l, s, b).text; },
+         "", "- [ ] a\r\n- [ ] b", "- [ ] c\r\n"},
+        {"todos.md union, the other side's line last", [](auto& b, auto& l, auto& s) { return TodoMerge::unionTodos(l, s, b).text; },
+         "", "- [ ] a\r\n  note\r\n- [ ] b", "- [x] a | done: 2024-05-01T10:00\r\n- [?] c\r\n"},
+        {"done.md union", [](auto& b, auto& l, auto& s) { return TodoMerge::unionDone(l, s, b).text; },
+         "", "## 2024-05-01\r\n- [x] a", "## 2024-05-01\r\n- [x] b\r\n"},
+    };
+    auto lf = [](QString t) { return t.remove(u'\r'); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.merge(row.base, row.local, row.server),
+                  crlf(row.merge(lf(row.base), lf(row.local), lf(row.server))));
     }
 }
 
