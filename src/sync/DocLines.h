@@ -64,11 +64,13 @@ inline void own(QStringList& lines)
             l = QString(l.constData(), l.size());
 }
 
-inline QString join(const QStringList& lines, bool finalBreak)
+// With `crlf` the lines lost their break's CR (dropBreakCrs) and every break is CR LF.
+inline QString join(const QStringList& lines, bool finalBreak, bool crlf = false)
 {
-    QString out = lines.join(u'\n');
+    const QString lineBreak = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QString out = lines.join(lineBreak);
     if (finalBreak)
-        out.append(u'\n');
+        out.append(lineBreak);
     return out;
 }
 
@@ -96,8 +98,9 @@ inline bool crlfOnly(std::initializer_list<const QString*> texts)
 
 // In documents whose every line break is CR LF (crlfOnly) the CR belongs to the break: the
 // lines a break follows lose it, so a line the merge moves to the end carries no half break
-// along, and withCrLf() gives the merged text its breaks back whole. An unterminated last line
-// keeps a CR of its own. `borrowed` lines (borrow()) keep borrowing.
+// along, and the merged text gets its breaks back whole. An unterminated last line
+// keeps a CR of its own. The merged lines are then joined with CR LF (join(), render()).
+// `borrowed` lines (borrow()) keep borrowing.
 inline void dropBreakCrs(Split& s, bool borrowed)
 {
     const qsizetype n = s.lines.size() - (s.finalBreak ? 0 : 1);
@@ -110,20 +113,6 @@ inline void dropBreakCrs(Split& s, bool borrowed)
         else
             l.chop(1);
     }
-}
-
-// A merged text of CR LF documents with every bare LF made CR LF. A bare LF comes only after a
-// line that ended its side without a break and now has one after it: it must not bring a
-// second kind of line break into the document.
-inline QString withCrLf(QString text)
-{
-    for (qsizetype i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', i + 1)) {
-        if (i == 0 || text[i - 1] != u'\r') {
-            text.insert(i, u'\r');
-            ++i;
-        }
-    }
-    return text;
 }
 
 // The final break of a merge: a side that changed it decides, the server's change first.

@@ -2,6 +2,7 @@
 
 #include "sync/BaseAlignment.h"
 #include "sync/DocLines.h"
+#include "sync/DocSync.h"
 
 #include <QHash>
 
@@ -91,10 +92,11 @@ Sides prepare(const QString& base, const QString& local, const QString& server,
 QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>& blocks, bool finalBreak,
                bool crlf)
 {
-    QString text = BlockMerge::detail::render(preamble, blocks);
+    const QStringView lineBreak = crlf ? QStringView(u"\r\n") : QStringView(u"\n");
+    QString text = BlockMerge::detail::render(preamble, blocks, lineBreak);
     if (finalBreak)
-        text.append(u'\n');
-    return crlf ? DocLines::withCrLf(std::move(text)) : text;
+        text.append(lineBreak);
+    return text;
 }
 
 void finish(BlockMerge::Result& result, const QStringList& preamble,
@@ -110,6 +112,19 @@ void finish(BlockMerge::Result& result, const QStringList& preamble,
     if (finalBreak && !blocks.empty())
         blocks.back().trailing.append(QString());
     result.blocks = std::move(blocks);
+}
+
+void keepUnchangedSide(BlockMerge::Result& result, const QString& name, const QString& base, const QString& local,
+                       const QString& server)
+{
+    if (server != base && local != base)
+        return;
+    const QString& changed = server == base ? local : server;
+    if (result.text == changed)
+        return;
+    QString merged = std::exchange(result.text, changed);
+    if (!DocSync::verifies(name, result))
+        result.text = std::move(merged);
 }
 
 } // namespace corvantis::DocumentMerge

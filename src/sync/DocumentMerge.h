@@ -45,7 +45,7 @@ Sides prepare(const QString& base, const QString& local, const QString& server,
               const std::optional<BlockIdentity>& ids, const Grammar& grammar);
 
 // The merged text: preamble and blocks, and the final line break given back; with `crlf`
-// every line break is CR LF.
+// (lines without their break's CR) every line break is CR LF.
 QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>& blocks, bool finalBreak,
                bool crlf = false);
 
@@ -53,5 +53,12 @@ QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>
 // own their lines.
 void finish(BlockMerge::Result& result, const QStringList& preamble, std::vector<BlockMerge::Block> blocks,
             bool finalBreak, bool crlf);
+
+// A side still byte for byte the base changed nothing, so the other side's text stands as it
+// is whenever it holds the merged blocks (`name` says how to cut it). Blocks compare without
+// trailing blanks and CRs, and the merge alone would give back the base's spacing and line
+// breaks where the other side changed only those.
+void keepUnchangedSide(BlockMerge::Result& result, const QString& name, const QString& base, const QString& local,
+                       const QString& server);
 
 } // namespace corvantis::DocumentMerge

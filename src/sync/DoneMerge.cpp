@@ -178,6 +178,7 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
     r.overrides = std::move(settled.overrides);
     const QStringList preamble = BlockMerge::detail::preambleInto(r, sides.base, sides.local, sides.server);
     DocumentMerge::finish(r, preamble, std::move(blocks), sides.finalBreak, sides.crlf);
+    DocumentMerge::keepUnchangedSide(r, QStringLiteral("done.md"), base, local, server);
     return r;
 }
 

@@ -149,7 +149,7 @@ Union unionDone(const QString& current, const QString& other, const QString& bas
     const bool currentEmpty = c.lines.size() == 1 && c.lines.front().isEmpty();
 
     Log log = readLog(currentEmpty ? QStringList() : c.lines);
-    const QString blank = DocLines::emptyLine(currentEmpty ? o.lines : c.lines);
+    const QString blank = crlf ? QString() : DocLines::emptyLine(currentEmpty ? o.lines : c.lines);
     QStringList theirOrder;
     const QHash<QString, Day> theirs = daysOf(readLog(o.lines), &theirOrder);
     const Log agreedLog = readLog(b.lines);
@@ -272,9 +272,7 @@ Union unionDone(const QString& current, const QString& other, const QString& bas
     for (const Section& s : log.sections)
         out.append(s.lines);
     const bool finalBreak = currentEmpty ? o.finalBreak : c.finalBreak;
-    u.text = DocLines::join(out, finalBreak);
-    if (crlf)
-        u.text = DocLines::withCrLf(std::move(u.text));
+    u.text = DocLines::join(out, finalBreak, crlf);
     return u;
 }
 

@@ -58,6 +58,7 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
     r.overrides = std::move(settled.overrides);
     const QStringList preamble = BlockMerge::detail::preambleInto(r, sides.base, sides.local, sides.server);
     DocumentMerge::finish(r, preamble, std::move(settled.blocks), sides.finalBreak, sides.crlf);
+    DocumentMerge::keepUnchangedSide(r, QStringLiteral("todos.md"), base, local, server);
     return r;
 }
 

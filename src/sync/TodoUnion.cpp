@@ -183,17 +183,16 @@ Union unionTodos(const QString& current, const QString& other, const QString& ba
     for (const Task& t : theirs) {
         if (known.contains(t.title))
             continue;
-        known.insert(t.title);
-        // Deleted here since the last agreement, and not edited there since: it stays deleted.
+        // Deleted here since the last agreement, and not edited there since: it stays deleted,
+        // and a later task of the same title there (one ticked since, say) is still taken.
         if (agreed.value(t.title).contains(t.text))
             continue;
+        known.insert(t.title);
         out.append(o.lines.mid(t.head, t.count));
         ++u.added;
     }
     const bool finalBreak = currentEmpty ? o.finalBreak : c.finalBreak;
-    u.text = DocLines::join(out, finalBreak);
-    if (crlf)
-        u.text = DocLines::withCrLf(std::move(u.text));
+    u.text = DocLines::join(out, finalBreak, crlf);
     return u;
 }
 

@@ -36,12 +36,13 @@ void checkUnion(const Triple& t)
 
     FUZZ_CHECK_MSG(TodoMerge::unionDone(current, t.base, t.base).text == current, detail);
     checkWholeLines(u.text, {current, other}, detail);
-    if (!current.contains(u'\r') && !other.contains(u'\r') && !t.base.contains(u'\r')) {
+    if (!current.contains(u'\r') && !other.contains(u'\r') && !t.base.contains(u'\r')
+        && (current.contains(u'\n') || other.contains(u'\n'))) {
         const QString viaCrLf = TodoMerge::unionDone(crlf(current), crlf(other), crlf(t.base)).text;
         FUZZ_CHECK_MSG(viaCrLf == crlf(u.text), detail + QStringLiteral("\nas CR LF ") + shown(viaCrLf));
     }
     if (crlfThroughout(current) && crlfThroughout(other) && crlfThroughout(t.base))
-        FUZZ_CHECK_MSG(crlfThroughout(u.text), detail);
+        FUZZ_CHECK_MSG(crlfBreaksOnly(u.text), detail);
 
     // An entry the last agreement did not hold under that day was logged since: it stays.
     const QSet<QString> agreed = dayEntries(t.base);

@@ -54,12 +54,13 @@ void checkUnion(const Triple& t)
     checkWholeLines(u.text, {current, other}, detail, [](const QString& line) {
         return TodoParser::isTaskLine(line) && Text::trimmedView(line).startsWith(TodoParser::donePrefix);
     });
-    if (!current.contains(u'\r') && !other.contains(u'\r') && !t.base.contains(u'\r')) {
+    if (!current.contains(u'\r') && !other.contains(u'\r') && !t.base.contains(u'\r')
+        && (current.contains(u'\n') || other.contains(u'\n'))) {
         const QString viaCrLf = TodoMerge::unionTodos(crlf(current), crlf(other), crlf(t.base)).text;
         FUZZ_CHECK_MSG(viaCrLf == crlf(u.text), detail + QStringLiteral("\nas CR LF ") + shown(viaCrLf));
     }
     if (crlfThroughout(current) && crlfThroughout(other) && crlfThroughout(t.base))
-        FUZZ_CHECK_MSG(crlfThroughout(u.text), detail);
+        FUZZ_CHECK_MSG(crlfBreaksOnly(u.text), detail);
 
     // What the last agreement held, by title: a version found there is not news from either side.
     QHash<QString, QSet<QString>> agreed;

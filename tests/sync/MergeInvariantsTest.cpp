@@ -163,6 +163,31 @@ TEST(CrLfMerges, LinesMovedToOrFromTheEndKeepTheDocumentsBreaks)
     }
 }
 
+// A side that only respaced its lines or changed their breaks, against a side that changed
+// nothing, keeps exactly that: the comparison form ignores such changes, the text must not.
+TEST(UnchangedSides, TheOtherSidesSpacingAndBreaksStand)
+{
+    struct Row {
+        DocKind kind;
+        QString base, edited;
+    };
+    const QString todos = "# Tasks\n\n- [ ] a\n  note\n- [x] b | done: 2024-05-01T10:00\n";
+    const QString done = "# Done\n\n## 2024-05-01\n- [x] a | at: 10:00\n> closed 18:00\n";
+    const std::vector<Row> rows = {
+        {DocKind::todos, todos, crlf(todos)},
+        {DocKind::todos, todos, QString(todos).replace("- [ ] a\n", "- [ ] a  \n")},
+        {DocKind::done, done, crlf(done)},
+        {DocKind::done, done, QString(done).replace("at: 10:00\n", "at: 10:00\t\n")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.edited.toStdString());
+        EXPECT_EQ(mergeOf(row.kind, row.base, row.edited, row.base).text, row.edited);
+        EXPECT_EQ(mergeOf(row.kind, row.base, row.base, row.edited).text, row.edited);
+        const BlockMerge::Result r = mergeOf(row.kind, row.base, row.edited, row.base);
+        EXPECT_TRUE(DocSync::verifies(QString::fromLatin1(nameOf(row.kind)), r));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Documents, MergeInvariants,
                          ::testing::Values(DocKind::todos, DocKind::done, DocKind::memory),
                          [](const auto& info) { return std::string(nameOf(info.param)).substr(0, std::string(nameOf(info.param)).find('.')); });

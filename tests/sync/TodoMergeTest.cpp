@@ -220,6 +220,10 @@ TEST(TodoUnion, ATickOnTheSecondOfTwoSameTitlesReachesThatTask)
     auto u = TodoMerge::unionTodos("- [ ] a | y\n", "- [ ] a | x\n" + done, "- [ ] a | x\n- [ ] a | y\n");
     EXPECT_EQ(u.text, done);
     EXPECT_TRUE(u.overrides.empty());
+    // Both deleted here, the second ticked there since: the deletion of the first does not take
+    // the tick with it.
+    u = TodoMerge::unionTodos("# Tasks\n", "- [ ] a | x\n" + done, "# Tasks\n- [ ] a | x\n- [ ] a | y\n");
+    EXPECT_EQ(u.text, "# Tasks\n" + done);
     // Without a base: both held here, the second ticked there.
     u = TodoMerge::unionTodos("- [ ] a | x\n- [ ] a | y\n", "- [ ] a | x\n" + done);
     EXPECT_EQ(u.text, "- [ ] a | x\n" + done);

@@ -54,6 +54,16 @@ inline bool crlfThroughout(const QString& text)
     return true;
 }
 
+// What a merge of texts that are CR LF throughout may give: every break CR LF, and no CR left
+// hanging at the end (a side may have taken the final break away).
+inline bool crlfBreaksOnly(const QString& text)
+{
+    for (qsizetype i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', i + 1))
+        if (i == 0 || text[i - 1] != u'\r')
+            return false;
+    return !text.endsWith(u'\r');
+}
+
 // Lines as the merges cut them: at "\n", a CR staying on its line.
 inline QStringList rawLines(const QString& text)
 {
@@ -61,16 +71,18 @@ inline QStringList rawLines(const QString& text)
 }
 
 // Each line of `merged` is a line one of the inputs holds, an empty line the merge put
-// between blocks, or a line `alsoAllowed` accepts.
+// between blocks, or a line `alsoAllowed` accepts. A CR before the break does not count here:
+// the CR LF checks look after the breaks.
 inline void checkWholeLines(const QString& merged, const QStringList& inputs, const QString& detail,
                             const std::function<bool(const QString&)>& alsoAllowed = {})
 {
+    auto withoutCr = [](const QString& line) { return line.endsWith(u'\r') ? line.chopped(1) : line; };
     QSet<QString> known;
     for (const QString& text : inputs)
         for (const QString& line : rawLines(text))
-            known.insert(line);
+            known.insert(withoutCr(line));
     for (const QString& line : rawLines(merged)) {
-        if (line.isEmpty() || line == u"\r" || known.contains(line))
+        if (line.isEmpty() || line == u"\r" || known.contains(withoutCr(line)))
             continue;
         FUZZ_CHECK_MSG(alsoAllowed && alsoAllowed(line),
                        QStringLiteral("a line no input holds: %1\n%2\nmerged %3")
@@ -87,22 +99,29 @@ inline BlockMerge::Result checkThreeWay(const ThreeWay& merge, const Triple& t)
     const QString detail = t.shown() + QStringLiteral("\nmerged ") + shown(r.text);
 
     FUZZ_CHECK_MSG(r.overridden == r.setAside(MergeOverride::Side::local), detail);
-    FUZZ_CHECK_MSG(merge(t.base, t.base, t.base).text == t.base, detail);
-    FUZZ_CHECK_MSG(merge(t.base, t.local, t.base).text == t.local, detail);
-    FUZZ_CHECK_MSG(merge(t.base, t.base, t.server).text == t.server, detail);
-    FUZZ_CHECK_MSG(merge(t.base, t.server, t.server).text == t.server, detail);
-    // Nothing of the other side is set aside when it changed nothing.
-    FUZZ_CHECK_MSG(merge(t.base, t.local, t.base).overrides.empty(), detail);
+    auto expect = [&](const QString& b, const QString& l, const QString& s, const QString& wanted) {
+        const BlockMerge::Result m = merge(b, l, s);
+        FUZZ_CHECK_MSG(m.text == wanted, detail + QStringLiteral("\ngave ") + shown(m.text) + QStringLiteral(" for ")
+                                             + shown(b) + u' ' + shown(l) + u' ' + shown(s));
+        // Nothing of a side is set aside when the other changed nothing.
+        FUZZ_CHECK_MSG(m.overrides.empty() || l == s, detail);
+    };
+    expect(t.base, t.base, t.base, t.base);
+    expect(t.base, t.local, t.base, t.local);
+    expect(t.base, t.base, t.server, t.server);
+    expect(t.base, t.server, t.server, t.server);
 
     checkWholeLines(r.text, {t.base, t.local, t.server}, detail);
 
+    // Texts without a line break tell nothing of the break a merge puts between them.
     const bool anyCr = t.base.contains(u'\r') || t.local.contains(u'\r') || t.server.contains(u'\r');
-    if (!anyCr) {
+    const bool anyBreak = t.base.contains(u'\n') || t.local.contains(u'\n') || t.server.contains(u'\n');
+    if (!anyCr && anyBreak) {
         const QString viaCrLf = merge(crlf(t.base), crlf(t.local), crlf(t.server)).text;
         FUZZ_CHECK_MSG(viaCrLf == crlf(r.text), detail + QStringLiteral("\nas CR LF ") + shown(viaCrLf));
     }
     if (crlfThroughout(t.base) && crlfThroughout(t.local) && crlfThroughout(t.server))
-        FUZZ_CHECK_MSG(crlfThroughout(r.text), detail);
+        FUZZ_CHECK_MSG(crlfBreaksOnly(r.text), detail);
     return r;
 }
 
