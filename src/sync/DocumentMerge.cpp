@@ -2,7 +2,6 @@
 
 #include "sync/BaseAlignment.h"
 #include "sync/DocLines.h"
-#include "sync/DocSync.h"
 
 #include <QHash>
 
@@ -114,17 +113,20 @@ void finish(BlockMerge::Result& result, const QStringList& preamble,
     result.blocks = std::move(blocks);
 }
 
-void keepUnchangedSide(BlockMerge::Result& result, const QString& name, const QString& base, const QString& local,
-                       const QString& server)
+std::optional<BlockMerge::Result> oneSideUnchanged(const QString& base, const QString& local, const QString& server,
+                                                   const std::optional<BlockIdentity>& ids, const Grammar& grammar)
 {
-    if (server != base && local != base)
-        return;
-    const QString& changed = server == base ? local : server;
-    if (result.text == changed)
-        return;
-    QString merged = std::exchange(result.text, changed);
-    if (!DocSync::verifies(name, result))
-        result.text = std::move(merged);
+    if (server == base)
+        return sameSides(base, local, server, ids, grammar);
+    if (local != base)
+        return std::nullopt;
+    // The server's text is the one that stands: its blocks take the server's ids.
+    std::optional<BlockIdentity> swapped = ids;
+    if (swapped) {
+        std::swap(swapped->localIDs, swapped->serverIDs);
+        std::swap(swapped->localEpochs, swapped->serverEpochs);
+    }
+    return sameSides(base, server, local, swapped, grammar);
 }
 
 } // namespace corvantis::DocumentMerge

@@ -54,11 +54,11 @@ QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>
 void finish(BlockMerge::Result& result, const QStringList& preamble, std::vector<BlockMerge::Block> blocks,
             bool finalBreak, bool crlf);
 
-// A side still byte for byte the base changed nothing, so the other side's text stands as it
-// is whenever it holds the merged blocks (`name` says how to cut it). Blocks compare without
-// trailing blanks and CRs, and the merge alone would give back the base's spacing and line
-// breaks where the other side changed only those.
-void keepUnchangedSide(BlockMerge::Result& result, const QString& name, const QString& base, const QString& local,
-                       const QString& server);
+// One side still byte for byte the base: the other side's text, byte for byte, with its blocks
+// keyed as sameSides() keys them; none when both sides changed. Nothing is left to settle, and
+// the merge would give back the base's spacing, line breaks or block placement where the other
+// side changed only those (blocks compare without them, and placement favours the local order).
+std::optional<BlockMerge::Result> oneSideUnchanged(const QString& base, const QString& local, const QString& server,
+                                                   const std::optional<BlockIdentity>& ids, const Grammar& grammar);
 
 } // namespace corvantis::DocumentMerge

@@ -163,8 +163,9 @@ TEST(CrLfMerges, LinesMovedToOrFromTheEndKeepTheDocumentsBreaks)
     }
 }
 
-// A side that only respaced its lines or changed their breaks, against a side that changed
-// nothing, keeps exactly that: the comparison form ignores such changes, the text must not.
+// A side that only respaced its lines, changed their breaks or moved blocks where the merge
+// would place them elsewhere, against a side that changed nothing, keeps exactly its text: the
+// comparison form ignores such changes, and block placement favours the local order.
 TEST(UnchangedSides, TheOtherSidesSpacingAndBreaksStand)
 {
     struct Row {
@@ -178,6 +179,10 @@ TEST(UnchangedSides, TheOtherSidesSpacingAndBreaksStand)
         {DocKind::todos, todos, QString(todos).replace("- [ ] a\n", "- [ ] a  \n")},
         {DocKind::done, done, crlf(done)},
         {DocKind::done, done, QString(done).replace("at: 10:00\n", "at: 10:00\t\n")},
+        {DocKind::todos, "# Tasks\n\n- [ ] Write the report\n  CONTEXT: for Monday\n- [ ] Call Ana\n- [ ] Buy milk\n",
+         "# Ta report\n  CONTEXT: for Monday\n- [ ] Call Ana\n-;[ ] Buy milk\n- [ ] Book the train\n"},
+        {DocKind::done, "## 2024-05-01\n- [x] Write report\n  a note\n> closed 18:00\n",
+         "## 2024-05-02\n- [:00\n  a note\n> closed 18:00\n"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.edited.toStdString());
