@@ -97,15 +97,13 @@ inline bool crlfOnly(std::initializer_list<const QString*> texts)
 }
 
 // In documents whose every line break is CR LF (crlfOnly) the CR belongs to the break: the
-// lines a break follows lose it, so a line the merge moves to the end carries no half break
-// along, and the merged text gets its breaks back whole. An unterminated last line
-// keeps a CR of its own. The merged lines are then joined with CR LF (join(), render()).
-// `borrowed` lines (borrow()) keep borrowing.
+// lines lose it, so a line the merge moves carries no half break along, and the merged lines
+// are joined with CR LF (join(), render()). A CR ending the text is taken for half a break too:
+// kept, it would come out doubled once a break follows its line. `borrowed` lines (borrow())
+// keep borrowing.
 inline void dropBreakCrs(Split& s, bool borrowed)
 {
-    const qsizetype n = s.lines.size() - (s.finalBreak ? 0 : 1);
-    for (qsizetype i = 0; i < n; ++i) {
-        QString& l = s.lines[i];
+    for (QString& l : s.lines) {
         if (!l.endsWith(u'\r'))
             continue;
         if (borrowed)

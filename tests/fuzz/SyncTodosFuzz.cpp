@@ -11,6 +11,7 @@
 #include "vault/TodoParser.h"
 
 #include <QHash>
+#include <algorithm>
 
 using namespace corvantis;
 using namespace corvantis::fuzz;
@@ -76,9 +77,9 @@ void checkUnion(const Triple& t)
                 continue;
             FUZZ_CHECK_MSG(merged.all.contains(title), QStringLiteral("task lost: %1\n%2").arg(shown(b.raw()), detail));
             // The union takes the other side's tasks by title: of a title it holds fewer times
-            // here than there, the extra ones there are not taken, ticked or not.
-            const bool extra = side == &other && mine.count.value(title) > 0
-                && theirs.count.value(title) > mine.count.value(title);
+            // here than there (and at least once), the extra ones there are not taken, ticked
+            // or not.
+            const bool extra = side == &other && theirs.count.value(title) > std::max(mine.count.value(title), 1);
             if (b.state() == 2 && !extra)
                 FUZZ_CHECK_MSG(merged.ticked.contains(title),
                                QStringLiteral("tick undone: %1\n%2").arg(shown(b.raw()), detail));

@@ -152,6 +152,8 @@ TEST(CrLfMerges, LinesMovedToOrFromTheEndKeepTheDocumentsBreaks)
          "", "- [ ] a\r\n- [ ] b", "- [ ] c\r\n"},
         {"todos.md union, the other side's line last", [](auto& b, auto& l, auto& s) { return TodoMerge::unionTodos(l, s, b).text; },
          "", "- [ ] a\r\n  note\r\n- [ ] b", "- [x] a | done: 2024-05-01T10:00\r\n- [?] c\r\n"},
+        {"todos.md union, a CR ending the text", [](auto& b, auto& l, auto& s) { return TodoMerge::unionTodos(l, s, b).text; },
+         "", "- [ ] a\r\n- [ ] b\r", "- [ ] c\r\n"},
         {"done.md union", [](auto& b, auto& l, auto& s) { return TodoMerge::unionDone(l, s, b).text; },
          "", "## 2024-05-01\r\n- [x] a", "## 2024-05-01\r\n- [x] b\r\n"},
     };
