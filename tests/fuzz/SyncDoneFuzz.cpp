@@ -34,7 +34,10 @@ void checkUnion(const Triple& t)
     const TodoMerge::Union u = TodoMerge::unionDone(current, other, t.base);
     const QString detail = t.shown() + QStringLiteral("\nunion ") + shown(u.text);
 
-    FUZZ_CHECK_MSG(TodoMerge::unionDone(current, t.base, t.base).text == current, detail);
+    // An empty file here is adopted whole, never merged; a union with it takes the other's
+    // final break.
+    if (!current.isEmpty())
+        FUZZ_CHECK_MSG(TodoMerge::unionDone(current, t.base, t.base).text == current, detail);
     checkWholeLines(u.text, {current, other}, detail);
     if (!current.contains(u'\r') && !other.contains(u'\r') && !t.base.contains(u'\r')
         && (current.contains(u'\n') || other.contains(u'\n'))) {

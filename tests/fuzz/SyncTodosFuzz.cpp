@@ -49,7 +49,10 @@ void checkUnion(const Triple& t)
     const TodoMerge::Union u = TodoMerge::unionTodos(current, other, t.base);
     const QString detail = t.shown() + QStringLiteral("\nunion ") + shown(u.text);
 
-    FUZZ_CHECK_MSG(TodoMerge::unionTodos(current, t.base, t.base).text == current, detail);
+    // An empty file here is adopted whole, never merged; a union with it takes the other's
+    // final break.
+    if (!current.isEmpty())
+        FUZZ_CHECK_MSG(TodoMerge::unionTodos(current, t.base, t.base).text == current, detail);
 
     // The only line a union writes itself is a task line it ticks as the other side did.
     checkWholeLines(u.text, {current, other}, detail, [](const QString& line) {
