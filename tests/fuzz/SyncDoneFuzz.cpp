@@ -4,6 +4,7 @@
 #include "support/FuzzInput.h"
 #include "support/MergeChecks.h"
 
+#include "sync/DocLines.h"
 #include "sync/DoneMerge.h"
 #include "sync/TodoMerge.h"
 
@@ -12,12 +13,16 @@ using namespace corvantis::fuzz;
 
 namespace {
 
-// "day heading\nentry line", both trimmed, for every entry or marker under a "## " heading.
-QSet<QString> dayEntries(const QString& text)
+// "day heading\nentry line", both trimmed, for every entry or marker under a "## " heading, as
+// the union reads lines: cut at LF, without the CR of a CR LF break (in a document whose every
+// break is CR LF, the break's CR goes first and the line may end in a CR of its own).
+QSet<QString> dayEntries(const QString& text, bool breakCrs)
 {
     QSet<QString> out;
     QString day;
-    for (const QString& line : rawLines(text)) {
+    for (QString line : rawLines(text)) {
+        if (breakCrs && line.endsWith(u'\r'))
+            line.chop(1);
         const QStringView t = MergeText::trimmedLine(line);
         if (t.startsWith(u"## "))
             day = t.toString();
@@ -34,10 +39,6 @@ void checkUnion(const Triple& t)
     const TodoMerge::Union u = TodoMerge::unionDone(current, other, t.base);
     const QString detail = t.shown() + QStringLiteral("\nunion ") + shown(u.text);
 
-    // An empty file here is adopted whole, never merged; a union with it takes the other's
-    // final break.
-    if (!current.isEmpty())
-        FUZZ_CHECK_MSG(TodoMerge::unionDone(current, t.base, t.base).text == current, detail);
     checkWholeLines(u.text, {current, other}, detail);
     if (!current.contains(u'\r') && !other.contains(u'\r') && !t.base.contains(u'\r')
         && (current.contains(u'\n') || other.contains(u'\n'))) {
@@ -48,10 +49,11 @@ void checkUnion(const Triple& t)
         FUZZ_CHECK_MSG(crlfBreaksOnly(u.text), detail);
 
     // An entry the last agreement did not hold under that day was logged since: it stays.
-    const QSet<QString> agreed = dayEntries(t.base);
-    const QSet<QString> merged = dayEntries(u.text);
+    const bool breakCrs = DocLines::crlfOnly({&current, &other});
+    const QSet<QString> agreed = dayEntries(t.base, false);
+    const QSet<QString> merged = dayEntries(u.text, breakCrs);
     for (const QString* side : {&current, &other})
-        for (const QString& e : dayEntries(*side))
+        for (const QString& e : dayEntries(*side, breakCrs))
             if (!agreed.contains(e))
                 FUZZ_CHECK_MSG(merged.contains(e), QStringLiteral("entry lost: %1\n%2").arg(shown(e), detail));
 }

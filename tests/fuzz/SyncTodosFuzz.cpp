@@ -1,8 +1,8 @@
 // todos.md merged as the sync engine merges it: the three-way merge with the completion rule
 // keeps every promise of a document merge and reads back as the blocks it was assembled from;
-// the base-less union keeps the current text, never loses a task edited or ticked since the
-// last agreement on either side, and changes no line but the checkbox and stamps of a task it
-// ticks.
+// the base-less union never loses a task edited or ticked since the last agreement on either
+// side (of a title the other side holds more often, it takes one), changes no line but the
+// checkbox and stamps of a task it ticks, and keeps CR LF documents CR LF.
 #include "support/FuzzInput.h"
 #include "support/MergeChecks.h"
 
@@ -48,11 +48,6 @@ void checkUnion(const Triple& t)
     const QString& other = t.server;
     const TodoMerge::Union u = TodoMerge::unionTodos(current, other, t.base);
     const QString detail = t.shown() + QStringLiteral("\nunion ") + shown(u.text);
-
-    // An empty file here is adopted whole, never merged; a union with it takes the other's
-    // final break.
-    if (!current.isEmpty())
-        FUZZ_CHECK_MSG(TodoMerge::unionTodos(current, t.base, t.base).text == current, detail);
 
     // The only line a union writes itself is a task line it ticks as the other side did.
     checkWholeLines(u.text, {current, other}, detail, [](const QString& line) {
