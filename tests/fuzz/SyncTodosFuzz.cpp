@@ -19,7 +19,7 @@ using namespace corvantis::fuzz;
 namespace {
 
 struct Titles {
-    QSet<QString> all, ticked;
+    QSet<QString> all, ticked, proposed;
     QHash<QString, int> count;
 };
 
@@ -38,6 +38,8 @@ Titles titlesOf(const QString& text)
         ++t.count[taskTitle(b)];
         if (b.state() == 2)
             t.ticked.insert(taskTitle(b));
+        else if (b.state() == 0)
+            t.proposed.insert(taskTitle(b));
     }
     return t;
 }
@@ -78,7 +80,9 @@ void checkUnion(const Triple& t)
             // here than there (and at least once), the extra ones there are not taken, ticked
             // or not.
             const bool extra = side == &other && theirs.count.value(title) > std::max(mine.count.value(title), 1);
-            if (b.state() == 2 && !extra)
+            // A proposal here is no open task: the tick rule leaves it as it is.
+            const bool proposedHere = side == &other && mine.proposed.contains(title);
+            if (b.state() == 2 && !extra && !proposedHere)
                 FUZZ_CHECK_MSG(merged.ticked.contains(title),
                                QStringLiteral("tick undone: %1\n%2").arg(shown(b.raw()), detail));
         }
