@@ -536,16 +536,17 @@ void fitGaps(Settled& settled, const Parsed& local, const Parsed& server)
     }
 }
 
-QString render(const QStringList& preamble, const std::vector<Block>& blocks)
+QString render(const QStringList& preamble, const std::vector<Block>& blocks, QStringView lineBreak)
 {
+    const qsizetype breakSize = lineBreak.size();
     qsizetype size = 0;
     for (const QString& l : preamble)
-        size += l.size() + 1;
+        size += l.size() + breakSize;
     for (const Block& b : blocks) {
         for (const QString& l : b.lines)
-            size += l.size() + 1;
+            size += l.size() + breakSize;
         for (const QString& l : b.trailing)
-            size += l.size() + 1;
+            size += l.size() + breakSize;
     }
     QString out;
     out.reserve(size);
@@ -553,7 +554,7 @@ QString render(const QStringList& preamble, const std::vector<Block>& blocks)
     auto add = [&](const QStringList& lines) {
         for (const QString& l : lines) {
             if (!first)
-                out.append(u'\n');
+                out.append(lineBreak);
             first = false;
             out.append(l);
         }

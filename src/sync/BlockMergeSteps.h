@@ -53,7 +53,9 @@ bool rawEqual(const Block& a, const Block& b);
 // output is its successor on one side only, its closing blank lines are taken from that side,
 // so a block inserted after another does not bring a second separator.
 void fitGaps(Settled& settled, const Parsed& local, const Parsed& server);
-QString render(const QStringList& preamble, const std::vector<Block>& blocks);
+// The lines joined with `lineBreak`: "\r\n" for documents whose lines lost their break's CR
+// (DocLines::dropBreakCrs).
+QString render(const QStringList& preamble, const std::vector<Block>& blocks, QStringView lineBreak = u"\n");
 // The merged preamble; a conflicting change of both sides is counted and listed in `r`.
 QStringList preambleInto(Result& r, const Parsed& base, const Parsed& local, const Parsed& server);
 // What a task block says apart from its completion: no done or finished stamp, and the

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <initializer_list>
 
 // A document as the merges handle it: its lines (cut at "\n" as the block ledger cuts them, a
 // CR before the LF staying on its line) and whether it ends with a line break. The final break
@@ -63,11 +64,13 @@ inline void own(QStringList& lines)
             l = QString(l.constData(), l.size());
 }
 
-inline QString join(const QStringList& lines, bool finalBreak)
+// With `crlf` the lines lost their break's CR (dropBreakCrs) and every break is CR LF.
+inline QString join(const QStringList& lines, bool finalBreak, bool crlf = false)
 {
-    QString out = lines.join(u'\n');
+    const QString lineBreak = crlf ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QString out = lines.join(lineBreak);
     if (finalBreak)
-        out.append(u'\n');
+        out.append(lineBreak);
     return out;
 }
 
@@ -76,6 +79,38 @@ inline QString join(const QStringList& lines, bool finalBreak)
 inline QString emptyLine(const QStringList& lines)
 {
     return !lines.isEmpty() && lines.front().endsWith(u'\r') ? QStringLiteral("\r") : QString();
+}
+
+// Whether every line break of the texts is CR LF, and one of them has a break at all. A text
+// without a break tells nothing and does not count against it.
+inline bool crlfOnly(std::initializer_list<const QString*> texts)
+{
+    bool any = false;
+    for (const QString* t : texts) {
+        for (qsizetype i = t->indexOf(u'\n'); i >= 0; i = t->indexOf(u'\n', i + 1)) {
+            if (i == 0 || t->at(i - 1) != u'\r')
+                return false;
+            any = true;
+        }
+    }
+    return any;
+}
+
+// In documents whose every line break is CR LF (crlfOnly) the CR belongs to the break: the
+// lines lose it, so a line the merge moves carries no half break along, and the merged lines
+// are joined with CR LF (join(), render()). A CR ending the text is taken for half a break too:
+// kept, it would come out doubled once a break follows its line. `borrowed` lines (borrow())
+// keep borrowing.
+inline void dropBreakCrs(Split& s, bool borrowed)
+{
+    for (QString& l : s.lines) {
+        if (!l.endsWith(u'\r'))
+            continue;
+        if (borrowed)
+            l = QString::fromRawData(l.constData(), l.size() - 1);
+        else
+            l.chop(1);
+    }
 }
 
 // The final break of a merge: a side that changed it decides, the server's change first.

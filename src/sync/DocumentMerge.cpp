@@ -57,10 +57,15 @@ BlockMerge::Result sameSides(const QString& base, const QString& local, const QS
 Sides prepare(const QString& base, const QString& local, const QString& server,
               const std::optional<BlockIdentity>& ids, const Grammar& grammar)
 {
-    const DocLines::Split b = DocLines::borrow(base);
-    const DocLines::Split l = DocLines::borrow(local);
-    const DocLines::Split s = DocLines::borrow(server);
+    DocLines::Split b = DocLines::borrow(base);
+    DocLines::Split l = DocLines::borrow(local);
+    DocLines::Split s = DocLines::borrow(server);
     Sides sides;
+    sides.crlf = DocLines::crlfOnly({&base, &local, &server});
+    if (sides.crlf) {
+        for (DocLines::Split* side : {&b, &l, &s})
+            DocLines::dropBreakCrs(*side, true);
+    }
     // Only the base needs the cut keys: a side block takes its base block's key, or a new one.
     sides.base = grammar.cutLines(b.lines, true);
     sides.local = grammar.cutLines(l.lines, false);
@@ -83,27 +88,45 @@ Sides prepare(const QString& base, const QString& local, const QString& server,
     return sides;
 }
 
-QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>& blocks, bool finalBreak)
+QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>& blocks, bool finalBreak,
+               bool crlf)
 {
-    QString text = BlockMerge::detail::render(preamble, blocks);
+    const QStringView lineBreak = crlf ? QStringView(u"\r\n") : QStringView(u"\n");
+    QString text = BlockMerge::detail::render(preamble, blocks, lineBreak);
     if (finalBreak)
-        text.append(u'\n');
+        text.append(lineBreak);
     return text;
 }
 
 void finish(BlockMerge::Result& result, const QStringList& preamble,
-            std::vector<BlockMerge::Block> blocks, bool finalBreak)
+            std::vector<BlockMerge::Block> blocks, bool finalBreak, bool crlf)
 {
     // The merged blocks leave the merge: their lines stop borrowing the input texts.
     for (BlockMerge::Block& b : blocks) {
         DocLines::own(b.lines);
         DocLines::own(b.trailing);
     }
-    result.text = render(preamble, blocks, finalBreak);
+    result.text = render(preamble, blocks, finalBreak, crlf);
     // The final break is the last block's empty trailing line, as a cut of the text has it.
     if (finalBreak && !blocks.empty())
         blocks.back().trailing.append(QString());
     result.blocks = std::move(blocks);
+}
+
+std::optional<BlockMerge::Result> oneSideUnchanged(const QString& base, const QString& local, const QString& server,
+                                                   const std::optional<BlockIdentity>& ids, const Grammar& grammar)
+{
+    if (server == base)
+        return sameSides(base, local, server, ids, grammar);
+    if (local != base)
+        return std::nullopt;
+    // The server's text is the one that stands: its blocks take the server's ids.
+    std::optional<BlockIdentity> swapped = ids;
+    if (swapped) {
+        std::swap(swapped->localIDs, swapped->serverIDs);
+        std::swap(swapped->localEpochs, swapped->serverEpochs);
+    }
+    return sameSides(base, server, local, swapped, grammar);
 }
 
 } // namespace corvantis::DocumentMerge

@@ -37,18 +37,28 @@ struct Sides {
     BlockMerge::Parsed base, local, server;
     BlockMerge::detail::Texts texts; // the blocks' comparison texts, computed once
     bool finalBreak = false;         // whether the merged text ends with a line break
+    bool crlf = false;               // every line break of the three texts is CR LF
 };
 // The three texts cut without their final line breaks and keyed for merging. The blocks'
 // lines borrow the texts' characters: the texts must outlive the sides.
 Sides prepare(const QString& base, const QString& local, const QString& server,
               const std::optional<BlockIdentity>& ids, const Grammar& grammar);
 
-// The merged text: preamble and blocks, and the final line break given back.
-QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>& blocks, bool finalBreak);
+// The merged text: preamble and blocks, and the final line break given back; with `crlf`
+// (lines without their break's CR) every line break is CR LF.
+QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>& blocks, bool finalBreak,
+               bool crlf = false);
 
 // Renders the merged blocks, gives the text its final line break back and makes the blocks
 // own their lines.
 void finish(BlockMerge::Result& result, const QStringList& preamble, std::vector<BlockMerge::Block> blocks,
-            bool finalBreak);
+            bool finalBreak, bool crlf);
+
+// One side still byte for byte the base: the other side's text, byte for byte, with its blocks
+// keyed as sameSides() keys them; none when both sides changed. Nothing is left to settle, and
+// the merge would give back the base's spacing, line breaks or block placement where the other
+// side changed only those (blocks compare without them, and placement favours the local order).
+std::optional<BlockMerge::Result> oneSideUnchanged(const QString& base, const QString& local, const QString& server,
+                                                   const std::optional<BlockIdentity>& ids, const Grammar& grammar);
 
 } // namespace corvantis::DocumentMerge

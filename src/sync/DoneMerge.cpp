@@ -119,6 +119,8 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
 {
     if (local == server)
         return DocumentMerge::sameSides(base, local, server, ids, doneGrammar());
+    if (auto unchanged = DocumentMerge::oneSideUnchanged(base, local, server, ids, doneGrammar()))
+        return std::move(*unchanged);
     DocumentMerge::Sides sides = DocumentMerge::prepare(base, local, server, ids, doneGrammar());
     BlockMerge::detail::Settled settled =
         BlockMerge::detail::settleAndOrderTaking(sides.base, sides.local, sides.server, true, placeOrphan,
@@ -177,7 +179,7 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
     r.overridden = settled.overridden;
     r.overrides = std::move(settled.overrides);
     const QStringList preamble = BlockMerge::detail::preambleInto(r, sides.base, sides.local, sides.server);
-    DocumentMerge::finish(r, preamble, std::move(blocks), sides.finalBreak);
+    DocumentMerge::finish(r, preamble, std::move(blocks), sides.finalBreak, sides.crlf);
     return r;
 }
 

@@ -138,13 +138,18 @@ Union unionDone(const QString& current, const QString& other, const QString& bas
 {
     if (current == other)
         return {current, 0, {}};
-    const DocLines::Split c = DocLines::split(current);
-    const DocLines::Split o = DocLines::split(other);
+    DocLines::Split c = DocLines::split(current);
+    DocLines::Split o = DocLines::split(other);
     const DocLines::Split b = DocLines::split(base);
+    const bool crlf = DocLines::crlfOnly({&current, &other});
+    if (crlf) {
+        DocLines::dropBreakCrs(c, false);
+        DocLines::dropBreakCrs(o, false);
+    }
     const bool currentEmpty = c.lines.size() == 1 && c.lines.front().isEmpty();
 
     Log log = readLog(currentEmpty ? QStringList() : c.lines);
-    const QString blank = DocLines::emptyLine(currentEmpty ? o.lines : c.lines);
+    const QString blank = crlf ? QString() : DocLines::emptyLine(currentEmpty ? o.lines : c.lines);
     QStringList theirOrder;
     const QHash<QString, Day> theirs = daysOf(readLog(o.lines), &theirOrder);
     const Log agreedLog = readLog(b.lines);
@@ -267,7 +272,7 @@ Union unionDone(const QString& current, const QString& other, const QString& bas
     for (const Section& s : log.sections)
         out.append(s.lines);
     const bool finalBreak = currentEmpty ? o.finalBreak : c.finalBreak;
-    u.text = DocLines::join(out, finalBreak);
+    u.text = DocLines::join(out, finalBreak, crlf);
     return u;
 }
 

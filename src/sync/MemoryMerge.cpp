@@ -76,9 +76,24 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
         r.text = local;
         return r;
     }
-    const DocLines::Split b = DocLines::split(base);
-    const DocLines::Split l = DocLines::split(local);
-    const DocLines::Split s = DocLines::split(server);
+    // A side that changed nothing since the last agreement has nothing to set against the
+    // other's edit, whatever the sections look like.
+    if (server == base) {
+        r.text = local;
+        return r;
+    }
+    if (local == base) {
+        r.text = server;
+        return r;
+    }
+    DocLines::Split b = DocLines::split(base);
+    DocLines::Split l = DocLines::split(local);
+    DocLines::Split s = DocLines::split(server);
+    const bool crlf = DocLines::crlfOnly({&base, &local, &server});
+    if (crlf) {
+        for (DocLines::Split* side : {&b, &l, &s})
+            DocLines::dropBreakCrs(*side, false);
+    }
     const BlockMerge::Parsed pb = cutLines(b.lines);
     const BlockMerge::Parsed pl = cutLines(l.lines);
     const BlockMerge::Parsed ps = cutLines(s.lines);
@@ -92,7 +107,8 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
     const QStringList preamble = BlockMerge::detail::preambleInto(r, pb, pl, ps);
     // A memory merge is never re-cut, so it carries no blocks.
     r.text = DocumentMerge::render(preamble, settled.blocks,
-                                   DocLines::mergeFinalBreak(b.finalBreak, l.finalBreak, s.finalBreak));
+                                   DocLines::mergeFinalBreak(b.finalBreak, l.finalBreak, s.finalBreak),
+                                   crlf);
     return r;
 }
 

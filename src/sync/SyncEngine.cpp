@@ -200,7 +200,10 @@ void SyncEngine::push(const QString& name, const QString& content, qint64 baseRe
     const QUrl url = ServiceBase::join(base(), {QStringLiteral("v1"), QStringLiteral("sync"), name});
     const QByteArray json = StrictJson::compact(QJsonObject{{QStringLiteral("content"), content},
                                                             {QStringLiteral("base_rev"), baseRev}});
-    const auto [bytes, headers] = encodeBody(json);
+    // Named, not bound: clang 14 (the fuzz build) cannot capture a structured binding.
+    const auto framed = encodeBody(json);
+    const QByteArray& bytes = framed.first;
+    const SyncHeaders& headers = framed.second;
     auto judge = [this, name, content, token, key, done](const SyncReply& reply) {
         // A reply that arrives for another account, token or vault says nothing about this one.
         if (liveKey(name) != key || !tokenStill(token))

@@ -49,6 +49,8 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
 {
     if (local == server)
         return DocumentMerge::sameSides(base, local, server, ids, todoGrammar());
+    if (auto unchanged = DocumentMerge::oneSideUnchanged(base, local, server, ids, todoGrammar()))
+        return std::move(*unchanged);
     DocumentMerge::Sides sides = DocumentMerge::prepare(base, local, server, ids, todoGrammar());
     BlockMerge::detail::Settled settled =
         BlockMerge::detail::settleAndOrderTaking(sides.base, sides.local, sides.server, true, {}, &sides.texts);
@@ -57,7 +59,7 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
     r.overridden = settled.overridden;
     r.overrides = std::move(settled.overrides);
     const QStringList preamble = BlockMerge::detail::preambleInto(r, sides.base, sides.local, sides.server);
-    DocumentMerge::finish(r, preamble, std::move(settled.blocks), sides.finalBreak);
+    DocumentMerge::finish(r, preamble, std::move(settled.blocks), sides.finalBreak, sides.crlf);
     return r;
 }
 

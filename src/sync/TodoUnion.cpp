@@ -6,6 +6,8 @@
 #include "vault/TodoParser.h"
 
 #include <QHash>
+
+#include <algorithm>
 #include <QSet>
 
 namespace corvantis::TodoMerge {
@@ -60,6 +62,35 @@ QString ticked(const QString& line, const QString& theirs)
     return out;
 }
 
+// For each of `mine`, the task of `theirs` it stands for, or -1: tasks of one title pair up
+// with the same content first (so a tick there reaches the very task it was made on), then in
+// order. Tasks of a title one side holds more often than the other stay without a partner.
+std::vector<qsizetype> partners(const std::vector<Task>& mine, const std::vector<Task>& theirs)
+{
+    std::vector<qsizetype> partner(mine.size(), -1);
+    QHash<QString, std::vector<qsizetype>> free; // by title, in order
+    for (size_t k = 0; k < theirs.size(); ++k)
+        free[theirs[k].title].push_back(qsizetype(k));
+    for (bool sameContent : {true, false}) {
+        for (size_t i = 0; i < mine.size(); ++i) {
+            if (partner[i] >= 0)
+                continue;
+            const auto it = free.find(mine[i].title);
+            if (it == free.end())
+                continue;
+            std::vector<qsizetype>& candidates = it.value();
+            const auto pick = std::find_if(candidates.begin(), candidates.end(), [&](qsizetype k) {
+                return !sameContent || theirs[size_t(k)].content == mine[i].content;
+            });
+            if (pick == candidates.end())
+                continue;
+            partner[i] = *pick;
+            candidates.erase(pick);
+        }
+    }
+    return partner;
+}
+
 } // namespace
 
 Union unionTodos(const QString& current, const QString& other, const QString& base)
@@ -67,8 +98,13 @@ Union unionTodos(const QString& current, const QString& other, const QString& ba
     if (current == other)
         return {current, 0, {}};
     DocLines::Split c = DocLines::split(current);
-    const DocLines::Split o = DocLines::split(other);
+    DocLines::Split o = DocLines::split(other);
     const DocLines::Split b = DocLines::split(base);
+    const bool crlf = DocLines::crlfOnly({&current, &other});
+    if (crlf) {
+        DocLines::dropBreakCrs(c, false);
+        DocLines::dropBreakCrs(o, false);
+    }
     const bool currentEmpty = isEmptyDocument(c.lines);
     if (currentEmpty)
         c.lines.clear();
@@ -81,29 +117,27 @@ Union unionTodos(const QString& current, const QString& other, const QString& ba
         agreed[t.title].insert(t.text);
         agreedContent[t.title].insert(t.content);
     }
-    QHash<QString, qsizetype> theirFirst;
-    for (size_t i = 0; i < theirs.size(); ++i)
-        if (!theirFirst.contains(theirs[i].title))
-            theirFirst.insert(theirs[i].title, qsizetype(i));
+    const std::vector<qsizetype> partner = partners(mine, theirs);
 
     Union u;
     std::vector<char> dropped(size_t(c.lines.size()), 0);
     QHash<qsizetype, std::pair<qsizetype, QStringList>> replaced; // task line: (span, new lines)
-    QSet<QString> known;
-    for (const Task& t : mine) {
-        const bool first = !known.contains(t.title);
+    QSet<QString> known, theirTitles;
+    for (const Task& t : theirs)
+        theirTitles.insert(t.title);
+    for (size_t i = 0; i < mine.size(); ++i) {
+        const Task& t = mine[i];
         known.insert(t.title);
         const bool unedited = agreed.value(t.title).contains(t.text);
-        const auto at = theirFirst.constFind(t.title);
-        if (at == theirFirst.cend()) {
+        if (!theirTitles.contains(t.title)) {
             // Deleted on the other side and untouched here: it stays deleted.
             if (unedited)
                 std::fill(dropped.begin() + t.head, dropped.begin() + t.head + t.count, 1);
             continue;
         }
-        if (!first)
+        if (partner[i] < 0)
             continue;
-        const Task& o2 = theirs[size_t(at.value())];
+        const Task& o2 = theirs[size_t(partner[i])];
         QStringList mineLines = c.lines.mid(t.head, t.count);
         const QStringList theirLines = o.lines.mid(o2.head, o2.count);
         if (t.state == 1 && o2.state == 2 && unedited) {
@@ -149,15 +183,16 @@ Union unionTodos(const QString& current, const QString& other, const QString& ba
     for (const Task& t : theirs) {
         if (known.contains(t.title))
             continue;
-        known.insert(t.title);
-        // Deleted here since the last agreement, and not edited there since: it stays deleted.
+        // Deleted here since the last agreement, and not edited there since: it stays deleted,
+        // and a later task of the same title there (one ticked since, say) is still taken.
         if (agreed.value(t.title).contains(t.text))
             continue;
+        known.insert(t.title);
         out.append(o.lines.mid(t.head, t.count));
         ++u.added;
     }
     const bool finalBreak = currentEmpty ? o.finalBreak : c.finalBreak;
-    u.text = DocLines::join(out, finalBreak);
+    u.text = DocLines::join(out, finalBreak, crlf);
     return u;
 }
 

@@ -32,6 +32,24 @@ TEST(MemoryThreeWay, MergesBySection)
     EXPECT_EQ(MemoryMerge::threeWay(base, base, base).text, base);
 }
 
+// Nothing to settle when one side is still the last agreed text: the other side's edit stands,
+// even where sections cannot be told apart and the unchanged side is the heavier one.
+TEST(MemoryThreeWay, ASideThatChangedNothingTakesTheOtherSidesText)
+{
+    const QString base = doc({"# Memory", "", "## Projects", "- Home", "", "## Settings", "daily_capacity: 4h"});
+    const QString flat = doc({"# Memory", "just notes"});
+    const QString twice = doc({"## Projects", "- Home", "## Projects", "- Work"});
+    for (const QString& edit : {flat, twice}) {
+        SCOPED_TRACE(edit.toStdString());
+        auto r = MemoryMerge::threeWay(base, edit, base);
+        EXPECT_EQ(r.text, edit);
+        EXPECT_TRUE(r.overrides.empty());
+        r = MemoryMerge::threeWay(base, base, edit);
+        EXPECT_EQ(r.text, edit);
+        EXPECT_TRUE(r.overrides.empty());
+    }
+}
+
 // When sections cannot be told apart the heavier version stays; the lighter one is never
 // dropped silently.
 TEST(MemoryThreeWay, HeavierVersionWhenSectionsCannotBeToldApart)

@@ -10,6 +10,7 @@
 #include "sync/TodoMerge.h"
 
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace corvantis;
@@ -127,6 +128,70 @@ TEST_P(MergeInvariants, RoughEditsAreKeptOrListed)
         EXPECT_EQ(r.overridden, r.setAside(MergeOverride::Side::local));
         if (HasFailure())
             break;
+    }
+}
+
+// A side that ends without a final break leaves its last line without a CR, and a line from
+// inside a side carries its break's CR. Wherever a merge puts such lines, a CR LF document
+// merges exactly as its LF copy does: no bare LF, no CR left dangling at the end.
+TEST(CrLfMerges, LinesMovedToOrFromTheEndKeepTheDocumentsBreaks)
+{
+    struct Row {
+        const char* what;
+        std::function<QString(const QString&, const QString&, const QString&)> merge;
+        QString base, local, server;
+    };
+    const std::vector<Row> rows = {
+        {"todos.md three-way", [](auto& b, auto& l, auto& s) { return TodoMerge::threeWay(b, l, s).text; },
+         "", "- [ ] a\r\n  note\r\n- [ ] b", "- [x] a | done: 2024-05-01T10:00\r\n- [?] c\r\n"},
+        {"done.md three-way", [](auto& b, auto& l, auto& s) { return DoneMerge::threeWay(b, l, s).text; },
+         "## 2024-05-01\r\n", "## 2024-05-01\r\n- [x] a", "## 2024-05-02\r\n- [x] c\r\n\r\n## 2024-05-01\r\n"},
+        {"memory.md three-way", [](auto& b, auto& l, auto& s) { return MemoryMerge::threeWay(b, l, s).text; },
+         "## A\r\nx\r\n", "## A\r\nx\r\n## B\r\ny", "## A\r\nz\r\n## C\r\nw\r\n"},
+        {"todos.md union", [](auto& b, auto& l, auto& s) { return TodoMerge::unionTodos(l, s, b).text; },
+         "", "- [ ] a\r\n- [ ] b", "- [ ] c\r\n"},
+        {"todos.md union, the other side's line last", [](auto& b, auto& l, auto& s) { return TodoMerge::unionTodos(l, s, b).text; },
+         "", "- [ ] a\r\n  note\r\n- [ ] b", "- [x] a | done: 2024-05-01T10:00\r\n- [?] c\r\n"},
+        {"todos.md union, a CR ending the text", [](auto& b, auto& l, auto& s) { return TodoMerge::unionTodos(l, s, b).text; },
+         "", "- [ ] a\r\n- [ ] b\r", "- [ ] c\r\n"},
+        {"done.md union", [](auto& b, auto& l, auto& s) { return TodoMerge::unionDone(l, s, b).text; },
+         "", "## 2024-05-01\r\n- [x] a", "## 2024-05-01\r\n- [x] b\r\n"},
+    };
+    auto lf = [](QString t) { return t.remove(u'\r'); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.merge(row.base, row.local, row.server),
+                  crlf(row.merge(lf(row.base), lf(row.local), lf(row.server))));
+    }
+}
+
+// A side that only respaced its lines, changed their breaks or moved blocks where the merge
+// would place them elsewhere, against a side that changed nothing, keeps exactly its text: the
+// comparison form ignores such changes, and block placement favours the local order.
+TEST(UnchangedSides, TheOtherSidesSpacingAndBreaksStand)
+{
+    struct Row {
+        DocKind kind;
+        QString base, edited;
+    };
+    const QString todos = "# Tasks\n\n- [ ] a\n  note\n- [x] b | done: 2024-05-01T10:00\n";
+    const QString done = "# Done\n\n## 2024-05-01\n- [x] a | at: 10:00\n> closed 18:00\n";
+    const std::vector<Row> rows = {
+        {DocKind::todos, todos, crlf(todos)},
+        {DocKind::todos, todos, QString(todos).replace("- [ ] a\n", "- [ ] a  \n")},
+        {DocKind::done, done, crlf(done)},
+        {DocKind::done, done, QString(done).replace("at: 10:00\n", "at: 10:00\t\n")},
+        {DocKind::todos, "# Tasks\n\n- [ ] Write the report\n  CONTEXT: for Monday\n- [ ] Call Ana\n- [ ] Buy milk\n",
+         "# Ta report\n  CONTEXT: for Monday\n- [ ] Call Ana\n-;[ ] Buy milk\n- [ ] Book the train\n"},
+        {DocKind::done, "## 2024-05-01\n- [x] Write report\n  a note\n> closed 18:00\n",
+         "## 2024-05-02\n- [:00\n  a note\n> closed 18:00\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.edited.toStdString());
+        EXPECT_EQ(mergeOf(row.kind, row.base, row.edited, row.base).text, row.edited);
+        EXPECT_EQ(mergeOf(row.kind, row.base, row.base, row.edited).text, row.edited);
+        const BlockMerge::Result r = mergeOf(row.kind, row.base, row.edited, row.base);
+        EXPECT_TRUE(DocSync::verifies(QString::fromLatin1(nameOf(row.kind)), r));
     }
 }
 

@@ -211,6 +211,25 @@ TEST(TodoUnion, WithTheBaseDeletionsStayAndTicksAreNeverUndone)
     EXPECT_EQ(kept.overrides[0].lost, MergeOverride::Side::server);
 }
 
+// Tasks of one title pair up by what they hold, so a tick reaches the very task it was made on
+// and not the first task that happens to share its title.
+TEST(TodoUnion, ATickOnTheSecondOfTwoSameTitlesReachesThatTask)
+{
+    const QString done = "- [x] a | y | done: 2024-05-01T09:00\n";
+    // Deleted the first here, ticked the second there.
+    auto u = TodoMerge::unionTodos("- [ ] a | y\n", "- [ ] a | x\n" + done, "- [ ] a | x\n- [ ] a | y\n");
+    EXPECT_EQ(u.text, done);
+    EXPECT_TRUE(u.overrides.empty());
+    // Both deleted here, the second ticked there since: the deletion of the first does not take
+    // the tick with it.
+    u = TodoMerge::unionTodos("# Tasks\n", "- [ ] a | x\n" + done, "# Tasks\n- [ ] a | x\n- [ ] a | y\n");
+    EXPECT_EQ(u.text, "# Tasks\n" + done);
+    // Without a base: both held here, the second ticked there.
+    u = TodoMerge::unionTodos("- [ ] a | x\n- [ ] a | y\n", "- [ ] a | x\n" + done);
+    EXPECT_EQ(u.text, "- [ ] a | x\n" + done);
+    EXPECT_TRUE(u.overrides.empty());
+}
+
 TEST(TodoUnion, NoStrayBlankLineAndTheFinalBreakKept)
 {
     EXPECT_EQ(TodoMerge::unionTodos(doc({"- [ ] a"}), doc({"- [ ] b"})).text, doc({"- [ ] a", "- [ ] b"}));
