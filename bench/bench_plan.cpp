@@ -8,6 +8,7 @@
 #include "vault/MemoryContext.h"
 #include "vault/Repeat.h"
 #include "vault/TodoParser.h"
+#include "util/LocalTime.h"
 #include "util/Text.h"
 
 #include <QDir>
@@ -156,6 +157,50 @@ void BM_ScheduleOnly(benchmark::State& state)
 }
 BENCHMARK(BM_ScheduleOnly)->Unit(benchmark::kMillisecond);
 
+// The steps of BM_ReadAndPlan one by one, to see where its time goes.
+void BM_StepSplitLines(benchmark::State& state)
+{
+    const Vault& v = vault();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Text::splitLines(v.todos));
+}
+BENCHMARK(BM_StepSplitLines)->Unit(benchmark::kMillisecond);
+
+void BM_StepReconcile(benchmark::State& state)
+{
+    const QStringList lines = Text::splitLines(vault().todos);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Repeat::reconcile(lines, now));
+}
+BENCHMARK(BM_StepReconcile)->Unit(benchmark::kMillisecond);
+
+void BM_StepMemoryContext(benchmark::State& state)
+{
+    const Vault& v = vault();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MemoryContext::load(v.memory, v.done));
+}
+BENCHMARK(BM_StepMemoryContext)->Unit(benchmark::kMillisecond);
+
+void BM_StepParse(benchmark::State& state)
+{
+    const QStringList lines = Text::splitLines(vault().todos);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TodoParser::parseSplit(lines));
+}
+BENCHMARK(BM_StepParse)->Unit(benchmark::kMillisecond);
+
+void BM_StepProjectWeek(benchmark::State& state)
+{
+    const Vault& v = vault();
+    const TodoParser::Split tasks = TodoParser::parseSplit(Text::splitLines(v.todos));
+    const MemoryContext ctx = MemoryContext::load(v.memory, v.done);
+    const DayQueue queue = Scheduler::schedule(tasks.open, ctx, now);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Scheduler::projectWeek(tasks.open, queue.today, tasks.done, ctx, now, 0));
+}
+BENCHMARK(BM_StepProjectWeek)->Unit(benchmark::kMillisecond);
+
 bool writeVault(const QString& dir)
 {
     QDir().mkpath(dir);
@@ -189,6 +234,8 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--write-vault=", 14) == 0)
             return writeVault(QString::fromLocal8Bit(argv[i] + 14)) ? 0 : 1;
     }
+    // As both programs do first thing, so local-time conversions cost what they cost there.
+    LocalTime::settleProcessZone();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
