@@ -2,8 +2,9 @@
 //
 // Reads and plans a generated 10,000-task vault: todos.md, memory.md and done.md read, the
 // calibration learned, repeating tasks re-armed, the day planned and the week projected.
-// With --write-vault=DIR it also writes the vault and a tasks.json of the same tasks for
-// `task import`, so bench/plan_vs_taskwarrior.sh can time Taskwarrior on the same work.
+// With --write-vault=DIR it writes the vault instead (--tasks=N for another size) and a
+// tasks.json of the same tasks for `task import`, so bench/plan_vs_taskwarrior.sh can time
+// Taskwarrior on the same work.
 #include "planning/Scheduler.h"
 #include "vault/MemoryContext.h"
 #include "vault/Repeat.h"
@@ -17,13 +18,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <cstring>
 
 using namespace corvantis;
 
 namespace {
 
-constexpr int taskCount = 10000;
+// 10,000 unless --tasks=N says otherwise (for writing smaller vaults).
+int taskCount = 10000;
 const QDate base(2025, 3, 5);
 const char* const projects[] = {"Website", "Taxes", "Garden", "Corvantis", "Reading", "Home", "Health", "Music"};
 const char* const rules[] = {"daily", "weekdays", "mon,thu", "every 3d", "monthly"};
@@ -230,6 +233,10 @@ bool writeVault(const QString& dir)
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--tasks=", 8) == 0)
+            taskCount = std::atoi(argv[i] + 8);
+    }
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--write-vault=", 14) == 0)
             return writeVault(QString::fromLocal8Bit(argv[i] + 14)) ? 0 : 1;
