@@ -13,6 +13,7 @@
 #include "ui/design/OV.h"
 #include "ui/design/TechChip.h"
 #include "ui/design/Typeface.h"
+#include "ui/task/SheetHost.h"
 #include "ui/task/VaultNoticeView.h"
 #include "ui/task/WrappedText.h"
 
@@ -295,6 +296,8 @@ void PostflightView::refresh()
     if (today != m_shown || m_rows.size() != today.size()) {
         m_shown = today;
         rebuildRows();
+        if (SheetHost* host = SheetHost::of(this))
+            host->resizeSheet(preferredSize());
     }
     m_scroll->setVisible(!today.isEmpty());
     m_spacer->setVisible(today.isEmpty());

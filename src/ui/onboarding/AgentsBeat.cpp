@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -44,6 +45,15 @@ QWidget* dotLine(const QString& text, QWidget* parent)
     // Wrapping text above asks the layout for height by width; a line never gives its own up.
     row->setMinimumHeight(std::max(18, label->sizeHint().height()));
     return row;
+}
+
+int labelColumn(const QFontMetrics& metrics)
+{
+    int widest = 0;
+    for (const char* text : {"found", "not found", "wired", "config unreadable", "couldn't write the config",
+                             "not written in a scratch run"})
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(text)));
+    return widest;
 }
 
 } // namespace
@@ -79,6 +89,8 @@ AgentsBeat::AgentsBeat(AgentIntegration::Setup setup, std::function<void()> adva
         h->addWidget(r.pip, 0, Qt::AlignVCenter);
         h->addWidget(r.badPip, 0, Qt::AlignVCenter);
         r.label = new StencilLabel(QString(), 9, QFont::Medium, OV::smoke(), line);
+        // The labels differ in length; a column as wide as the longest keeps every pip in line.
+        r.label->setMinimumWidth(labelColumn(r.label->fontMetrics()));
         h->addWidget(r.label, 0, Qt::AlignVCenter);
         rows->addWidget(line);
         m_rows.insert(agent, r);

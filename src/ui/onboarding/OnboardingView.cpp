@@ -55,7 +55,13 @@ OnboardingBeatView* OnboardingView::makeBeat(OnboardingFlow::Beat beat)
 {
     using B = OnboardingFlow::Beat;
     // A beat may call advance from inside its own handlers; the view replaces it afterwards.
-    auto go = [this] { QTimer::singleShot(0, this, &OnboardingView::advance); };
+    // A beat still fading out may have a clock running; only the standing beat moves the flow.
+    auto go = [this, generation = m_generation] {
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation)
+                advance();
+        });
+    };
     const std::optional<B> forcedAt = m_services.state->forced() ? m_services.state->forcedBeat() : std::nullopt;
     switch (beat) {
     case B::powerOn:
@@ -81,10 +87,9 @@ OnboardingBeatView* OnboardingView::makeBeat(OnboardingFlow::Beat beat)
 
 void OnboardingView::showBeat()
 {
-    if (m_beat) {
-        m_beat->hide();
-        m_beat->deleteLater();
-    }
+    if (m_beat)
+        fadeOut(m_beat);
+    ++m_generation;
     OnboardingBeatView* beat = makeBeat(m_services.state->beat());
     beat->setObjectName(QStringLiteral("beat:") + OnboardingFlow::rawValue(m_services.state->beat()));
     layout()->addWidget(beat);
@@ -110,6 +115,28 @@ void OnboardingView::fadeIn(OnboardingBeatView* beat)
         fade->deleteLater();
     });
     fade->animateTo(1, Motion::crisp());
+}
+
+void OnboardingView::fadeOut(OnboardingBeatView* beat)
+{
+    // The outgoing beat leaves the layout but keeps its place, fading out with the same spring
+    // while the next one fades in over it. It takes no input and no longer answers to its beat's
+    // name; its local state goes with it once it has faded.
+    layout()->removeWidget(beat);
+    beat->setObjectName(QStringLiteral("leaving"));
+    beat->setEnabled(false);
+    beat->setAttribute(Qt::WA_TransparentForMouseEvents);
+    beat->clearFocus();
+    auto* effect = new QGraphicsOpacityEffect(beat);
+    effect->setOpacity(1);
+    beat->setGraphicsEffect(effect);
+    auto* fade = new Animator(1, beat);
+    connect(fade, &Animator::valueChanged, effect, [effect](double v) { effect->setOpacity(std::clamp(v, 0.0, 1.0)); });
+    connect(fade, &Animator::finished, beat, [beat] {
+        beat->hide();
+        beat->deleteLater();
+    });
+    fade->animateTo(0, Motion::crisp());
 }
 
 void OnboardingView::paintEvent(QPaintEvent*)

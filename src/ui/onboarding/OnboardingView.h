@@ -53,10 +53,12 @@ protected:
 private:
     void showBeat();
     void fadeIn(OnboardingBeatView* beat);
+    void fadeOut(OnboardingBeatView* beat);
     OnboardingBeatView* makeBeat(OnboardingFlow::Beat beat);
 
     OnboardingServices m_services;
     QPointer<OnboardingBeatView> m_beat;
+    quint64 m_generation = 0;
 };
 
 } // namespace corvantis

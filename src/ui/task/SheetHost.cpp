@@ -48,6 +48,14 @@ SheetHost::SheetHost(QWidget* window, QWidget* sheet, QSize size) : QWidget(wind
     sheet->show();
 }
 
+void SheetHost::resizeSheet(QSize size)
+{
+    if (size == m_size)
+        return;
+    m_size = size;
+    place();
+}
+
 void SheetHost::place()
 {
     QWidget* window = parentWidget();

@@ -17,6 +17,8 @@ public:
     static SheetHost* of(const QWidget* sheet);
 
     QWidget* sheet() const { return m_sheet; }
+    // A sheet whose content grows or shrinks while it stands asks for its new size here.
+    void resizeSheet(QSize size);
     void dismiss();
 
 signals:

@@ -222,6 +222,25 @@ TEST_F(PanelTest, CloseOutDismissedWritesNothing)
     EXPECT_EQ(get("done.md"), done);
 }
 
+// The sheet follows its rows: a leftover done elsewhere while it stands takes its row and its
+// room with it.
+TEST_F(PanelTest, CloseOutSheetShrinksWhenALeftoverIsDoneMeanwhile)
+{
+    put("todos.md", "- [ ] Only | effort: 30m\n");
+    ScheduleStore& s = startedStore();
+    ScheduleView* panel = showPanel();
+    panel->closeDayButton()->click();
+    PostflightView* sheet = panel->closeOutSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->choiceRows().size(), 1);
+    const int withRow = sheet->height();
+    ASSERT_TRUE(s.completeTask(s.queue().today.first()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sheet->choiceRows().isEmpty());
+    EXPECT_EQ(sheet->height(), PostflightView::sizeFor(0).height());
+    EXPECT_LT(sheet->height(), withRow);
+}
+
 // Folding the briefing lasts for the store's day; unfolding clears it.
 TEST_F(PanelTest, BriefingFoldsForTheDay)
 {

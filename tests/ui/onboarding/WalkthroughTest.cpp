@@ -211,3 +211,27 @@ TEST_F(WalkthroughTest, NobodySignedInTheNameBeatSavesNothingAndSkips)
     press(name->skipButton());
     ASSERT_TRUE(reach(B::capacity));
 }
+
+// A change of beat cross-fades: the outgoing beat stays in place, inert and no longer answering
+// to its beat's name, until it has faded; its clock running on meanwhile moves the flow no further.
+TEST_F(WalkthroughTest, TheOutgoingBeatFadesOutInertAndNeverMovesTheFlowAgain)
+{
+    open();
+    ASSERT_EQ(at(), B::powerOn);
+    QPointer<OnboardingBeatView> leaving = view->beatView();
+    view->advance();
+    ASSERT_TRUE(reach(B::signIn));
+    ASSERT_FALSE(leaving.isNull());
+    EXPECT_TRUE(leaving->isVisible());
+    EXPECT_FALSE(leaving->isEnabled());
+    EXPECT_NE(leaving->objectName(), "beat:" + OnboardingFlow::rawValue(B::powerOn));
+    EXPECT_EQ(leaving->geometry(), view->beatView()->geometry());
+
+    wait(PowerOnBeat::moveAt);
+    EXPECT_EQ(at(), B::signIn);
+
+    MotionClock::advance(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return leaving.isNull(); }, 2000));
+    EXPECT_EQ(at(), B::signIn);
+    EXPECT_TRUE(view->beatView()->isVisible());
+}
