@@ -108,6 +108,12 @@ void JsonRpc::handleMessage(const QJsonObject& message)
     }
     if (method == QLatin1String("notifications/initialized"))
         return;
+    // Clients check that the server is alive with a ping; an error here reads as a dead server.
+    if (method == QLatin1String("ping")) {
+        if (id)
+            sendResponse(id, QJsonObject());
+        return;
+    }
     if (method == QLatin1String("tools/list")) {
         QJsonArray list;
         for (const ToolSpec& tool : tools()) {

@@ -1,6 +1,7 @@
 #include "mcp/Program.h"
 
 #include "mcp/CallsChangedPoster.h"
+#include "mcp/HandedOver.h"
 #include "mcp/Hooks.h"
 #include "mcp/JsonRpc.h"
 #include "mcp/ServerValues.h"
@@ -22,7 +23,7 @@ void silent(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 } // namespace
 
-int runProgram(int argc, char** argv)
+int runProgram(int argc, char** argv, const CorvantisMcpHandover* handover)
 {
     initialiseValues();
     if (argc > 0)
@@ -47,6 +48,8 @@ int runProgram(int argc, char** argv)
     // A writer killed mid-write (ours or the app's) leaves its hidden temporary file behind;
     // opening the vault is the first chance to clear it.
     VaultWrite::removeStaleTemporaries(values().schedulerDir);
+    if (handover)
+        return serveHandedOver(STDIN_FILENO, STDOUT_FILENO, *handover);
     return serve(STDIN_FILENO, STDOUT_FILENO);
 }
 

@@ -1,6 +1,7 @@
 #include "util/VaultWrite.h"
 
 #include "util/SharedFile.h"
+#include "util/StaleTemporaries.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <dirent.h>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,33 +48,6 @@ QString systemError()
 bool sameFile(const struct stat& a, const struct stat& b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The documents both programs replace whole; only their temporary files are ever swept.
-bool isDocumentName(QStringView name)
-{
-    static const QStringList names{QStringLiteral("todos.md"),   QStringLiteral("done.md"),
-                                   QStringLiteral("memory.md"),  QStringLiteral("ideas.md"),
-                                   QStringLiteral("learned.md"), QStringLiteral("briefing.md")};
-    return names.contains(name);
-}
-
-// "." + document + "." + one to eight lower-case hex digits + ".tmp", as `lines` names them.
-bool isOwnTemporary(QStringView name)
-{
-    if (!name.startsWith(u'.') || !name.endsWith(QLatin1String(".tmp")))
-        return false;
-    const QStringView middle = name.sliced(1, name.size() - 5);
-    const qsizetype dot = middle.lastIndexOf(u'.');
-    if (dot < 0)
-        return false;
-    const QStringView hex = middle.sliced(dot + 1);
-    if (hex.isEmpty() || hex.size() > 8)
-        return false;
-    for (QChar c : hex)
-        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f')))
-            return false;
-    return isDocumentName(middle.first(dot));
 }
 
 // A temporary file with its writer's lock. The writer holds an exclusive lock on its file
@@ -132,35 +105,7 @@ std::optional<Temporary> createTemporary(const QByteArray& dirPath, const QByteA
 
 int removeStaleTemporaries(const QString& folder)
 {
-    const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return 0;
-    DIR* dir = ::fdopendir(dirFd);
-    if (!dir) {
-        ::close(dirFd);
-        return 0;
-    }
-    int removed = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] != '.' || !isOwnTemporary(QFile::decodeName(entry->d_name)))
-            continue;
-        // Never followed: a link by that name is not ours, nor is what it points at.
-        // Opened as the writer opens it to lock it; a file only its reader may open (the
-        // writer copied a read-only document's mode) is tried read-only.
-        int fd = ::openat(dirFd, entry->d_name, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0 && errno == EACCES)
-            fd = ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat opened {}, named {};
-        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(opened, named)
-            && ::unlinkat(dirFd, entry->d_name, 0) == 0)
-            ++removed;
-        ::close(fd);
-    }
-    ::closedir(dir);
-    return removed;
+    return StaleTemporaries::sweep(QFile::encodeName(folder).constData());
 }
 
 Result lines(const QStringList& lines, const QString& path)

@@ -89,6 +89,15 @@ TEST_F(JsonRpcTest, RoutingErrors)
     }
 }
 
+// A ping is answered with an empty result, as clients checking the server expect.
+TEST_F(JsonRpcTest, PingIsAnsweredWithAnEmptyResult)
+{
+    const QJsonObject r = one("{\"jsonrpc\":\"2.0\",\"id\":\"p-1\",\"method\":\"ping\"}");
+    EXPECT_EQ(r.value("id").toString(), "p-1");
+    EXPECT_EQ(r.value("result").toObject(), QJsonObject());
+    EXPECT_FALSE(r.contains("error"));
+}
+
 TEST_F(JsonRpcTest, ToolsCallWithListArgumentsRunsWithoutArguments)
 {
     const QJsonObject r = one("{\"id\":2,\"method\":\"tools/call\",\"params\":{\"name\":\"get_task\",\"arguments\":[\"x\"]}}");

@@ -97,11 +97,15 @@ struct SyncDevice {
         engine->kick();
         return spinUntil([&] { return ended > before; });
     }
-    QString gitLog()
+    // The commit subjects, newest first; with `patches`, every commit's changes as well.
+    QString gitLog(bool patches = false)
     {
         store->git().drain();
         QProcess p;
-        p.start("git", {"-C", home.path() + "/scheduler", "log", "--format=%s"});
+        QStringList args{"-C", home.path() + "/scheduler", "log", "--format=%s"};
+        if (patches)
+            args << "-p";
+        p.start("git", args);
         p.waitForFinished(10000);
         return QString::fromUtf8(p.readAllStandardOutput());
     }

@@ -102,8 +102,12 @@ TEST_F(SyncEngineTest, TwoComputersConvergeWithoutLosingACompletion)
     EXPECT_TRUE(done.contains("Morning run"));
     EXPECT_TRUE(done.contains("- [x] Write report | at: 09:10"));
     EXPECT_EQ(done.count("## 2026-03-10"), 1);
-    // The rename lost to the completion: B's text was committed before it was replaced.
-    EXPECT_TRUE(b->gitLog().contains("before sync override: todos.md")) << b->gitLog().toStdString();
+    // The rename lost to the completion: B's text was committed before it was replaced, by the
+    // override's own commit or, when the edit's commit already holds it, by that one.
+    const QString history = b->gitLog(true);
+    EXPECT_TRUE(history.contains("+- [ ] Write the quarterly report |")) << history.toStdString();
+    EXPECT_TRUE(history.contains("before sync override: todos.md") || history.contains("external edit"))
+        << history.toStdString();
     EXPECT_EQ(a->engine->status().kind, SyncEngine::Status::Kind::ok);
     EXPECT_EQ(b->engine->status().kind, SyncEngine::Status::Kind::ok);
 }
