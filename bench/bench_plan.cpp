@@ -2,12 +2,14 @@
 //
 // Reads and plans a generated 10,000-task vault: todos.md, memory.md and done.md read, the
 // calibration learned, repeating tasks re-armed, the day planned and the week projected.
-// With --write-vault=DIR it also writes the vault and a tasks.json of the same tasks for
-// `task import`, so bench/plan_vs_taskwarrior.sh can time Taskwarrior on the same work.
+// With --write-vault=DIR it writes the vault instead (--tasks=N for another size) and a
+// tasks.json of the same tasks for `task import`, so bench/plan_vs_taskwarrior.sh can time
+// Taskwarrior on the same work.
 #include "planning/Scheduler.h"
 #include "vault/MemoryContext.h"
 #include "vault/Repeat.h"
 #include "vault/TodoParser.h"
+#include "util/LocalTime.h"
 #include "util/Text.h"
 
 #include <QDir>
@@ -16,13 +18,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <cstring>
 
 using namespace corvantis;
 
 namespace {
 
-constexpr int taskCount = 10000;
+// 10,000 unless --tasks=N says otherwise (for writing smaller vaults).
+int taskCount = 10000;
 const QDate base(2025, 3, 5);
 const char* const projects[] = {"Website", "Taxes", "Garden", "Corvantis", "Reading", "Home", "Health", "Music"};
 const char* const rules[] = {"daily", "weekdays", "mon,thu", "every 3d", "monthly"};
@@ -156,6 +160,50 @@ void BM_ScheduleOnly(benchmark::State& state)
 }
 BENCHMARK(BM_ScheduleOnly)->Unit(benchmark::kMillisecond);
 
+// The steps of BM_ReadAndPlan one by one, to see where its time goes.
+void BM_StepSplitLines(benchmark::State& state)
+{
+    const Vault& v = vault();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Text::splitLines(v.todos));
+}
+BENCHMARK(BM_StepSplitLines)->Unit(benchmark::kMillisecond);
+
+void BM_StepReconcile(benchmark::State& state)
+{
+    const QStringList lines = Text::splitLines(vault().todos);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Repeat::reconcile(lines, now));
+}
+BENCHMARK(BM_StepReconcile)->Unit(benchmark::kMillisecond);
+
+void BM_StepMemoryContext(benchmark::State& state)
+{
+    const Vault& v = vault();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MemoryContext::load(v.memory, v.done));
+}
+BENCHMARK(BM_StepMemoryContext)->Unit(benchmark::kMillisecond);
+
+void BM_StepParse(benchmark::State& state)
+{
+    const QStringList lines = Text::splitLines(vault().todos);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TodoParser::parseSplit(lines));
+}
+BENCHMARK(BM_StepParse)->Unit(benchmark::kMillisecond);
+
+void BM_StepProjectWeek(benchmark::State& state)
+{
+    const Vault& v = vault();
+    const TodoParser::Split tasks = TodoParser::parseSplit(Text::splitLines(v.todos));
+    const MemoryContext ctx = MemoryContext::load(v.memory, v.done);
+    const DayQueue queue = Scheduler::schedule(tasks.open, ctx, now);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Scheduler::projectWeek(tasks.open, queue.today, tasks.done, ctx, now, 0));
+}
+BENCHMARK(BM_StepProjectWeek)->Unit(benchmark::kMillisecond);
+
 bool writeVault(const QString& dir)
 {
     QDir().mkpath(dir);
@@ -186,9 +234,15 @@ bool writeVault(const QString& dir)
 int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--tasks=", 8) == 0)
+            taskCount = std::atoi(argv[i] + 8);
+    }
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--write-vault=", 14) == 0)
             return writeVault(QString::fromLocal8Bit(argv[i] + 14)) ? 0 : 1;
     }
+    // As both programs do first thing, so local-time conversions cost what they cost there.
+    LocalTime::settleProcessZone();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

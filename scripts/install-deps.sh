@@ -12,7 +12,7 @@ packages=(
   libsecret-1-dev gnome-keyring
   libtomlplusplus-dev libxss-dev libx11-dev libpulse-dev espeak-ng
   libxcb-xkb-dev xvfb xdotool
-  taskwarrior
+  taskwarrior time
 )
 
 missing=()

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <cerrno>
 #include <unistd.h>
 
@@ -135,6 +136,17 @@ void JsonRpc::handleMessage(const QJsonObject& message)
             sendError(id, -32601, QStringLiteral("Unknown tool: ") + nameValue.toString());
             return;
         }
+        if (tool->textHandler) {
+            QByteArray text;
+            if (tool->editsVault) {
+                const VaultLockGuard lock;
+                text = tool->textHandler(arguments);
+            } else {
+                text = tool->textHandler(arguments);
+            }
+            sendTextResult(id, std::move(text));
+            return;
+        }
         QJsonObject result;
         if (tool->editsVault) {
             // Other servers, and the app, rewrite the same documents: holding the vault lock
@@ -164,7 +176,33 @@ void JsonRpc::sendError(const std::optional<QJsonValue>& id, int code, const QSt
          id);
 }
 
-void JsonRpc::send(QJsonObject message, const std::optional<QJsonValue>& id)
+void JsonRpc::sendTextResult(const std::optional<QJsonValue>& id, QByteArray text)
+{
+    // The reply sendResponse(id, textContent(text)) gives, byte for byte: the frame around a
+    // stand-in text, and the text escaped by the same writer a piece at a time in its place.
+    // The stand-in is found from the end, as the result is the message's last member.
+    static const QByteArray mark = QByteArrayLiteral("corvantis:text-result");
+    const QByteArray frame = encode(QJsonObject{{QLatin1String("result"), textContent(QString::fromLatin1(mark))}}, id);
+    const qsizetype at = frame.lastIndexOf('"' + mark + '"');
+    QByteArray line;
+    line.reserve(frame.size() + text.size() + text.size() / 16 + 1);
+    line += QByteArrayView(frame).first(at + 1);
+    for (qsizetype from = 0; from < text.size();) {
+        // Pieces end at line breaks, so none splits a character.
+        const qsizetype nl = text.indexOf('\n', std::min(text.size() - 1, from + 64 * 1024));
+        const qsizetype end = nl < 0 ? text.size() : nl + 1;
+        const QByteArray quoted = QJsonDocument(QJsonArray{QString::fromUtf8(QByteArrayView(text).sliced(from, end - from))})
+                                      .toJson(QJsonDocument::Compact); // ["..."]
+        line += QByteArrayView(quoted).sliced(2, quoted.size() - 4);
+        from = end;
+    }
+    text = QByteArray();
+    line += QByteArrayView(frame).sliced(at + 1 + mark.size());
+    line.append('\n');
+    m_writer(line);
+}
+
+QByteArray JsonRpc::encode(QJsonObject message, const std::optional<QJsonValue>& id)
 {
     message.insert(QLatin1String("jsonrpc"), QStringLiteral("2.0"));
     if (id)
@@ -172,6 +210,12 @@ void JsonRpc::send(QJsonObject message, const std::optional<QJsonValue>& id)
     QByteArray line = QJsonDocument(message).toJson(QJsonDocument::Compact);
     if (line.isEmpty())
         line = QByteArrayLiteral("null");
+    return line;
+}
+
+void JsonRpc::send(QJsonObject message, const std::optional<QJsonValue>& id)
+{
+    QByteArray line = encode(std::move(message), id);
     line.append('\n');
     m_writer(line);
 }

@@ -23,8 +23,11 @@ public:
 
     void sendResponse(const std::optional<QJsonValue>& id, const QJsonObject& result);
     void sendError(const std::optional<QJsonValue>& id, int code, const QString& message);
+    // A tool's result of one text content, given as UTF-8.
+    void sendTextResult(const std::optional<QJsonValue>& id, QByteArray text);
 
 private:
+    static QByteArray encode(QJsonObject message, const std::optional<QJsonValue>& id);
     void send(QJsonObject message, const std::optional<QJsonValue>& id);
     Writer m_writer;
 };

@@ -22,15 +22,8 @@ QStringList trimmedPieces(QStringView line)
 qsizetype noteEnd(const QStringList& lines, qsizetype index)
 {
     qsizetype i = index + 1;
-    for (; i < lines.size(); ++i) {
-        const QString& line = lines[i];
-        if (line.isEmpty())
-            break;
-        if (!line.startsWith(QLatin1String("  ")) && !line.startsWith(u'\t'))
-            break;
-        if (startsWithCheckbox(Text::trimmedView(line)))
-            break;
-    }
+    while (i < lines.size() && isNoteLine(lines[i]))
+        ++i;
     return i;
 }
 
@@ -39,6 +32,15 @@ qsizetype noteEnd(const QStringList& lines, qsizetype index)
 bool startsWithCheckbox(QStringView t)
 {
     return t.startsWith(kOpen) || t.startsWith(kDone) || t.startsWith(kProposed);
+}
+
+bool isNoteLine(QStringView line)
+{
+    if (line.isEmpty())
+        return false;
+    if (!line.startsWith(QLatin1String("  ")) && !line.startsWith(u'\t'))
+        return false;
+    return !startsWithCheckbox(Text::trimmedView(line));
 }
 
 QString taskTitle(QStringView query)

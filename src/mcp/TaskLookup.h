@@ -54,5 +54,7 @@ QString switchLeadingBox(const QString& line, QStringView from, QStringView to);
 
 // Whether a trimmed line starts with one of the three checkboxes.
 bool startsWithCheckbox(QStringView trimmedLine);
+// Whether a line under a task belongs to its notes: indented, and no task line itself.
+bool isNoteLine(QStringView line);
 
 } // namespace corvantis::mcp

@@ -80,6 +80,9 @@ std::vector<ToolSpec> buildTable()
             entryTool.handler = it->handler;
             entryTool.editsVault = it->editsVault;
         }
+        // Its text can run to megabytes: sent as text, the reply skips a JSON tree of it.
+        if (entryTool.name == u"list_tasks")
+            entryTool.textHandler = [](const QJsonObject& args) { return listTasksText(args); };
         table.push_back(std::move(entryTool));
     }
     return table;

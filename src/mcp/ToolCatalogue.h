@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 #include <QString>
 #include <functional>
@@ -8,6 +9,8 @@
 namespace corvantis::mcp {
 
 using ToolHandler = std::function<QJsonObject(const QJsonObject& arguments)>;
+// A tool whose result is one text content, returned as UTF-8.
+using TextToolHandler = std::function<QByteArray(const QJsonObject& arguments)>;
 
 // One MCP tool: what agents see of it and the work it does.
 struct ToolSpec {
@@ -15,6 +18,8 @@ struct ToolSpec {
     QString description;
     QJsonObject schema;
     ToolHandler handler;
+    // When set, the server answers with this instead of `handler`; the reply is the same.
+    TextToolHandler textHandler;
     // Whether the tool reads and rewrites vault documents, so the call holds the vault lock.
     bool editsVault = false;
 };

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QJsonObject>
 
 // The tool handlers: each takes the call's argument object and returns its text result.
 namespace corvantis::mcp {
 
 QJsonObject toolListTasks(const QJsonObject& args);
+// The text of list_tasks as UTF-8, todos.md read in pieces of about `pieceBytes` bytes; the
+// server sends it without building a JSON tree of a text that can run to megabytes.
+QByteArray listTasksText(const QJsonObject& args, qsizetype pieceBytes = 64 * 1024);
 QJsonObject toolGetTask(const QJsonObject& args);
 QJsonObject toolAddTask(const QJsonObject& args);
 QJsonObject toolUpdateTaskNotes(const QJsonObject& args);

@@ -152,53 +152,73 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
     qint64 tomorrowTotal = 0;
     const auto fits = [&](qint64 total, qint64 e) { return DurationParser::add(total, e) <= capacity; };
 
-    DayQueue queue;
-    QList<qint64> todayMinutes;
-    detail::EffortScale scale(context);
-    // Each task is copied once, straight into its list: copies of ten thousand tasks are
-    // most of the cost of a plan.
-    const auto place = [](QList<TodoItem>& list, const TodoItem& task, QString rationale) {
-        list.append(task);
-        list.last().rationale = std::move(rationale);
+    // Where each task goes is settled first and the tasks copied after, each once, straight
+    // into a list allocated at its final size: copies of ten thousand tasks, and lists grown
+    // step by step, are most of the cost of a plan.
+    enum class Day : quint8 { today, tomorrow, backlog };
+    struct Placement {
+        qsizetype index;
+        Day day;
+        BlockClass block; // today's tasks only
+        QString rationale;
     };
+    QList<Placement> placements;
+    placements.reserve(todos.size());
+    qsizetype counts[3] = {};
+    qsizetype blockCounts[3] = {};
+    detail::EffortScale scale(context);
     for (qsizetype index : detail::sortedOrder(todos, context)) {
         const TodoItem& task = todos[index];
         const qint64 e = scale.minutes(task);
         const bool deferred = task.deferUntil && *task.deferUntil >= tomorrow;
+        Placement p{index, Day::backlog, BlockClass::light, {}};
         if (deferred && *task.deferUntil == tomorrow && fits(tomorrowTotal, e)) {
             tomorrowTotal = DurationParser::add(tomorrowTotal, e);
-            place(queue.tomorrow, task, QStringLiteral("tomorrow") + dash + QStringLiteral("deferred") + rationaleSuffix(task, e, context));
+            p.day = Day::tomorrow;
+            p.rationale = QStringLiteral("tomorrow") + dash + QStringLiteral("deferred") + rationaleSuffix(task, e, context);
         } else if (deferred) {
-            place(queue.backlog, task, QStringLiteral("backlog") + dash + QStringLiteral("deferred to ") + monthDay(*task.deferUntil));
+            p.rationale = QStringLiteral("backlog") + dash + QStringLiteral("deferred to ") + monthDay(*task.deferUntil);
         } else if (fits(todayTotal, e)) {
             todayTotal = DurationParser::add(todayTotal, e);
-            place(queue.today, task, QStringLiteral("today") + dash + QStringLiteral("fits ") + DurationParser::format(todayTotal)
-                      + u'/' + DurationParser::format(capacity) + rationaleSuffix(task, e, context));
-            todayMinutes.append(e);
+            p.day = Day::today;
+            p.block = task.block ? *task.block : (e >= 60 ? BlockClass::deep : BlockClass::light);
+            p.rationale = QStringLiteral("today") + dash + QStringLiteral("fits ") + DurationParser::format(todayTotal)
+                + u'/' + DurationParser::format(capacity) + rationaleSuffix(task, e, context) + dot
+                + rawValue(p.block) + QStringLiteral(" block");
+            ++blockCounts[int(p.block)];
         } else if (fits(tomorrowTotal, e)) {
             tomorrowTotal = DurationParser::add(tomorrowTotal, e);
-            place(queue.tomorrow, task, QStringLiteral("tomorrow") + dash + QStringLiteral("over today's capacity (")
-                      + DurationParser::format(capacity) + u')' + rationaleSuffix(task, e, context));
+            p.day = Day::tomorrow;
+            p.rationale = QStringLiteral("tomorrow") + dash + QStringLiteral("over today's capacity (")
+                + DurationParser::format(capacity) + u')' + rationaleSuffix(task, e, context);
         } else {
             // Most of a long list ends here: one shared text instead of one per task.
             static const QString beyond = QStringLiteral("backlog") + dash + QStringLiteral("beyond today and tomorrow's capacity");
-            place(queue.backlog, task, beyond);
+            p.rationale = beyond;
         }
+        ++counts[int(p.day)];
+        placements.append(std::move(p));
     }
 
-    QList<TodoItem> grouped[3];
-    for (qsizetype i = 0; i < queue.today.size(); ++i) {
-        TodoItem& task = queue.today[i];
-        const BlockClass block = task.block ? *task.block : (todayMinutes[i] >= 60 ? BlockClass::deep : BlockClass::light);
-        task.assignedBlock = block;
-        *task.rationale += dot + rawValue(block) + QStringLiteral(" block");
-        grouped[int(block)].append(std::move(task));
+    DayQueue queue;
+    queue.today.resize(counts[int(Day::today)]);
+    queue.tomorrow.reserve(counts[int(Day::tomorrow)]);
+    queue.backlog.reserve(counts[int(Day::backlog)]);
+    // Today's tasks are grouped by block, in block order, each group in planning order.
+    qsizetype blockAt[3] = {0, blockCounts[0], blockCounts[0] + blockCounts[1]};
+    for (Placement& p : placements) {
+        const TodoItem& task = todos[p.index];
+        TodoItem* placed = nullptr;
+        if (p.day == Day::today) {
+            placed = &queue.today[blockAt[int(p.block)]++];
+            *placed = task;
+            placed->assignedBlock = p.block;
+        } else {
+            placed = &(p.day == Day::tomorrow ? queue.tomorrow : queue.backlog).emplaceBack(task);
+            placed->assignedBlock = task.block;
+        }
+        placed->rationale = std::move(p.rationale);
     }
-    queue.today = grouped[0] + grouped[1] + grouped[2];
-    for (TodoItem& t : queue.tomorrow)
-        t.assignedBlock = t.block;
-    for (TodoItem& t : queue.backlog)
-        t.assignedBlock = t.block;
     return queue;
 }
 

@@ -6,17 +6,54 @@
 #include "records/TaskTimer.h"
 #include "util/Text.h"
 
+#include <iterator>
+
 namespace corvantis::RepeatLine {
 namespace {
 
-QString prefixOf(QStringView key)
-{
-    return Text::lower(key) + u':';
-}
+// The lower-cased "key:" a piece must begin with. Keys are short ASCII words: those are kept
+// on the stack, since every read of a done.md or todos.md looks up several keys per line.
+class KeyPrefix {
+public:
+    explicit KeyPrefix(QStringView key)
+    {
+        bool ascii = key.size() < qsizetype(std::size(m_buf));
+        for (qsizetype i = 0; ascii && i < key.size(); ++i)
+            ascii = key[i].unicode() < 0x80;
+        if (!ascii) {
+            m_text = Text::lower(key) + u':';
+            return;
+        }
+        for (QChar c : key) {
+            const char16_t u = c.unicode();
+            m_buf[m_size++] = (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+        }
+        m_buf[m_size++] = u':';
+    }
+    QStringView view() const { return m_text.isNull() ? QStringView(m_buf, m_size) : QStringView(m_text); }
+    qsizetype size() const { return view().size(); }
 
-bool hasPrefix(QStringView piece, const QString& prefix)
+private:
+    char16_t m_buf[24];
+    qsizetype m_size = 0;
+    QString m_text;
+};
+
+bool hasPrefix(QStringView piece, const KeyPrefix& key)
 {
-    return piece.size() >= prefix.size() && Text::lower(piece.left(prefix.size())) == prefix;
+    const QStringView prefix = key.view();
+    const qsizetype n = prefix.size();
+    if (piece.size() < n)
+        return false;
+    const QStringView head = piece.left(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = head[i].unicode();
+        if (u >= 0x80) // full case mapping, which may change the length
+            return Text::lower(head) == prefix;
+        if (((u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u) != prefix[i].unicode())
+            return false;
+    }
+    return true;
 }
 
 // Every piece between "|", trimmed, empty ones kept.
@@ -43,8 +80,8 @@ QString join(const QList<QStringView>& pieces)
 
 std::optional<QString> value(QStringView key, QStringView line)
 {
-    const QString prefix = prefixOf(key);
-    for (QStringView p : line.split(u'|', Qt::SkipEmptyParts)) {
+    const KeyPrefix prefix(key);
+    for (QStringView p : line.tokenize(u'|', Qt::SkipEmptyParts)) {
         const QStringView piece = Text::trimmedView(p);
         if (hasPrefix(piece, prefix))
             return Text::trimmed(piece.mid(prefix.size()));
@@ -54,7 +91,7 @@ std::optional<QString> value(QStringView key, QStringView line)
 
 QString setInPlace(QStringView line, QStringView key, QStringView value)
 {
-    const QString prefix = prefixOf(key);
+    const KeyPrefix prefix(key);
     // Outside text must stay one token on one line.
     const QString token = Text::tokenValue(key) + QStringLiteral(": ") + Text::tokenValue(value);
     QList<QStringView> pieces = trimmedPieces(line);
@@ -73,7 +110,7 @@ QString setInPlace(QStringView line, QStringView key, QStringView value)
 
 QString dropping(QStringView key, QStringView line)
 {
-    const QString prefix = prefixOf(key);
+    const KeyPrefix prefix(key);
     QList<QStringView> kept;
     for (QStringView piece : trimmedPieces(line))
         if (!hasPrefix(piece, prefix))

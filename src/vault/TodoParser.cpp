@@ -16,6 +16,7 @@ namespace corvantis::TodoParser {
 namespace {
 
 enum class Accept { open, openAndDone, proposed };
+enum class LineKind { other, open, done };
 
 // Signed decimal whole number of ASCII digits with an optional sign and nothing else.
 // `overflow` tells a well-formed number too large for 64 bits from text that is no number.
@@ -301,26 +302,40 @@ QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept
     seen.reserve(lines.size() / 2 + 1);
     std::deque<QString> rebuiltKeys; // stable addresses: the map holds views into them
     Interner names;
-    // Most lines of a todos.md are task lines; reserving avoids moving every item on growth.
-    items.reserve(lines.size() / 2 + 1);
+    const auto kindOf = [accept](QStringView trimmed) {
+        switch (accept) {
+        case Accept::open:
+            return hasKey(trimmed, openPrefix) ? LineKind::open : LineKind::other;
+        case Accept::openAndDone:
+            if (hasKey(trimmed, openPrefix))
+                return LineKind::open;
+            return hasKey(trimmed, donePrefix) ? LineKind::done : LineKind::other;
+        case Accept::proposed:
+            return hasKey(trimmed, proposedPrefix) ? LineKind::open : LineKind::other;
+        }
+        return LineKind::other;
+    };
+    // Counted first so each list is allocated once at its final size: growing a list of ten
+    // thousand large items moves them all and touches twice the memory.
+    {
+        qsizetype openCount = 0;
+        qsizetype doneCount = 0;
+        for (const QString& line : lines) {
+            const LineKind kind = kindOf(Text::trimmedView(line));
+            openCount += kind == LineKind::open || (kind == LineKind::done && !doneOut);
+            doneCount += kind == LineKind::done && doneOut;
+        }
+        items.reserve(openCount);
+        if (doneOut)
+            doneOut->reserve(doneOut->size() + doneCount);
+    }
     const qsizetype n = lines.size();
     qsizetype i = 0;
     while (i < n) {
         const QStringView trimmed = Text::trimmedView(lines[i]);
-        bool done = false;
-        bool ok = false;
-        switch (accept) {
-        case Accept::open:
-            ok = hasKey(trimmed, openPrefix);
-            break;
-        case Accept::openAndDone:
-            ok = hasKey(trimmed, openPrefix) || (done = hasKey(trimmed, donePrefix));
-            break;
-        case Accept::proposed:
-            ok = hasKey(trimmed, proposedPrefix);
-            break;
-        }
-        if (!ok) {
+        const LineKind kind = kindOf(trimmed);
+        const bool done = kind == LineKind::done;
+        if (kind == LineKind::other) {
             ++i;
             continue;
         }

@@ -12,6 +12,11 @@ TEST(RepeatLine, ReadsTokenValues)
     EXPECT_FALSE(RepeatLine::value(u"defer", u"- [ ] X | deferred: 2025-01-01"));
     EXPECT_EQ(RepeatLine::value(u"defer", u"- [ ] X | defer:"), QString());
     EXPECT_EQ(RepeatLine::value(u"effort", u"effort: 2h | - [ ] X | effort: 1h"), QStringLiteral("2h"));
+    // Keys compare lower-cased by the full Unicode mapping, beyond ASCII too: the Kelvin sign
+    // lower-cases to "k", and a key outside ASCII matches its own capitals.
+    EXPECT_EQ(RepeatLine::value(u"kept", u"- [x] X | \u212Aept: 2025-01-02"), QStringLiteral("2025-01-02"));
+    EXPECT_EQ(RepeatLine::value(u"\u00E9t\u00E9", u"- [ ] X | \u00C9T\u00C9: oui"), QStringLiteral("oui"));
+    EXPECT_FALSE(RepeatLine::value(u"kept", u"- [x] X | k\u00E9pt: 2025-01-02"));
     EXPECT_EQ(RepeatLine::rule(u"- [ ] X | repeat: mon,thu"),
               RepeatRule::days({Weekday::mon, Weekday::thu}));
     EXPECT_FALSE(RepeatLine::rule(u"- [ ] X | repeat: fortnightly"));
