@@ -17,13 +17,7 @@ namespace corvantis::mcp {
 // unreadable, like a folder there, and never holds the server (and the vault lock) waiting.
 std::optional<QStringList> readLinesStrict(const QString& path)
 {
-    const SharedFile::ReadResult read = SharedFile::read(path);
-    if (read.missing())
-        return QStringList();
-    const auto text = read.ok() ? Text::strictUtf8(read.bytes) : std::nullopt;
-    if (!text)
-        return std::nullopt;
-    return Text::splitLines(*text);
+    return SharedFile::readLines(path);
 }
 
 std::optional<QString> readText(const QString& path)

@@ -19,18 +19,6 @@
 namespace corvantis::CompletionJournal {
 namespace {
 
-// A document's lines; an empty list when it is missing; nothing when it cannot be read as text.
-std::optional<QStringList> linesOf(const QString& file)
-{
-    const SharedFile::ReadResult read = SharedFile::read(file);
-    if (read.missing())
-        return QStringList();
-    const auto text = read.ok() ? Text::strictUtf8(read.bytes) : std::nullopt;
-    if (!text)
-        return std::nullopt;
-    return Text::splitLines(*text);
-}
-
 // Replaces the file at once (a temporary file renamed over it), without waiting for the disk:
 // the note guards against a writer killed mid-completion, which leaves the page cache intact,
 // and a flush here would cost every completion as much as its own todos.md write.
@@ -136,7 +124,7 @@ std::optional<Entry> read(const QString& vaultDir)
 
 bool logEntry(const Entry& entry)
 {
-    auto lines = linesOf(entry.donePath);
+    auto lines = SharedFile::readLines(entry.donePath);
     if (!lines)
         return false;
     if (DoneEntryIdentity::contains(entry.title, entry.day, *lines))
@@ -155,7 +143,7 @@ Outcome settle(const QString& vaultDir)
         clear(vaultDir);
         return Outcome::dropped;
     }
-    const auto document = linesOf(entry->document);
+    const auto document = SharedFile::readLines(entry->document);
     if (!document)
         return Outcome::kept;
     // The tick is judged by the line itself rather than the whole file, so an editor's change
@@ -164,7 +152,7 @@ Outcome settle(const QString& vaultDir)
         clear(vaultDir);
         return Outcome::dropped;
     }
-    const auto done = linesOf(entry->donePath);
+    const auto done = SharedFile::readLines(entry->donePath);
     if (!done)
         return Outcome::kept;
     if (DoneEntryIdentity::contains(entry->title, entry->day, *done)) {

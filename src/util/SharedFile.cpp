@@ -103,6 +103,17 @@ std::optional<QString> readUtf8(const QString& path)
     return r.ok() ? Text::strictUtf8(r.bytes) : std::nullopt;
 }
 
+std::optional<QStringList> readLines(const QString& path)
+{
+    const ReadResult read = SharedFile::read(path);
+    if (read.missing())
+        return QStringList();
+    const auto text = read.ok() ? Text::strictUtf8(read.bytes) : std::nullopt;
+    if (!text)
+        return std::nullopt;
+    return Text::splitLines(*text);
+}
+
 bool ensureFolder(const QString& path, QString* error)
 {
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());

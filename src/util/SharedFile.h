@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // Small files that several processes of the two programs read and replace. A reader sees
@@ -24,6 +25,9 @@ struct ReadResult {
 ReadResult read(const QString& path);
 // The same, decoded as strict UTF-8: nothing when missing, unreadable or not UTF-8.
 std::optional<QString> readUtf8(const QString& path);
+// A document's lines as the readers split them (CR LF one break): none when missing; nothing
+// when it cannot be read or is not UTF-8, so a caller never takes an unreadable file for empty.
+std::optional<QStringList> readLines(const QString& path);
 
 // Creates the folder and any missing parents, each new one 0700.
 bool ensureFolder(const QString& path, QString* error = nullptr);

@@ -366,25 +366,22 @@ void MainWindow::afterFirstFrame()
     QWindow* handle = windowHandle();
     if (handle && handle->isExposed()) {
         // Already on screen (some platforms expose while showing): start right after this.
-        QTimer::singleShot(0, this, [this] {
-            if (m_firstFrame)
-                return;
-            m_firstFrame = true;
-            m_context.store.start();
-            emit firstFrameShown();
-        });
+        QTimer::singleShot(0, this, &MainWindow::startAfterFirstFrame);
         return;
     }
     if (handle)
         handle->installEventFilter(this);
     // A platform that never exposes the window (or takes long to) waits no more than this.
-    QTimer::singleShot(500, this, [this] {
-        if (!m_firstFrame) {
-            m_firstFrame = true;
-            m_context.store.start();
-            emit firstFrameShown();
-        }
-    });
+    QTimer::singleShot(500, this, &MainWindow::startAfterFirstFrame);
+}
+
+void MainWindow::startAfterFirstFrame()
+{
+    if (m_firstFrame)
+        return;
+    m_firstFrame = true;
+    m_context.store.start();
+    emit firstFrameShown();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)
@@ -393,15 +390,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         // The frame is drawn and flushed while the expose event is handled, after this filter.
         // Queued twice: the first call runs once that is done, the second after whatever the
         // frame's painting queued, so nothing of the start holds back the frame or its sequels.
-        QTimer::singleShot(0, this, [this] {
-            QTimer::singleShot(0, this, [this] {
-                if (m_firstFrame)
-                    return;
-                m_firstFrame = true;
-                m_context.store.start();
-                emit firstFrameShown();
-            });
-        });
+        QTimer::singleShot(0, this, [this] { QTimer::singleShot(0, this, &MainWindow::startAfterFirstFrame); });
     }
     return QWidget::eventFilter(watched, event);
 }

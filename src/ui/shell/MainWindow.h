@@ -79,6 +79,7 @@ private:
     void layoutOverlays();
     void measureSystemTop();
     void afterFirstFrame();
+    void startAfterFirstFrame();
 
     ShellContext m_context;
     SidebarTab m_selected;
