@@ -136,27 +136,23 @@ void JsonRpc::handleMessage(const QJsonObject& message)
             sendError(id, -32601, QStringLiteral("Unknown tool: ") + nameValue.toString());
             return;
         }
-        if (tool->textHandler) {
-            QByteArray text;
-            if (tool->editsVault) {
-                const VaultLockGuard lock;
-                text = tool->textHandler(arguments);
-            } else {
-                text = tool->textHandler(arguments);
-            }
-            sendTextResult(id, std::move(text));
+        // Other servers, and the app, rewrite the same documents: holding the vault lock across
+        // the read-modify-write keeps a concurrent edit from being overwritten. A reader first
+        // finishes a completion a killed writer left, so it never shows a tick without its entry.
+        std::optional<VaultLockGuard> lock;
+        if (tool->editsVault)
+            lock.emplace();
+        else
+            VaultLockGuard::settleLeft();
+        if (lock && lock->busy()) {
+            sendResponse(id, VaultLockGuard::busyResult());
             return;
         }
-        QJsonObject result;
-        if (tool->editsVault) {
-            // Other servers, and the app, rewrite the same documents: holding the vault lock
-            // across the read-modify-write keeps a concurrent edit from being overwritten.
-            const VaultLockGuard lock;
-            result = lock.busy() ? VaultLockGuard::busyResult() : tool->handler(arguments);
-        } else {
-            VaultLockGuard::settleLeft();
-            result = tool->handler(arguments);
+        if (tool->textHandler) {
+            sendTextResult(id, tool->textHandler(arguments));
+            return;
         }
+        const QJsonObject result = tool->handler(arguments);
         sendResponse(id, result);
         return;
     }

@@ -220,24 +220,28 @@ TEST_F(JsonRpcTest, EditingToolsRefuseWhileAnotherWriterHoldsTheVault)
 // the next server to touch the vault logs the entry, even for a tool that only reads.
 TEST_F(JsonRpcTest, ACompletionCutBeforeItsLogEntryIsFinishedByTheNextCall)
 {
-    QDir().mkpath(home() + "/scheduler");
-    ASSERT_TRUE(corvantis::test::writeFile(vault("todos.md"), "# Todos\n- [x] Alpha | by: claude\n"));
-    ASSERT_TRUE(corvantis::test::writeFile(vault("done.md"), "# Done\n\n## 2026-03-10\n- [x] Earlier | at: 08:00\n"));
-    corvantis::CompletionJournal::Entry cut;
-    cut.document = vault("todos.md");
-    cut.line = "- [x] Alpha | by: claude";
-    cut.donePath = vault("done.md");
-    cut.day = "2026-03-10";
-    cut.title = "Alpha";
-    cut.block = {"- [x] Alpha | by: claude | at: 09:30"};
-    ASSERT_TRUE(corvantis::CompletionJournal::write(home() + "/scheduler", cut));
+    // Any call finishes it, whether its reply is built as a tree or its text is streamed.
+    for (const char* tool : {"read_done_log", "list_tasks", "read_memory"}) {
+        SCOPED_TRACE(tool);
+        QDir().mkpath(home() + "/scheduler");
+        ASSERT_TRUE(corvantis::test::writeFile(vault("todos.md"), "# Todos\n- [x] Alpha | by: claude\n"));
+        ASSERT_TRUE(corvantis::test::writeFile(vault("done.md"), "# Done\n\n## 2026-03-10\n- [x] Earlier | at: 08:00\n"));
+        corvantis::CompletionJournal::Entry cut;
+        cut.document = vault("todos.md");
+        cut.line = "- [x] Alpha | by: claude";
+        cut.donePath = vault("done.md");
+        cut.day = "2026-03-10";
+        cut.title = "Alpha";
+        cut.block = {"- [x] Alpha | by: claude | at: 09:30"};
+        ASSERT_TRUE(corvantis::CompletionJournal::write(home() + "/scheduler", cut));
 
-    const QString reply = text(one(R"({"id":1,"method":"tools/call","params":{"name":"read_done_log","arguments":{}}})")
-                                   .value("result").toObject());
-    EXPECT_TRUE(reply.contains("Alpha")) << reply.toStdString();
-    EXPECT_EQ(corvantis::test::readFile(vault("done.md")),
-              "# Done\n\n## 2026-03-10\n- [x] Earlier | at: 08:00\n- [x] Alpha | by: claude | at: 09:30\n");
-    EXPECT_FALSE(corvantis::CompletionJournal::pending(home() + "/scheduler"));
+        const QJsonObject r = one(QByteArray(R"({"id":1,"method":"tools/call","params":{"name":")") + tool
+                                  + R"(","arguments":{}}})");
+        EXPECT_TRUE(r.contains("result"));
+        EXPECT_EQ(corvantis::test::readFile(vault("done.md")),
+                  "# Done\n\n## 2026-03-10\n- [x] Earlier | at: 08:00\n- [x] Alpha | by: claude | at: 09:30\n");
+        EXPECT_FALSE(corvantis::CompletionJournal::pending(home() + "/scheduler"));
+    }
 }
 
 } // namespace
