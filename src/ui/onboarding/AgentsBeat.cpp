@@ -47,12 +47,22 @@ QWidget* dotLine(const QString& text, QWidget* parent)
     return row;
 }
 
+// Every text a row's label can show; the column is as wide as the longest.
+namespace rowLabel {
+const QString found = QStringLiteral("found");
+const QString notFound = QStringLiteral("not found");
+const QString unreadable = QStringLiteral("config unreadable");
+const QString scratch = QStringLiteral("not written in a scratch run");
+const QString wired = QStringLiteral("wired");
+const QString unwritten = QStringLiteral("couldn't write the config");
+} // namespace rowLabel
+
 int labelColumn(const QFontMetrics& metrics)
 {
     int widest = 0;
-    for (const char* text : {"found", "not found", "wired", "config unreadable", "couldn't write the config",
-                             "not written in a scratch run"})
-        widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(text)));
+    for (const QString* text : {&rowLabel::found, &rowLabel::notFound, &rowLabel::unreadable, &rowLabel::scratch,
+                                &rowLabel::wired, &rowLabel::unwritten})
+        widest = std::max(widest, metrics.horizontalAdvance(*text));
     return widest;
 }
 
@@ -188,18 +198,18 @@ QString AgentsBeat::label(const QString& agent) const
     const bool isFound = m_found.contains(agent);
     const bool isLit = m_lit.contains(agent);
     if (!m_settled)
-        return isLit ? QStringLiteral("found") : QString();
+        return isLit ? rowLabel::found : QString();
     if (!isFound)
-        return QStringLiteral("not found");
+        return rowLabel::notFound;
     if (!m_wired)
-        return QStringLiteral("found");
+        return rowLabel::found;
     if (AgentIntegration::unreadableConfigs().contains(agent))
-        return QStringLiteral("config unreadable");
+        return rowLabel::unreadable;
     if (m_scratch)
-        return QStringLiteral("not written in a scratch run");
+        return rowLabel::scratch;
     if (m_wrote)
-        return QStringLiteral("wired");
-    return QStringLiteral("couldn't write the config");
+        return rowLabel::wired;
+    return rowLabel::unwritten;
 }
 
 QStringList AgentsBeat::rowLabels() const
