@@ -12,40 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cerrno>
-#include <cstdlib>
-#include <unistd.h>
-
 namespace corvantis::CompletionJournal {
-namespace {
-
-// Replaces the file at once (a temporary file renamed over it), without waiting for the disk:
-// the note guards against a writer killed mid-completion, which leaves the page cache intact,
-// and a flush here would cost every completion as much as its own todos.md write.
-bool replaceUnsynced(const QString& file, const QByteArray& bytes)
-{
-    if (!SharedFile::ensureFolder(QFileInfo(file).absolutePath()))
-        return false;
-    QByteArray temporary = QFile::encodeName(file + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkstemp(temporary.data()); // 0600: the note names the person's tasks
-    if (fd < 0)
-        return false;
-    bool written = true;
-    for (qsizetype done = 0; written && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        done += written ? n : 0;
-    }
-    if (::close(fd) != 0 || !written || ::rename(temporary.constData(), QFile::encodeName(file).constData()) != 0) {
-        ::unlink(temporary.constData());
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 QString path(const QString& vaultDir)
 {
@@ -73,7 +40,10 @@ bool write(const QString& vaultDir, const Entry& entry)
                            {QLatin1String("day"), entry.day},
                            {QLatin1String("title"), entry.title},
                            {QLatin1String("block"), block}};
-    return replaceUnsynced(file, QJsonDocument(note).toJson(QJsonDocument::Compact));
+    // Not flushed to disk: the note guards against a writer killed mid-completion, which leaves
+    // the page cache intact, and a flush would cost every completion as much as its own write.
+    return SharedFile::replace(file, QJsonDocument(note).toJson(QJsonDocument::Compact), nullptr,
+                               SharedFile::Flush::toPageCache);
 }
 
 void clear(const QString& vaultDir)

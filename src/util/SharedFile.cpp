@@ -148,7 +148,7 @@ bool ensureFolder(const QString& path, QString* error)
     return true;
 }
 
-bool replace(const QString& path, const QByteArray& bytes, QString* error)
+bool replace(const QString& path, const QByteArray& bytes, QString* error, Flush flush)
 {
     const QFileInfo info(path);
     if (!ensureFolder(info.absolutePath(), error))
@@ -160,7 +160,7 @@ bool replace(const QString& path, const QByteArray& bytes, QString* error)
         setError(error, QStringLiteral("cannot write beside ") + path, errno);
         return false;
     }
-    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool written = writeAll(fd, bytes) && (flush == Flush::toPageCache || ::fsync(fd) == 0);
     const int writeErrno = errno;
     if (::close(fd) != 0 || !written) {
         setError(error, QStringLiteral("cannot write ") + path, written ? errno : writeErrno);

@@ -32,9 +32,13 @@ std::optional<QStringList> readLines(const QString& path);
 // Creates the folder and any missing parents, each new one 0700.
 bool ensureFolder(const QString& path, QString* error = nullptr);
 
-// Writes to a hidden temporary file beside `path`, flushes it to disk and renames it over
-// `path`. On failure the previous file stays as it was.
-bool replace(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// How far a replace waits: for the disk (survives a power cut), or only for the kernel's page
+// cache (survives a killed process, costs no flush).
+enum class Flush { toDisk, toPageCache };
+
+// Writes to a hidden temporary file beside `path`, flushes it as `flush` says and renames it
+// over `path`. On failure the previous file stays as it was.
+bool replace(const QString& path, const QByteArray& bytes, QString* error = nullptr, Flush flush = Flush::toDisk);
 
 // An advisory lock serialising read-modify-write of one file between processes. It is held
 // on a sidecar file ("<file>.lock" or a folder's ".lock"), because every replace gives the
