@@ -1,5 +1,7 @@
 #include "calls/ConfigFile.h"
 
+#include "util/FdIo.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,21 +23,6 @@ constexpr int maxLinkHops = 32;
 // Rounds of read, edit and compare before giving up on a file its owner keeps rewriting.
 constexpr int maxRounds = 5;
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 // A complete copy beside the target, flushed, with the target's permissions (a new file is
 // private: these files can hold tokens for the agents' servers).
 QByteArray writeTemporary(const QFileInfo& target, const QByteArray& bytes)
@@ -53,7 +40,7 @@ QByteArray writeTemporary(const QFileInfo& target, const QByteArray& bytes)
             return {};
         }
         bool ok = !existed || ::fchmod(fd, old.st_mode & 07777) == 0;
-        ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
+        ok = ok && FdIo::writeAll(fd, bytes.constData(), std::size_t(bytes.size())) && ::fsync(fd) == 0;
         ok = ::close(fd) == 0 && ok;
         if (ok)
             return temp;

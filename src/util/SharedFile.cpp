@@ -1,5 +1,6 @@
 #include "util/SharedFile.h"
 
+#include "util/FdIo.h"
 #include "util/Text.h"
 
 #include <QDir>
@@ -28,22 +29,6 @@ void setError(QString* error, const QString& what, int err)
         *error = what + QStringLiteral(": ") + describe(err);
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, size_t(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        left -= n;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -160,7 +145,8 @@ bool replace(const QString& path, const QByteArray& bytes, QString* error, Flush
         setError(error, QStringLiteral("cannot write beside ") + path, errno);
         return false;
     }
-    const bool written = writeAll(fd, bytes) && (flush == Flush::toPageCache || ::fsync(fd) == 0);
+    const bool written = FdIo::writeAll(fd, bytes.constData(), std::size_t(bytes.size()))
+                         && (flush == Flush::toPageCache || ::fsync(fd) == 0);
     const int writeErrno = errno;
     if (::close(fd) != 0 || !written) {
         setError(error, QStringLiteral("cannot write ") + path, written ? errno : writeErrno);

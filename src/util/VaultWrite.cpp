@@ -1,5 +1,6 @@
 #include "util/VaultWrite.h"
 
+#include "util/FdIo.h"
 #include "util/SharedFile.h"
 #include "util/StaleTemporaries.h"
 
@@ -154,16 +155,8 @@ Result lines(const QStringList& lines, const QString& path)
     }
 
     const QByteArray bytes = lines.join(u'\n').toUtf8();
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(systemError());
-        }
-        done += n;
-    }
+    if (!FdIo::writeAll(fd, bytes.constData(), std::size_t(bytes.size())))
+        return fail(systemError());
     if (::fsync(fd) != 0)
         return fail(systemError());
     const int closed = ::close(fd);
