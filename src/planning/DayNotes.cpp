@@ -146,11 +146,11 @@ std::optional<DayNote> carried(const DayQueue& queue)
     const TodoItem* most = nullptr;
     for (const QList<TodoItem>* list : {&queue.today, &queue.tomorrow, &queue.backlog})
         for (const TodoItem& t : *list)
-            if (!most || t.carried > most->carried)
+            if (!most || t.carried() > most->carried())
                 most = &t;
-    if (!most || most->carried < 3)
+    if (!most || most->carried() < 3)
         return std::nullopt;
-    return DayNote {Kind::carried, QStringLiteral("You've moved ") + quoted(most->title) + QStringLiteral(" %1 times.").arg(most->carried)};
+    return DayNote {Kind::carried, QStringLiteral("You've moved ") + quoted(most->title) + QStringLiteral(" %1 times.").arg(most->carried())};
 }
 
 std::optional<DayNote> calibration(const DayQueue& queue, const MemoryContext& memory)

@@ -19,7 +19,7 @@ namespace detail {
 PlanKey planKey(const TodoItem& task, const MemoryContext& context)
 {
     return PlanKey{task.deadline ? task.deadline->toJulianDay() : std::numeric_limits<qint64>::max(),
-                   effectivePriority(task, context), task.file.value_or(QString()), task.lineIndex};
+                   effectivePriority(task, context), task.file().value_or(QString()), task.lineIndex};
 }
 
 namespace {

@@ -34,16 +34,16 @@ QList<TodoItem> candidates(const QList<TodoItem>& todos, qint64 threshold, const
     const QDateTime todayStart = LocalTime::startOfDay(now.date());
     QList<TodoItem> out;
     for (const TodoItem& t : todos) {
-        if (t.isCompleted || t.deadline || t.priority == 1 || t.repeatRule)
+        if (t.isCompleted || t.deadline || t.priority == 1 || t.repeatRule())
             continue;
-        if (t.keptOn && LocalTime::startOfDay(*t.keptOn).secsTo(todayStart) < kKeptProtectionSecs)
+        if (t.keptOn() && LocalTime::startOfDay(*t.keptOn()).secsTo(todayStart) < kKeptProtectionSecs)
             continue;
-        const bool stale = t.carried >= threshold
-            || (!t.effortSpecified && t.carried >= kMarkedCarryCount && hasMarker(t.notes));
+        const bool stale = t.carried() >= threshold
+            || (!t.effortSpecified && t.carried() >= kMarkedCarryCount && hasMarker(t.notes));
         if (stale)
             out.append(t);
     }
-    std::stable_sort(out.begin(), out.end(), [](const TodoItem& a, const TodoItem& b) { return a.carried > b.carried; });
+    std::stable_sort(out.begin(), out.end(), [](const TodoItem& a, const TodoItem& b) { return a.carried() > b.carried(); });
     return out.mid(0, std::min(out.size(), kMaxCandidates));
 }
 

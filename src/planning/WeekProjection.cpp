@@ -152,7 +152,7 @@ WeekLoad Scheduler::projectWeek(const QList<TodoItem>& todos, const std::optiona
         return next;
     };
     const auto nextOccurrence = [&](const Pending& from, const QDate& day, qsizetype rank) -> std::optional<Pending> {
-        const RepeatRule& rule = *from.task->repeatRule;
+        const RepeatRule& rule = *from.task->repeatRule();
         const QDate next = nextDay(rule, day);
         if (!next.isValid() || next <= day)
             return std::nullopt;
@@ -183,7 +183,7 @@ WeekLoad Scheduler::projectWeek(const QList<TodoItem>& todos, const std::optiona
         if (!planIds.contains(t.id))
             remaining.push_back(&t);
     for (const TodoItem& t : armed)
-        if (t.isCompleted && t.repeatRule && t.deferUntil)
+        if (t.isCompleted && t.repeatRule() && t.deferUntil)
             remaining.push_back(&t);
 
     PendingQueue queue;
@@ -199,7 +199,7 @@ WeekLoad Scheduler::projectWeek(const QList<TodoItem>& todos, const std::optiona
         queue.nextSeq = qsizetype(sorted.size());
     }
     for (qsizetype k = 0; k < plan.size(); ++k) {
-        if (!plan[k].repeatRule)
+        if (!plan[k].repeatRule())
             continue;
         const Pending today0{&plan[k], plan[k].deadline, {}, 0, 0, 0};
         if (auto next = nextOccurrence(today0, day0, qsizetype(remaining.size()) + k))
@@ -239,7 +239,7 @@ WeekLoad Scheduler::projectWeek(const QList<TodoItem>& todos, const std::optiona
             continue;
         planned[*day] = DurationParser::add(planned[*day], e);
         titles[*day].append(p.task->title);
-        if (p.task->repeatRule)
+        if (p.task->repeatRule())
             if (auto next = nextOccurrence(p, day0.addDays(*day), p.rank))
                 queue.insert(std::move(*next));
     }

@@ -1,5 +1,6 @@
 #include "records/DurationParser.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace corvantis::DurationParser {
@@ -9,7 +10,7 @@ constexpr qint64 kMax = std::numeric_limits<qint64>::max();
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
 
 // Reads a run of ASCII digits starting at i. The run's value is 0 when it does not fit.
-qsizetype digitRun(const QString& s, qsizetype i, qint64& value)
+qsizetype digitRun(QStringView s, qsizetype i, qint64& value)
 {
     value = 0;
     bool fits = true;
@@ -31,11 +32,16 @@ qsizetype digitRun(const QString& s, qsizetype i, qint64& value)
 
 std::optional<qint64> strictMinutes(QStringView text)
 {
-    QString s;
-    s.reserve(text.size());
-    for (QChar c : text)
-        if (!c.isSpace()) // QChar::isSpace is exactly the White_Space property
-            s.append(c);
+    // Every task line has an effort: the usual text without white space is read in place.
+    QString stripped;
+    QStringView s = text;
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSpace(); })) {
+        stripped.reserve(text.size());
+        for (QChar c : text)
+            if (!c.isSpace()) // QChar::isSpace is exactly the White_Space property
+                stripped.append(c);
+        s = stripped;
+    }
     if (s.isEmpty())
         return std::nullopt;
 

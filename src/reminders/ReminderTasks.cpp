@@ -37,7 +37,7 @@ QList<TodoItem> carrying(const QStringList& lines, const QString& reminderId, co
     if (!fireAt.isValid())
         return out;
     for (const TodoItem& item : TodoParser::parse(lines)) {
-        if (!sameMoment(item.remindAt, fireAt) || item.lineIndex < 0 || item.lineIndex >= lines.size())
+        if (!sameMoment(item.remindAt(), fireAt) || item.lineIndex < 0 || item.lineIndex >= lines.size())
             continue;
         if (plans(lines[item.lineIndex], reminderId, fireAt))
             out.append(item);
@@ -71,10 +71,10 @@ Match find(const QStringList& lines, const FiredTask& fired)
         if (item.title != fired.title)
             continue;
         // A task that changed identity since it rang carries some other task's title now.
-        if (fired.asRead && item.id != fired.asRead->id && !sameMoment(item.remindAt, fired.fireAt))
+        if (fired.asRead && item.id != fired.asRead->id && !sameMoment(item.remindAt(), fired.fireAt))
             continue;
         titled = true;
-        if (sameMoment(item.remindAt, fired.fireAt))
+        if (sameMoment(item.remindAt(), fired.fireAt))
             fitting.append(item);
     }
     if (fitting.isEmpty()) {

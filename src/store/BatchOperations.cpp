@@ -28,8 +28,8 @@ QString deferred(const QString& line, const TodoItem& task, const QString& tomor
 {
     QString out = TodoParser::setToken(line, u"defer", tomorrow);
     fields.insert(QStringLiteral("defer"), tomorrow);
-    if (!task.repeatRule) {
-        const QString carried = QString::number(task.carried + 1);
+    if (!task.repeatRule()) {
+        const QString carried = QString::number(task.carried() + 1);
         out = TodoParser::setToken(out, u"carried", carried);
         fields.insert(QStringLiteral("carried"), carried);
     }
@@ -62,7 +62,7 @@ BatchOperations::prepare(const QList<TodoItem>& items,
     QList<std::pair<TodoItem, int>> resolved;
     QSet<int> taken;
     for (const TodoItem& item : items) {
-        if (item.file && *item.file != QStringLiteral("todos.md"))
+        if (item.file() && *item.file() != QStringLiteral("todos.md"))
             continue;
         const TaskLookup::Result found = TaskLookup::find(current, item, TaskLookup::open, true);
         if (!found.found() || taken.contains(found.index)) {

@@ -218,7 +218,7 @@ void DoneLogWriter::uncomplete(const DoneEntry& entry, const QString& day)
         for (const TodoItem& item : TodoParser::parseAll(lines)) {
             if (!item.isCompleted || !isEntrys(item))
                 continue;
-            if (item.doneAt && item.doneAt->toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")) != day)
+            if (item.doneAt() && item.doneAt()->toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd")) != day)
                 continue;
             return int(item.lineIndex);
         }

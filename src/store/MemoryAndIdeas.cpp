@@ -333,7 +333,7 @@ bool MemoryAndIdeas::demoteToIdea(const TodoItem& task)
     if (!task.notes.isEmpty())
         body += QStringLiteral("\n\n");
     body += QStringLiteral("Moved out of todos.md on ") + m_store.todayString() + QStringLiteral(" after ")
-            + QString::number(task.carried) + QStringLiteral(" rollovers");
+            + QString::number(task.carried()) + QStringLiteral(" rollovers");
     if (task.project)
         body += QStringLiteral(" (") + *task.project + u')';
     body += u'.';
@@ -341,7 +341,7 @@ bool MemoryAndIdeas::demoteToIdea(const TodoItem& task)
     // Never both the task and the idea: the task must be there before the idea is written, and
     // the idea goes again when the task cannot be taken out after all. The vault lock is held
     // across both writes, so no agent's change lands between them.
-    m_write.adoptFreshLines(task.file);
+    m_write.adoptFreshLines(task.file());
     if (m_write.locate(m_store.rawTodoLines(), task, TaskLookup::open) < 0) {
         m_store.recompute();
         return false;

@@ -143,7 +143,7 @@ void ScheduleStore::recompute()
     assign(m_admittedTodos, open, &ScheduleStore::admittedTodosChanged);
     QList<TodoItem> armed;
     for (const TodoItem& item : done) {
-        if (item.repeatRule)
+        if (item.repeatRule())
             armed.append(item);
     }
     // Removal requests in file order, whether the task is open or done.
@@ -151,7 +151,7 @@ void ScheduleStore::recompute()
     for (qsizetype o = 0, d = 0; o < open.size() || d < done.size();) {
         const bool takeOpen = d == done.size() || (o < open.size() && open[o].lineIndex < done[d].lineIndex);
         const TodoItem& item = takeOpen ? open[o++] : done[d++];
-        if (item.removalRequestedBy)
+        if (item.removalRequestedBy())
             removals.append(item);
     }
     assign(m_armedRepeats, armed, &ScheduleStore::armedRepeatsChanged);

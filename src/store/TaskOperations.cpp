@@ -126,6 +126,12 @@ std::function<bool(const TodoItem&, const TodoItem&)> same(T TodoItem::*member)
     return [member](const TodoItem& a, const TodoItem& b) { return a.*member == b.*member; };
 }
 
+template <typename T>
+std::function<bool(const TodoItem&, const TodoItem&)> same(const T& (TodoItem::*getter)() const)
+{
+    return [getter](const TodoItem& a, const TodoItem& b) { return (a.*getter)() == (b.*getter)(); };
+}
+
 QString tokenWriter(const QString& line, QStringView key, const std::optional<QString>& text)
 {
     return TodoParser::setToken(line, key, text ? trimmedOrNone(*text) : std::nullopt);
@@ -266,7 +272,7 @@ bool TaskOperations::saveTaskEdit(const TodoItem& asRead, const TaskEdit& edit)
     if (edit.title && Text::trimmed(Text::tokenValue(*edit.title)).isEmpty())
         return false;
     // Completed meanwhile: saving would write old tokens over what the completion armed.
-    m_write.adoptFreshLines(asRead.file);
+    m_write.adoptFreshLines(asRead.file());
     const QStringList& now = m_store.m_rawTodoLines;
     if (!TaskLookup::find(now, asRead, TaskLookup::open).found()
         && TaskLookup::find(now, asRead, TaskLookup::done).found()) {
@@ -314,7 +320,7 @@ bool TaskOperations::saveTaskEdit(const TodoItem& asRead, const TaskEdit& edit)
     };
     const bool wrote = m_write.changeTask(asRead, change);
     if (wrote && edit.attachments) {
-        for (const Attachment& old : asRead.attachments) {
+        for (const Attachment& old : asRead.attachments()) {
             if (!edit.attachments->contains(old))
                 deleteAttachmentFileIfUnreferenced(old);
         }
@@ -355,7 +361,7 @@ void TaskOperations::deleteAttachmentFileIfUnreferenced(const Attachment& attach
 bool TaskOperations::removeTask(const TodoItem& task)
 {
     const bool wrote = m_write.changeTask(task, removal(TaskLookup::open, false));
-    for (const Attachment& a : task.attachments)
+    for (const Attachment& a : task.attachments())
         deleteAttachmentFileIfUnreferenced(a);
     return wrote;
 }
@@ -458,9 +464,9 @@ bool TaskOperations::completeTask(const TodoItem& task)
     std::optional<CompletionJournal::Entry> noted;
     change.beforeWrite = [&](const QStringList& before, const QStringList& after, int at) {
         TodoItem logged = task;
-        logged.spentMinutes = TaskTimer::spentMinutes(after[at]);
-        logged.ranMinutes = TaskTimer::ranMinutes(after[at]);
-        logged.timerStartedAt.reset();
+        logged.setSpentMinutes(TaskTimer::spentMinutes(after[at]));
+        logged.setRanMinutes(TaskTimer::ranMinutes(after[at]));
+        logged.setTimerStartedAt(std::nullopt);
         noted = m_store.doneLogWriter().completionEntry(logged);
         noted->document = m_store.documentPath(QStringLiteral("todos.md"));
         noted->line = after[at];
@@ -535,8 +541,8 @@ void TaskOperations::confirmRemoval(const TodoItem& task)
     if (!m_write.changeTask(task, change))
         return;
     m_store.appendDayMarker(QStringLiteral("removed: ") + task.title + QStringLiteral(" (asked by ")
-                            + task.removalRequestedBy.value_or(QStringLiteral("an agent")) + u')');
-    for (const Attachment& a : task.attachments)
+                            + task.removalRequestedBy().value_or(QStringLiteral("an agent")) + u')');
+    for (const Attachment& a : task.attachments())
         deleteAttachmentFileIfUnreferenced(a);
 }
 
@@ -572,7 +578,7 @@ std::optional<TodoItem> TaskOperations::openTask(const QString& title, const std
             first = item;
         if (!remindAt)
             break;
-        if (item.remindAt == remindAt)
+        if (item.remindAt() == remindAt)
             return item;
     }
     return first;

@@ -202,7 +202,7 @@ void WritePath::forgetUnwritten()
 
 bool WritePath::changeTask(const TodoItem& task, const TaskChange& change)
 {
-    const bool adopted = adoptFreshLines(task.file);
+    const bool adopted = adoptFreshLines(task.file());
     const int index = locate(m_store.m_rawTodoLines, task, change.kinds);
     if (index < 0) {
         m_store.recompute();

@@ -10,7 +10,7 @@ namespace corvantis {
 
 // The energy block a task belongs to; the declaration order is also the order of the blocks
 // in today's list.
-enum class BlockClass { deep, light, admin };
+enum class BlockClass : quint8 { deep, light, admin };
 
 // The word written to todos.md and shown in rationales.
 QString rawValue(BlockClass b);

@@ -129,12 +129,12 @@ QString entryLine(const TodoItem& task, QStringView at)
         line += QStringLiteral(" | project: ") + Text::tokenValue(*task.project);
     if (task.effortSpecified)
         line += QStringLiteral(" | effort: ") + DurationParser::format(task.effortMinutes);
-    if (task.startedOn)
-        line += QStringLiteral(" | started: ") + DateText::day(*task.startedOn);
-    if (task.spentMinutes)
-        line += QStringLiteral(" | spent: ") + DurationParser::format(*task.spentMinutes);
-    if (task.ranMinutes)
-        line += QStringLiteral(" | ran: ") + DurationParser::format(*task.ranMinutes);
+    if (task.startedOn())
+        line += QStringLiteral(" | started: ") + DateText::day(*task.startedOn());
+    if (task.spentMinutes())
+        line += QStringLiteral(" | spent: ") + DurationParser::format(*task.spentMinutes());
+    if (task.ranMinutes())
+        line += QStringLiteral(" | ran: ") + DurationParser::format(*task.ranMinutes());
     line += QStringLiteral(" | at: ") + Text::tokenValue(at);
     return line;
 }

@@ -6,12 +6,18 @@
 
 namespace corvantis {
 
+const TodoItem::Rare& TodoItem::RareBlock::none()
+{
+    static const Rare empty;
+    return empty;
+}
+
 std::optional<qint64> TodoItem::measuredMinutes(const QDateTime& now) const
 {
-    if (isCompleted || !timerStartedAt)
-        return spentMinutes;
-    const qint64 base = spentMinutes.value_or(0);
-    const qint64 running = TaskTimer::minutes(*timerStartedAt, now);
+    if (isCompleted || !timerStartedAt())
+        return spentMinutes();
+    const qint64 base = spentMinutes().value_or(0);
+    const qint64 running = TaskTimer::minutes(*timerStartedAt(), now);
     qint64 sum = 0;
     if (__builtin_add_overflow(base, running, &sum))
         return std::numeric_limits<qint64>::max();

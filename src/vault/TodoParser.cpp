@@ -150,45 +150,45 @@ void readToken(TodoItem& item, QStringView piece, Interner& names)
     if (hasKey(head, u"priority:")) {
         item.priority = readPriority(valueAfter(u"priority:"));
     } else if (hasKey(head, u"attach:")) {
-        item.attachments = readAttachments(valueAfter(u"attach:"));
+        item.setAttachments(readAttachments(valueAfter(u"attach:")));
     } else if (hasKey(head, u"project:")) {
         item.project = names.get(valueAfter(u"project:"));
     } else if (hasKey(head, u"effort:")) {
         item.effortSpecified = true;
-        item.effortMinutes = DurationParser::strictMinutes(valueAfter(u"effort:").toString()).value_or(15);
+        item.effortMinutes = DurationParser::strictMinutes(valueAfter(u"effort:")).value_or(15);
     } else if (hasKey(head, u"deadline:")) {
         item.deadline = DateText::parseDay(valueAfter(u"deadline:"));
     } else if (hasKey(head, u"defer:")) {
         item.deferUntil = DateText::parseDay(valueAfter(u"defer:"));
     } else if (hasKey(head, u"kept:")) {
-        item.keptOn = DateText::parseDay(valueAfter(u"kept:"));
+        item.setKeptOn(DateText::parseDay(valueAfter(u"kept:")));
     } else if (hasKey(head, u"started:")) {
-        item.startedOn = DateText::parseDay(valueAfter(u"started:"));
+        item.setStartedOn(DateText::parseDay(valueAfter(u"started:")));
     } else if (hasKey(head, u"timer:")) {
-        item.timerStartedAt = DateText::parseStamp(valueAfter(u"timer:"));
+        item.setTimerStartedAt(DateText::parseStamp(valueAfter(u"timer:")));
     } else if (hasKey(head, u"spent:")) {
-        item.spentMinutes = DurationParser::strictMinutes(valueAfter(u"spent:").toString());
+        item.setSpentMinutes(DurationParser::strictMinutes(valueAfter(u"spent:")));
     } else if (hasKey(head, u"ran:")) {
-        item.ranMinutes = DurationParser::strictMinutes(valueAfter(u"ran:").toString());
+        item.setRanMinutes(DurationParser::strictMinutes(valueAfter(u"ran:")));
     } else if (hasKey(head, u"carried:")) {
-        item.carried = signedNumber(valueAfter(u"carried:")).value_or(0);
+        item.setCarried(signedNumber(valueAfter(u"carried:")).value_or(0));
     } else if (hasKey(head, u"by:")) {
-        item.addedBy = valueAfter(u"by:").toString();
+        item.setAddedBy(valueAfter(u"by:").toString());
     } else if (hasKey(head, u"remove:")) {
-        item.removalRequestedBy = textOrNothing(valueAfter(u"remove:"));
+        item.setRemovalRequestedBy(textOrNothing(valueAfter(u"remove:")));
     } else if (hasKey(head, u"block:")) {
         item.block = blockClassFromRaw(Text::lower(valueAfter(u"block:")));
     } else if (hasKey(head, u"repeat:")) {
         // The rule reader gets the value untrimmed; it trims itself.
-        item.repeatRule = RepeatRule::fromToken(piece.mid(7).toString());
+        item.setRepeatRule(RepeatRule::fromToken(piece.mid(7)));
     } else if (hasKey(head, u"owner:")) {
-        item.owner = textOrNothing(valueAfter(u"owner:"));
+        item.setOwner(textOrNothing(valueAfter(u"owner:")));
     } else if (hasKey(head, u"done:")) {
-        item.doneAt = DateText::parseIsoMinute(valueAfter(u"done:"));
+        item.setDoneAt(DateText::parseIsoMinute(valueAfter(u"done:")));
     } else if (hasKey(head, u"finished:")) {
-        item.finishedBy = textOrNothing(valueAfter(u"finished:"));
+        item.setFinishedBy(textOrNothing(valueAfter(u"finished:")));
     } else if (hasKey(head, u"remind:")) {
-        item.remindAt = DateText::parseStamp(valueAfter(u"remind:"));
+        item.setRemindAt(DateText::parseStamp(valueAfter(u"remind:")));
     }
 }
 
@@ -316,7 +316,9 @@ QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept
         return LineKind::other;
     };
     // Counted first so each list is allocated once at its final size: growing a list of ten
-    // thousand large items moves them all and touches twice the memory.
+    // thousand items moves them all and touches twice the memory.
+    qsizetype openAt = 0;
+    qsizetype doneAt = doneOut ? doneOut->size() : 0;
     {
         qsizetype openCount = 0;
         qsizetype doneCount = 0;
@@ -325,9 +327,9 @@ QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept
             openCount += kind == LineKind::open || (kind == LineKind::done && !doneOut);
             doneCount += kind == LineKind::done && doneOut;
         }
-        items.reserve(openCount);
+        items.resize(openCount);
         if (doneOut)
-            doneOut->reserve(doneOut->size() + doneCount);
+            doneOut->resize(doneAt + doneCount);
     }
     const qsizetype n = lines.size();
     qsizetype i = 0;
@@ -356,7 +358,7 @@ QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept
         hasher.add(QString::number(ordinal));
 
         // Built in place: a task is large, and ten thousand moves show.
-        TodoItem& item = done && doneOut ? doneOut->emplaceBack() : items.emplaceBack();
+        TodoItem& item = done && doneOut ? (*doneOut)[doneAt++] : items[openAt++];
         readBody(item, trimmed.mid(6), i, done, hasher.id(), names);
         item.isProposed = accept == Accept::proposed;
         qsizetype j = i + 1;

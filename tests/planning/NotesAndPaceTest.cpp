@@ -33,7 +33,7 @@ TodoItem task(QString title, qint64 carried, std::optional<QString> project = {}
 {
     TodoItem t;
     t.title = std::move(title);
-    t.carried = carried;
+    t.setCarried(carried);
     t.project = std::move(project);
     return t;
 }

@@ -107,7 +107,7 @@ TEST(Scheduler, PlanningOrderAndBlocks)
 
     TodoItem a = tasks({"- [ ] A | effort: 5m"})[0];
     TodoItem b = a;
-    b.file = "work/todos.md";
+    b.setFile("work/todos.md");
     EXPECT_TRUE(Scheduler::lessThan(a, b, ctx));
     EXPECT_FALSE(Scheduler::lessThan(b, a, ctx));
     EXPECT_EQ(Scheduler::effectivePriority(tasks({"- [ ] A | project: Home"})[0], ctx), 2);

@@ -11,7 +11,7 @@ TodoItem staleTask(QString title, qint64 carried)
 {
     TodoItem t;
     t.title = std::move(title);
-    t.carried = carried;
+    t.setCarried(carried);
     return t;
 }
 
@@ -44,7 +44,7 @@ TEST(StaleSweep, PicksLongCarriedUnprotectedTasks)
     markedWithEffort.effortSpecified = true;
     TodoItem markedTwice = marked;
     markedTwice.title = "marked twice";
-    markedTwice.carried = 2;
+    markedTwice.setCarried(2);
     TodoItem withDeadline = staleTask("deadline", 30);
     withDeadline.deadline = QDate(2026, 4, 1);
     TodoItem urgent = staleTask("priority one", 30);
@@ -52,15 +52,15 @@ TEST(StaleSweep, PicksLongCarriedUnprotectedTasks)
     TodoItem low = staleTask("priority two", 7);
     low.priority = 2;
     TodoItem repeating = staleTask("repeat", 30);
-    repeating.repeatRule = RepeatRule {};
+    repeating.setRepeatRule(RepeatRule {});
     TodoItem done = staleTask("done", 30);
     done.isCompleted = true;
     TodoItem kept13 = staleTask("kept 13 days ago", 9);
-    kept13.keptOn = QDate(2026, 3, 7);
+    kept13.setKeptOn(QDate(2026, 3, 7));
     TodoItem kept14 = staleTask("kept 14 days ago", 9);
-    kept14.keptOn = QDate(2026, 3, 6);
+    kept14.setKeptOn(QDate(2026, 3, 6));
     TodoItem keptLater = staleTask("kept later", 9);
-    keptLater.keptOn = QDate(2026, 3, 25);
+    keptLater.setKeptOn(QDate(2026, 3, 25));
 
     const QList<TodoItem> picked = StaleSweep::candidates(
         {staleTask("six", 6), staleTask("seven", 7), marked, markedWithEffort, markedTwice, withDeadline, urgent, low, repeating,

@@ -147,9 +147,9 @@ TEST(WeekProjection, RepeatingTasksNeverRepeatWithinADay)
 {
     // A step of zero days (only code can build one) must not place the same day forever.
     QList<TodoItem> todos = TodoParser::parse({"- [ ] Stuck | effort: 10m", "- [ ] Other | effort: 10m | defer: 2025-01-08"});
-    todos[0].repeatRule = RepeatRule{RepeatRule::Kind::everyDays, 0, {}};
+    todos[0].setRepeatRule(RepeatRule{RepeatRule::Kind::everyDays, 0, {}});
     QList<TodoItem> armed = TodoParser::parseAll({"- [x] Armed | effort: 10m | defer: 2025-01-08"});
-    armed[0].repeatRule = RepeatRule{RepeatRule::Kind::everyDays, 0, {}};
+    armed[0].setRepeatRule(RepeatRule{RepeatRule::Kind::everyDays, 0, {}});
     const WeekLoad w = Scheduler::projectWeek(todos, std::nullopt, armed, capacity(240), monday, 0);
     for (const auto& day : w.days) {
         EXPECT_LE(day.titles.count("Stuck"), 1);

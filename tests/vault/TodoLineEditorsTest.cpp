@@ -59,7 +59,7 @@ TEST(TodoLineEditors, AttachToken)
     EXPECT_EQ(attachToken({}), std::nullopt);
     EXPECT_EQ(attachToken({{""}}), std::nullopt);
     const auto item = parse({setToken(u"- [ ] A", u"attach", attachToken({{"a.png"}, {"b.pdf"}}))});
-    EXPECT_EQ(item.value(0).attachments, (QList<Attachment>{{"a.png"}, {"b.pdf"}}));
+    EXPECT_EQ(item.value(0).attachments(), (QList<Attachment>{{"a.png"}, {"b.pdf"}}));
 }
 
 TEST(TodoLineEditors, AppendWritesNotesSafely)

@@ -101,37 +101,37 @@ TEST(TodoParser, TokenValueTable)
         {"priority: high", [](auto& t) { return !t.priority; }, "word"},
         {"priority: 2 | priority: x", [](auto& t) { return !t.priority; }, "last wins"},
         {"attach: a.png; ; b.pdf ", [](auto& t) {
-             return t.attachments == QList<Attachment>{{"a.png"}, {"b.pdf"}};
+             return t.attachments() == QList<Attachment>{{"a.png"}, {"b.pdf"}};
          }, "attachments"},
-        {"attach: a.png | attach:", [](auto& t) { return t.attachments.isEmpty(); }, "empty attach"},
+        {"attach: a.png | attach:", [](auto& t) { return t.attachments().isEmpty(); }, "empty attach"},
         {"project:", [](auto& t) { return t.project == QString(""); }, "empty project"},
-        {"owner:", [](auto& t) { return !t.owner; }, "empty owner"},
-        {"remove:", [](auto& t) { return !t.removalRequestedBy; }, "empty remove"},
-        {"finished:", [](auto& t) { return !t.finishedBy; }, "empty finished"},
-        {"by:", [](auto& t) { return t.addedBy == QString(""); }, "empty by"},
-        {"carried: 3", [](auto& t) { return t.carried == 3; }, "carried"},
-        {"carried: three", [](auto& t) { return t.carried == 0; }, "carried word"},
-        {"carried: 99999999999999999999", [](auto& t) { return t.carried == 0; }, "carried overflow"},
+        {"owner:", [](auto& t) { return !t.owner(); }, "empty owner"},
+        {"remove:", [](auto& t) { return !t.removalRequestedBy(); }, "empty remove"},
+        {"finished:", [](auto& t) { return !t.finishedBy(); }, "empty finished"},
+        {"by:", [](auto& t) { return t.addedBy() == QString(""); }, "empty by"},
+        {"carried: 3", [](auto& t) { return t.carried() == 3; }, "carried"},
+        {"carried: three", [](auto& t) { return t.carried() == 0; }, "carried word"},
+        {"carried: 99999999999999999999", [](auto& t) { return t.carried() == 0; }, "carried overflow"},
         {"deadline: 2025-3-1x", [](auto& t) { return !t.deadline; }, "bad deadline"},
         {"defer: 2025-03-04", [](auto& t) { return t.deferUntil == QDate(2025, 3, 4); }, "defer"},
         {"kept: 2025-03-05 | started: 2025-03-06", [](auto& t) {
-             return t.keptOn == QDate(2025, 3, 5) && t.startedOn == QDate(2025, 3, 6);
+             return t.keptOn() == QDate(2025, 3, 5) && t.startedOn() == QDate(2025, 3, 6);
          }, "kept started"},
-        {"timer: 2025-03-01 09:05", [](auto& t) { return t.timerStartedAt == local(2025, 3, 1, 9, 5); }, "timer"},
-        {"done: 2025-03-01T17:40", [](auto& t) { return t.doneAt == local(2025, 3, 1, 17, 40); }, "done"},
-        {"remind: 2025-03-02 08:00", [](auto& t) { return t.remindAt == local(2025, 3, 2, 8, 0); }, "remind"},
+        {"timer: 2025-03-01 09:05", [](auto& t) { return t.timerStartedAt() == local(2025, 3, 1, 9, 5); }, "timer"},
+        {"done: 2025-03-01T17:40", [](auto& t) { return t.doneAt() == local(2025, 3, 1, 17, 40); }, "done"},
+        {"remind: 2025-03-02 08:00", [](auto& t) { return t.remindAt() == local(2025, 3, 2, 8, 0); }, "remind"},
         {"block: Deep", [](auto& t) { return t.block == BlockClass::deep; }, "block"},
         {"block: focus", [](auto& t) { return !t.block; }, "bad block"},
-        {"spent: 45", [](auto& t) { return !t.spentMinutes; }, "bare spent"},
-        {"spent: 45m | ran: 1h", [](auto& t) { return t.spentMinutes == 45 && t.ranMinutes == 60; }, "spent ran"},
+        {"spent: 45", [](auto& t) { return !t.spentMinutes(); }, "bare spent"},
+        {"spent: 45m | ran: 1h", [](auto& t) { return t.spentMinutes() == 45 && t.ranMinutes() == 60; }, "spent ran"},
         {"repeat: mon,thu", [](auto& t) {
-             return t.repeatRule == RepeatRule::days({Weekday::mon, Weekday::thu});
+             return t.repeatRule() == RepeatRule::days({Weekday::mon, Weekday::thu});
          }, "repeat"},
-        {"repeat: fortnightly", [](auto& t) { return !t.repeatRule; }, "bad repeat"},
+        {"repeat: fortnightly", [](auto& t) { return !t.repeatRule(); }, "bad repeat"},
         {"effort: 9999999999999999m", [](auto& t) { return t.effortMinutes == 9999999999999999; }, "huge effort"},
         {"Owner: Sam | by: agent | remove: bot | finished: me", [](auto& t) {
-             return t.owner == QString("Sam") && t.addedBy == QString("agent")
-                 && t.removalRequestedBy == QString("bot") && t.finishedBy == QString("me");
+             return t.owner() == QString("Sam") && t.addedBy() == QString("agent")
+                 && t.removalRequestedBy() == QString("bot") && t.finishedBy() == QString("me");
          }, "texts"},
     };
     for (const Case& c : cases) {

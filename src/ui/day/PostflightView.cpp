@@ -209,10 +209,10 @@ QWidget* PostflightView::leftoverRow(const TodoItem& task, QWidget* parent)
     auto* title = new WrappedText(task.title, Typeface::system(13, QFont::Medium), OV::chalk(), panel);
     title->setMaxLines(1);
     titleLine->addWidget(title, 1, Qt::AlignVCenter);
-    if (task.carried >= 3) {
-        auto* moved = new TechChip(QStringLiteral("moved %1\u00D7").arg(task.carried), OV::moved(), OV::ash(), false,
+    if (task.carried() >= 3) {
+        auto* moved = new TechChip(QStringLiteral("moved %1\u00D7").arg(task.carried()), OV::moved(), OV::ash(), false,
                                    std::nullopt, std::nullopt, true, panel);
-        moved->setToolTip(QStringLiteral("Moved %1 times — still worth hauling?").arg(task.carried));
+        moved->setToolTip(QStringLiteral("Moved %1 times — still worth hauling?").arg(task.carried()));
         titleLine->addWidget(moved, 0, Qt::AlignVCenter);
     }
     if (task.project)

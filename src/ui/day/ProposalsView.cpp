@@ -111,9 +111,9 @@ QString ProposalsView::attributionOf(const QList<TodoItem>& proposals, const QLi
             names << *name;
     };
     for (const TodoItem& t : proposals)
-        take(t.addedBy);
+        take(t.addedBy());
     for (const TodoItem& t : removals)
-        take(t.removalRequestedBy);
+        take(t.removalRequestedBy());
     return names.size() == 1 ? QStringLiteral("from ") + names.first() : QStringLiteral("from your agents");
 }
 
@@ -128,8 +128,8 @@ QString ProposalsView::removalQuestion(const TodoItem& task)
     if (!task.notes.isEmpty())
         q += QStringLiteral(" and its notes");
     q += task.isCompleted ? QStringLiteral(" off your list?") : QStringLiteral("?");
-    if (task.removalRequestedBy)
-        q += QStringLiteral(" Asked by ") + *task.removalRequestedBy + u'.';
+    if (task.removalRequestedBy())
+        q += QStringLiteral(" Asked by ") + *task.removalRequestedBy() + u'.';
     return q;
 }
 

@@ -114,14 +114,14 @@ QList<CardChip> of(const TodoItem& task, const QDateTime& now)
         c.block = task.block;
         out << c;
     }
-    if (open && task.remindAt && *task.remindAt > now) {
+    if (open && task.remindAt() && *task.remindAt() > now) {
         CardChip c = chipOf(CardChip::Kind::remind);
-        c.moment = *task.remindAt;
+        c.moment = *task.remindAt();
         out << c;
     }
-    if (task.repeatRule) {
+    if (task.repeatRule()) {
         CardChip c = chipOf(CardChip::Kind::repeats);
-        c.rule = task.repeatRule;
+        c.rule = task.repeatRule();
         out << c;
         if (task.isCompleted && task.deferUntil) {
             CardChip next = chipOf(CardChip::Kind::nextDate);
@@ -135,9 +135,9 @@ QList<CardChip> of(const TodoItem& task, const QDateTime& now)
         c.total = progress->total;
         out << c;
     }
-    if (!task.attachments.isEmpty()) {
+    if (!task.attachments().isEmpty()) {
         CardChip c = chipOf(CardChip::Kind::attach);
-        c.number = task.attachments.size();
+        c.number = task.attachments().size();
         out << c;
     }
     const qsizetype plain = task.notes.size() - TaskSteps::steps(task.notes).size();
@@ -146,19 +146,19 @@ QList<CardChip> of(const TodoItem& task, const QDateTime& now)
         c.number = plain;
         out << c;
     }
-    if (hasText(task.addedBy)) {
+    if (hasText(task.addedBy())) {
         CardChip c = chipOf(CardChip::Kind::agent);
-        c.text = *task.addedBy;
+        c.text = *task.addedBy();
         out << c;
     }
-    if (task.carried >= 3) {
+    if (task.carried() >= 3) {
         CardChip c = chipOf(CardChip::Kind::carried);
-        c.number = task.carried;
+        c.number = task.carried();
         out << c;
     }
-    if (open && task.startedOn) {
+    if (open && task.startedOn()) {
         CardChip c = chipOf(CardChip::Kind::started);
-        c.date = *task.startedOn;
+        c.date = *task.startedOn();
         out << c;
     }
     return out;

@@ -111,8 +111,8 @@ void CardReadout::scheduleMinute()
     }
     const QDateTime now = Clock::current().now();
     qint64 ms = 60000;
-    if (m_task.timerStartedAt) {
-        const qint64 since = m_task.timerStartedAt->msecsTo(now);
+    if (m_task.timerStartedAt()) {
+        const qint64 since = m_task.timerStartedAt()->msecsTo(now);
         ms = 60000 - (since % 60000 + 60000) % 60000;
     }
     m_minute.start(int(std::clamp<qint64>(ms, 250, 60000)));

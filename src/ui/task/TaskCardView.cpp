@@ -168,7 +168,7 @@ void TaskCardView::buildMainRow(QVBoxLayout* column)
 
 bool TaskCardView::hasDetail() const
 {
-    return !m_item.notes.isEmpty() || !m_item.attachments.isEmpty();
+    return !m_item.notes.isEmpty() || !m_item.attachments().isEmpty();
 }
 
 bool TaskCardView::edgeAccent() const
@@ -432,7 +432,7 @@ void TaskCardView::setExpanded(bool expanded)
 
 void TaskCardView::rebuildDetail()
 {
-    if (m_detail && m_detailNotes == m_item.notes && m_detailAttachments == m_item.attachments
+    if (m_detail && m_detailNotes == m_item.notes && m_detailAttachments == m_item.attachments()
         && m_detailCompleted == m_item.isCompleted) {
         m_detail->show();
         return;
@@ -444,7 +444,7 @@ void TaskCardView::rebuildDetail()
     m_stepButtons.clear();
     m_gallery = nullptr;
     m_detailNotes = m_item.notes;
-    m_detailAttachments = m_item.attachments;
+    m_detailAttachments = m_item.attachments();
     m_detailCompleted = m_item.isCompleted;
 
     m_detail = new QWidget(this);
@@ -490,8 +490,8 @@ void TaskCardView::rebuildDetail()
         }
         column->addLayout(indented(notes));
     }
-    if (!m_item.attachments.isEmpty()) {
-        m_gallery = new AttachmentGalleryView(m_item.attachments, m_compact ? 56 : 72, {}, m_detail);
+    if (!m_item.attachments().isEmpty()) {
+        m_gallery = new AttachmentGalleryView(m_item.attachments(), m_compact ? 56 : 72, {}, m_detail);
         column->addLayout(indented(m_gallery));
     }
     m_editButton = new TechButton(QStringLiteral("edit"), TechButton::Tone::accent, true, false, m_detail);

@@ -77,7 +77,7 @@ void TaskCardView::openAttachments()
 {
     // The service opens only files inside the attachments folder that exist; the rest are skipped.
     const QString home = TaskServices::of(this).home;
-    for (const Attachment& a : m_item.attachments)
+    for (const Attachment& a : m_item.attachments())
         AttachmentService::open(a, home);
 }
 
@@ -138,7 +138,7 @@ QMenu* TaskCardView::buildContextMenu(QWidget* parent)
             a->setEnabled(!sending);
         }
     }
-    if (!m_item.attachments.isEmpty())
+    if (!m_item.attachments().isEmpty())
         menu->addAction(QIcon::fromTheme(QStringLiteral("mail-attachment")), QStringLiteral("Open attachments"), this,
                         &TaskCardView::openAttachments);
     menu->addSeparator();

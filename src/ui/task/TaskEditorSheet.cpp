@@ -150,22 +150,22 @@ TaskEditorSheet::TaskEditorSheet(ScheduleStore& store, const TodoItem& item, QWi
     m_effort = DurationParser::format(item.effortMinutes);
     m_deadline = item.deadline;
     m_deferUntil = item.deferUntil;
-    m_remindAt = item.remindAt;
+    m_remindAt = item.remindAt();
     m_priority = item.priority;
-    m_attachments = item.attachments;
-    if (item.repeatRule) {
-        switch (item.repeatRule->kind) {
+    m_attachments = item.attachments();
+    if (item.repeatRule()) {
+        switch (item.repeatRule()->kind) {
         case RepeatRule::Kind::daily: m_repeatMode = RepeatMode::daily; break;
         case RepeatRule::Kind::weekdays: m_repeatMode = RepeatMode::weekdays; break;
         case RepeatRule::Kind::weekly: m_repeatMode = RepeatMode::weekly; break;
         case RepeatRule::Kind::monthly: m_repeatMode = RepeatMode::monthly; break;
         case RepeatRule::Kind::everyDays:
             m_repeatMode = RepeatMode::custom;
-            m_repeatEvery = item.repeatRule->step;
+            m_repeatEvery = item.repeatRule()->step;
             break;
         case RepeatRule::Kind::days:
             m_repeatMode = RepeatMode::custom;
-            for (Weekday d : item.repeatRule->dayList)
+            for (Weekday d : item.repeatRule()->dayList)
                 m_repeatDays.insert(d);
             break;
         }
@@ -235,8 +235,8 @@ QWidget* TaskEditorSheet::buildContent()
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(10);
-    if (m_item.addedBy && !m_item.addedBy->isEmpty())
-        column->addWidget(new Hint(QStringLiteral("Added by ") + *m_item.addedBy, OV::whisper(), content));
+    if (m_item.addedBy() && !m_item.addedBy()->isEmpty())
+        column->addWidget(new Hint(QStringLiteral("Added by ") + *m_item.addedBy(), OV::whisper(), content));
 
     auto* scroll = new QScrollArea(content);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -513,7 +513,7 @@ TaskEditorSheet::Draft TaskEditorSheet::draft() const
             d.notes << line;
     }
     d.attachments = m_attachments;
-    if (m_remindAt != m_item.remindAt)
+    if (m_remindAt != m_item.remindAt())
         d.remind = m_remindAt ? Reminder::stamp(*m_remindAt) : QString();
     return d;
 }

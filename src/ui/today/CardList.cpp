@@ -110,8 +110,8 @@ int CardList::estimate(const TodoItem& item, int width) const
     if (m_compact)
         lines = std::min(lines, 2);
     double body = lines * (title.height() + 1);
-    const bool chips = item.project || item.priority || item.deadline || item.repeatRule || !item.notes.isEmpty()
-                       || !item.attachments.isEmpty() || item.carried >= 3 || item.addedBy;
+    const bool chips = item.project || item.priority || item.deadline || item.repeatRule() || !item.notes.isEmpty()
+                       || !item.attachments().isEmpty() || item.carried() >= 3 || item.addedBy();
     if (chips)
         body += 8 + 18;
     return int(std::ceil(std::max(body, 36.0))) + 2 * inset;

@@ -21,8 +21,8 @@ namespace corvantis {
 
 QString StaleSweepView::carriedLine(const TodoItem& task)
 {
-    const QString moved = task.carried == 1 ? QStringLiteral("moved once")
-                                            : QStringLiteral("moved %1 times").arg(task.carried);
+    const QString moved = task.carried() == 1 ? QStringLiteral("moved once")
+                                            : QStringLiteral("moved %1 times").arg(task.carried());
     return moved + (task.effortSpecified ? QStringLiteral(", never started") : QStringLiteral(", never sized"));
 }
 

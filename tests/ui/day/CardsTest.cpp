@@ -46,8 +46,8 @@ TodoItem task(const QString& title, std::optional<QString> by = {}, std::optiona
 {
     TodoItem t;
     t.title = title;
-    t.addedBy = std::move(by);
-    t.removalRequestedBy = std::move(removeBy);
+    t.setAddedBy(std::move(by));
+    t.setRemovalRequestedBy(std::move(removeBy));
     return t;
 }
 
@@ -260,7 +260,7 @@ TEST(ProposalsWording, AttributionAndRemovalQuestion)
     done.isCompleted = true;
     EXPECT_EQ(P::removalQuestion(done), "Take this finished task off your list?");
     done.notes = {"  log"};
-    done.removalRequestedBy = "claude";
+    done.setRemovalRequestedBy("claude");
     EXPECT_EQ(P::removalQuestion(done), "Take this finished task and its notes off your list? Asked by claude.");
 }
 

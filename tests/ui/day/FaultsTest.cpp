@@ -76,7 +76,7 @@ TEST_F(PanelFaultsTest, CloseOutChoiceNeverPassesToATwin)
         EXPECT_EQ(sheet->choiceOf(row), PostflightView::Choice::tomorrow) << row.title.toStdString();
     int twin = -1;
     for (int i = 0; i < sheet->rows().size(); ++i) {
-        if (sheet->rows()[i].startedOn)
+        if (sheet->rows()[i].startedOn())
             twin = i;
     }
     ASSERT_GE(twin, 0);
@@ -111,7 +111,7 @@ TEST_F(PanelFaultsTest, CloseOutRefusesARowChangedSinceItWasShown)
         if (seen) {
             ASSERT_TRUE(waitUntil([&] {
                 const auto bob = planned(store(), "Email Bob");
-                return bob && bob->startedOn.has_value();
+                return bob && bob->startedOn().has_value();
             }));
         }
         EXPECT_FALSE(sheet->closeDay());

@@ -135,7 +135,7 @@ TEST_F(TaskCardTest, TimerStartsAndPauses)
     QTest::mouseClick(card->timerControl(), Qt::LeftButton);
     EXPECT_EQ(todoLines().first(), "- [ ] Draft the post | effort: 1h | ran: 10m | spent: 25m");
     EXPECT_FALSE(card->item().isTiming());
-    EXPECT_EQ(card->item().spentMinutes, 25);
+    EXPECT_EQ(card->item().spentMinutes(), 25);
 }
 
 // The hover controls show only while the pointer (or the keyboard) is on the card and no clear

@@ -120,9 +120,9 @@ TEST(WeekRow, LoadColoursAndWords)
 TEST(StaleSweep, CarriedLine)
 {
     TodoItem t;
-    t.carried = 1;
+    t.setCarried(1);
     EXPECT_EQ(StaleSweepView::carriedLine(t), "moved once, never sized");
-    t.carried = 9;
+    t.setCarried(9);
     t.effortSpecified = true;
     EXPECT_EQ(StaleSweepView::carriedLine(t), "moved 9 times, never started");
 }
