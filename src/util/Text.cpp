@@ -14,6 +14,17 @@ bool isBlank(QChar c)
     return c.category() == QChar::Separator_Space;
 }
 
+namespace {
+
+// Everything between CR and NEL, and most of the rest, is no line break: one comparison
+// settles nearly every character of a document.
+inline bool maybeLineBreak(char16_t u)
+{
+    return u <= u'\r' || u == 0x85 || u == 0x2028 || u == 0x2029;
+}
+
+} // namespace
+
 bool isLineBreak(QChar c)
 {
     switch (c.unicode()) {
@@ -67,7 +78,7 @@ QStringList splitLines(QStringView text)
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
-        if (!isLineBreak(c))
+        if (!maybeLineBreak(c.unicode()) || !isLineBreak(c))
             continue;
         lines.append(text.mid(start, i - start).toString());
         if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')

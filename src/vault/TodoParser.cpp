@@ -77,6 +77,21 @@ QList<Attachment> readAttachments(QStringView value)
     return out;
 }
 
+// The block names are ASCII: a short ASCII value is lower-cased in place, anything else
+// through the full mapping, as before.
+std::optional<BlockClass> readBlock(QStringView value)
+{
+    char16_t buf[8];
+    if (value.size() <= 8 && std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (qsizetype i = 0; i < value.size(); ++i) {
+            const char16_t u = value[i].unicode();
+            buf[i] = (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+        }
+        return blockClassFromRaw(QStringView(buf, value.size()));
+    }
+    return blockClassFromRaw(Text::lower(value));
+}
+
 std::optional<QString> textOrNothing(QStringView value)
 {
     if (value.isEmpty())
@@ -177,7 +192,7 @@ void readToken(TodoItem& item, QStringView piece, Interner& names)
     } else if (hasKey(head, u"remove:")) {
         item.setRemovalRequestedBy(textOrNothing(valueAfter(u"remove:")));
     } else if (hasKey(head, u"block:")) {
-        item.block = blockClassFromRaw(Text::lower(valueAfter(u"block:")));
+        item.block = readBlock(valueAfter(u"block:"));
     } else if (hasKey(head, u"repeat:")) {
         // The rule reader gets the value untrimmed; it trims itself.
         item.setRepeatRule(RepeatRule::fromToken(piece.mid(7)));
@@ -276,20 +291,42 @@ struct IdHasher {
 
     void add(QStringView piece)
     {
-        forEachUtf8Byte(piece, [this](quint8 byte) {
-            a = a * 0x100000001b3ULL + byte;
-            b = b * 33 + byte;
-        });
+        // ASCII is its own UTF-8: most lines are hashed without the encoder.
+        const QChar* p = piece.data();
+        const QChar* const end = p + piece.size();
+        for (; p != end && p->unicode() < 0x80; ++p)
+            addByte(quint8(p->unicode()));
+        if (p != end)
+            forEachUtf8Byte(QStringView(p, end), [this](quint8 byte) { addByte(byte); });
+    }
+
+    void addNumber(int n)
+    {
+        char digits[12];
+        int k = 0;
+        do {
+            digits[k++] = char('0' + n % 10);
+            n /= 10;
+        } while (n > 0);
+        while (k > 0)
+            addByte(quint8(digits[--k]));
     }
 
     QUuid id() const
     {
-        QByteArray raw(16, Qt::Uninitialized);
+        char raw[16];
         for (int i = 0; i < 8; ++i) {
             raw[i] = char(quint8(a >> (8 * i)));
             raw[8 + i] = char(quint8(b >> (8 * i)));
         }
-        return QUuid::fromRfc4122(raw);
+        return QUuid::fromRfc4122(QByteArrayView(raw, 16));
+    }
+
+private:
+    void addByte(quint8 byte)
+    {
+        a = a * 0x100000001b3ULL + byte;
+        b = b * 33 + byte;
     }
 };
 
@@ -355,7 +392,7 @@ QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept
         hasher.add(u"|");
         hasher.add(key);
         hasher.add(u"##");
-        hasher.add(QString::number(ordinal));
+        hasher.addNumber(ordinal);
 
         // Built in place: a task is large, and ten thousand moves show.
         TodoItem& item = done && doneOut ? (*doneOut)[doneAt++] : items[openAt++];
