@@ -11,10 +11,12 @@
 // computed once per task, so sorting ten thousand tasks never looks up a project per compare.
 namespace corvantis::Scheduler::detail {
 
+// Keys live only while the tasks they were made from do, so the file is pointed to, not
+// copied: ten thousand keys stay small and most compare no text at all.
 struct PlanKey {
     qint64 deadline; // Julian day; no deadline counts as the most distant future
     qint64 priority;
-    QString file;
+    const QString* file; // the task's own file, or nullptr for none (the same as empty)
     qsizetype lineIndex;
 };
 

@@ -19,14 +19,20 @@ namespace detail {
 PlanKey planKey(const TodoItem& task, const MemoryContext& context)
 {
     return PlanKey{task.deadline ? task.deadline->toJulianDay() : std::numeric_limits<qint64>::max(),
-                   effectivePriority(task, context), task.file().value_or(QString()), task.lineIndex};
+                   effectivePriority(task, context), task.file() ? &*task.file() : nullptr, task.lineIndex};
 }
 
 namespace {
 
-// Text order by Unicode scalar values, canonically equivalent texts equal.
-int compareFiles(const QString& a, const QString& b)
+// Text order by Unicode scalar values, canonically equivalent texts equal; no file is the
+// empty text.
+int compareFiles(const QString* fa, const QString* fb)
 {
+    if (fa == fb)
+        return 0;
+    static const QString none;
+    const QString& a = fa ? *fa : none;
+    const QString& b = fb ? *fb : none;
     if (a == b)
         return 0;
     const QList<uint> ua = a.normalized(QString::NormalizationForm_C).toUcs4();

@@ -110,6 +110,11 @@ TEST(Scheduler, PlanningOrderAndBlocks)
     b.setFile("work/todos.md");
     EXPECT_TRUE(Scheduler::lessThan(a, b, ctx));
     EXPECT_FALSE(Scheduler::lessThan(b, a, ctx));
+    TodoItem emptyFile = a; // an empty file name orders as no file
+    emptyFile.setFile(QStringLiteral(""));
+    EXPECT_FALSE(Scheduler::lessThan(a, emptyFile, ctx));
+    EXPECT_FALSE(Scheduler::lessThan(emptyFile, a, ctx));
+    EXPECT_TRUE(Scheduler::lessThan(emptyFile, b, ctx));
     EXPECT_EQ(Scheduler::effectivePriority(tasks({"- [ ] A | project: Home"})[0], ctx), 2);
 }
 
