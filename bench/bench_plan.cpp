@@ -9,6 +9,7 @@
 #include "vault/MemoryContext.h"
 #include "vault/Repeat.h"
 #include "vault/TodoParser.h"
+#include "util/FreedMemory.h"
 #include "util/LocalTime.h"
 #include "util/Text.h"
 
@@ -241,8 +242,21 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--write-vault=", 14) == 0)
             return writeVault(QString::fromLocal8Bit(argv[i] + 14)) ? 0 : 1;
     }
-    // As both programs do first thing, so local-time conversions cost what they cost there.
+    // As both programs do first thing, so local-time conversions and fresh pages cost what
+    // they cost there. --return-freed-memory leaves glibc's default, to see what the setting
+    // is worth.
     LocalTime::settleProcessZone();
+    bool keepFreed = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--return-freed-memory") == 0) {
+            keepFreed = false;
+            std::memmove(argv + i, argv + i + 1, sizeof(char*) * size_t(argc - i)); // argv[argc] is null
+            --argc;
+            break;
+        }
+    }
+    if (keepFreed)
+        FreedMemory::keepForReuse();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

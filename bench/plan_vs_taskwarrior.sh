@@ -34,22 +34,22 @@ done
 task_ms=$(awk -v n="$best_ns" 'BEGIN { printf "%.1f", n / 1e6 }')
 
 ours() {
-  "$@" "$bench" --benchmark_filter=BM_ReadAndPlan --benchmark_format=csv --benchmark_repetitions=5 \
+  "$bench" "$@" --benchmark_filter=BM_ReadAndPlan --benchmark_format=csv --benchmark_repetitions=5 \
       --benchmark_report_aggregates_only=true 2>/dev/null \
     | awk -F, '/BM_ReadAndPlan_median/ { v = $3; u = $5; gsub(/"/, "", u);
                 if (u == "ns") v /= 1e6; else if (u == "us") v /= 1e3; else if (u == "s") v *= 1e3;
                 printf "%.1f", v }'
 }
-ours_ms=$(ours env)
-# The same with glibc keeping freed memory: a read pass frees and re-allocates several
-# megabytes of task lists, and on some machines (virtual ones especially) fresh pages cost
-# more than the planning itself.
-kept_ms=$(ours env MALLOC_MMAP_THRESHOLD_=2000000000 MALLOC_TRIM_THRESHOLD_=2000000000)
+ours_ms=$(ours)
+# The same with glibc's default of handing large freed blocks back to the kernel at once
+# (both programs keep them for the next read pass): every pass then starts on fresh pages,
+# which on some machines (virtual ones especially) cost more than the planning itself.
+returned_ms=$(ours --return-freed-memory)
 
 echo "tasks:                                   10000"
 echo "task next (best of $runs):                  ${task_ms} ms"
 echo "read + plan + week (median):              ${ours_ms} ms"
-echo "the same, glibc keeping freed memory:     ${kept_ms} ms"
-awk -v a="$ours_ms" -v k="$kept_ms" -v b="$task_ms" 'BEGIN {
+echo "the same, freed memory returned at once:  ${returned_ms} ms"
+awk -v a="$ours_ms" -v r="$returned_ms" -v b="$task_ms" 'BEGIN {
   printf "ratio ours / task next:                   %.3f (target at most 0.100)\n", a / b
-  printf "ratio, glibc keeping freed memory:        %.3f\n", k / b }'
+  printf "ratio, freed memory returned at once:     %.3f\n", r / b }'

@@ -7,6 +7,7 @@
 #include "ui/controls/Accessibility.h"
 #include "ui/shell/MainWindow.h"
 #include "service/ServiceBase.h"
+#include "util/FreedMemory.h"
 #include "util/LocalTime.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ void useLoopbackServiceIfAsked()
 int main(int argc, char** argv)
 {
     LocalTime::settleProcessZone();
+    FreedMemory::keepForReuse();
     QApplication::setApplicationName(QStringLiteral("Corvantis"));
     QApplication::setOrganizationName(QStringLiteral("Corvantis"));
     QApplication::setApplicationVersion(QStringLiteral(CORVANTIS_VERSION));
