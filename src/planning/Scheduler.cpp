@@ -6,6 +6,7 @@
 #include "records/DurationParser.h"
 #include "util/LocalTime.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>
@@ -173,6 +174,7 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
     qsizetype counts[3] = {};
     qsizetype blockCounts[3] = {};
     detail::EffortScale scale(context);
+    QHash<qint64, QString> deferredTo;
     for (qsizetype index : detail::sortedOrder(todos, context)) {
         const TodoItem& task = todos[index];
         const qint64 e = scale.minutes(task);
@@ -183,7 +185,11 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
             p.day = Day::tomorrow;
             p.rationale = QStringLiteral("tomorrow") + dash + QStringLiteral("deferred") + rationaleSuffix(task, e, context);
         } else if (deferred) {
-            p.rationale = QStringLiteral("backlog") + dash + QStringLiteral("deferred to ") + monthDay(*task.deferUntil);
+            // Deferred tasks gather on a few days: one shared text per day.
+            QString& text = deferredTo[task.deferUntil->toJulianDay()];
+            if (text.isNull())
+                text = QStringLiteral("backlog") + dash + QStringLiteral("deferred to ") + monthDay(*task.deferUntil);
+            p.rationale = text;
         } else if (fits(todayTotal, e)) {
             todayTotal = DurationParser::add(todayTotal, e);
             p.day = Day::today;

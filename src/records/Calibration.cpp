@@ -41,7 +41,7 @@ bool newerFirst(const Sample& a, const Sample& b)
 
 std::optional<qint64> minutesOf(QStringView key, QStringView line)
 {
-    const auto v = RepeatLine::value(key, line);
+    const auto v = RepeatLine::valueView(key, line);
     if (!v)
         return std::nullopt;
     return DurationParser::strictMinutes(*v);
@@ -96,7 +96,7 @@ Samples samples(const QStringList& doneLines)
         const QString key = Text::lower(*project);
 
         // A task an agent declared started was not timed by the user's own clock.
-        if (!RepeatLine::value(u"started", line)) {
+        if (!RepeatLine::valueView(u"started", line)) {
             const auto spent = minutesOf(u"spent", line);
             if (measurable(spent)) {
                 out.user.append({*day, order, key, double(*spent) / double(*effort)});

@@ -78,14 +78,21 @@ QString join(const QList<QStringView>& pieces)
 
 } // namespace
 
-std::optional<QString> value(QStringView key, QStringView line)
+std::optional<QStringView> valueView(QStringView key, QStringView line)
 {
     const KeyPrefix prefix(key);
     for (QStringView p : line.tokenize(u'|', Qt::SkipEmptyParts)) {
         const QStringView piece = Text::trimmedView(p);
         if (hasPrefix(piece, prefix))
-            return Text::trimmed(piece.mid(prefix.size()));
+            return Text::trimmedView(piece.mid(prefix.size()));
     }
+    return std::nullopt;
+}
+
+std::optional<QString> value(QStringView key, QStringView line)
+{
+    if (const auto v = valueView(key, line))
+        return v->toString();
     return std::nullopt;
 }
 

@@ -15,6 +15,8 @@ namespace corvantis::RepeatLine {
 
 // The trimmed value of the first piece whose lower-cased text begins with "key:".
 std::optional<QString> value(QStringView key, QStringView line);
+// The same as a view into `line`, for readers that only look at it.
+std::optional<QStringView> valueView(QStringView key, QStringView line);
 // Replaces the first such piece by "key: value" where it stands, or appends it. The value
 // is outside text: line breaks become blanks and "|" becomes "/", so it stays one token.
 QString setInPlace(QStringView line, QStringView key, QStringView value);

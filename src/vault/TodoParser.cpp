@@ -233,6 +233,21 @@ bool isNoteLine(QStringView line)
     return !isTaskLine(line);
 }
 
+// A tail compared by hand: this runs for every colon of every line on every read, and the
+// general comparison costs more than the few characters compared.
+bool endsWithExactly(QStringView text, QStringView tail)
+{
+    const qsizetype n = tail.size();
+    if (text.size() < n)
+        return false;
+    const QChar* a = text.data() + (text.size() - n);
+    const QChar* b = tail.data();
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // Does the lower-cased line contain "timer:", "spent:", "ran:", "remove:" or "remind:"
 // anywhere? Checked around each colon so a plain line costs one scan: lower-casing maps one
 // character to at most two, so six characters before a colon cover every key.
@@ -246,7 +261,7 @@ bool hasVolatileToken(QStringView line)
         lowerHead(line.mid(from, p - from), window);
         const QStringView w = window.view();
         for (const QString& name : names)
-            if (w.endsWith(name))
+            if (endsWithExactly(w, name))
                 return true;
     }
     return false;
