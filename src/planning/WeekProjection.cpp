@@ -188,14 +188,24 @@ WeekLoad Scheduler::projectWeek(const QList<TodoItem>& todos, const std::optiona
 
     PendingQueue queue;
     {
+        // Small keys and indices are sorted, and each entry built once in its place: sorting
+        // the entries themselves moved ten thousand of them through a buffer as large.
+        std::vector<detail::PlanKey> keys;
+        keys.reserve(remaining.size());
+        for (const TodoItem* t : remaining)
+            keys.push_back(keyOf(*t, t->deadline));
+        std::vector<quint32> order(remaining.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = quint32(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](quint32 a, quint32 b) { return detail::keyLess(keys[a], keys[b]); });
         std::vector<Pending>& sorted = queue.sorted;
         sorted.reserve(remaining.size());
-        for (const TodoItem* t : remaining)
-            sorted.push_back({t, t->deadline, keyOf(*t, t->deadline), t->deferUntil ? offset(*t->deferUntil) : 0, 0, 0});
-        std::stable_sort(sorted.begin(), sorted.end(),
-                         [](const Pending& a, const Pending& b) { return detail::keyLess(a.key, b.key); });
-        for (size_t rank = 0; rank < sorted.size(); ++rank)
-            sorted[rank].rank = sorted[rank].seq = qsizetype(rank);
+        for (size_t rank = 0; rank < order.size(); ++rank) {
+            const TodoItem* t = remaining[order[rank]];
+            sorted.push_back({t, t->deadline, keys[order[rank]], t->deferUntil ? offset(*t->deferUntil) : 0,
+                              qsizetype(rank), qsizetype(rank)});
+        }
         queue.nextSeq = qsizetype(sorted.size());
     }
     for (qsizetype k = 0; k < plan.size(); ++k) {
