@@ -130,22 +130,28 @@ const Vault& vault()
 
 const QDateTime now(base, QTime(8, 30));
 
-void BM_ReadAndPlan(benchmark::State& state)
+// One read pass as the store runs it. Kept apart so --passes=N can run it without the
+// benchmark library, for allocation counters and profilers.
+void readAndPlan()
 {
     const Vault& v = vault();
-    for (auto _ : state) {
-        QStringList lines = Text::splitLines(v.todos);
-        if (auto rearmed = Repeat::reconcile(lines, now))
-            lines = std::move(*rearmed);
-        const MemoryContext ctx = MemoryContext::load(v.memory, v.done);
-        // One read gives both the open tasks (same ids as parse) and the armed repeating ones,
-        // as the store's read pass does.
-        const TodoParser::Split tasks = TodoParser::parseSplit(lines);
-        const DayQueue queue = Scheduler::schedule(tasks.open, ctx, now);
-        const WeekLoad week = Scheduler::projectWeek(tasks.open, queue.today, tasks.done, ctx, now, 0);
-        benchmark::DoNotOptimize(queue);
-        benchmark::DoNotOptimize(week);
-    }
+    QStringList lines = Text::splitLines(v.todos);
+    if (auto rearmed = Repeat::reconcile(lines, now))
+        lines = std::move(*rearmed);
+    const MemoryContext ctx = MemoryContext::load(v.memory, v.done);
+    // One read gives both the open tasks (same ids as parse) and the armed repeating ones,
+    // as the store's read pass does.
+    const TodoParser::Split tasks = TodoParser::parseSplit(lines);
+    const DayQueue queue = Scheduler::schedule(tasks.open, ctx, now);
+    const WeekLoad week = Scheduler::projectWeek(tasks.open, queue.today, tasks.done, ctx, now, 0);
+    benchmark::DoNotOptimize(queue);
+    benchmark::DoNotOptimize(week);
+}
+
+void BM_ReadAndPlan(benchmark::State& state)
+{
+    for (auto _ : state)
+        readAndPlan();
 }
 BENCHMARK(BM_ReadAndPlan)->Unit(benchmark::kMillisecond);
 
@@ -242,6 +248,11 @@ int main(int argc, char** argv)
         if (std::strncmp(argv[i], "--write-vault=", 14) == 0)
             return writeVault(QString::fromLocal8Bit(argv[i] + 14)) ? 0 : 1;
     }
+    int passes = 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--passes=", 9) == 0)
+            passes = std::atoi(argv[i] + 9);
+    }
     // As both programs do first thing, so local-time conversions and fresh pages cost what
     // they cost there. --return-freed-memory leaves glibc's default, to see what the setting
     // is worth.
@@ -257,6 +268,12 @@ int main(int argc, char** argv)
     }
     if (keepFreed)
         FreedMemory::keepForReuse();
+    if (passes > 0) {
+        vault(); // generated before the passes, so counters see only them
+        for (int i = 0; i < passes; ++i)
+            readAndPlan();
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
