@@ -33,6 +33,12 @@ private:
     const MemoryContext& m_context;
     QHash<QString, double> m_byProject;
     std::optional<double> m_noProject;
+    struct Recent {
+        QString text;
+        double value = 1.0;
+    };
+    Recent m_recent[16];
+    int m_recentCount = 0;
 };
 
 // Indices of `tasks` in planning order (stable).

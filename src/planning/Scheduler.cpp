@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <numeric>
 
@@ -55,10 +56,17 @@ double EffortScale::multiplier(const std::optional<QString>& project)
             m_noProject = compute();
         return *m_noProject;
     }
-    const auto it = m_byProject.constFind(*project);
-    if (it != m_byProject.cend())
-        return it.value();
-    return m_byProject.insert(*project, compute()).value();
+    // A read shares one text per project name: the same text is found by its address first.
+    // Each remembered text holds its data, so an address seen here still holds that name.
+    for (int i = 0; i < m_recentCount; ++i)
+        if (m_recent[i].text.constData() == project->constData() && m_recent[i].text.size() == project->size())
+            return m_recent[i].value;
+    auto it = m_byProject.constFind(*project);
+    if (it == m_byProject.cend())
+        it = m_byProject.insert(*project, compute());
+    if (m_recentCount < int(std::size(m_recent)))
+        m_recent[m_recentCount++] = {*project, it.value()};
+    return it.value();
 }
 
 qint64 EffortScale::minutes(const TodoItem& task)

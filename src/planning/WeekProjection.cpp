@@ -110,6 +110,29 @@ struct PendingQueue {
     }
 };
 
+// What a rule's next day after a day depends on: its kind, its step and its set of days
+// (not their order), so the memo needs no text built per occurrence.
+struct NextDayKey {
+    int kind;
+    int step;
+    int dayMask;
+    qint64 day;
+    bool operator==(const NextDayKey&) const = default;
+};
+
+size_t qHash(const NextDayKey& k, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, k.kind, k.step, k.dayMask, k.day);
+}
+
+NextDayKey nextDayKey(const RepeatRule& rule, const QDate& day)
+{
+    int mask = 0;
+    for (Weekday d : rule.dayList)
+        mask |= 1 << (int(d) & 31);
+    return {int(rule.kind), rule.step, mask, day.toJulianDay()};
+}
+
 } // namespace
 } // namespace Scheduler
 
@@ -141,9 +164,9 @@ WeekLoad Scheduler::projectWeek(const QList<TodoItem>& todos, const std::optiona
     // same day forever.
     // The rule's next day after a day. Thousands of occurrences share a handful of rules and
     // days, and each step in local time costs zone look-ups, so each answer is worked out once.
-    QHash<QString, QDate> nextDays;
+    QHash<NextDayKey, QDate> nextDays;
     const auto nextDay = [&](const RepeatRule& rule, const QDate& day) {
-        const QString memo = rule.token() + u'@' + QString::number(day.toJulianDay());
+        const NextDayKey memo = nextDayKey(rule, day);
         const auto it = nextDays.constFind(memo);
         if (it != nextDays.cend())
             return it.value();
