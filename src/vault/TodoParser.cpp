@@ -10,6 +10,7 @@
 #include <QHash>
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <limits>
 
 namespace corvantis::TodoParser {
@@ -53,8 +54,23 @@ std::optional<qint64> signedNumber(QStringView s, bool* overflow = nullptr)
 
 std::optional<int> readPriority(QStringView value)
 {
-    QString s = Text::lower(value);
-    s.remove(u'p');
+    // A fifth of all lines carry a priority: a short ASCII value is read off the stack.
+    char16_t buf[32];
+    qsizetype kept = 0;
+    bool ascii = value.size() <= qsizetype(std::size(buf));
+    for (qsizetype i = 0; ascii && i < value.size(); ++i) {
+        const char16_t u = value[i].unicode();
+        ascii = u < 0x80;
+        const char16_t l = (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+        if (l != u'p')
+            buf[kept++] = l;
+    }
+    QString wide;
+    if (!ascii) {
+        wide = Text::lower(value);
+        wide.remove(u'p');
+    }
+    const QStringView s = ascii ? QStringView(buf, kept) : QStringView(wide);
     bool overflow = false;
     const auto n = signedNumber(s, &overflow);
     if (!n) {

@@ -98,6 +98,10 @@ TEST(TodoParser, TokenValueTable)
         {"priority: 0", [](auto& t) { return t.priority == 1; }, "0 clamps to 1"},
         {"priority: 7", [](auto& t) { return t.priority == 3; }, "7 clamps to 3"},
         {"priority: 99999999999999999999999", [](auto& t) { return t.priority == 3; }, "huge clamps"},
+        {"priority: -99999999999999999999999", [](auto& t) { return t.priority == 1; }, "huge negative clamps"},
+        {"priority: pP3", [](auto& t) { return t.priority == 3; }, "every p dropped"},
+        {"priority: 0000000000000000000000000000000000000002", [](auto& t) { return t.priority == 2; }, "long value"},
+        {QString::fromUtf16(u"priority: \u00E92"), [](auto& t) { return !t.priority; }, "non-ASCII"},
         {"priority: high", [](auto& t) { return !t.priority; }, "word"},
         {"priority: 2 | priority: x", [](auto& t) { return !t.priority; }, "last wins"},
         {"attach: a.png; ; b.pdf ", [](auto& t) {
