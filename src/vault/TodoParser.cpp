@@ -170,6 +170,14 @@ private:
     QHash<QStringView, QString> m_texts;
 };
 
+// A key's view with its length known when compiling: a view made from a literal at run time
+// measures it first, for every token of every line.
+template<size_t N>
+consteval QStringView K(const char16_t (&s)[N])
+{
+    return QStringView(s, qsizetype(N - 1));
+}
+
 void readToken(TodoItem& item, QStringView piece, Interner& names)
 {
     LowerHead lowered;
@@ -178,48 +186,48 @@ void readToken(TodoItem& item, QStringView piece, Interner& names)
     auto valueAfter = [&](QStringView keyWithColon) {
         return Text::trimmedView(piece.mid(keyWithColon.size()));
     };
-    if (hasKey(head, u"priority:")) {
-        item.priority = readPriority(valueAfter(u"priority:"));
-    } else if (hasKey(head, u"attach:")) {
-        item.setAttachments(readAttachments(valueAfter(u"attach:")));
-    } else if (hasKey(head, u"project:")) {
-        item.project = names.get(valueAfter(u"project:"));
-    } else if (hasKey(head, u"effort:")) {
+    if (hasKey(head, K(u"priority:"))) {
+        item.priority = readPriority(valueAfter(K(u"priority:")));
+    } else if (hasKey(head, K(u"attach:"))) {
+        item.setAttachments(readAttachments(valueAfter(K(u"attach:"))));
+    } else if (hasKey(head, K(u"project:"))) {
+        item.project = names.get(valueAfter(K(u"project:")));
+    } else if (hasKey(head, K(u"effort:"))) {
         item.effortSpecified = true;
-        item.effortMinutes = DurationParser::strictMinutes(valueAfter(u"effort:")).value_or(15);
-    } else if (hasKey(head, u"deadline:")) {
-        item.deadline = DateText::parseDay(valueAfter(u"deadline:"));
-    } else if (hasKey(head, u"defer:")) {
-        item.deferUntil = DateText::parseDay(valueAfter(u"defer:"));
-    } else if (hasKey(head, u"kept:")) {
-        item.setKeptOn(DateText::parseDay(valueAfter(u"kept:")));
-    } else if (hasKey(head, u"started:")) {
-        item.setStartedOn(DateText::parseDay(valueAfter(u"started:")));
-    } else if (hasKey(head, u"timer:")) {
-        item.setTimerStartedAt(DateText::parseStamp(valueAfter(u"timer:")));
-    } else if (hasKey(head, u"spent:")) {
-        item.setSpentMinutes(DurationParser::strictMinutes(valueAfter(u"spent:")));
-    } else if (hasKey(head, u"ran:")) {
-        item.setRanMinutes(DurationParser::strictMinutes(valueAfter(u"ran:")));
-    } else if (hasKey(head, u"carried:")) {
-        item.setCarried(signedNumber(valueAfter(u"carried:")).value_or(0));
-    } else if (hasKey(head, u"by:")) {
-        item.setAddedBy(valueAfter(u"by:").toString());
-    } else if (hasKey(head, u"remove:")) {
-        item.setRemovalRequestedBy(textOrNothing(valueAfter(u"remove:")));
-    } else if (hasKey(head, u"block:")) {
-        item.block = readBlock(valueAfter(u"block:"));
-    } else if (hasKey(head, u"repeat:")) {
+        item.effortMinutes = DurationParser::strictMinutes(valueAfter(K(u"effort:"))).value_or(15);
+    } else if (hasKey(head, K(u"deadline:"))) {
+        item.deadline = DateText::parseDay(valueAfter(K(u"deadline:")));
+    } else if (hasKey(head, K(u"defer:"))) {
+        item.deferUntil = DateText::parseDay(valueAfter(K(u"defer:")));
+    } else if (hasKey(head, K(u"kept:"))) {
+        item.setKeptOn(DateText::parseDay(valueAfter(K(u"kept:"))));
+    } else if (hasKey(head, K(u"started:"))) {
+        item.setStartedOn(DateText::parseDay(valueAfter(K(u"started:"))));
+    } else if (hasKey(head, K(u"timer:"))) {
+        item.setTimerStartedAt(DateText::parseStamp(valueAfter(K(u"timer:"))));
+    } else if (hasKey(head, K(u"spent:"))) {
+        item.setSpentMinutes(DurationParser::strictMinutes(valueAfter(K(u"spent:"))));
+    } else if (hasKey(head, K(u"ran:"))) {
+        item.setRanMinutes(DurationParser::strictMinutes(valueAfter(K(u"ran:"))));
+    } else if (hasKey(head, K(u"carried:"))) {
+        item.setCarried(signedNumber(valueAfter(K(u"carried:"))).value_or(0));
+    } else if (hasKey(head, K(u"by:"))) {
+        item.setAddedBy(valueAfter(K(u"by:")).toString());
+    } else if (hasKey(head, K(u"remove:"))) {
+        item.setRemovalRequestedBy(textOrNothing(valueAfter(K(u"remove:"))));
+    } else if (hasKey(head, K(u"block:"))) {
+        item.block = readBlock(valueAfter(K(u"block:")));
+    } else if (hasKey(head, K(u"repeat:"))) {
         // The rule reader gets the value untrimmed; it trims itself.
         item.setRepeatRule(RepeatRule::fromToken(piece.mid(7)));
-    } else if (hasKey(head, u"owner:")) {
-        item.setOwner(textOrNothing(valueAfter(u"owner:")));
-    } else if (hasKey(head, u"done:")) {
-        item.setDoneAt(DateText::parseIsoMinute(valueAfter(u"done:")));
-    } else if (hasKey(head, u"finished:")) {
-        item.setFinishedBy(textOrNothing(valueAfter(u"finished:")));
-    } else if (hasKey(head, u"remind:")) {
-        item.setRemindAt(DateText::parseStamp(valueAfter(u"remind:")));
+    } else if (hasKey(head, K(u"owner:"))) {
+        item.setOwner(textOrNothing(valueAfter(K(u"owner:"))));
+    } else if (hasKey(head, K(u"done:"))) {
+        item.setDoneAt(DateText::parseIsoMinute(valueAfter(K(u"done:"))));
+    } else if (hasKey(head, K(u"finished:"))) {
+        item.setFinishedBy(textOrNothing(valueAfter(K(u"finished:"))));
+    } else if (hasKey(head, K(u"remind:"))) {
+        item.setRemindAt(DateText::parseStamp(valueAfter(K(u"remind:"))));
     }
 }
 
@@ -367,7 +375,6 @@ QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept
 {
     QList<TodoItem> items;
     QHash<QStringView, int> seen;
-    seen.reserve(lines.size() / 2 + 1);
     std::deque<QString> rebuiltKeys; // stable addresses: the map holds views into them
     Interner names;
     const auto kindOf = [accept](QStringView trimmed) {
@@ -395,6 +402,7 @@ QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept
             openCount += kind == LineKind::open || (kind == LineKind::done && !doneOut);
             doneCount += kind == LineKind::done && doneOut;
         }
+        seen.reserve(openCount + doneCount);
         items.resize(openCount);
         if (doneOut)
             doneOut->resize(doneAt + doneCount);
