@@ -37,11 +37,16 @@ bool isLineBreak(QChar c)
 
 QStringView trimmedView(QStringView s)
 {
+    // Every line and token read goes through here: ASCII is settled without a call.
+    const auto blank = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u' ' || u == u'\t' || (u >= 0x80 && isBlank(c));
+    };
     qsizetype b = 0;
     qsizetype e = s.size();
-    while (b < e && isBlank(s[b]))
+    while (b < e && blank(s[b]))
         ++b;
-    while (e > b && isBlank(s[e - 1]))
+    while (e > b && blank(s[e - 1]))
         --e;
     return s.mid(b, e - b);
 }
