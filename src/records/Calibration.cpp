@@ -5,6 +5,7 @@
 #include "util/Text.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -78,6 +79,7 @@ Samples samples(const QStringList& doneLines)
     Samples out;
     std::optional<QString> day;
     qint64 counter = 0;
+    QHash<QStringView, QString> keys; // views into doneLines
     for (const QString& raw : doneLines) {
         const QStringView line = Text::trimmedView(raw);
         if (line.startsWith(u"## ")) {
@@ -87,27 +89,32 @@ Samples samples(const QStringList& doneLines)
         if (!day || !line.startsWith(u"- [x] "))
             continue;
         const qint64 order = ++counter;
-        const auto project = RepeatLine::value(u"project", line);
+        const auto project = RepeatLine::valueView(u"project", line);
         if (!project || project->isEmpty())
             continue;
         const auto effort = minutesOf(u"effort", line);
         if (!effort || *effort <= 0)
             continue;
-        const QString key = Text::lower(*project);
+        // Thousands of entries name a handful of projects: one key per spelling.
+        QString& key = keys[*project];
+        if (key.isNull())
+            key = Text::lower(*project);
 
         // A task an agent declared started was not timed by the user's own clock.
         if (!RepeatLine::valueView(u"started", line)) {
             const auto spent = minutesOf(u"spent", line);
             if (measurable(spent)) {
                 out.user.append({*day, order, key, double(*spent) / double(*effort)});
-                out.names.insert(key, *project);
+                const auto named = out.names.constFind(key);
+                if (named == out.names.cend() || *named != *project) // the latest spelling names it
+                    out.names.insert(key, project->toString());
             }
         }
         const auto ran = minutesOf(u"ran", line);
         if (measurable(ran)) {
             out.agent.append({*day, order, key, double(*ran) / double(*effort)});
             if (!out.names.contains(key))
-                out.names.insert(key, *project);
+                out.names.insert(key, project->toString());
         }
     }
     std::stable_sort(out.user.begin(), out.user.end(), newerFirst);
