@@ -257,19 +257,11 @@ bool isNoteLine(QStringView line)
     return !isTaskLine(line);
 }
 
-// A tail compared by hand: this runs for every colon of every line on every read, and the
-// general comparison costs more than the few characters compared.
+// A tail compared by hand, as keys are: this runs for every colon of every line on every
+// read, and the general comparison costs more than the few characters compared.
 bool endsWithExactly(QStringView text, QStringView tail)
 {
-    const qsizetype n = tail.size();
-    if (text.size() < n)
-        return false;
-    const QChar* a = text.data() + (text.size() - n);
-    const QChar* b = tail.data();
-    for (qsizetype i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
+    return text.size() >= tail.size() && hasKey(text.last(tail.size()), tail);
 }
 
 // Does the lower-cased line contain "timer:", "spent:", "ran:", "remove:" or "remind:"
