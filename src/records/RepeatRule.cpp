@@ -4,6 +4,7 @@
 #include "util/Text.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace corvantis {
 namespace {
@@ -126,7 +127,23 @@ RepeatRule RepeatRule::days(QList<Weekday> list)
 
 std::optional<RepeatRule> RepeatRule::fromToken(QStringView token)
 {
-    const QString t = Text::lower(Text::trimmedView(token));
+    // Every repeating line is read on every pass: a short ASCII rule is lower-cased on the
+    // stack, anything else through the full mapping.
+    const QStringView trimmed = Text::trimmedView(token);
+    char16_t buf[48];
+    QString wide;
+    QStringView t;
+    if (trimmed.size() <= qsizetype(std::size(buf))
+        && std::all_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        for (qsizetype i = 0; i < trimmed.size(); ++i) {
+            const char16_t u = trimmed[i].unicode();
+            buf[i] = (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+        }
+        t = QStringView(buf, trimmed.size());
+    } else {
+        wide = Text::lower(trimmed);
+        t = wide;
+    }
     if (t.isEmpty())
         return std::nullopt;
     if (t == u"daily")
@@ -138,7 +155,7 @@ std::optional<RepeatRule> RepeatRule::fromToken(QStringView token)
     if (t == u"monthly")
         return monthly();
     if (t.startsWith(u"every"))
-        return everyFromRest(QStringView(t).mid(5));
+        return everyFromRest(t.mid(5));
     return dayListFrom(t);
 }
 

@@ -62,6 +62,8 @@ TEST(RepeatRule, ReadsAndNormalisesTokens)
         {"sunday", RepeatRule::days({W::sun})},
         {"mon,,wed", RepeatRule::days({W::mon, W::wed})},
         {"mon; wed", {}}, {"mon, ,wed", {}},
+        {"Monday, Tuesday, Wednesday, Thursday, Friday, Saturday",
+         RepeatRule::days({W::mon, W::tue, W::wed, W::thu, W::fri, W::sat})},
     };
     for (const auto& c : cases) {
         const auto r = RepeatRule::fromToken(QString::fromLatin1(c.text));
@@ -72,6 +74,8 @@ TEST(RepeatRule, ReadsAndNormalisesTokens)
     }
     // The every-N arabic numerals only: other scripts' digits are no rule.
     EXPECT_FALSE(RepeatRule::fromToken(QString::fromUtf16(u"every \u0663d")));
+    EXPECT_FALSE(RepeatRule::fromToken(QString::fromUtf16(u"dail\u00FD")));
+    EXPECT_EQ(RepeatRule::fromToken(QString::fromUtf16(u"\u00A0Daily")), RepeatRule::daily()); // a no-break space trims
 }
 
 TEST(RepeatRule, TokensAndLabels)
