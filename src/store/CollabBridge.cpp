@@ -47,11 +47,36 @@ bool isTickedLine(QStringView line)
     return Text::trimmedView(line).startsWith(TodoParser::donePrefix);
 }
 
+// Whether "collab:" stands anywhere in the line, in any case. Only ASCII letters lower-case to
+// the key's letters, so a line without it carries no hand-off id; one scan for the colons spares
+// splitting and lower-casing the pieces of every line of a large document.
+bool mayCarryId(QStringView line)
+{
+    static constexpr char16_t key[] = u"collab";
+    constexpr qsizetype keySize = 6;
+    for (qsizetype colon = line.indexOf(u':'); colon >= 0; colon = line.indexOf(u':', colon + 1)) {
+        if (colon < keySize)
+            continue;
+        bool same = true;
+        for (qsizetype i = 0; i < keySize && same; ++i) {
+            char16_t c = line[colon - keySize + i].unicode();
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + 32);
+            same = c == key[i];
+        }
+        if (same)
+            return true;
+    }
+    return false;
+}
+
 // Id to "done" for every task line that carries one; a later line of the same id decides.
 QHash<QUuid, bool> completionById(const QStringList& lines)
 {
     QHash<QUuid, bool> done;
     for (const QString& line : lines) {
+        if (!mayCarryId(line))
+            continue;
         if (const auto id = taskCollabId(line))
             done.insert(*id, isTickedLine(line));
     }
@@ -158,10 +183,17 @@ QSet<QUuid> doneCollabIds(const QStringList& lines)
 
 QList<QUuid> newlyCompletedCollabIds(const QStringList& before, const QStringList& now)
 {
-    const QHash<QUuid, bool> old = completionById(before);
+    // The same lines (the read pass hands its own unchanged ones) can't have completed anything.
+    if (before.constData() == now.constData() && before.size() == now.size())
+        return {};
     const QHash<QUuid, bool> fresh = completionById(now);
+    if (fresh.isEmpty())
+        return {};
+    const QHash<QUuid, bool> old = completionById(before);
     QList<QUuid> out;
     for (const QString& line : now) {
+        if (!mayCarryId(line))
+            continue;
         const auto id = taskCollabId(line);
         if (!id || out.contains(*id) || !fresh.value(*id))
             continue;

@@ -2,6 +2,7 @@
 
 #include "planning/CalendarReader.h"
 #include "planning/Scheduler.h"
+#include "store/ReadPassMemo.h"
 #include "store/VaultFiles.h"
 #include "vault/Repeat.h"
 #include "vault/TodoParser.h"
@@ -106,7 +107,8 @@ void ScheduleStore::recompute()
         return readFailure(todosRead.error);
     QString text = *todosRead.text;
     writePath().remember(QString(), text);
-    QStringList lines = Text::splitLines(text);
+    // After the store's own write the text is the lines it holds: they are taken as they are.
+    QStringList lines = splitLinesSharing(text, m_rawTodoLines);
 
     if (const auto rearmed = Repeat::reconcile(lines, now)) {
         setRawTodoLines(*rearmed);
@@ -122,11 +124,7 @@ void ScheduleStore::recompute()
     assign(m_previousTodoLines, std::optional<QStringList>(lines), &ScheduleStore::previousTodoLinesChanged);
     assign(m_rawTodoLines, lines, &ScheduleStore::rawTodoLinesChanged);
 
-    // One parse serves the open and the done tasks, built apart so that no task is copied:
-    // copies of ten thousand tasks were most of a read pass.
-    const TodoParser::Split split = TodoParser::parseSplit(m_rawTodoLines);
-    const QList<TodoItem>& open = split.open;
-    const QList<TodoItem>& done = split.done;
+    ReadPassMemo& memo = *m_readMemo;
 
     std::optional<QString> memoryText;
     const QString memoryPath = documentPath(QStringLiteral("memory.md"));
@@ -138,9 +136,25 @@ void ScheduleStore::recompute()
     }
     // done.md is read once: every reading below and the index see the same text.
     const std::optional<QString> doneText = VaultFiles::text(documentPath(QStringLiteral("done.md")));
-    const QStringList doneLines = doneText ? Text::splitLines(*doneText) : QStringList{};
-    assign(m_context, MemoryContext::load(memoryText, doneText), &ScheduleStore::contextChanged);
-    assign(m_admittedTodos, open, &ScheduleStore::admittedTodosChanged);
+    memo.doneLines = doneText ? splitLinesSharing(*doneText, memo.doneLines) : QStringList{};
+    const QStringList& doneLines = memo.doneLines;
+    if (!memo.contextTexts || memo.contextTexts->first != memoryText || memo.contextTexts->second != doneText) {
+        memo.context = MemoryContext::load(memoryText, doneText);
+        memo.contextTexts.emplace(memoryText, doneText);
+    }
+    assign(m_context, memo.context, &ScheduleStore::contextChanged);
+    // The tasks are read again only where the lines changed since the last pass, in lists the
+    // reading changes in place: the published ones let go of them first, or ten thousand tasks
+    // would be copied.
+    m_admittedTodos = QList<TodoItem>();
+    m_proposals = QList<TodoItem>();
+    const TodoReading::Changes changed = memo.todos.read(m_rawTodoLines);
+    const QList<TodoItem>& open = memo.todos.open();
+    const QList<TodoItem>& done = memo.todos.done();
+    m_admittedTodos = open;
+    m_proposals = memo.todos.proposals();
+    if (changed.open)
+        emit admittedTodosChanged();
     QList<TodoItem> armed;
     for (const TodoItem& item : done) {
         if (item.repeatRule)
@@ -159,7 +173,8 @@ void ScheduleStore::recompute()
     importAfterRead(text, doneText);
 
     DayQueue planned = Scheduler::schedule(open, m_context, now);
-    assign(m_proposals, TodoParser::proposals(m_rawTodoLines), &ScheduleStore::proposalsChanged);
+    if (changed.proposals)
+        emit proposalsChanged();
     assign(m_removalRequests, removals, &ScheduleStore::removalRequestsChanged);
     assign(m_briefing, readBriefing(m_schedulerDir, todayString()), &ScheduleStore::briefingChanged);
 
@@ -172,7 +187,12 @@ void ScheduleStore::recompute()
     const int count = int(todayEntries.size());
     assign(m_completedTodayCount, count, &ScheduleStore::completedTodayCountChanged);
     assign(m_totalTodayCount, count + int(m_queue.today.size()), &ScheduleStore::totalTodayCountChanged);
-    assign(m_doneLog, parseDoneLog(doneText), &ScheduleStore::doneLogChanged);
+    // The log's entry ids are made at each read of the text, so an unchanged log keeps them.
+    if (!memo.doneLogText || *memo.doneLogText != doneText) {
+        memo.doneLog = parseDoneLog(doneText);
+        memo.doneLogText = doneText;
+    }
+    assign(m_doneLog, memo.doneLog, &ScheduleStore::doneLogChanged);
     const auto learnedText = VaultFiles::text(documentPath(QStringLiteral("learned.md")));
     assign(m_learned, learnedText ? LearnedParser::parse(*learnedText) : QList<LearnedDay>{},
            &ScheduleStore::learnedChanged);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "store/TodoReading.h"
+#include "vault/DoneLog.h"
+#include "vault/MemoryContext.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvantis {
+
+// What the read pass derived from the documents it last read, each kept with the text it came
+// from. Every pass still reads every document; a reading is only taken over when its text is
+// the same, byte for byte, so an edit from outside is always read, whatever its size or time.
+struct ReadPassMemo {
+    TodoReading todos;
+
+    QStringList doneLines;
+    // done.md's log, newest day first, and the text it was read from.
+    std::optional<std::optional<QString>> doneLogText;
+    QList<DoneDay> doneLog;
+    // memory.md with what done.md taught, and the two texts it was read from.
+    std::optional<std::pair<std::optional<QString>, std::optional<QString>>> contextTexts;
+    MemoryContext context;
+};
+
+} // namespace corvantis
