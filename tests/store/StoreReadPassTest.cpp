@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 
@@ -247,7 +248,8 @@ TEST_F(StoreReadPassTest, ADocumentThatIsAPipeIsNeverWaitedOn)
 TEST_F(StoreReadPassTest, AfterEveryOwnWriteTheReadingsAreThoseOfAFreshRead)
 {
     put("todos.md", "# Todos\n- [ ] write the report | project: Website | effort: 30m\n  a note\n"
-                    "- [ ] call the bank | effort: 15m\n- [x] water plants\n- [?] a proposal | by: claude\n");
+                    "- [ ] call the bank | effort: 15m\n- [x] water plants\n- [?] a proposal | by: claude\n"
+                    "- [ ] standup | effort: 15m\n- [ ] standup | effort: 15m\n  agenda\n");
     put("done.md", "## 2026-03-09\n- [x] yesterday's | at: 10:00\n");
     put("memory.md", "# Memory\n\n## Projects\n- Website | priority: 1\n\n## Settings\ndaily_capacity: 6h\n");
     put("ideas.md", "# Ideas\n\n<!-- id: one created: 2026-03-01T10:00 -->\n## An idea\nBody.\n");
@@ -273,6 +275,11 @@ TEST_F(StoreReadPassTest, AfterEveryOwnWriteTheReadingsAreThoseOfAFreshRead)
         {"set the capacity", [&] { EXPECT_TRUE(store.setCapacity(300)); }},
         {"complete the timed task", [&] { EXPECT_TRUE(store.completeTask(open("write the report"))); }},
         {"remove a task", [&] { store.removeTask(open("buy stamps")); }},
+        // Tasks alike take their ids in file order: the second one's id moves to the first place.
+        {"complete the first of two alike", [&] { EXPECT_TRUE(store.completeTask(open("standup"))); }},
+        {"add one more alike", [&] { EXPECT_TRUE(store.addTask("standup | effort: 15m")); }},
+        {"edit an idea", [&] { EXPECT_TRUE(store.updateIdea("one", "An idea, edited", "Body.")); }},
+        {"turn a task into an idea", [&] { EXPECT_TRUE(store.demoteToIdea(open("standup"))); }},
     };
     for (const Write& w : writes) {
         SCOPED_TRACE(w.name);
@@ -304,3 +311,46 @@ TEST_F(StoreReadPassTest, AfterEveryOwnWriteTheReadingsAreThoseOfAFreshRead)
         EXPECT_EQ(store.ledger()->checkDrift(FileKey::done, QString::fromUtf8(readFile(vault("done.md")))), std::nullopt);
     }
 }
+
+namespace {
+
+// Rewrites a document in place with text of the same size and gives it back its time to the
+// nanosecond, as an editor on a coarse clock or a sync tool may leave it.
+void rewriteUnnoticeably(const QString& path, const QByteArray& bytes)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    ASSERT_EQ(qint64(before.st_size), bytes.size());
+    ASSERT_TRUE(writeFile(path, bytes));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// What the read pass keeps from one pass to the next is taken only for the same text: an edit
+// from outside is read whatever its size and time say.
+TEST_F(StoreReadPassTest, AnOutsideEditOfTheSameSizeAndTimeIsRead)
+{
+    put("todos.md", "- [ ] pay rent | effort: 30m\n- [ ] call Ada\n");
+    put("done.md", "## 2026-03-09\n- [x] old | at: 10:00\n");
+    put("memory.md", "# Memory\n\n## Settings\ndaily_capacity: 4h\n");
+    put("ideas.md", "# Ideas\n\n<!-- id: one created: 2026-03-01T10:00 -->\n## Garden\n");
+    ScheduleStore& store = readStore();
+    store.recompute();
+
+    rewriteUnnoticeably(vault("todos.md"), "- [ ] pay rent | effort: 45m\n- [x] call Ada\n");
+    rewriteUnnoticeably(vault("done.md"), "## 2026-03-10\n- [x] new | at: 09:00\n");
+    rewriteUnnoticeably(vault("memory.md"), "# Memory\n\n## Settings\ndaily_capacity: 5h\n");
+    rewriteUnnoticeably(vault("ideas.md"), "# Ideas\n\n<!-- id: one created: 2026-03-01T10:00 -->\n## Garage\n");
+    store.recompute();
+
+    ASSERT_EQ(store.admittedTodos().size(), 1);
+    EXPECT_EQ(store.admittedTodos()[0].effortMinutes, 45);
+    EXPECT_EQ(store.context().dailyCapacityMinutes, 300);
+    ASSERT_FALSE(store.doneLog().isEmpty());
+    EXPECT_EQ(store.doneLog().first().date, "2026-03-10");
+    EXPECT_EQ(store.completedTodayCount(), 1);
+    ASSERT_EQ(store.ideas().size(), 1);
+    EXPECT_EQ(store.ideas()[0].title, "Garage");
+}
+
+} // namespace
