@@ -89,6 +89,27 @@ std::optional<QString> value(QStringView key, QStringView line)
     return std::nullopt;
 }
 
+bool mayHold(QStringView line, QStringView key)
+{
+    // Lower-casing maps a character to at least one, so a head that lower-cases to "key:" has
+    // its colon right after as many characters as the key; of those only ASCII letters of the
+    // key's own, or characters beyond ASCII (taken to match), can lower-case to its letters.
+    const qsizetype n = key.size();
+    for (qsizetype colon = line.indexOf(u':'); colon >= 0; colon = line.indexOf(u':', colon + 1)) {
+        if (colon < n)
+            continue;
+        bool same = true;
+        for (qsizetype i = 0; i < n && same; ++i) {
+            const char16_t c = line[colon - n + i].unicode();
+            const char16_t k = key[i].unicode();
+            same = c >= 0x80 || c == k || ((c >= u'A' && c <= u'Z') && char16_t(c + 32) == k);
+        }
+        if (same)
+            return true;
+    }
+    return false;
+}
+
 QString setInPlace(QStringView line, QStringView key, QStringView value)
 {
     const KeyPrefix prefix(key);

@@ -1,6 +1,8 @@
 #include "store/CollabBridge.h"
 
 #include "records/DurationParser.h"
+#include "records/RepeatLine.h"
+#include "store/TodoReading.h"
 #include "records/TaskSteps.h"
 #include "util/Text.h"
 #include "vault/TodoParser.h"
@@ -47,27 +49,11 @@ bool isTickedLine(QStringView line)
     return Text::trimmedView(line).startsWith(TodoParser::donePrefix);
 }
 
-// Whether "collab:" stands anywhere in the line, in any case. Only ASCII letters lower-case to
-// the key's letters, so a line without it carries no hand-off id; one scan for the colons spares
-// splitting and lower-casing the pieces of every line of a large document.
+// A line that can't hold a "collab:" piece carries no hand-off id; telling so is one scan,
+// where reading the tokens splits and lower-cases the pieces of every line of a large document.
 bool mayCarryId(QStringView line)
 {
-    static constexpr char16_t key[] = u"collab";
-    constexpr qsizetype keySize = 6;
-    for (qsizetype colon = line.indexOf(u':'); colon >= 0; colon = line.indexOf(u':', colon + 1)) {
-        if (colon < keySize)
-            continue;
-        bool same = true;
-        for (qsizetype i = 0; i < keySize && same; ++i) {
-            char16_t c = line[colon - keySize + i].unicode();
-            if (c >= u'A' && c <= u'Z')
-                c = char16_t(c + 32);
-            same = c == key[i];
-        }
-        if (same)
-            return true;
-    }
-    return false;
+    return RepeatLine::mayHold(line, u"collab");
 }
 
 // Id to "done" for every task line that carries one; a later line of the same id decides.
@@ -183,8 +169,19 @@ QSet<QUuid> doneCollabIds(const QStringList& lines)
 
 QList<QUuid> newlyCompletedCollabIds(const QStringList& before, const QStringList& now)
 {
-    // The same lines (the read pass hands its own unchanged ones) can't have completed anything.
+    // Lines that only changed where no hand-off id can stand (the read pass after one task of
+    // ten thousand was ticked) hold the same ids in the same states: nothing was completed.
     if (before.constData() == now.constData() && before.size() == now.size())
+        return {};
+    const auto [head, tail] = commonEnds(before, now);
+    const auto carriesNone = [head, tail](const QStringList& lines) {
+        for (qsizetype i = head; i < lines.size() - tail; ++i) {
+            if (mayCarryId(lines[i]))
+                return false;
+        }
+        return true;
+    };
+    if (carriesNone(before) && carriesNone(now))
         return {};
     const QHash<QUuid, bool> fresh = completionById(now);
     if (fresh.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/DoneLogReading.h"
 #include "store/TodoReading.h"
 #include "vault/DoneLog.h"
 #include "vault/MemoryContext.h"
@@ -18,9 +19,8 @@ struct ReadPassMemo {
     TodoReading todos;
 
     QStringList doneLines;
-    // done.md's log, newest day first, and the text it was read from.
-    std::optional<std::optional<QString>> doneLogText;
-    QList<DoneDay> doneLog;
+    DoneLogReading doneDays;
+    QList<DoneDay> doneLog; // newest day first
     // memory.md with what done.md taught, and the two texts it was read from.
     std::optional<std::pair<std::optional<QString>, std::optional<QString>>> contextTexts;
     MemoryContext context;

@@ -66,13 +66,6 @@ QList<TodoItem> doneTodayLines(const QList<TodoItem>& all, const QStringList& to
     return lines;
 }
 
-QList<DoneDay> parseDoneLog(const std::optional<QString>& done)
-{
-    if (!done)
-        return {};
-    return DoneLogParser::newestFirst(DoneLogParser::parse(*done));
-}
-
 } // namespace
 
 QString ScheduleStore::where() const
@@ -187,11 +180,10 @@ void ScheduleStore::recompute()
     const int count = int(todayEntries.size());
     assign(m_completedTodayCount, count, &ScheduleStore::completedTodayCountChanged);
     assign(m_totalTodayCount, count + int(m_queue.today.size()), &ScheduleStore::totalTodayCountChanged);
-    // The log's entry ids are made at each read of the text, so an unchanged log keeps them.
-    if (!memo.doneLogText || *memo.doneLogText != doneText) {
-        memo.doneLog = parseDoneLog(doneText);
-        memo.doneLogText = doneText;
-    }
+    // Only the day sections that changed are read again: the entries of the others keep the
+    // ids they were given at their read.
+    if (memo.doneDays.read(doneLines))
+        memo.doneLog = DoneLogParser::newestFirst(memo.doneDays.days());
     assign(m_doneLog, memo.doneLog, &ScheduleStore::doneLogChanged);
     const auto learnedText = VaultFiles::text(documentPath(QStringLiteral("learned.md")));
     assign(m_learned, learnedText ? LearnedParser::parse(*learnedText) : QList<LearnedDay>{},

@@ -195,7 +195,9 @@ QStringList splitLinesSharing(QStringView text, const QStringList& known)
     const qsizetype length = text.size();
     for (qsizetype i = 0; i < length; ++i) {
         const QChar c = text[i];
-        if (!Text::isLineBreak(c))
+        // Every break lies below the blank or at NEL and beyond: most characters are ruled out
+        // here without a call.
+        if ((c.unicode() > u'\r' && c.unicode() < 0x85) || !Text::isLineBreak(c))
             continue;
         spans.emplace_back(start, i - start);
         if (c == u'\r' && i + 1 < length && text[i + 1] == u'\n')
@@ -225,6 +227,19 @@ QStringList splitLinesSharing(QStringView text, const QStringList& known)
     for (qsizetype i = k - tail; i < k; ++i)
         lines.append(known[i]);
     return lines;
+}
+
+CommonEnds commonEnds(const QStringList& before, const QStringList& after)
+{
+    const qsizetype n0 = before.size();
+    const qsizetype n1 = after.size();
+    const qsizetype shorter = std::min(n0, n1);
+    CommonEnds ends;
+    while (ends.head < shorter && before[ends.head] == after[ends.head])
+        ++ends.head;
+    while (ends.tail < shorter - ends.head && before[n0 - 1 - ends.tail] == after[n1 - 1 - ends.tail])
+        ++ends.tail;
+    return ends;
 }
 
 TodoReading::Changes TodoReading::read(const QStringList& lines)
@@ -257,15 +272,9 @@ std::optional<TodoReading::Changes> TodoReading::carry(const QStringList& lines)
     const QStringList& before = m_lines;
     const qsizetype n0 = before.size();
     const qsizetype n1 = lines.size();
-    const qsizetype shorter = std::min(n0, n1);
-    qsizetype head = 0;
-    while (head < shorter && before[head] == lines[head])
-        ++head;
+    const auto [head, tail] = commonEnds(before, lines);
     if (head == n0 && n0 == n1)
         return Changes{};
-    qsizetype tail = 0;
-    while (tail < shorter - head && before[n0 - 1 - tail] == lines[n1 - 1 - tail])
-        ++tail;
     if ((n0 - head - tail) + (n1 - head - tail) > maxChangedLines)
         return std::nullopt;
     // Both kinds are planned before either list is touched, so a change too large for one

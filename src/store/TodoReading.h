@@ -17,6 +17,14 @@ namespace corvantis {
 // one by one later on.
 QStringList splitLinesSharing(QStringView text, const QStringList& known);
 
+// How many lines two documents share at their start (`head`) and, of the rest, at their end
+// (`tail`).
+struct CommonEnds {
+    qsizetype head = 0;
+    qsizetype tail = 0;
+};
+CommonEnds commonEnds(const QStringList& before, const QStringList& after);
+
 // The tasks of todos.md as TodoParser reads them (open and done tasks, proposals), carried from
 // one text to the next by reading again only the lines between the unchanged head and tail.
 // A task of the unchanged tail moves with the lines above it and may take another id when a
