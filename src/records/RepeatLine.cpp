@@ -95,14 +95,15 @@ bool mayHold(QStringView line, QStringView key)
     // its colon right after as many characters as the key; of those only ASCII letters of the
     // key's own, or characters beyond ASCII (taken to match), can lower-case to its letters.
     const qsizetype n = key.size();
-    for (qsizetype colon = line.indexOf(u':'); colon >= 0; colon = line.indexOf(u':', colon + 1)) {
-        if (colon < n)
+    const char16_t* text = line.utf16();
+    const char16_t* keyText = key.utf16();
+    for (qsizetype colon = n; colon < line.size(); ++colon) {
+        if (text[colon] != u':')
             continue;
         bool same = true;
         for (qsizetype i = 0; i < n && same; ++i) {
-            const char16_t c = line[colon - n + i].unicode();
-            const char16_t k = key[i].unicode();
-            same = c >= 0x80 || c == k || ((c >= u'A' && c <= u'Z') && char16_t(c + 32) == k);
+            const char16_t c = text[colon - n + i];
+            same = c >= 0x80 || c == keyText[i] || ((c >= u'A' && c <= u'Z') && char16_t(c + 32) == keyText[i]);
         }
         if (same)
             return true;

@@ -21,9 +21,11 @@ struct ReadPassMemo {
     QStringList doneLines;
     DoneLogReading doneDays;
     QList<DoneDay> doneLog; // newest day first
-    // memory.md with what done.md taught, and the two texts it was read from.
-    std::optional<std::pair<std::optional<QString>, std::optional<QString>>> contextTexts;
-    MemoryContext context;
+    // memory.md as read from its text (none: not read yet), and what done.md's lines taught.
+    std::optional<std::optional<QString>> memoryText;
+    MemoryContext memory;
+    QStringList learnedLines;
+    Calibration::Reading learned;
 };
 
 } // namespace corvantis

@@ -131,11 +131,22 @@ void ScheduleStore::recompute()
     const std::optional<QString> doneText = VaultFiles::text(documentPath(QStringLiteral("done.md")));
     memo.doneLines = doneText ? splitLinesSharing(*doneText, memo.doneLines) : QStringList{};
     const QStringList& doneLines = memo.doneLines;
-    if (!memo.contextTexts || memo.contextTexts->first != memoryText || memo.contextTexts->second != doneText) {
-        memo.context = MemoryContext::load(memoryText, doneText);
-        memo.contextTexts.emplace(memoryText, doneText);
+    // The context as MemoryContext::load reads it, in its two halves, each read again only when
+    // its own document changed: a completion changes done.md alone, and its lines are split
+    // already.
+    if (!memo.memoryText || *memo.memoryText != memoryText) {
+        memo.memory = memoryText ? MemoryParser::parse(*memoryText) : MemoryContext{};
+        memo.memoryText = memoryText;
     }
-    assign(m_context, memo.context, &ScheduleStore::contextChanged);
+    if (!doneText) {
+        memo.learned = Calibration::Reading{};
+    } else if (memo.learnedLines.constData() != doneLines.constData() || memo.learnedLines.size() != doneLines.size()) {
+        memo.learned = Calibration::learn(doneLines);
+    }
+    memo.learnedLines = doneLines;
+    MemoryContext context = memo.memory;
+    context.learned = memo.learned;
+    assign(m_context, context, &ScheduleStore::contextChanged);
     // The tasks are read again only where the lines changed since the last pass, in lists the
     // reading changes in place: the published ones let go of them first, or ten thousand tasks
     // would be copied.
@@ -174,7 +185,7 @@ void ScheduleStore::recompute()
     const QString today = todayString();
     const QStringList todayEntries = doneText ? DoneEntryIdentity::entries(today, doneLines) : QStringList{};
     planned.completedToday = doneTodayLines(done, todayEntries);
-    m_queue = planned;
+    m_queue = std::move(planned);
     emit queueChanged(); // the one property that always notifies
 
     const int count = int(todayEntries.size());

@@ -161,7 +161,13 @@ std::array<bool, 2> applyCarry(Carry& carry, const QStringList& after)
         const QStringView lead = leadingPiece(identity);
         int ordinal = 0;
         for (qsizetype i = 0; i < after.size(); ++i) {
-            const QStringView line = Text::trimmedView(after[i]);
+            // Most lines of a large document differ from the lead at its last character: an
+            // unindented line is ruled out there before it is trimmed and compared.
+            const QString& raw = after[i];
+            if (!lead.isEmpty() && !raw.isEmpty() && !Text::isBlank(raw.front())
+                && (raw.size() < lead.size() || raw[lead.size() - 1] != lead.back()))
+                continue;
+            const QStringView line = Text::trimmedView(raw);
             if (!line.startsWith(lead) || !accepts(carry.kinds, line) || TodoParser::identityKey(line) != identity)
                 continue;
             const QUuid id = TodoParser::stableId(u'|' + identity + QStringLiteral("##") + QString::number(ordinal++));

@@ -291,6 +291,8 @@ TEST_F(StoreReadPassTest, AfterEveryOwnWriteTheReadingsAreThoseOfAFreshRead)
         EXPECT_EQ(store.armedRepeats(), fresh.armedRepeats());
         EXPECT_EQ(store.queue(), fresh.queue());
         EXPECT_EQ(store.context(), fresh.context());
+        EXPECT_EQ(store.context(), MemoryContext::load(QString::fromUtf8(readFile(vault("memory.md"))),
+                                                       QString::fromUtf8(readFile(vault("done.md")))));
         // Log entries get fresh ids at every read; all else must match.
         const auto withoutReadIDs = [](QList<DoneDay> days) {
             for (DoneDay& d : days)
