@@ -356,3 +356,29 @@ TEST_F(StoreReadPassTest, AnOutsideEditOfTheSameSizeAndTimeIsRead)
 }
 
 } // namespace
+
+namespace {
+
+// The pass after the store's own write looks for hand-offs only where lines changed: ticking
+// another task reports nothing, ticking the hand-off reports it once.
+TEST_F(StoreReadPassTest, AHandOffTickedInTheAppIsReportedOnce)
+{
+    const QString id = "7D444840-9DC0-11D1-B245-5FFDCE74FAD2";
+    put("todos.md", ("- [ ] first\n- [ ] hand-off | collab: " + id + "\n  CONTEXT: see\n- [ ] last\n").toUtf8());
+    ScheduleStore& store = readStore();
+    QList<QUuid> reported;
+    store.onCollabTaskDone = [&](const QUuid& u) { reported.append(u); };
+    const auto open = [&](const QString& title) {
+        for (const TodoItem& t : store.admittedTodos())
+            if (t.title == title)
+                return t;
+        return TodoItem{};
+    };
+    ASSERT_TRUE(store.completeTask(open("last")));
+    EXPECT_TRUE(reported.isEmpty());
+    ASSERT_TRUE(store.completeTask(open("hand-off")));
+    store.recompute();
+    EXPECT_EQ(reported, QList<QUuid>{QUuid(id)});
+}
+
+} // namespace
