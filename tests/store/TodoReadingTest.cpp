@@ -168,6 +168,17 @@ TEST(TodoReading, SplitLinesSharingBreaksLinesAsSplitLinesDoes)
         SCOPED_TRACE(text.toStdString());
         EXPECT_EQ(splitLinesSharing(text, known), Text::splitLines(text));
     }
+    // Breaks of every kind at every place in a run of characters, among letters beyond ASCII
+    // and the characters next to the break ranges.
+    const QString breaks = QStringLiteral("\n\r\x0b\x0c\u0085\u2028\u2029");
+    const QString fill = QStringLiteral("abcdefgh\u00e4\u0084\u000e\u0086\u2027ijklmnopq");
+    for (qsizetype at = 0; at <= fill.size(); ++at) {
+        for (const QChar br : breaks) {
+            const QString text = fill.left(at) + br + fill.mid(at) + QStringLiteral("\r\n") + fill;
+            SCOPED_TRACE(at);
+            EXPECT_EQ(splitLinesSharing(text, known), Text::splitLines(text));
+        }
+    }
     const QStringList same = splitLinesSharing(texts[0], known);
     EXPECT_EQ(same.constData(), known.constData());
 }
