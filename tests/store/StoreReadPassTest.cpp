@@ -92,18 +92,27 @@ TEST_F(StoreReadPassTest, DerivedReadingsFollowTheDocuments)
 
 TEST_F(StoreReadPassTest, AnUnchangedPassNotifiesOnlyThePlan)
 {
-    put("todos.md", "- [ ] a\n");
+    put("todos.md", "- [ ] a\n- [?] b | by: claude\n");
     put("memory.md", "# Memory\n");
+    put("done.md", "## 2026-03-09\n- [x] old | at: 10:00\n");
+    put("ideas.md", "# Ideas\n\n<!-- id: one created: 2026-03-01T10:00 -->\n## An idea\n");
     ScheduleStore& store = readStore();
-    int lines = 0, context = 0, ideas = 0, plan = 0;
+    int lines = 0, context = 0, ideas = 0, plan = 0, tasks = 0, proposals = 0, log = 0;
     QObject::connect(&store, &ScheduleStore::rawTodoLinesChanged, [&] { ++lines; });
     QObject::connect(&store, &ScheduleStore::contextChanged, [&] { ++context; });
     QObject::connect(&store, &ScheduleStore::ideasChanged, [&] { ++ideas; });
     QObject::connect(&store, &ScheduleStore::queueChanged, [&] { ++plan; });
+    QObject::connect(&store, &ScheduleStore::admittedTodosChanged, [&] { ++tasks; });
+    QObject::connect(&store, &ScheduleStore::proposalsChanged, [&] { ++proposals; });
+    QObject::connect(&store, &ScheduleStore::doneLogChanged, [&] { ++log; });
     store.recompute();
     EXPECT_EQ(lines, 0);
     EXPECT_EQ(context, 0);
     EXPECT_EQ(ideas, 0);
+    EXPECT_EQ(tasks, 0);
+    EXPECT_EQ(proposals, 0);
+    // The log read from the same text keeps its entries, ids included.
+    EXPECT_EQ(log, 0);
     EXPECT_EQ(plan, 1);
 }
 
