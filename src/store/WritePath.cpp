@@ -5,6 +5,7 @@
 #include "records/RepeatLine.h"
 #include "records/TaskTimer.h"
 #include "store/ScheduleStore.h"
+#include "store/TodoReading.h"
 #include "store/VaultFiles.h"
 #include "util/Text.h"
 #include "util/VaultLock.h"
@@ -107,7 +108,9 @@ bool WritePath::adoptFreshLines(const std::optional<QString>& name)
     if (!text)
         return false;
     m_lastKnownBytes.insert(QString(), *text);
-    const QStringList lines = Text::splitLines(*text);
+    // The file as the store last wrote or read it gives back the store's own lines: no copy,
+    // and the comparison below is one of two pointers.
+    const QStringList lines = splitLinesSharing(*text, m_store.m_rawTodoLines);
     if (lines == m_store.m_rawTodoLines)
         return false;
     foldImport(FileKey::todos, *text);
