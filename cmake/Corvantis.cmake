@@ -39,6 +39,11 @@ function(corvantis_tests name)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${support} ${ARG_DEPS})
   corvantis_warnings(test_${name})
+  # The code under test is the optimised libraries the programs link. The tests' own code
+  # (assertion macros by the thousand) compiles in about 60 % of the time at -O1 and runs no
+  # slower that anyone would notice; precompiled headers were measured too and cost more than
+  # they saved on top of unity batches.
+  target_compile_options(test_${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
   gtest_discover_tests(test_${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen"

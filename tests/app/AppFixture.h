@@ -43,7 +43,10 @@ public:
     void openSignInLink(const QUrl& link) override { m_journal.add("accounts.link " + link.scheme()); }
     void setSignedIn(bool in)
     {
-        m_account = in ? std::optional<AccountProfile>(AccountProfile{QString("Ada"), std::nullopt}) : std::nullopt;
+        if (in)
+            m_account = AccountProfile{QString("Ada"), std::nullopt};
+        else
+            m_account.reset();
         emit accountChanged();
     }
 
