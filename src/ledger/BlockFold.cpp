@@ -204,9 +204,12 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
         }
         const qint64 epoch =
             (prior ? prior->stateEpoch : 0) + (v == Op::Verb::uncomplete ? 1 : 0);
-        rows.push_back(BlockRow::make(ids[qsizetype(i)], QStringLiteral("vault"), f, int(i), b,
-                                      days[i], prior ? prior->createdHLC : stamp,
-                                      changed ? stamp : prior->updatedHLC, epoch));
+        BlockRow& made = rows.emplace_back(BlockRow::make(ids[qsizetype(i)], QStringLiteral("vault"), f, int(i),
+                                                          b, days[i], prior ? prior->createdHLC : stamp,
+                                                          changed ? stamp : prior->updatedHLC, epoch));
+        // A block rewritten in place keeps its place in the index.
+        if (prior)
+            made.position = prior->position;
     }
     for (size_t r = 0; r < live.size(); ++r) {
         if (continued[r])

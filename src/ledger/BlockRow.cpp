@@ -8,6 +8,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
 
 namespace corvantis {
 
@@ -198,13 +199,30 @@ std::optional<qint64> optInt(SQLite::Statement& st, int i)
 
 } // namespace
 
+namespace {
+
+auto storedColumns(const BlockRow& r)
+{
+    return std::tie(r.id, r.scopeID, r.fileID, r.position, r.kind, r.raw, r.title, r.project, r.state,
+                    r.stateEpoch, r.effortMin, r.effortGiven, r.deadline, r.deferUntil, r.kept, r.started,
+                    r.priority, r.blockClass, r.carried, r.by, r.attach, r.owner, r.doneAt, r.finished,
+                    r.day, r.at, r.effortRaw, r.createdHLC, r.updatedHLC, r.deletedHLC);
+}
+
+} // namespace
+
+bool BlockRow::storedAs(const BlockRow& other) const
+{
+    return storedColumns(*this) == storedColumns(other);
+}
+
 void BlockRow::bindAll(SQLite::Statement& st) const
 {
     // Parameters are positional in column order (1-based).
     bindText(st, 1, id);
     bindText(st, 2, scopeID);
     bindText(st, 3, fileID);
-    bindInt(st, 4, ordinal);
+    bindInt(st, 4, position);
     bindText(st, 5, toText(kind));
     bindText(st, 6, raw);
     bindText(st, 7, title);
@@ -254,7 +272,9 @@ BlockRow BlockRow::decode(SQLite::Statement& st)
     r.id = req(st, idx[0]);
     r.scopeID = req(st, idx[1]);
     r.fileID = req(st, idx[2]);
-    r.ordinal = reqInt(st, idx[3]);
+    // The readers that need it count the ordinal from the places (Ledger::readRows).
+    r.position = reqInt(st, idx[3]);
+    r.ordinal = r.position;
     const auto c = st.getColumn(idx[4]);
     const std::string_view kindText(c.getText(), size_t(c.getBytes()));
     if (kindText == "task")

@@ -209,6 +209,16 @@ std::vector<BlockRow> Ledger::readRows(const char* sql, const QString& fileID)
     st.bind(1, utf8(fileID));
     while (st.executeStep())
         rows.push_back(BlockRow::decode(st));
+    // The index stores places with gaps; in memory the live rows count from 0 in their order.
+    std::vector<BlockRow*> live;
+    live.reserve(rows.size());
+    for (BlockRow& r : rows)
+        if (!r.deletedHLC)
+            live.push_back(&r);
+    std::stable_sort(live.begin(), live.end(),
+                     [](const BlockRow* a, const BlockRow* b) { return a->position < b->position; });
+    for (size_t k = 0; k < live.size(); ++k)
+        live[k]->ordinal = qint64(k);
     return rows;
 }
 

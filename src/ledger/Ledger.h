@@ -104,6 +104,7 @@ private:
     Ledger(QString directory, QString deviceID, std::unique_ptr<SQLite::Database> db, HLC last);
 
     SQLite::Statement& statement(const char* sql);
+    // Rows of one file; the live ones numbered from 0 in the order of their places.
     std::vector<BlockRow> readRows(const char* sql, const QString& fileID);
     // Brings the file's stored rows to `rows` writing only those that differ from `previous`
     // (the rows read before); any live row left uncovered is tombstoned at `stamp`.

@@ -2,6 +2,7 @@
 
 #include "ledger/Decimal.h"
 #include "ledger/Mirror.h"
+#include "ledger/Positions.h"
 #include "util/DocSyncHash.h"
 #include "ledger/LedgerSql.h"
 
@@ -101,7 +102,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
                 previous = *cached->rows;
             previousCut = std::move(cached->cut);
         } else
-            previous = readRows("SELECT * FROM block WHERE file_id = ?", name);
+            previous = readRows("SELECT * FROM block WHERE file_id = ? ORDER BY ordinal", name);
     } catch (const std::exception& e) {
         qCWarning(lcLedger).noquote() << "Corvantis: ledger import could not read " + name +
                                              ": " + QString::fromUtf8(e.what());
@@ -115,6 +116,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
     BlockDiff::FoldResult result =
         BlockDiff::operationsAndTally(file, previous, lines, at, origin, m_deviceID, batch,
                                       previousCut ? &*previousCut : nullptr);
+    Positions::place(result.rows);
     // Rows that render the very text folded share its digest.
     const QString rendered = Mirror::render(result.rows);
     const QString renderedSHA = rendered == bytes ? sha : DocSync::hash(rendered);

@@ -53,8 +53,8 @@ bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previo
     };
 
     // Only rows that differ from what is stored are written: a one-line edit touches one row.
-    // Those rows first step aside to negative ordinals, so no new position can collide with a
-    // row that has not been written yet.
+    // Those rows first step aside to negative places (every place is positive), so no new place
+    // can collide with a row that has not been written yet.
     std::vector<const BlockRow*> changed;
     QJsonArray asideIDs; // ids of live rows to step aside, all in one statement
     qsizetype liveCount = 0;
@@ -62,7 +62,7 @@ bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previo
         if (!r.deletedHLC)
             ++liveCount;
         const BlockRow* p = before.value(r.id);
-        if (p && *p == r)
+        if (p && p->storedAs(r))
             continue;
         changed.push_back(&r);
         if (p && !p->deletedHLC)
@@ -75,21 +75,21 @@ bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previo
         st.bind(1, QJsonDocument(asideIDs).toJson(QJsonDocument::Compact).toStdString());
         st.exec();
     }
-    // A row that only changed place (every row after an inserted block) needs its ordinal
-    // written, not all of its columns.
+    // A row that only changed place (a moved block) needs its place written, not all of its
+    // columns.
     auto onlyMoved = [&](const BlockRow& r) {
         const BlockRow* p = before.value(r.id);
-        if (!p || p->ordinal == r.ordinal)
+        if (!p || p->position == r.position)
             return false;
         BlockRow placed = *p;
-        placed.ordinal = r.ordinal;
-        return placed == r;
+        placed.position = r.position;
+        return placed.storedAs(r);
     };
     for (const BlockRow* r : changed) {
         if (onlyMoved(*r)) {
             SQLite::Statement& st = statement("UPDATE block SET ordinal = ?2 WHERE id = ?1");
             st.bind(1, utf8(r->id));
-            st.bind(2, static_cast<int64_t>(r->ordinal));
+            st.bind(2, static_cast<int64_t>(r->position));
             st.exec();
             if (m_db->getChanges() != 0)
                 continue;

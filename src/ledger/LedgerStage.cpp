@@ -2,6 +2,7 @@
 
 #include "ledger/LedgerSql.h"
 #include "ledger/Mirror.h"
+#include "ledger/Positions.h"
 #include "util/DocSyncHash.h"
 
 #include <QSet>
@@ -136,6 +137,7 @@ BlockDiff::FoldResult diffWrite(FileKey file, const std::vector<BlockRow>& previ
         op.scopeID = stamp.scope;
     for (BlockRow& r : fold.rows)
         r.scopeID = stamp.scope;
+    Positions::place(fold.rows);
     return fold;
 }
 

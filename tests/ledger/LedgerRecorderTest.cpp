@@ -202,6 +202,52 @@ TEST_F(Recorder, AOneLineEditWritesOneRow)
     EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), l.join(u'\n'));
 }
 
+// A done.md entry goes near the top: the rows after it keep their places, so the commit
+// writes the entry alone, however long the log.
+TEST_F(Recorder, AnEntryNearTheTopWritesItsOwnRowsOnly)
+{
+    QStringList l{"# Done", ""};
+    for (int d = 0; d < 40; ++d) {
+        l << QStringLiteral("## 2024-04-%1").arg(30 - d % 30, 2, 10, QLatin1Char('0'));
+        for (int e = 0; e < 5; ++e)
+            l << QStringLiteral("- [x] old %1-%2 | at: 1%3:00").arg(d).arg(e).arg(e);
+        l << "";
+    }
+    seed(FileKey::done, l.join(u'\n'));
+    ledger->database()->exec("CREATE TEMP TABLE writes (id TEXT)");
+    ledger->database()->exec("CREATE TEMP TRIGGER count_updates AFTER UPDATE ON block BEGIN "
+                             "INSERT INTO writes VALUES (NEW.id); END");
+    ledger->database()->exec("CREATE TEMP TRIGGER count_inserts AFTER INSERT ON block BEGIN "
+                             "INSERT INTO writes VALUES (NEW.id); END");
+    struct Step {
+        const char* name;
+        std::function<void(QStringList&)> edit;
+        std::vector<Intent> intents;
+        qint64 rowsWritten; // the new entry, and the one before it that gives it the blank line below
+    };
+    const std::vector<Step> steps{
+        {"a new day on top", [](QStringList& t) { t = t.mid(0, 2) + QStringList{"## 2024-05-01", "- [x] a | at: 09:00", ""} + t.mid(2); },
+         {intent::DoneInsert{"## 2024-05-01", "- [x] a | at: 09:00", 2}}, 2},
+        {"the day's next entry", [](QStringList& t) { t.insert(4, "- [x] b | at: 10:00"); },
+         {intent::DoneInsert{"## 2024-05-01", "- [x] b | at: 10:00", 3}}, 2},
+        {"and the next", [](QStringList& t) { t.insert(5, "- [x] c | at: 11:00"); },
+         {intent::DoneInsert{"## 2024-05-01", "- [x] c | at: 11:00", 4}}, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ledger->database()->exec("DELETE FROM writes");
+        step.edit(l);
+        const auto staged = ledger->stage(step.intents, FileKey::done, l.join(u'\n'));
+        ASSERT_TRUE(staged);
+        EXPECT_EQ(ledger->commit(*staged), CommitOutcome::committed);
+        EXPECT_EQ(scalar("SELECT COUNT(DISTINCT id) FROM writes"), step.rowsWritten);
+        EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::done)), l.join(u'\n'));
+        const auto rows = ledger->liveRows(FileKey::done);
+        for (size_t k = 0; k < rows.size(); ++k)
+            ASSERT_EQ(rows[k].ordinal, qint64(k));
+    }
+}
+
 TEST_F(Recorder, TheClockOfACommittedWriteIsStoredWithItsRows)
 {
     seed(FileKey::todos, "- [ ] a\n- [ ] b");
