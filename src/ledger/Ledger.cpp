@@ -205,6 +205,15 @@ qint64 Ledger::readCounter(const QString& key)
 std::vector<BlockRow> Ledger::readRows(const char* sql, const QString& fileID)
 {
     std::vector<BlockRow> rows;
+    {
+        // Rows are large: growing the vector row by row moved ten thousand of them many times.
+        SQLite::Statement& cnt = statement(
+            "SELECT COUNT(*) FROM block INDEXED BY block_position WHERE file_id = ? AND deleted_hlc IS NULL");
+        cnt.bind(1, utf8(fileID));
+        if (cnt.executeStep())
+            rows.reserve(size_t(cnt.getColumn(0).getInt64()));
+        cnt.reset();
+    }
     SQLite::Statement& st = statement(sql);
     st.bind(1, utf8(fileID));
     while (st.executeStep())

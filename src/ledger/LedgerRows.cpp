@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <stdexcept>
+
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -32,8 +34,8 @@ constexpr const char* kInsertRow =
 
 } // namespace
 
-bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previous,
-                      const std::vector<BlockRow>& rows, const QString& stamp)
+bool Ledger::saveRows(const QString& fileID, std::span<const BlockRow> previous,
+                      const std::vector<BlockRow>& rows, const QString& stamp, qsizetype liveAfter)
 {
     saveClock();
     QHash<QString, const BlockRow*> before;
@@ -110,14 +112,17 @@ bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previo
 
     // What was read may not be what is stored (another writer, a row read apart from the
     // rest): then every live row steps aside and every row is written.
-    SQLite::Statement& cnt =
-        statement("SELECT COUNT(*) FROM block WHERE file_id = ? AND deleted_hlc IS NULL");
+    // The partial index of the live rows' places counts them without reading a row.
+    SQLite::Statement& cnt = statement(
+        "SELECT COUNT(*) FROM block INDEXED BY block_position WHERE file_id = ? AND deleted_hlc IS NULL");
     cnt.bind(1, utf8(fileID));
     cnt.executeStep();
     const qint64 stored = cnt.getColumn(0).getInt64();
     cnt.reset();
-    if (stored == liveCount)
+    if (stored == (liveAfter >= 0 ? liveAfter : liveCount))
         return true;
+    if (liveAfter >= 0)
+        throw std::runtime_error("the rows around the stretch written are not the ones stored");
     SQLite::Statement& aside = statement(
         "UPDATE block SET ordinal = -1 - ordinal WHERE file_id = ? AND deleted_hlc IS NULL");
     aside.bind(1, utf8(fileID));

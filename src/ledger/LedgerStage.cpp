@@ -1,6 +1,7 @@
 #include "ledger/Ledger.h"
 
 #include "ledger/LedgerSql.h"
+#include "ledger/Digest.h"
 #include "ledger/Mirror.h"
 #include "ledger/Positions.h"
 #include "util/DocSyncHash.h"
@@ -257,6 +258,57 @@ void labelIntents(BlockDiff::FoldResult& fold, const std::vector<Intent>& intent
         op.actor = QStringLiteral("user");
 }
 
+// The stretch of a document a write touched, cut at block bounds: from the block before the
+// one holding the first changed line to the block after the last one changed, so the blocks at
+// either end are the same before and after and the diff of the stretch reads as the diff of
+// the whole. In done.md the stretch ends at a day's heading, since a heading decides the day of
+// every row below it.
+struct StretchBounds {
+    qsizetype firstRow = 0, rowsBefore = 0;
+    qsizetype firstLine = 0, linesBefore = 0, linesAfter = 0;
+};
+
+std::optional<StretchBounds> touchedStretch(FileKey file, const BlockDiff::Fold::Cut& before,
+                                            const QStringList& after)
+{
+    const QStringList& old = before.lines;
+    const std::vector<RawBlock>& blocks = before.blocks;
+    const qsizetype n = old.size(), m = after.size();
+    const qsizetype count = qsizetype(blocks.size());
+    if (count == 0)
+        return std::nullopt;
+    qsizetype p = 0;
+    while (p < n && p < m && old[p] == after[p])
+        ++p;
+    if (p == n && p == m)
+        return std::nullopt;
+    qsizetype s = 0;
+    while (s < std::min(n - p, m - p) && old[n - 1 - s] == after[m - 1 - s])
+        ++s;
+    const auto firstFrom = [&](qsizetype line) {
+        return qsizetype(std::lower_bound(blocks.begin(), blocks.end(), line,
+                                          [](const RawBlock& b, qsizetype l) { return b.headLineIndex < l; })
+                         - blocks.begin());
+    };
+    const qsizetype holding = std::max<qsizetype>(0, firstFrom(p) - 1);
+    const qsizetype first = std::max<qsizetype>(0, holding - 1);
+    qsizetype last = firstFrom(n - s);
+    if (file == FileKey::done)
+        while (last < count && blocks[size_t(last)].kind != BlockKind::doneDay)
+            ++last;
+    const qsizetype end = std::min(count, last + 1);
+    StretchBounds out;
+    out.firstRow = first;
+    out.rowsBefore = end - first;
+    out.firstLine = blocks[size_t(first)].headLineIndex;
+    const qsizetype endLine = end < count ? blocks[size_t(end)].headLineIndex : n;
+    out.linesBefore = endLine - out.firstLine;
+    out.linesAfter = out.linesBefore + (m - n);
+    if (out.linesAfter < 0 || out.firstLine + out.linesAfter > m)
+        return std::nullopt;
+    return out;
+}
+
 } // namespace
 
 std::optional<Ledger::StagingBase> Ledger::stagingBase(const QString& fileID)
@@ -340,6 +392,84 @@ int Ledger::resurrections(const QString& fileID, const QStringList& fresh)
     return 0;
 }
 
+std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& intents, FileKey file,
+                                                const QString& willContain, const StagingBase& base,
+                                                const std::shared_ptr<const std::vector<BlockRow>>& previousRows,
+                                                const BlockDiff::Fold::Cut& previousCut,
+                                                const HLC& hlc, const QString& batchID)
+{
+    const QString fid = fileID(file);
+    const WriteStamp stamp{fid, base.scope, hlc, m_deviceID, batchID};
+    const std::vector<BlockRow>& previous = *previousRows;
+    const QStringList lines = Blockify::lines(willContain);
+    const std::optional<StretchBounds> bounds = touchedStretch(file, previousCut, lines);
+    if (!bounds)
+        return std::nullopt;
+    const qsizetype first = bounds->firstRow;
+    const qsizetype end = first + bounds->rowsBefore;
+    const std::vector<BlockRow> before(previous.begin() + first, previous.begin() + end);
+    BlockDiff::Fold::Cut beforeCut;
+    beforeCut.lines = previousCut.lines.mid(bounds->firstLine, bounds->linesBefore);
+    beforeCut.blocks.assign(previousCut.blocks.begin() + first, previousCut.blocks.begin() + end);
+    for (RawBlock& b : beforeCut.blocks)
+        b.headLineIndex -= int(bounds->firstLine);
+    const QStringList stretchLines = lines.mid(bounds->firstLine, bounds->linesAfter);
+
+    BlockDiff::Fold::Surroundings around;
+    if (first > 0)
+        around.day = previous[size_t(first - 1)].day;
+    // Only done.md derives ids, and a derived id must not take one a row outside holds.
+    QSet<QString> outside;
+    if (file != FileKey::todos) {
+        outside.reserve(qsizetype(previous.size() - before.size()));
+        for (qsizetype k = 0; k < qsizetype(previous.size()); ++k)
+            if (k < first || k >= end)
+                outside.insert(previous[size_t(k)].id);
+        around.ids = &outside;
+    }
+    BlockDiff::FoldResult fold = BlockDiff::operationsAndTally(
+        file, before, stretchLines, stamp.hlc, Op::Origin::app, stamp.deviceID, stamp.batchID,
+        &beforeCut, &around);
+    for (Op& op : fold.ops) {
+        op.scopeID = stamp.scope;
+        if (op.ordinal)
+            *op.ordinal += int(first);
+    }
+    qsizetype liveAfter = 0;
+    for (BlockRow& r : fold.rows) {
+        r.scopeID = stamp.scope;
+        if (!r.deletedHLC) {
+            r.ordinal += first;
+            ++liveAfter;
+        }
+    }
+    // The stretch's places must fit between the rows around it; when they cannot, every row
+    // is placed afresh by the whole write.
+    if (Positions::place(fold.rows))
+        return std::nullopt;
+    // Rows that do not render the stretch as written are drift, which the whole write reports.
+    if (Mirror::render(fold.rows) != stretchLines.join(u'\n'))
+        return std::nullopt;
+    fold.tally.resurrections += resurrections(stamp.fileID, freshIDs(before, fold.rows));
+    labelIntents(fold, intents, previous, previous, false, stamp);
+
+    StagedWrite out;
+    out.fileID = stamp.fileID;
+    out.batchID = stamp.batchID;
+    out.hlc = stamp.hlc;
+    out.expectedSHA = digest(file, willContain);
+    out.renderedSHA = out.expectedSHA;
+    out.ops = std::move(fold.ops);
+    out.rows = std::move(fold.rows);
+    out.tally = fold.tally;
+    out.previous = previousRows;
+    out.baseSHA = base.sha;
+    out.cut = std::move(fold.cut);
+    out.stretch = StagedWrite::Stretch{first, bounds->rowsBefore, liveAfter, bounds->firstLine,
+                                       bounds->linesBefore};
+    return out;
+}
+
 std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, FileKey file,
                                          const QString& willContain,
                                          const std::optional<QString>& batch)
@@ -361,6 +491,13 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
 
     // Without a move the rows keep their order, and copying them all would be wasted.
     const bool movesAny = movesAnyBlock(intents);
+    const RowCache& kept = m_rowCache[file == FileKey::done ? 1 : 0];
+    if (!movesAny && previousCut && kept.rows == previousRows
+        && previousCut->blocks.size() == previous.size()) {
+        if (std::optional<StagedWrite> out =
+                stageStretch(intents, file, willContain, *base, previousRows, *previousCut, hlc, batchID))
+            return out;
+    }
     std::vector<BlockRow> moved;
     if (movesAny)
         moved = reordered(previous, intents);
@@ -378,7 +515,7 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     // Rows that render the very text written share its digest; comparing costs far less
     // than hashing the rendering again.
     const QString rendered = Mirror::render(fold.rows);
-    out.renderedSHA = rendered == willContain ? out.expectedSHA : DocSync::hash(rendered);
+    out.renderedSHA = rendered == willContain ? out.expectedSHA : LedgerDigest::of(rendered);
     out.ops = std::move(fold.ops);
     out.rows = std::move(fold.rows);
     out.tally = fold.tally;
