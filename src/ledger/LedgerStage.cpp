@@ -266,25 +266,48 @@ void labelIntents(BlockDiff::FoldResult& fold, const std::vector<Intent>& intent
 struct StretchBounds {
     qsizetype firstRow = 0, rowsBefore = 0;
     qsizetype firstLine = 0, linesBefore = 0, linesAfter = 0;
+    QStringList lines; // the stretch's lines as written
 };
 
 std::optional<StretchBounds> touchedStretch(FileKey file, const BlockDiff::Fold::Cut& before,
-                                            const QStringList& after)
+                                            const QString& text)
 {
+    // The written text is compared with the lines kept in place, from either end, and only
+    // the stretch between is cut into lines: the lines of a whole document were ten thousand
+    // strings made and freed per write.
     const QStringList& old = before.lines;
     const std::vector<RawBlock>& blocks = before.blocks;
-    const qsizetype n = old.size(), m = after.size();
+    const qsizetype n = old.size();
     const qsizetype count = qsizetype(blocks.size());
-    if (count == 0)
+    const qsizetype size = text.size();
+    if (count == 0 || n == 0)
         return std::nullopt;
-    qsizetype p = 0;
-    while (p < n && p < m && old[p] == after[p])
+    const QStringView all(text);
+    // The lines both share from the start; `at` is where the written text's next line starts
+    // (size + 1 once the text has no more lines).
+    qsizetype p = 0, at = 0;
+    while (p < n && at <= size) {
+        const QString& line = old[p];
+        const qsizetype end = at + line.size();
+        if (end > size || all.mid(at, line.size()) != line || (end < size && all[end] != u'\n'))
+            break;
         ++p;
+        at = end + 1;
+    }
+    // Lines of the written text: those matched, and one more per line break after them.
+    const qsizetype m = at > size ? p : p + 1 + all.mid(at).count(u'\n');
     if (p == n && p == m)
         return std::nullopt;
-    qsizetype s = 0;
-    while (s < std::min(n - p, m - p) && old[n - 1 - s] == after[m - 1 - s])
+    // The lines both share at the end, no more than the lines left after the shared start.
+    qsizetype s = 0, endAt = size; // the end of the written text's line m - 1 - s
+    while (s < std::min(n - p, m - p)) {
+        const QString& line = old[n - 1 - s];
+        const qsizetype start = endAt - line.size();
+        if (start < 0 || all.mid(start, line.size()) != line || (start > 0 && all[start - 1] != u'\n'))
+            break;
         ++s;
+        endAt = start - 1;
+    }
     const auto firstFrom = [&](qsizetype line) {
         return qsizetype(std::lower_bound(blocks.begin(), blocks.end(), line,
                                           [](const RawBlock& b, qsizetype l) { return b.headLineIndex < l; })
@@ -304,7 +327,24 @@ std::optional<StretchBounds> touchedStretch(FileKey file, const BlockDiff::Fold:
     const qsizetype endLine = end < count ? blocks[size_t(end)].headLineIndex : n;
     out.linesBefore = endLine - out.firstLine;
     out.linesAfter = out.linesBefore + (m - n);
-    if (out.linesAfter < 0 || out.firstLine + out.linesAfter > m)
+    if (out.linesAfter < 1 || out.firstLine + out.linesAfter > m)
+        return std::nullopt;
+    // Where the stretch starts and ends in the written text: the lines before it are the kept
+    // ones, and so are the lines after it.
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < out.firstLine; ++k)
+        from += old[k].size() + 1;
+    qsizetype to = size; // the end of the stretch's last line
+    if (endLine < n) {
+        qsizetype after = n - endLine - 1; // the breaks between the lines after the stretch
+        for (qsizetype k = endLine; k < n; ++k)
+            after += old[k].size();
+        to = size - after - 1; // and the break before them
+    }
+    if (from > to || to > size)
+        return std::nullopt;
+    out.lines = Blockify::lines(text.mid(from, to - from));
+    if (out.lines.size() != out.linesAfter)
         return std::nullopt;
     return out;
 }
@@ -401,8 +441,7 @@ std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& inten
     const QString fid = fileID(file);
     const WriteStamp stamp{fid, base.scope, hlc, m_deviceID, batchID};
     const std::vector<BlockRow>& previous = *previousRows;
-    const QStringList lines = Blockify::lines(willContain);
-    const std::optional<StretchBounds> bounds = touchedStretch(file, previousCut, lines);
+    const std::optional<StretchBounds> bounds = touchedStretch(file, previousCut, willContain);
     if (!bounds)
         return std::nullopt;
     const qsizetype first = bounds->firstRow;
@@ -413,7 +452,7 @@ std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& inten
     beforeCut.blocks.assign(previousCut.blocks.begin() + first, previousCut.blocks.begin() + end);
     for (RawBlock& b : beforeCut.blocks)
         b.headLineIndex -= int(bounds->firstLine);
-    const QStringList stretchLines = lines.mid(bounds->firstLine, bounds->linesAfter);
+    const QStringList& stretchLines = bounds->lines;
 
     BlockDiff::Fold::Surroundings around;
     if (first > 0)

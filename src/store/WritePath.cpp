@@ -101,17 +101,38 @@ bool WritePath::adoptFreshLines(const std::optional<QString>& name)
     if (name && *name != todosDocument)
         return false;
     const QString path = m_store.documentPath(todosDocument);
-    if (VaultFiles::status(path) == VaultFiles::Status::unusable)
-        return false;
     const auto text = VaultFiles::text(path);
-    if (!text)
+    if (!text || VaultFiles::hasPlaceholder(path))
         return false;
     m_lastKnownBytes.insert(QString(), *text);
-    const QStringList lines = Text::splitLines(*text);
-    if (lines == m_store.m_rawTodoLines)
+    // The text the store's lines were last cut from, or written as: cutting ten thousand lines
+    // again only to find them equal was a tenth of a completion.
+    if (*text == m_linesText && m_store.m_rawTodoLines.constData() == m_linesOfText.constData()
+        && m_store.m_rawTodoLines.size() == m_linesOfText.size())
         return false;
+    const QStringList lines = Text::splitLines(*text);
+    if (lines == m_store.m_rawTodoLines) {
+        noteLinesOf(*text);
+        return false;
+    }
     foldImport(FileKey::todos, *text);
     m_store.setRawTodoLines(lines);
+    noteLinesOf(*text);
+    return true;
+}
+
+void WritePath::noteLinesOf(const QString& text)
+{
+    m_linesText = text;
+    m_linesOfText = m_store.m_rawTodoLines;
+}
+
+bool WritePath::cutsBackToItsLines(const QStringList& lines)
+{
+    for (const QString& line : lines)
+        for (const QChar c : line)
+            if (Text::isLineBreak(c))
+                return false;
     return true;
 }
 
@@ -183,6 +204,8 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
         return false;
     }
     m_lastKnownBytes.insert(QString(), joined);
+    if (cutsBackToItsLines(m_store.m_rawTodoLines))
+        noteLinesOf(joined);
     m_lastWrittenIntents = intents;
     ledger = m_store.m_ledger.get();
     if (staged && ledger && ledger->commit(std::move(*staged)) == CommitOutcome::drifted)

@@ -123,6 +123,10 @@ public:
 
 private:
     void forgetUnwritten();
+    // The store's lines are what cutting `text` gives (Text::splitLines).
+    void noteLinesOf(const QString& text);
+    // Whether joining the lines and cutting the text again gives them back: none holds a break.
+    static bool cutsBackToItsLines(const QStringList& lines);
     bool writeLocked(const std::vector<Intent>& intents, const Change& reapply, const std::optional<QString>& batch);
 
     ScheduleStore& m_store;
@@ -130,6 +134,10 @@ private:
     std::unique_ptr<VaultLock> m_lock;
     int m_holds = 0;
     std::vector<Intent> m_lastWrittenIntents;
+    // A text and the store's lines as they were when known to be its cut (sharing their data,
+    // so any change of the store's lines since shows as other data).
+    QString m_linesText;
+    QStringList m_linesOfText;
 };
 
 } // namespace corvantis
