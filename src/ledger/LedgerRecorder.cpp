@@ -2,6 +2,8 @@
 
 #include "ledger/LedgerSql.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 
 #include <algorithm>
@@ -155,17 +157,25 @@ CommitOutcome Ledger::commit(StagedWrite staged)
             known.reserve(qsizetype(previous.size()));
             for (const BlockRow& r : previous)
                 known.insert(r.id);
-            QSet<QString> fresh;
+            QJsonArray fresh;
             for (const BlockRow& r : staged.rows)
                 if (!known.contains(r.id))
-                    fresh.insert(r.id);
+                    fresh.append(r.id);
+            // The kept rows are the stored ones, so the index answers for them by its key
+            // instead of a look through every kept row.
             bool clash = false;
-            if (!fresh.isEmpty())
-                for (const BlockRow& r : *o.rows)
-                    if (fresh.contains(r.id)) {
-                        clash = true;
-                        break;
-                    }
+            if (!fresh.isEmpty()) {
+                try {
+                    SQLite::Statement& st = statement(
+                        "SELECT COUNT(*) FROM block WHERE file_id = ? AND id IN (SELECT value FROM json_each(?))");
+                    st.bind(1, utf8(fileID(other)));
+                    st.bind(2, QJsonDocument(fresh).toJson(QJsonDocument::Compact).toStdString());
+                    clash = !st.executeStep() || st.getColumn(0).getInt64() > 0;
+                    st.reset();
+                } catch (const std::exception&) {
+                    clash = true;
+                }
+            }
             if (clash)
                 forgetRows(other);
         }

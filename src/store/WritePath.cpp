@@ -127,12 +127,26 @@ void WritePath::noteLinesOf(const QString& text)
     m_linesOfText = m_store.m_rawTodoLines;
 }
 
-bool WritePath::cutsBackToItsLines(const QStringList& lines)
+bool WritePath::cutsBackToItsLines(const QStringList& lines) const
 {
-    for (const QString& line : lines)
-        for (const QChar c : line)
-            if (Text::isLineBreak(c))
+    // Lines still shared with the ones last known to be a cut hold no break; only the others
+    // (the lines a change made) are looked through.
+    const QStringList& known = m_linesOfText;
+    const qsizetype n = lines.size();
+    const qsizetype k = known.size();
+    const auto same = [](const QString& a, const QString& b) { return a.isSharedWith(b); };
+    qsizetype head = 0;
+    while (head < n && head < k && same(lines[head], known[head]))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < n - head && tail < k - head && same(lines[n - 1 - tail], known[k - 1 - tail]))
+        ++tail;
+    for (qsizetype i = head; i < n - tail; ++i) {
+        const ushort* c = lines[i].utf16();
+        for (const ushort* end = c + lines[i].size(); c != end; ++c)
+            if ((*c >= 0x0A && *c <= 0x0D) || *c == 0x85 || *c == 0x2028 || *c == 0x2029)
                 return false;
+    }
     return true;
 }
 

@@ -126,7 +126,7 @@ private:
     // The store's lines are what cutting `text` gives (Text::splitLines).
     void noteLinesOf(const QString& text);
     // Whether joining the lines and cutting the text again gives them back: none holds a break.
-    static bool cutsBackToItsLines(const QStringList& lines);
+    bool cutsBackToItsLines(const QStringList& lines) const;
     bool writeLocked(const std::vector<Intent>& intents, const Change& reapply, const std::optional<QString>& batch);
 
     ScheduleStore& m_store;
