@@ -251,7 +251,7 @@ void BlockRow::bindAll(SQLite::Statement& st) const
     bindText(st, 30, deletedHLC);
 }
 
-BlockRow BlockRow::decode(SQLite::Statement& st)
+BlockRow::Columns BlockRow::columnsOf(SQLite::Statement& st)
 {
     // Columns are read by name; a statement whose columns stand in declaration order (every
     // "SELECT *" on the table this schema made) skips the name lookups.
@@ -261,13 +261,22 @@ BlockRow BlockRow::decode(SQLite::Statement& st)
         "deadline",  "defer_until", "kept",     "started",     "priority",    "block_class",
         "carried",   "by",          "attach",   "owner",       "done_at",     "finished",
         "day",       "at",          "effort_raw", "created_hlc", "updated_hlc", "deleted_hlc"};
-    int idx[30];
+    Columns idx{};
     bool inOrder = st.getColumnCount() == 30;
     for (int k = 0; inOrder && k < 30; ++k)
         inOrder = std::string_view(st.getColumnName(k)) == names[k];
     for (int k = 0; k < 30; ++k)
-        idx[k] = inOrder ? k : st.getColumnIndex(names[k]);
+        idx[size_t(k)] = inOrder ? k : st.getColumnIndex(names[k]);
+    return idx;
+}
 
+BlockRow BlockRow::decode(SQLite::Statement& st)
+{
+    return decode(st, columnsOf(st));
+}
+
+BlockRow BlockRow::decode(SQLite::Statement& st, const Columns& idx)
+{
     BlockRow r;
     r.id = req(st, idx[0]);
     r.scopeID = req(st, idx[1]);

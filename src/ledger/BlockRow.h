@@ -4,6 +4,7 @@
 #include "ledger/Op.h"
 
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace SQLite {
@@ -67,6 +68,10 @@ struct BlockRow {
     // Decodes the current row of a "SELECT * FROM block" statement; throws on a NULL in a
     // required column or an unknown kind.
     static BlockRow decode(SQLite::Statement& st);
+    // The same, with the places of the columns in the statement found once for all its rows.
+    using Columns = std::array<int, 30>;
+    static Columns columnsOf(SQLite::Statement& st);
+    static BlockRow decode(SQLite::Statement& st, const Columns& columns);
 };
 
 } // namespace corvantis

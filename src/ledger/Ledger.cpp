@@ -216,8 +216,12 @@ std::vector<BlockRow> Ledger::readRows(const char* sql, const QString& fileID)
     }
     SQLite::Statement& st = statement(sql);
     st.bind(1, utf8(fileID));
-    while (st.executeStep())
-        rows.push_back(BlockRow::decode(st));
+    std::optional<BlockRow::Columns> columns;
+    while (st.executeStep()) {
+        if (!columns)
+            columns = BlockRow::columnsOf(st);
+        rows.push_back(BlockRow::decode(st, *columns));
+    }
     // The index stores places with gaps; in memory the live rows count from 0 in their order.
     std::vector<BlockRow*> live;
     live.reserve(rows.size());
