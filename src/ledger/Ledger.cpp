@@ -205,7 +205,7 @@ qint64 Ledger::readCounter(const QString& key)
 std::vector<BlockRow> Ledger::readRows(const char* sql, const QString& fileID)
 {
     std::vector<BlockRow> rows;
-    {
+    try {
         // Rows are large: growing the vector row by row moved ten thousand of them many times.
         SQLite::Statement& cnt = statement(
             "SELECT COUNT(*) FROM block INDEXED BY block_position WHERE file_id = ? AND deleted_hlc IS NULL");
@@ -213,6 +213,7 @@ std::vector<BlockRow> Ledger::readRows(const char* sql, const QString& fileID)
         if (cnt.executeStep())
             rows.reserve(size_t(cnt.getColumn(0).getInt64()));
         cnt.reset();
+    } catch (const std::exception&) {
     }
     SQLite::Statement& st = statement(sql);
     st.bind(1, utf8(fileID));

@@ -166,10 +166,12 @@ CommitOutcome Ledger::commit(StagedWrite staged)
             bool clash = false;
             if (!fresh.isEmpty()) {
                 try {
+                    // "+file_id" keeps the planner on the key: through the file's index it
+                    // read every row of the other document.
                     SQLite::Statement& st = statement(
-                        "SELECT COUNT(*) FROM block WHERE file_id = ? AND id IN (SELECT value FROM json_each(?))");
-                    st.bind(1, utf8(fileID(other)));
-                    st.bind(2, QJsonDocument(fresh).toJson(QJsonDocument::Compact).toStdString());
+                        "SELECT COUNT(*) FROM block WHERE id IN (SELECT value FROM json_each(?)) AND +file_id = ?");
+                    st.bind(1, QJsonDocument(fresh).toJson(QJsonDocument::Compact).toStdString());
+                    st.bind(2, utf8(fileID(other)));
                     clash = !st.executeStep() || st.getColumn(0).getInt64() > 0;
                     st.reset();
                 } catch (const std::exception&) {
