@@ -60,21 +60,38 @@ QList<PlannedReminder> upcoming(const QStringList& todoLines, const QStringList&
         return out;
     const Window window = windowOf(now, horizonSeconds);
     QSet<QString> planned;
-    QList<QStringView> openLines;
+    // The open lines with a readable deadline: the digest looks at no other. What it reads of
+    // them is read once for all its days.
+    struct Due {
+        QStringView line;
+        QString deadline;
+        std::optional<QString> title;
+        std::optional<std::optional<QString>> remindDay;
+    };
+    QList<Due> withDeadline;
 
+    // Most lines of a large document hold none of the keys looked for here: a scan of their
+    // colons passes them over before any piece is read.
     for (const QString& raw : todoLines) {
         const QStringView line = Text::trimmedView(raw);
         bool doneRepeating = false;
         if (line.startsWith(u"- [ ] ")) {
-            openLines.append(line);
+            if (RepeatLine::mayHold(line, u"deadline")) {
+                const auto deadline = RepeatLine::value(u"deadline", line);
+                if (deadline && RepeatLine::parseDay(*deadline))
+                    withDeadline.append({line, *deadline, std::nullopt, std::nullopt});
+            }
         } else if (line.startsWith(u"- [x] ")) {
             // Only a finished repeating task waiting for its next day rings.
-            if (!RepeatLine::rule(line) || !RepeatLine::value(u"defer", line))
+            if (!RepeatLine::mayHold(line, u"repeat") || !RepeatLine::mayHold(line, u"defer")
+                || !RepeatLine::rule(line) || !RepeatLine::value(u"defer", line))
                 continue;
             doneRepeating = true;
         } else {
             continue;
         }
+        if (!RepeatLine::mayHold(line, Reminder::key))
+            continue;
         const auto at = Reminder::at(line);
         if (!at || !window.holds(*at))
             continue;
@@ -98,14 +115,22 @@ QList<PlannedReminder> upcoming(const QStringList& todoLines, const QStringList&
                 continue;
             const QString dayText = DateText::day(day);
             QStringList due;
-            for (QStringView line : openLines) {
-                const auto deadline = RepeatLine::value(u"deadline", line);
-                if (!deadline || !RepeatLine::parseDay(*deadline) || *deadline > dayText)
+            for (Due& task : withDeadline) {
+                if (task.deadline > dayText)
                     continue;
                 // A task that rings on its own that day is not repeated in the digest.
-                if (const auto at = Reminder::at(line); at && DateText::day(at->toLocalTime().date()) == dayText)
+                if (!task.remindDay) {
+                    task.remindDay.emplace();
+                    if (RepeatLine::mayHold(task.line, Reminder::key)) {
+                        if (const auto at = Reminder::at(task.line))
+                            task.remindDay->emplace(DateText::day(at->toLocalTime().date()));
+                    }
+                }
+                if (*task.remindDay == dayText)
                     continue;
-                due.append(titleOf(line));
+                if (!task.title)
+                    task.title = titleOf(task.line);
+                due.append(*task.title);
             }
             if (due.isEmpty())
                 continue;

@@ -89,6 +89,28 @@ std::optional<QString> value(QStringView key, QStringView line)
     return std::nullopt;
 }
 
+bool mayHold(QStringView line, QStringView key)
+{
+    // Lower-casing maps a character to at least one, so a head that lower-cases to "key:" has
+    // its colon right after as many characters as the key; of those only ASCII letters of the
+    // key's own, or characters beyond ASCII (taken to match), can lower-case to its letters.
+    const qsizetype n = key.size();
+    const char16_t* text = line.utf16();
+    const char16_t* keyText = key.utf16();
+    for (qsizetype colon = n; colon < line.size(); ++colon) {
+        if (text[colon] != u':')
+            continue;
+        bool same = true;
+        for (qsizetype i = 0; i < n && same; ++i) {
+            const char16_t c = text[colon - n + i];
+            same = c >= 0x80 || c == keyText[i] || ((c >= u'A' && c <= u'Z') && char16_t(c + 32) == keyText[i]);
+        }
+        if (same)
+            return true;
+    }
+    return false;
+}
+
 QString setInPlace(QStringView line, QStringView key, QStringView value)
 {
     const KeyPrefix prefix(key);

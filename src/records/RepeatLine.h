@@ -15,6 +15,9 @@ namespace corvantis::RepeatLine {
 
 // The trimmed value of the first piece whose lower-cased text begins with "key:".
 std::optional<QString> value(QStringView key, QStringView line);
+// False only when no piece of the line can begin with "key:" (an ASCII key): one scan of the
+// line's colons, to pass over most lines of a large document before reading their pieces.
+bool mayHold(QStringView line, QStringView key);
 // Replaces the first such piece by "key: value" where it stands, or appends it. The value
 // is outside text: line breaks become blanks and "|" becomes "/", so it stays one token.
 QString setInPlace(QStringView line, QStringView key, QStringView value);

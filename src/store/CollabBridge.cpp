@@ -1,6 +1,8 @@
 #include "store/CollabBridge.h"
 
 #include "records/DurationParser.h"
+#include "records/RepeatLine.h"
+#include "store/TodoReading.h"
 #include "records/TaskSteps.h"
 #include "util/Text.h"
 #include "vault/TodoParser.h"
@@ -47,11 +49,20 @@ bool isTickedLine(QStringView line)
     return Text::trimmedView(line).startsWith(TodoParser::donePrefix);
 }
 
+// A line that can't hold a "collab:" piece carries no hand-off id; telling so is one scan,
+// where reading the tokens splits and lower-cases the pieces of every line of a large document.
+bool mayCarryId(QStringView line)
+{
+    return RepeatLine::mayHold(line, u"collab");
+}
+
 // Id to "done" for every task line that carries one; a later line of the same id decides.
 QHash<QUuid, bool> completionById(const QStringList& lines)
 {
     QHash<QUuid, bool> done;
     for (const QString& line : lines) {
+        if (!mayCarryId(line))
+            continue;
         if (const auto id = taskCollabId(line))
             done.insert(*id, isTickedLine(line));
     }
@@ -158,10 +169,28 @@ QSet<QUuid> doneCollabIds(const QStringList& lines)
 
 QList<QUuid> newlyCompletedCollabIds(const QStringList& before, const QStringList& now)
 {
-    const QHash<QUuid, bool> old = completionById(before);
+    // Lines that only changed where no hand-off id can stand (the read pass after one task of
+    // ten thousand was ticked) hold the same ids in the same states: nothing was completed.
+    if (before.constData() == now.constData() && before.size() == now.size())
+        return {};
+    const auto [head, tail] = commonEnds(before, now);
+    const auto carriesNone = [head, tail](const QStringList& lines) {
+        for (qsizetype i = head; i < lines.size() - tail; ++i) {
+            if (mayCarryId(lines[i]))
+                return false;
+        }
+        return true;
+    };
+    if (carriesNone(before) && carriesNone(now))
+        return {};
     const QHash<QUuid, bool> fresh = completionById(now);
+    if (fresh.isEmpty())
+        return {};
+    const QHash<QUuid, bool> old = completionById(before);
     QList<QUuid> out;
     for (const QString& line : now) {
+        if (!mayCarryId(line))
+            continue;
         const auto id = taskCollabId(line);
         if (!id || out.contains(*id) || !fresh.value(*id))
             continue;

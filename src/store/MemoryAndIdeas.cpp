@@ -172,6 +172,7 @@ std::optional<Idea> MemoryAndIdeas::knownIdea(const QString& id) const
 
 void MemoryAndIdeas::takeBase(const QList<Idea>& ideas)
 {
+    m_baseIsReading = false;
     m_baseIdeas.clear();
     for (const Idea& idea : ideas)
         m_baseIdeas.insert(idea.id, idea);
@@ -209,8 +210,11 @@ bool MemoryAndIdeas::writeIdeas(const IdeasChange& change)
     }
     m_lastWrite = LastWrite{read.text, text};
     m_store.setIdeas(sorted);
-    // The base is the file as written, read back as the next write will read it.
-    takeBase(rekeyDuplicateIDs(IdeasParser::document(text).entries()));
+    // The base is the file as written, read back as the next write will read it; the read pass
+    // that follows finds that same text.
+    remember(text, rekeyDuplicateIDs(IdeasParser::document(text).entries()));
+    takeBase(m_reading->ideas);
+    m_baseIsReading = true;
     m_store.git().commitSoon(QStringLiteral("app: update ideas"));
     return true;
 }
@@ -372,9 +376,19 @@ bool MemoryAndIdeas::demoteToIdea(const TodoItem& task)
 QList<Idea> MemoryAndIdeas::readIdeas()
 {
     const auto text = VaultFiles::text(m_store.documentPath(QStringLiteral("ideas.md")));
-    const QList<Idea> ideas = text ? rekeyDuplicateIDs(IdeasParser::document(*text).entries()) : QList<Idea>{};
-    takeBase(ideas);
-    return sortIdeas(ideas);
+    if (!m_reading || m_reading->text != text)
+        remember(text, text ? rekeyDuplicateIDs(IdeasParser::document(*text).entries()) : QList<Idea>{});
+    if (!m_baseIsReading) {
+        takeBase(m_reading->ideas);
+        m_baseIsReading = true;
+    }
+    return m_reading->sorted;
+}
+
+void MemoryAndIdeas::remember(const std::optional<QString>& text, const QList<Idea>& ideas)
+{
+    m_reading = Reading{text, ideas, sortIdeas(ideas)};
+    m_baseIsReading = false;
 }
 
 QList<Idea> MemoryAndIdeas::rekeyDuplicateIDs(const QList<Idea>& ideas)

@@ -77,6 +77,17 @@ private:
         QString after;
     };
     std::optional<LastWrite> m_lastWrite;
+    // ideas.md as last read or written, its ideas in file order and in display order: a pass
+    // that finds the same text takes them over instead of parsing it again.
+    struct Reading {
+        std::optional<QString> text;
+        QList<Idea> ideas;
+        QList<Idea> sorted;
+    };
+    std::optional<Reading> m_reading;
+    // Whether the base is the ideas of m_reading (no write has taken another since).
+    bool m_baseIsReading = false;
+    void remember(const std::optional<QString>& text, const QList<Idea>& ideas);
 };
 
 } // namespace corvantis

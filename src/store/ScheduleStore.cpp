@@ -1,6 +1,7 @@
 #include "store/ScheduleStore.h"
 
 #include "planning/CalendarReader.h"
+#include "store/ReadPassMemo.h"
 #include "store/StarterFiles.h"
 #include "store/VaultFiles.h"
 #include "vault/TodoParser.h"
@@ -38,6 +39,7 @@ ScheduleStore::ScheduleStore(Options options, QObject* parent) : QObject(parent)
     }
     m_calendar = m_options.calendar;
     m_now = Clock::current().now();
+    m_readMemo = std::make_unique<ReadPassMemo>();
     makeParts(*this);
 
     // 1. Where the vault is.

@@ -40,6 +40,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcStore)
 Q_DECLARE_LOGGING_CATEGORY(lcStoreLedger)
 
 class CalendarReader;
+struct ReadPassMemo;
 
 // How a store is set up; the defaults are the app's own.
 struct ScheduleStoreOptions {
@@ -294,6 +295,7 @@ private:
     std::optional<MigrationNotice> m_migrationNotice;
     bool m_noticedIndexFailure = false;
     std::optional<GoAroundSummary> m_lastGoAround;
+    std::unique_ptr<ReadPassMemo> m_readMemo;
 
 };
 

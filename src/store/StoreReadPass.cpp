@@ -2,6 +2,7 @@
 
 #include "planning/CalendarReader.h"
 #include "planning/Scheduler.h"
+#include "store/ReadPassMemo.h"
 #include "store/VaultFiles.h"
 #include "vault/Repeat.h"
 #include "vault/TodoParser.h"
@@ -65,13 +66,6 @@ QList<TodoItem> doneTodayLines(const QList<TodoItem>& all, const QStringList& to
     return lines;
 }
 
-QList<DoneDay> parseDoneLog(const std::optional<QString>& done)
-{
-    if (!done)
-        return {};
-    return DoneLogParser::newestFirst(DoneLogParser::parse(*done));
-}
-
 } // namespace
 
 QString ScheduleStore::where() const
@@ -106,7 +100,8 @@ void ScheduleStore::recompute()
         return readFailure(todosRead.error);
     QString text = *todosRead.text;
     writePath().remember(QString(), text);
-    QStringList lines = Text::splitLines(text);
+    // After the store's own write the text is the lines it holds: they are taken as they are.
+    QStringList lines = splitLinesSharing(text, m_rawTodoLines);
 
     if (const auto rearmed = Repeat::reconcile(lines, now)) {
         setRawTodoLines(*rearmed);
@@ -122,11 +117,7 @@ void ScheduleStore::recompute()
     assign(m_previousTodoLines, std::optional<QStringList>(lines), &ScheduleStore::previousTodoLinesChanged);
     assign(m_rawTodoLines, lines, &ScheduleStore::rawTodoLinesChanged);
 
-    // One parse serves the open and the done tasks, built apart so that no task is copied:
-    // copies of ten thousand tasks were most of a read pass.
-    const TodoParser::Split split = TodoParser::parseSplit(m_rawTodoLines);
-    const QList<TodoItem>& open = split.open;
-    const QList<TodoItem>& done = split.done;
+    ReadPassMemo& memo = *m_readMemo;
 
     std::optional<QString> memoryText;
     const QString memoryPath = documentPath(QStringLiteral("memory.md"));
@@ -138,9 +129,36 @@ void ScheduleStore::recompute()
     }
     // done.md is read once: every reading below and the index see the same text.
     const std::optional<QString> doneText = VaultFiles::text(documentPath(QStringLiteral("done.md")));
-    const QStringList doneLines = doneText ? Text::splitLines(*doneText) : QStringList{};
-    assign(m_context, MemoryContext::load(memoryText, doneText), &ScheduleStore::contextChanged);
-    assign(m_admittedTodos, open, &ScheduleStore::admittedTodosChanged);
+    memo.doneLines = doneText ? splitLinesSharing(*doneText, memo.doneLines) : QStringList{};
+    const QStringList& doneLines = memo.doneLines;
+    // The context as MemoryContext::load reads it, in its two halves, each read again only when
+    // its own document changed: a completion changes done.md alone, and its lines are split
+    // already.
+    if (!memo.memoryText || *memo.memoryText != memoryText) {
+        memo.memory = memoryText ? MemoryParser::parse(*memoryText) : MemoryContext{};
+        memo.memoryText = memoryText;
+    }
+    if (!doneText) {
+        memo.learned = Calibration::Reading{};
+    } else if (memo.learnedLines.constData() != doneLines.constData() || memo.learnedLines.size() != doneLines.size()) {
+        memo.learned = Calibration::learn(doneLines);
+    }
+    memo.learnedLines = doneLines;
+    MemoryContext context = memo.memory;
+    context.learned = memo.learned;
+    assign(m_context, context, &ScheduleStore::contextChanged);
+    // The tasks are read again only where the lines changed since the last pass, in lists the
+    // reading changes in place: the published ones let go of them first, or ten thousand tasks
+    // would be copied.
+    m_admittedTodos = QList<TodoItem>();
+    m_proposals = QList<TodoItem>();
+    const TodoReading::Changes changed = memo.todos.read(m_rawTodoLines);
+    const QList<TodoItem>& open = memo.todos.open();
+    const QList<TodoItem>& done = memo.todos.done();
+    m_admittedTodos = open;
+    m_proposals = memo.todos.proposals();
+    if (changed.open)
+        emit admittedTodosChanged();
     QList<TodoItem> armed;
     for (const TodoItem& item : done) {
         if (item.repeatRule)
@@ -159,20 +177,25 @@ void ScheduleStore::recompute()
     importAfterRead(text, doneText);
 
     DayQueue planned = Scheduler::schedule(open, m_context, now);
-    assign(m_proposals, TodoParser::proposals(m_rawTodoLines), &ScheduleStore::proposalsChanged);
+    if (changed.proposals)
+        emit proposalsChanged();
     assign(m_removalRequests, removals, &ScheduleStore::removalRequestsChanged);
     assign(m_briefing, readBriefing(m_schedulerDir, todayString()), &ScheduleStore::briefingChanged);
 
     const QString today = todayString();
     const QStringList todayEntries = doneText ? DoneEntryIdentity::entries(today, doneLines) : QStringList{};
     planned.completedToday = doneTodayLines(done, todayEntries);
-    m_queue = planned;
+    m_queue = std::move(planned);
     emit queueChanged(); // the one property that always notifies
 
     const int count = int(todayEntries.size());
     assign(m_completedTodayCount, count, &ScheduleStore::completedTodayCountChanged);
     assign(m_totalTodayCount, count + int(m_queue.today.size()), &ScheduleStore::totalTodayCountChanged);
-    assign(m_doneLog, parseDoneLog(doneText), &ScheduleStore::doneLogChanged);
+    // Only the day sections that changed are read again: the entries of the others keep the
+    // ids they were given at their read.
+    if (memo.doneDays.read(doneLines))
+        memo.doneLog = DoneLogParser::newestFirst(memo.doneDays.days());
+    assign(m_doneLog, memo.doneLog, &ScheduleStore::doneLogChanged);
     const auto learnedText = VaultFiles::text(documentPath(QStringLiteral("learned.md")));
     assign(m_learned, learnedText ? LearnedParser::parse(*learnedText) : QList<LearnedDay>{},
            &ScheduleStore::learnedChanged);

@@ -5,6 +5,7 @@
 #include "records/RepeatLine.h"
 #include "records/TaskTimer.h"
 #include "store/ScheduleStore.h"
+#include "store/TodoReading.h"
 #include "store/VaultFiles.h"
 #include "util/Text.h"
 #include "util/VaultLock.h"
@@ -105,48 +106,13 @@ bool WritePath::adoptFreshLines(const std::optional<QString>& name)
     if (!text || VaultFiles::hasPlaceholder(path))
         return false;
     m_lastKnownBytes.insert(QString(), *text);
-    // The text the store's lines were last cut from, or written as: cutting ten thousand lines
-    // again only to find them equal was a tenth of a completion.
-    if (*text == m_linesText && m_store.m_rawTodoLines.constData() == m_linesOfText.constData()
-        && m_store.m_rawTodoLines.size() == m_linesOfText.size())
+    // The file as the store last wrote or read it gives back the store's own lines: no copy,
+    // and the comparison below is one of two pointers.
+    const QStringList lines = splitLinesSharing(*text, m_store.m_rawTodoLines);
+    if (lines == m_store.m_rawTodoLines)
         return false;
-    const QStringList lines = Text::splitLines(*text);
-    if (lines == m_store.m_rawTodoLines) {
-        noteLinesOf(*text);
-        return false;
-    }
     foldImport(FileKey::todos, *text);
     m_store.setRawTodoLines(lines);
-    noteLinesOf(*text);
-    return true;
-}
-
-void WritePath::noteLinesOf(const QString& text)
-{
-    m_linesText = text;
-    m_linesOfText = m_store.m_rawTodoLines;
-}
-
-bool WritePath::cutsBackToItsLines(const QStringList& lines) const
-{
-    // Lines still shared with the ones last known to be a cut hold no break; only the others
-    // (the lines a change made) are looked through.
-    const QStringList& known = m_linesOfText;
-    const qsizetype n = lines.size();
-    const qsizetype k = known.size();
-    const auto same = [](const QString& a, const QString& b) { return a.isSharedWith(b); };
-    qsizetype head = 0;
-    while (head < n && head < k && same(lines[head], known[head]))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < n - head && tail < k - head && same(lines[n - 1 - tail], known[k - 1 - tail]))
-        ++tail;
-    for (qsizetype i = head; i < n - tail; ++i) {
-        const ushort* c = lines[i].utf16();
-        for (const ushort* end = c + lines[i].size(); c != end; ++c)
-            if ((*c >= 0x0A && *c <= 0x0D) || *c == 0x85 || *c == 0x2028 || *c == 0x2029)
-                return false;
-    }
     return true;
 }
 
@@ -218,8 +184,6 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
         return false;
     }
     m_lastKnownBytes.insert(QString(), joined);
-    if (cutsBackToItsLines(m_store.m_rawTodoLines))
-        noteLinesOf(joined);
     m_lastWrittenIntents = intents;
     ledger = m_store.m_ledger.get();
     if (staged && ledger && ledger->commit(std::move(*staged)) == CommitOutcome::drifted)

@@ -123,10 +123,6 @@ public:
 
 private:
     void forgetUnwritten();
-    // The store's lines are what cutting `text` gives (Text::splitLines).
-    void noteLinesOf(const QString& text);
-    // Whether joining the lines and cutting the text again gives them back: none holds a break.
-    bool cutsBackToItsLines(const QStringList& lines) const;
     bool writeLocked(const std::vector<Intent>& intents, const Change& reapply, const std::optional<QString>& batch);
 
     ScheduleStore& m_store;
@@ -134,10 +130,6 @@ private:
     std::unique_ptr<VaultLock> m_lock;
     int m_holds = 0;
     std::vector<Intent> m_lastWrittenIntents;
-    // A text and the store's lines as they were when known to be its cut (sharing their data,
-    // so any change of the store's lines since shows as other data).
-    QString m_linesText;
-    QStringList m_linesOfText;
 };
 
 } // namespace corvantis

@@ -90,3 +90,34 @@ TEST(RepeatLine, DayFormat)
     EXPECT_EQ(RepeatLine::parseDay(u"2025-03-01"), QDate(2025, 3, 1));
     EXPECT_FALSE(RepeatLine::parseDay(u"2025-3-1"));
 }
+
+// The quick scan may only ever rule out lines whose pieces can't hold the key: every line
+// value() reads the key from passes it.
+TEST(RepeatLine, TheQuickScanPassesEveryLineThatHoldsTheKey)
+{
+    const QString lines[] = {
+        "- [ ] X | remind: 2026-03-10 09:00",
+        "- [ ] X |REMIND:2026-03-10 09:00",
+        "- [ ] X | ReMiNd:",
+        "- [ ] X | remind: a | remind: b",
+        "- [ ] remind: in the title",
+        "- [ ] X | rem\u0130nd: 2026-03-10 09:00", // beyond ASCII: taken to match
+        "- [ ] X | reminder: soon",
+        "- [ ] X | remind : later",
+        "- [ ] X | project: remind",
+        "- [ ] X | effort: 15m",
+        "- [ ] X",
+        ":",
+        "",
+    };
+    int ruledOut = 0;
+    for (const QString& line : lines) {
+        SCOPED_TRACE(line.toStdString());
+        if (RepeatLine::value(u"remind", line)) {
+            EXPECT_TRUE(RepeatLine::mayHold(line, u"remind"));
+        }
+        ruledOut += !RepeatLine::mayHold(line, u"remind");
+    }
+    // "reminder:", "remind :", a value of "remind", no token, no piece at all.
+    EXPECT_EQ(ruledOut, 7);
+}

@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 
@@ -91,18 +92,27 @@ TEST_F(StoreReadPassTest, DerivedReadingsFollowTheDocuments)
 
 TEST_F(StoreReadPassTest, AnUnchangedPassNotifiesOnlyThePlan)
 {
-    put("todos.md", "- [ ] a\n");
+    put("todos.md", "- [ ] a\n- [?] b | by: claude\n");
     put("memory.md", "# Memory\n");
+    put("done.md", "## 2026-03-09\n- [x] old | at: 10:00\n");
+    put("ideas.md", "# Ideas\n\n<!-- id: one created: 2026-03-01T10:00 -->\n## An idea\n");
     ScheduleStore& store = readStore();
-    int lines = 0, context = 0, ideas = 0, plan = 0;
+    int lines = 0, context = 0, ideas = 0, plan = 0, tasks = 0, proposals = 0, log = 0;
     QObject::connect(&store, &ScheduleStore::rawTodoLinesChanged, [&] { ++lines; });
     QObject::connect(&store, &ScheduleStore::contextChanged, [&] { ++context; });
     QObject::connect(&store, &ScheduleStore::ideasChanged, [&] { ++ideas; });
     QObject::connect(&store, &ScheduleStore::queueChanged, [&] { ++plan; });
+    QObject::connect(&store, &ScheduleStore::admittedTodosChanged, [&] { ++tasks; });
+    QObject::connect(&store, &ScheduleStore::proposalsChanged, [&] { ++proposals; });
+    QObject::connect(&store, &ScheduleStore::doneLogChanged, [&] { ++log; });
     store.recompute();
     EXPECT_EQ(lines, 0);
     EXPECT_EQ(context, 0);
     EXPECT_EQ(ideas, 0);
+    EXPECT_EQ(tasks, 0);
+    EXPECT_EQ(proposals, 0);
+    // The log read from the same text keeps its entries, ids included.
+    EXPECT_EQ(log, 0);
     EXPECT_EQ(plan, 1);
 }
 
@@ -247,7 +257,8 @@ TEST_F(StoreReadPassTest, ADocumentThatIsAPipeIsNeverWaitedOn)
 TEST_F(StoreReadPassTest, AfterEveryOwnWriteTheReadingsAreThoseOfAFreshRead)
 {
     put("todos.md", "# Todos\n- [ ] write the report | project: Website | effort: 30m\n  a note\n"
-                    "- [ ] call the bank | effort: 15m\n- [x] water plants\n- [?] a proposal | by: claude\n");
+                    "- [ ] call the bank | effort: 15m\n- [x] water plants\n- [?] a proposal | by: claude\n"
+                    "- [ ] standup | effort: 15m\n- [ ] standup | effort: 15m\n  agenda\n");
     put("done.md", "## 2026-03-09\n- [x] yesterday's | at: 10:00\n");
     put("memory.md", "# Memory\n\n## Projects\n- Website | priority: 1\n\n## Settings\ndaily_capacity: 6h\n");
     put("ideas.md", "# Ideas\n\n<!-- id: one created: 2026-03-01T10:00 -->\n## An idea\nBody.\n");
@@ -273,6 +284,11 @@ TEST_F(StoreReadPassTest, AfterEveryOwnWriteTheReadingsAreThoseOfAFreshRead)
         {"set the capacity", [&] { EXPECT_TRUE(store.setCapacity(300)); }},
         {"complete the timed task", [&] { EXPECT_TRUE(store.completeTask(open("write the report"))); }},
         {"remove a task", [&] { store.removeTask(open("buy stamps")); }},
+        // Tasks alike take their ids in file order: the second one's id moves to the first place.
+        {"complete the first of two alike", [&] { EXPECT_TRUE(store.completeTask(open("standup"))); }},
+        {"add one more alike", [&] { EXPECT_TRUE(store.addTask("standup | effort: 15m")); }},
+        {"edit an idea", [&] { EXPECT_TRUE(store.updateIdea("one", "An idea, edited", "Body.")); }},
+        {"turn a task into an idea", [&] { EXPECT_TRUE(store.demoteToIdea(open("standup"))); }},
     };
     for (const Write& w : writes) {
         SCOPED_TRACE(w.name);
@@ -284,6 +300,8 @@ TEST_F(StoreReadPassTest, AfterEveryOwnWriteTheReadingsAreThoseOfAFreshRead)
         EXPECT_EQ(store.armedRepeats(), fresh.armedRepeats());
         EXPECT_EQ(store.queue(), fresh.queue());
         EXPECT_EQ(store.context(), fresh.context());
+        EXPECT_EQ(store.context(), MemoryContext::load(QString::fromUtf8(readFile(vault("memory.md"))),
+                                                       QString::fromUtf8(readFile(vault("done.md")))));
         // Log entries get fresh ids at every read; all else must match.
         const auto withoutReadIDs = [](QList<DoneDay> days) {
             for (DoneDay& d : days)
@@ -304,3 +322,72 @@ TEST_F(StoreReadPassTest, AfterEveryOwnWriteTheReadingsAreThoseOfAFreshRead)
         EXPECT_EQ(store.ledger()->checkDrift(FileKey::done, QString::fromUtf8(readFile(vault("done.md")))), std::nullopt);
     }
 }
+
+namespace {
+
+// Rewrites a document in place with text of the same size and gives it back its time to the
+// nanosecond, as an editor on a coarse clock or a sync tool may leave it.
+void rewriteUnnoticeably(const QString& path, const QByteArray& bytes)
+{
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    ASSERT_EQ(qint64(before.st_size), bytes.size());
+    ASSERT_TRUE(writeFile(path, bytes));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+// What the read pass keeps from one pass to the next is taken only for the same text: an edit
+// from outside is read whatever its size and time say.
+TEST_F(StoreReadPassTest, AnOutsideEditOfTheSameSizeAndTimeIsRead)
+{
+    put("todos.md", "- [ ] pay rent | effort: 30m\n- [ ] call Ada\n");
+    put("done.md", "## 2026-03-09\n- [x] old | at: 10:00\n");
+    put("memory.md", "# Memory\n\n## Settings\ndaily_capacity: 4h\n");
+    put("ideas.md", "# Ideas\n\n<!-- id: one created: 2026-03-01T10:00 -->\n## Garden\n");
+    ScheduleStore& store = readStore();
+    store.recompute();
+
+    rewriteUnnoticeably(vault("todos.md"), "- [ ] pay rent | effort: 45m\n- [x] call Ada\n");
+    rewriteUnnoticeably(vault("done.md"), "## 2026-03-10\n- [x] new | at: 09:00\n");
+    rewriteUnnoticeably(vault("memory.md"), "# Memory\n\n## Settings\ndaily_capacity: 5h\n");
+    rewriteUnnoticeably(vault("ideas.md"), "# Ideas\n\n<!-- id: one created: 2026-03-01T10:00 -->\n## Garage\n");
+    store.recompute();
+
+    ASSERT_EQ(store.admittedTodos().size(), 1);
+    EXPECT_EQ(store.admittedTodos()[0].effortMinutes, 45);
+    EXPECT_EQ(store.context().dailyCapacityMinutes, 300);
+    ASSERT_FALSE(store.doneLog().isEmpty());
+    EXPECT_EQ(store.doneLog().first().date, "2026-03-10");
+    EXPECT_EQ(store.completedTodayCount(), 1);
+    ASSERT_EQ(store.ideas().size(), 1);
+    EXPECT_EQ(store.ideas()[0].title, "Garage");
+}
+
+} // namespace
+
+namespace {
+
+// The pass after the store's own write looks for hand-offs only where lines changed: ticking
+// another task reports nothing, ticking the hand-off reports it once.
+TEST_F(StoreReadPassTest, AHandOffTickedInTheAppIsReportedOnce)
+{
+    const QString id = "7D444840-9DC0-11D1-B245-5FFDCE74FAD2";
+    put("todos.md", ("- [ ] first\n- [ ] hand-off | collab: " + id + "\n  CONTEXT: see\n- [ ] last\n").toUtf8());
+    ScheduleStore& store = readStore();
+    QList<QUuid> reported;
+    store.onCollabTaskDone = [&](const QUuid& u) { reported.append(u); };
+    const auto open = [&](const QString& title) {
+        for (const TodoItem& t : store.admittedTodos())
+            if (t.title == title)
+                return t;
+        return TodoItem{};
+    };
+    ASSERT_TRUE(store.completeTask(open("last")));
+    EXPECT_TRUE(reported.isEmpty());
+    ASSERT_TRUE(store.completeTask(open("hand-off")));
+    store.recompute();
+    EXPECT_EQ(reported, QList<QUuid>{QUuid(id)});
+}
+
+} // namespace

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "store/DoneLogReading.h"
+#include "store/TodoReading.h"
+#include "vault/DoneLog.h"
+#include "vault/MemoryContext.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace corvantis {
+
+// What the read pass derived from the documents it last read, each kept with the text it came
+// from. Every pass still reads every document; a reading is only taken over when its text is
+// the same, byte for byte, so an edit from outside is always read, whatever its size or time.
+struct ReadPassMemo {
+    TodoReading todos;
+
+    QStringList doneLines;
+    DoneLogReading doneDays;
+    QList<DoneDay> doneLog; // newest day first
+    // memory.md as read from its text (none: not read yet), and what done.md's lines taught.
+    std::optional<std::optional<QString>> memoryText;
+    MemoryContext memory;
+    QStringList learnedLines;
+    Calibration::Reading learned;
+};
+
+} // namespace corvantis

@@ -1,0 +1,327 @@
+#include "store/TodoReading.h"
+
+#include "util/Text.h"
+#include "vault/TodoParser.h"
+
+#include <QSet>
+#include <QUuid>
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace corvantis {
+namespace {
+
+// Past these a change is read whole: carrying it would cost about as much, and a whole read is
+// the plainer thing to trust.
+constexpr qsizetype maxChangedLines = 512;
+constexpr qsizetype maxRereadTasks = 256;
+constexpr qsizetype maxRecountedIdentities = 16;
+
+// Which task lines one parser call reads; each kind counts its ids among its own lines.
+enum class Kinds { openAndDone, proposed };
+
+bool accepts(Kinds kinds, QStringView trimmed)
+{
+    if (kinds == Kinds::proposed)
+        return trimmed.startsWith(TodoParser::proposedPrefix);
+    return trimmed.startsWith(TodoParser::openPrefix) || trimmed.startsWith(TodoParser::donePrefix);
+}
+
+// The line after a task's block (its own line and its note lines).
+qsizetype blockEnd(const TodoItem& task)
+{
+    return task.lineIndex + 1 + task.notes.size();
+}
+
+QString identityAt(const QStringList& lines, qsizetype at)
+{
+    return TodoParser::identityKey(Text::trimmedView(lines[at]));
+}
+
+// What every line of that identity starts with: an identity keeps a line's text up to its first
+// "|" (trimmed) ahead of whatever it drops, so a line that doesn't start so can't have it.
+QStringView leadingPiece(QStringView identity)
+{
+    const qsizetype bar = identity.indexOf(u'|');
+    return Text::trimmedView(bar < 0 ? identity : identity.left(bar));
+}
+
+// The task of `line` in whichever list holds it: the list's place in `lists` and the task.
+std::pair<size_t, TodoItem*> taskAt(std::span<QList<TodoItem>* const> lists, qsizetype line)
+{
+    for (size_t l = 0; l < lists.size(); ++l) {
+        QList<TodoItem>& list = *lists[l];
+        const auto it = std::partition_point(list.begin(), list.end(),
+                                             [line](const TodoItem& t) { return t.lineIndex < line; });
+        if (it != list.end() && it->lineIndex == line)
+            return {l, &*it};
+    }
+    return {0, nullptr};
+}
+
+// How the tasks of one parser call are carried from `before` to `after`, which keeps the first
+// `head` and the last `tail` lines of `before`: per list, the tasks kept from the head and from
+// the tail, and the tasks read again from the lines between.
+struct Carry {
+    Kinds kinds = Kinds::openAndDone;
+    std::span<QList<TodoItem>* const> lists;
+    qsizetype shift = 0;
+    std::array<std::pair<qsizetype, qsizetype>, 2> kept; // [head end, tail begin) in each list
+    std::array<QList<TodoItem>, 2> fresh;
+    QSet<QString> identities; // of the tasks that left or arrived
+};
+
+// Nothing when the change is too large to carry.
+std::optional<Carry> planCarry(const QStringList& before, const QStringList& after, qsizetype head, qsizetype tail,
+                               Kinds kinds, std::span<QList<TodoItem>* const> lists)
+{
+    Carry carry;
+    carry.kinds = kinds;
+    carry.lists = lists;
+    const qsizetype n0 = before.size();
+    carry.shift = after.size() - n0;
+    // Kept from the head: the tasks whose block ends before the first changed line (a note line
+    // added under the last of them would otherwise go unseen). Kept from the tail: the tasks
+    // that start in the unchanged tail; their notes follow them there. The lines between are
+    // read again.
+    qsizetype from = head;
+    qsizetype toBefore = n0;
+    for (size_t l = 0; l < lists.size(); ++l) {
+        const QList<TodoItem>& list = *lists[l];
+        const auto headEnd = std::partition_point(list.cbegin(), list.cend(),
+                                                  [head](const TodoItem& t) { return blockEnd(t) < head; });
+        const auto tailBegin = std::partition_point(headEnd, list.cend(),
+                                                    [&](const TodoItem& t) { return t.lineIndex < n0 - tail; });
+        carry.kept[l] = {headEnd - list.cbegin(), tailBegin - list.cbegin()};
+        if (headEnd != list.cend())
+            from = std::min(from, headEnd->lineIndex);
+        if (tailBegin != list.cend())
+            toBefore = std::min(toBefore, tailBegin->lineIndex);
+    }
+    const qsizetype to = toBefore + carry.shift;
+
+    const QStringList middle = after.mid(from, to - from);
+    if (kinds == Kinds::proposed) {
+        carry.fresh[0] = TodoParser::proposals(middle);
+    } else {
+        TodoParser::Split split = TodoParser::parseSplit(middle);
+        carry.fresh[0] = std::move(split.open);
+        carry.fresh[1] = std::move(split.done);
+    }
+
+    qsizetype reread = 0;
+    for (size_t l = 0; l < lists.size(); ++l) {
+        const QList<TodoItem>& list = *lists[l];
+        for (qsizetype i = carry.kept[l].first; i < carry.kept[l].second; ++i)
+            carry.identities.insert(identityAt(before, list[i].lineIndex));
+        for (TodoItem& task : carry.fresh[l]) {
+            task.lineIndex += from;
+            carry.identities.insert(identityAt(after, task.lineIndex));
+        }
+        reread += carry.kept[l].second - carry.kept[l].first + carry.fresh[l].size();
+    }
+    if (reread > maxRereadTasks || carry.identities.size() > maxRecountedIdentities)
+        return std::nullopt;
+    return carry;
+}
+
+// Carries the lists in place (a list nobody else holds is not copied); per list, whether it
+// changed.
+std::array<bool, 2> applyCarry(Carry& carry, const QStringList& after)
+{
+    std::array<bool, 2> changed{false, false};
+    std::array<QList<TodoItem>, 2> leaving;
+    for (size_t l = 0; l < carry.lists.size(); ++l) {
+        QList<TodoItem>& list = *carry.lists[l];
+        QList<TodoItem>& fresh = carry.fresh[l];
+        const auto [headEnd, tailBegin] = carry.kept[l];
+        if (carry.shift != 0 && tailBegin < list.size()) {
+            changed[l] = true;
+            for (auto it = list.begin() + tailBegin; it != list.end(); ++it)
+                it->lineIndex += carry.shift;
+        }
+        const qsizetype left = tailBegin - headEnd;
+        leaving[l].reserve(left);
+        for (auto it = list.begin() + headEnd; it != list.begin() + tailBegin; ++it)
+            leaving[l].append(std::move(*it));
+        if (fresh.size() > left)
+            list.insert(headEnd, fresh.size() - left, TodoItem{});
+        else if (fresh.size() < left)
+            list.remove(headEnd + fresh.size(), left - fresh.size());
+        std::move(fresh.begin(), fresh.end(), list.begin() + headEnd);
+    }
+
+    // A task's id counts the earlier lines of its identity: every identity that left or arrived
+    // between head and tail is counted again over the whole document.
+    for (const QString& identity : std::as_const(carry.identities)) {
+        const QStringView lead = leadingPiece(identity);
+        int ordinal = 0;
+        for (qsizetype i = 0; i < after.size(); ++i) {
+            // Most lines of a large document differ from the lead at its last character: an
+            // unindented line is ruled out there before it is trimmed and compared.
+            const QString& raw = after[i];
+            if (!lead.isEmpty() && !raw.isEmpty() && !Text::isBlank(raw.front())
+                && (raw.size() < lead.size() || raw[lead.size() - 1] != lead.back()))
+                continue;
+            const QStringView line = Text::trimmedView(raw);
+            if (!line.startsWith(lead) || !accepts(carry.kinds, line) || TodoParser::identityKey(line) != identity)
+                continue;
+            const QUuid id = TodoParser::stableId(u'|' + identity + QStringLiteral("##") + QString::number(ordinal++));
+            const auto [l, task] = taskAt(carry.lists, i);
+            if (!task || task->id == id)
+                continue;
+            task->id = id;
+            // A kept task that takes another id changed; an arrived one is compared below.
+            const qsizetype at = task - carry.lists[l]->data();
+            const qsizetype headEnd = carry.kept[l].first;
+            if (at < headEnd || at >= headEnd + carry.fresh[l].size())
+                changed[l] = true;
+        }
+    }
+    for (size_t l = 0; l < carry.lists.size(); ++l) {
+        const auto arrived = carry.lists[l]->cbegin() + carry.kept[l].first;
+        changed[l] = changed[l] || leaving[l].size() != carry.fresh[l].size()
+                     || !std::equal(leaving[l].cbegin(), leaving[l].cend(), arrived);
+    }
+    return changed;
+}
+
+// The first place at or after `from` whose character may break a line: every break lies below
+// U+000E or from U+0085 on, so eight characters at a time are passed over where the vector
+// instructions allow it. `size` when there is none.
+qsizetype nextPossibleBreak(const char16_t* text, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi16(0x0E);
+    const __m128i span = _mm_set1_epi16(0x84 - 0x0E);
+    for (; i + 8 <= size; i += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        // Zero where the character lies within [U+000E, U+0084]: no break there.
+        const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(chars, first), span);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF)
+            break;
+    }
+#endif
+    for (; i < size; ++i) {
+        if (text[i] < 0x0E || text[i] > 0x84)
+            return i;
+    }
+    return size;
+}
+
+} // namespace
+
+QStringList splitLinesSharing(QStringView text, const QStringList& known)
+{
+    // Where each line lies in the text, broken exactly as Text::splitLines breaks it.
+    std::vector<std::pair<qsizetype, qsizetype>> spans;
+    spans.reserve(size_t(known.size()) + 1);
+    qsizetype start = 0;
+    const qsizetype length = text.size();
+    for (qsizetype i = nextPossibleBreak(text.utf16(), 0, length); i < length;
+         i = nextPossibleBreak(text.utf16(), i + 1, length)) {
+        const QChar c = text[i];
+        if (!Text::isLineBreak(c))
+            continue;
+        spans.emplace_back(start, i - start);
+        if (c == u'\r' && i + 1 < length && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    spans.emplace_back(start, length - start);
+
+    const qsizetype n = qsizetype(spans.size());
+    const qsizetype k = known.size();
+    const auto line = [&](qsizetype i) { return text.sliced(spans[size_t(i)].first, spans[size_t(i)].second); };
+    const qsizetype shorter = std::min(n, k);
+    qsizetype head = 0;
+    while (head < shorter && line(head) == known[head])
+        ++head;
+    if (head == n && n == k)
+        return known;
+    qsizetype tail = 0;
+    while (tail < shorter - head && line(n - 1 - tail) == known[k - 1 - tail])
+        ++tail;
+    QStringList lines;
+    lines.reserve(n);
+    for (qsizetype i = 0; i < head; ++i)
+        lines.append(known[i]);
+    for (qsizetype i = head; i < n - tail; ++i)
+        lines.append(line(i).toString());
+    for (qsizetype i = k - tail; i < k; ++i)
+        lines.append(known[i]);
+    return lines;
+}
+
+CommonEnds commonEnds(const QStringList& before, const QStringList& after)
+{
+    const qsizetype n0 = before.size();
+    const qsizetype n1 = after.size();
+    const qsizetype shorter = std::min(n0, n1);
+    CommonEnds ends;
+    while (ends.head < shorter && before[ends.head] == after[ends.head])
+        ++ends.head;
+    while (ends.tail < shorter - ends.head && before[n0 - 1 - ends.tail] == after[n1 - 1 - ends.tail])
+        ++ends.tail;
+    return ends;
+}
+
+TodoReading::Changes TodoReading::read(const QStringList& lines)
+{
+    if (m_valid && lines.constData() == m_lines.constData() && lines.size() == m_lines.size())
+        return {};
+    std::optional<Changes> changes;
+    if (m_valid)
+        changes = carry(lines);
+    if (!changes)
+        changes = readWhole(lines);
+    m_lines = lines;
+    m_valid = true;
+    return *changes;
+}
+
+TodoReading::Changes TodoReading::readWhole(const QStringList& lines)
+{
+    TodoParser::Split split = TodoParser::parseSplit(lines);
+    QList<TodoItem> proposals = TodoParser::proposals(lines);
+    const Changes changes{split.open != m_open, split.done != m_done, proposals != m_proposals};
+    m_open = std::move(split.open);
+    m_done = std::move(split.done);
+    m_proposals = std::move(proposals);
+    return changes;
+}
+
+std::optional<TodoReading::Changes> TodoReading::carry(const QStringList& lines)
+{
+    const QStringList& before = m_lines;
+    const qsizetype n0 = before.size();
+    const qsizetype n1 = lines.size();
+    const auto [head, tail] = commonEnds(before, lines);
+    if (head == n0 && n0 == n1)
+        return Changes{};
+    if ((n0 - head - tail) + (n1 - head - tail) > maxChangedLines)
+        return std::nullopt;
+    // Both kinds are planned before either list is touched, so a change too large for one
+    // leaves all three as they were.
+    const std::array<QList<TodoItem>*, 2> split{&m_open, &m_done};
+    const std::array<QList<TodoItem>*, 1> proposed{&m_proposals};
+    std::optional<Carry> tasks = planCarry(before, lines, head, tail, Kinds::openAndDone, split);
+    if (!tasks)
+        return std::nullopt;
+    std::optional<Carry> proposals = planCarry(before, lines, head, tail, Kinds::proposed, proposed);
+    if (!proposals)
+        return std::nullopt;
+    const std::array<bool, 2> tasksChanged = applyCarry(*tasks, lines);
+    return Changes{tasksChanged[0], tasksChanged[1], applyCarry(*proposals, lines)[0]};
+}
+
+} // namespace corvantis
