@@ -9,6 +9,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <vector>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -111,21 +114,42 @@ void BM_ReadPassUnchanged(benchmark::State& state)
 }
 BENCHMARK(BM_ReadPassUnchanged)->Unit(benchmark::kMillisecond);
 
-// The peer of a completion: writing the same bytes the bare way, write + fsync + rename.
-void BM_BareAtomicWrite(benchmark::State& state)
+// The peer of a completion: writing the same bytes the bare way. A completion replaces both
+// todos.md and done.md, so the peer writes both, each with its own write + fsync + rename.
+struct BareFile {
+    QByteArray bytes;
+    QByteArray tmp;
+    QByteArray target;
+};
+
+std::vector<BareFile> bareFiles()
 {
-    QFile f(vault().path() + QStringLiteral("/todos.md"));
-    f.open(QIODevice::ReadOnly);
-    const QByteArray bytes = f.readAll();
-    const QByteArray tmp = QFile::encodeName(vault().dir.path() + QStringLiteral("/bare.tmp"));
-    const QByteArray target = QFile::encodeName(vault().dir.path() + QStringLiteral("/bare.md"));
-    for (auto _ : state) {
-        const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        benchmark::DoNotOptimize(::write(fd, bytes.constData(), size_t(bytes.size())));
+    std::vector<BareFile> out;
+    for (const char* name : {"todos.md", "done.md"}) {
+        QFile f(vault().path() + u'/' + QLatin1String(name));
+        f.open(QIODevice::ReadOnly);
+        const QString base = vault().dir.path() + QStringLiteral("/bare-") + QLatin1String(name);
+        out.push_back({f.readAll(), QFile::encodeName(base + QStringLiteral(".tmp")), QFile::encodeName(base)});
+    }
+    return out;
+}
+
+void writeBare(const std::vector<BareFile>& files)
+{
+    for (const BareFile& file : files) {
+        const int fd = ::open(file.tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        benchmark::DoNotOptimize(::write(fd, file.bytes.constData(), size_t(file.bytes.size())));
         ::fsync(fd);
         ::close(fd);
-        ::rename(tmp.constData(), target.constData());
+        ::rename(file.tmp.constData(), file.target.constData());
     }
+}
+
+void BM_BareAtomicWrite(benchmark::State& state)
+{
+    const std::vector<BareFile> files = bareFiles();
+    for (auto _ : state)
+        writeBare(files);
 }
 BENCHMARK(BM_BareAtomicWrite)->Unit(benchmark::kMillisecond);
 
@@ -142,6 +166,31 @@ void BM_CompleteOneTask(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CompleteOneTask)->Unit(benchmark::kMillisecond);
+
+// Both side by side, alternating, so load on the machine falls on both alike: the counter
+// `ratio` is the completion's wall time over the bare write's (the target is 10 at most).
+void BM_CompletionOverBareWrite(benchmark::State& state)
+{
+    auto store = makeStore();
+    const std::vector<BareFile> files = bareFiles();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration completing{}, bare{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QList<TodoItem> open = TodoParser::parse(store->rawTodoLines());
+        const TodoItem next = open.at(open.size() / 2);
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        if (!store->completeTask(next))
+            state.SkipWithError("completion refused");
+        const auto t1 = Clock::now();
+        writeBare(files);
+        bare += Clock::now() - t1;
+        completing += t1 - t0;
+    }
+    state.counters["ratio"] = bare.count() ? double(completing.count()) / double(bare.count()) : 0.0;
+}
+BENCHMARK(BM_CompletionOverBareWrite)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -73,8 +73,16 @@ struct Fold {
         std::vector<RawBlock> blocks;
     };
 
+    // What a fold of a part of a document (the blocks a write touched, with an unchanged
+    // block on either side) needs of the rest: the day in force where the part starts, and the
+    // ids the rows outside it hold, which a derived id must not take.
+    struct Surroundings {
+        std::optional<QString> day;
+        const QSet<QString>* ids = nullptr;
+    };
+
     Fold(FileKey file, const std::vector<BlockRow>& previous, const QStringList& current,
-         const HLC& at, const Cut* previousCut = nullptr);
+         const HLC& at, const Cut* previousCut = nullptr, const Surroundings* around = nullptr);
 
     static Op::Verb verb(const BlockRow& from, const RawBlock& to);
 };
@@ -89,7 +97,8 @@ struct FoldResult {
 FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previous,
                               const QStringList& current, const HLC& at, Op::Origin origin,
                               const QString& device, const QString& batch,
-                              const Fold::Cut* previousCut = nullptr);
+                              const Fold::Cut* previousCut = nullptr,
+                              const Fold::Surroundings* around = nullptr);
 
 // The field maps logged with operations.
 FieldMap fieldsOf(const BlockRow& row);

@@ -78,7 +78,7 @@ Op::Verb Fold::verb(const BlockRow& from, const RawBlock& to)
 }
 
 Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& current,
-           const HLC& at, const Cut* previousCut)
+           const HLC& at, const Cut* previousCut, const Surroundings* around)
     : file(f), hlc(at)
 {
     const QString stamp = at.text();
@@ -125,7 +125,7 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
             taken.insert(r->id);
     }
     std::vector<std::optional<QString>> days(n);
-    std::optional<QString> day;
+    std::optional<QString> day = around ? around->day : std::nullopt;
     ids.reserve(qsizetype(n));
     for (size_t i = 0; i < n; ++i) {
         const RawBlock& b = currentBlocks[i];
@@ -147,7 +147,7 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
                 return QStringLiteral("done:") + d + u':' + IdeaHeader::derivedID(d, head, salt);
             };
             id = derive();
-            while (taken.contains(id)) {
+            while (taken.contains(id) || (around && around->ids && around->ids->contains(id))) {
                 ++salt;
                 id = derive();
             }
@@ -204,9 +204,12 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
         }
         const qint64 epoch =
             (prior ? prior->stateEpoch : 0) + (v == Op::Verb::uncomplete ? 1 : 0);
-        rows.push_back(BlockRow::make(ids[qsizetype(i)], QStringLiteral("vault"), f, int(i), b,
-                                      days[i], prior ? prior->createdHLC : stamp,
-                                      changed ? stamp : prior->updatedHLC, epoch));
+        BlockRow& made = rows.emplace_back(BlockRow::make(ids[qsizetype(i)], QStringLiteral("vault"), f, int(i),
+                                                          b, days[i], prior ? prior->createdHLC : stamp,
+                                                          changed ? stamp : prior->updatedHLC, epoch));
+        // A block rewritten in place keeps its place in the index.
+        if (prior)
+            made.position = prior->position;
     }
     for (size_t r = 0; r < live.size(); ++r) {
         if (continued[r])
@@ -297,9 +300,9 @@ FieldMap changedFields(const BlockRow& from, const BlockRow& to)
 FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previous,
                               const QStringList& current, const HLC& at, Op::Origin origin,
                               const QString& device, const QString& batch,
-                              const Fold::Cut* previousCut)
+                              const Fold::Cut* previousCut, const Fold::Surroundings* around)
 {
-    Fold fold(file, previous, current, at, previousCut);
+    Fold fold(file, previous, current, at, previousCut, around);
     FoldResult out;
     const QString fid = fileID(file);
     auto base = [&](Op::Verb verb, const QString& entity) {

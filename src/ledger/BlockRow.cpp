@@ -8,6 +8,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <stdexcept>
 #include <string_view>
+#include <tuple>
 
 namespace corvantis {
 
@@ -198,13 +199,30 @@ std::optional<qint64> optInt(SQLite::Statement& st, int i)
 
 } // namespace
 
+namespace {
+
+auto storedColumns(const BlockRow& r)
+{
+    return std::tie(r.id, r.scopeID, r.fileID, r.position, r.kind, r.raw, r.title, r.project, r.state,
+                    r.stateEpoch, r.effortMin, r.effortGiven, r.deadline, r.deferUntil, r.kept, r.started,
+                    r.priority, r.blockClass, r.carried, r.by, r.attach, r.owner, r.doneAt, r.finished,
+                    r.day, r.at, r.effortRaw, r.createdHLC, r.updatedHLC, r.deletedHLC);
+}
+
+} // namespace
+
+bool BlockRow::storedAs(const BlockRow& other) const
+{
+    return storedColumns(*this) == storedColumns(other);
+}
+
 void BlockRow::bindAll(SQLite::Statement& st) const
 {
     // Parameters are positional in column order (1-based).
     bindText(st, 1, id);
     bindText(st, 2, scopeID);
     bindText(st, 3, fileID);
-    bindInt(st, 4, ordinal);
+    bindInt(st, 4, position);
     bindText(st, 5, toText(kind));
     bindText(st, 6, raw);
     bindText(st, 7, title);
@@ -233,7 +251,7 @@ void BlockRow::bindAll(SQLite::Statement& st) const
     bindText(st, 30, deletedHLC);
 }
 
-BlockRow BlockRow::decode(SQLite::Statement& st)
+BlockRow::Columns BlockRow::columnsOf(SQLite::Statement& st)
 {
     // Columns are read by name; a statement whose columns stand in declaration order (every
     // "SELECT *" on the table this schema made) skips the name lookups.
@@ -243,18 +261,29 @@ BlockRow BlockRow::decode(SQLite::Statement& st)
         "deadline",  "defer_until", "kept",     "started",     "priority",    "block_class",
         "carried",   "by",          "attach",   "owner",       "done_at",     "finished",
         "day",       "at",          "effort_raw", "created_hlc", "updated_hlc", "deleted_hlc"};
-    int idx[30];
+    Columns idx{};
     bool inOrder = st.getColumnCount() == 30;
     for (int k = 0; inOrder && k < 30; ++k)
         inOrder = std::string_view(st.getColumnName(k)) == names[k];
     for (int k = 0; k < 30; ++k)
-        idx[k] = inOrder ? k : st.getColumnIndex(names[k]);
+        idx[size_t(k)] = inOrder ? k : st.getColumnIndex(names[k]);
+    return idx;
+}
 
+BlockRow BlockRow::decode(SQLite::Statement& st)
+{
+    return decode(st, columnsOf(st));
+}
+
+BlockRow BlockRow::decode(SQLite::Statement& st, const Columns& idx)
+{
     BlockRow r;
     r.id = req(st, idx[0]);
     r.scopeID = req(st, idx[1]);
     r.fileID = req(st, idx[2]);
-    r.ordinal = reqInt(st, idx[3]);
+    // The readers that need it count the ordinal from the places (Ledger::readRows).
+    r.position = reqInt(st, idx[3]);
+    r.ordinal = r.position;
     const auto c = st.getColumn(idx[4]);
     const std::string_view kindText(c.getText(), size_t(c.getBytes()));
     if (kindText == "task")

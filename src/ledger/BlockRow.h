@@ -4,6 +4,7 @@
 #include "ledger/Op.h"
 
 #include <QString>
+#include <array>
 #include <optional>
 
 namespace SQLite {
@@ -18,7 +19,12 @@ struct BlockRow {
     QString id;
     QString scopeID;
     QString fileID;
+    // Where the block stands among the live blocks of its file, counted from 0. Known in memory
+    // only: the index stores `position` instead.
     qint64 ordinal = 0;
+    // The stored place (column `ordinal`): ascending in document order with gaps between, so a
+    // block inserted leaves every other row's place as it was. 0 until the row is placed.
+    qint64 position = 0;
     BlockKind kind = BlockKind::text;
     QString raw;
     std::optional<QString> title;
@@ -47,6 +53,8 @@ struct BlockRow {
     std::optional<QString> deletedHLC;
 
     friend bool operator==(const BlockRow&, const BlockRow&) = default;
+    // Whether the two would be stored alike: every column, the in-memory ordinal aside.
+    bool storedAs(const BlockRow& other) const;
 
     static BlockRow make(const QString& id, const QString& scope, FileKey file, int ordinal,
                          const RawBlock& block, const std::optional<QString>& day,
@@ -60,6 +68,10 @@ struct BlockRow {
     // Decodes the current row of a "SELECT * FROM block" statement; throws on a NULL in a
     // required column or an unknown kind.
     static BlockRow decode(SQLite::Statement& st);
+    // The same, with the places of the columns in the statement found once for all its rows.
+    using Columns = std::array<int, 30>;
+    static Columns columnsOf(SQLite::Statement& st);
+    static BlockRow decode(SQLite::Statement& st, const Columns& columns);
 };
 
 } // namespace corvantis

@@ -205,10 +205,34 @@ qint64 Ledger::readCounter(const QString& key)
 std::vector<BlockRow> Ledger::readRows(const char* sql, const QString& fileID)
 {
     std::vector<BlockRow> rows;
+    try {
+        // Rows are large: growing the vector row by row moved ten thousand of them many times.
+        SQLite::Statement& cnt = statement(
+            "SELECT COUNT(*) FROM block INDEXED BY block_position WHERE file_id = ? AND deleted_hlc IS NULL");
+        cnt.bind(1, utf8(fileID));
+        if (cnt.executeStep())
+            rows.reserve(size_t(cnt.getColumn(0).getInt64()));
+        cnt.reset();
+    } catch (const std::exception&) {
+    }
     SQLite::Statement& st = statement(sql);
     st.bind(1, utf8(fileID));
-    while (st.executeStep())
-        rows.push_back(BlockRow::decode(st));
+    std::optional<BlockRow::Columns> columns;
+    while (st.executeStep()) {
+        if (!columns)
+            columns = BlockRow::columnsOf(st);
+        rows.push_back(BlockRow::decode(st, *columns));
+    }
+    // The index stores places with gaps; in memory the live rows count from 0 in their order.
+    std::vector<BlockRow*> live;
+    live.reserve(rows.size());
+    for (BlockRow& r : rows)
+        if (!r.deletedHLC)
+            live.push_back(&r);
+    std::stable_sort(live.begin(), live.end(),
+                     [](const BlockRow* a, const BlockRow* b) { return a->position < b->position; });
+    for (size_t k = 0; k < live.size(); ++k)
+        live[k]->ordinal = qint64(k);
     return rows;
 }
 

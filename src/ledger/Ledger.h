@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace SQLite {
@@ -104,12 +105,16 @@ private:
     Ledger(QString directory, QString deviceID, std::unique_ptr<SQLite::Database> db, HLC last);
 
     SQLite::Statement& statement(const char* sql);
+    // Rows of one file; the live ones numbered from 0 in the order of their places.
     std::vector<BlockRow> readRows(const char* sql, const QString& fileID);
     // Brings the file's stored rows to `rows` writing only those that differ from `previous`
     // (the rows read before); any live row left uncovered is tombstoned at `stamp`.
     // Answers false when the stored rows turned out other than `previous` said.
-    bool saveRows(const QString& fileID, const std::vector<BlockRow>& previous,
-                  const std::vector<BlockRow>& rows, const QString& stamp);
+    // `previous` and `rows` may be a stretch of the file only (StagedWrite::stretch); then
+    // `liveAfter` says how many live rows the whole file has after it, and a count other than
+    // that throws, since the rest cannot be written from a stretch.
+    bool saveRows(const QString& fileID, std::span<const BlockRow> previous,
+                  const std::vector<BlockRow>& rows, const QString& stamp, qsizetype liveAfter = -1);
     qint64 readCounter(const QString& key);
 
     // The steps of `stage`: the file's scope and stored digest; the live rows the write is
@@ -123,6 +128,13 @@ private:
     std::shared_ptr<const std::vector<BlockRow>> rowsToStageAgainst(
         FileKey file, const std::optional<QString>& baseSHA, const BlockDiff::Fold::Cut*& previousCut);
     int resurrections(const QString& fileID, const QStringList& fresh);
+    // A write staged on the stretch of blocks it touched (StagedWrite::stretch), against the
+    // kept rows and their cut; nothing when the whole write must be staged instead.
+    std::optional<StagedWrite> stageStretch(const std::vector<Intent>& intents, FileKey file,
+                                            const QString& willContain, const StagingBase& base,
+                                            const std::shared_ptr<const std::vector<BlockRow>>& previousRows,
+                                            const BlockDiff::Fold::Cut& previousCut, const HLC& hlc,
+                                            const QString& batchID);
 
     // Every row of a file (tombstones too) as the last fold stored them, so the next fold of a
     // changed text need not read them back. Valid only while the file's stored digest is the

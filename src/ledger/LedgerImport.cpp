@@ -1,7 +1,9 @@
 #include "ledger/Ledger.h"
 
 #include "ledger/Decimal.h"
+#include "ledger/Digest.h"
 #include "ledger/Mirror.h"
+#include "ledger/Positions.h"
 #include "util/DocSyncHash.h"
 #include "ledger/LedgerSql.h"
 
@@ -101,7 +103,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
                 previous = *cached->rows;
             previousCut = std::move(cached->cut);
         } else
-            previous = readRows("SELECT * FROM block WHERE file_id = ?", name);
+            previous = readRows("SELECT * FROM block WHERE file_id = ? ORDER BY ordinal", name);
     } catch (const std::exception& e) {
         qCWarning(lcLedger).noquote() << "Corvantis: ledger import could not read " + name +
                                              ": " + QString::fromUtf8(e.what());
@@ -115,9 +117,10 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
     BlockDiff::FoldResult result =
         BlockDiff::operationsAndTally(file, previous, lines, at, origin, m_deviceID, batch,
                                       previousCut ? &*previousCut : nullptr);
+    Positions::place(result.rows);
     // Rows that render the very text folded share its digest.
     const QString rendered = Mirror::render(result.rows);
-    const QString renderedSHA = rendered == bytes ? sha : DocSync::hash(rendered);
+    const QString renderedSHA = rendered == bytes ? sha : LedgerDigest::of(rendered);
     const QString fileSHA = sha; // lines cut at "\n" join back to the very bytes
     bool exact = true;
     int unparsable = 0;
@@ -219,7 +222,7 @@ QString Ledger::digest(FileKey file, const QString& text)
     if (known.valid && known.text == text)
         return known.sha;
     known.text = text;
-    known.sha = DocSync::hash(text);
+    known.sha = LedgerDigest::of(text);
     known.valid = true;
     return known.sha;
 }

@@ -111,7 +111,7 @@ Seeded seed(SQLite::Database& db, const QString& vaultPath)
     Ledger::put(db, MetaKey::deviceID, device);
     Ledger::put(db, MetaKey::vaultPath, vaultPath);
     Ledger::put(db, MetaKey::schemaVersion, QStringLiteral("1"));
-    Ledger::put(db, MetaKey::minReader, QStringLiteral("1"));
+    Ledger::put(db, MetaKey::minReader, QString::number(Schema::kReaderVersion));
     if (!readMeta(db, MetaKey::syncedThroughSeq))
         Ledger::put(db, MetaKey::syncedThroughSeq, QStringLiteral("0"));
     if (!readMeta(db, MetaKey::ledgerDrift))
@@ -142,7 +142,7 @@ LedgerOpenOutcome Ledger::open(const QString& vaultPath, StoreMode mode)
         // A newer build's index is left exactly as it is, for that build: it is read before
         // the connection settings run, since switching its journal mode would rewrite it.
         if (auto minReader = tryReadMeta(*db, MetaKey::minReader)) {
-            if (auto v = detail::parseDecimal(*minReader); v && *v > 1)
+            if (auto v = detail::parseDecimal(*minReader); v && *v > Schema::kReaderVersion)
                 return unavailable(LedgerFault::tooNew(int(std::min<qint64>(*v, INT_MAX))));
         }
         applyPragmas(*db);

@@ -2,7 +2,12 @@
 
 #include "ledger/LedgerSql.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
+
+#include <algorithm>
+#include <span>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Column.h>
@@ -15,12 +20,87 @@ namespace {
 
 using ledgersql::utf8;
 
+// A write staged on a stretch, made whole: the rows before and after it as staged against
+// (those after it renumbered), with the stretch's own in between. Its cut covers the stretch
+// only, so nothing is kept from it.
+void widen(StagedWrite& staged)
+{
+    const StagedWrite::Stretch& st = *staged.stretch;
+    static const std::vector<BlockRow> none;
+    const std::vector<BlockRow>& previous = staged.previous ? *staged.previous : none;
+    const qsizetype end = st.firstRow + st.rowsBefore;
+    const qsizetype shift = st.rowsAfter - st.rowsBefore;
+    std::vector<BlockRow> rows;
+    rows.reserve(previous.size() + staged.rows.size());
+    rows.insert(rows.end(), previous.begin(), previous.begin() + st.firstRow);
+    for (BlockRow& r : staged.rows)
+        if (!r.deletedHLC)
+            rows.push_back(std::move(r));
+    for (qsizetype k = end; k < qsizetype(previous.size()); ++k)
+        rows.emplace_back(previous[size_t(k)]).ordinal += shift;
+    for (BlockRow& r : staged.rows)
+        if (r.deletedHLC)
+            rows.push_back(std::move(r));
+    staged.rows = std::move(rows);
+    staged.stretch.reset();
+    staged.cut = {};
+}
+
+// The kept rows and their cut, with a committed stretch in place of what it replaced.
+void splice(std::vector<BlockRow>& rows, BlockDiff::Fold::Cut& cut, StagedWrite& staged)
+{
+    const StagedWrite::Stretch& st = *staged.stretch;
+    std::vector<BlockRow> live;
+    live.reserve(size_t(st.rowsAfter));
+    for (BlockRow& r : staged.rows)
+        if (!r.deletedHLC)
+            live.push_back(std::move(r));
+    const auto first = rows.begin() + st.firstRow;
+    if (st.rowsAfter == st.rowsBefore) {
+        std::move(live.begin(), live.end(), first);
+    } else {
+        rows.erase(first, first + st.rowsBefore);
+        rows.insert(rows.begin() + st.firstRow, std::make_move_iterator(live.begin()),
+                    std::make_move_iterator(live.end()));
+        const qint64 shift = st.rowsAfter - st.rowsBefore;
+        for (size_t k = size_t(st.firstRow + st.rowsAfter); k < rows.size(); ++k)
+            rows[k].ordinal += shift;
+    }
+
+    const QStringList& lines = staged.cut.lines;
+    const qsizetype lineShift = lines.size() - st.linesBefore;
+    if (lineShift == 0) {
+        for (qsizetype k = 0; k < lines.size(); ++k)
+            cut.lines[st.firstLine + k] = lines[k];
+    } else {
+        QStringList joined;
+        joined.reserve(cut.lines.size() + lineShift);
+        joined.append(cut.lines.mid(0, st.firstLine));
+        joined.append(lines);
+        joined.append(cut.lines.mid(st.firstLine + st.linesBefore));
+        cut.lines = std::move(joined);
+    }
+    std::vector<RawBlock>& blocks = cut.blocks;
+    for (RawBlock& b : staged.cut.blocks)
+        b.headLineIndex += int(st.firstLine);
+    const auto from = blocks.begin() + st.firstRow;
+    if (st.rowsAfter == st.rowsBefore) {
+        std::move(staged.cut.blocks.begin(), staged.cut.blocks.end(), from);
+    } else {
+        blocks.erase(from, from + st.rowsBefore);
+        blocks.insert(blocks.begin() + st.firstRow, std::make_move_iterator(staged.cut.blocks.begin()),
+                      std::make_move_iterator(staged.cut.blocks.end()));
+    }
+    if (lineShift != 0)
+        for (size_t k = size_t(st.firstRow + st.rowsAfter); k < blocks.size(); ++k)
+            blocks[k].headLineIndex += int(lineShift);
+}
+
 } // namespace
 
 CommitOutcome Ledger::commit(StagedWrite staged)
 {
     static const std::vector<BlockRow> none;
-    const std::vector<BlockRow>& previous = staged.previous ? *staged.previous : none;
     if (!m_db) {
         qCWarning(lcLedger).noquote()
             << "Corvantis: ledger commit failed for " + staged.fileID + ": the index is closed";
@@ -34,6 +114,19 @@ CommitOutcome Ledger::commit(StagedWrite staged)
             kept = cachedRows(file, *staged.baseSHA, true);
     } catch (const std::exception&) {
     }
+    // A write staged on a stretch counts on the rest of the file standing as the kept rows
+    // have it; when those are gone it is stored whole.
+    const bool stretchStands = staged.stretch && kept && kept->rows == staged.previous;
+    const bool widened = staged.stretch && !stretchStands;
+    if (widened)
+        widen(staged);
+    const std::vector<BlockRow>& all = staged.previous ? *staged.previous : none;
+    const std::span<const BlockRow> previous =
+        stretchStands ? std::span<const BlockRow>(all).subspan(size_t(staged.stretch->firstRow),
+                                                               size_t(staged.stretch->rowsBefore))
+                      : std::span<const BlockRow>(all);
+    const qsizetype liveAfter =
+        stretchStands ? qsizetype(all.size()) - staged.stretch->rowsBefore + staged.stretch->rowsAfter : -1;
     // Whether the rows staged against were read from the index as it still stands.
     bool readStands = false;
     {
@@ -64,17 +157,27 @@ CommitOutcome Ledger::commit(StagedWrite staged)
             known.reserve(qsizetype(previous.size()));
             for (const BlockRow& r : previous)
                 known.insert(r.id);
-            QSet<QString> fresh;
+            QJsonArray fresh;
             for (const BlockRow& r : staged.rows)
                 if (!known.contains(r.id))
-                    fresh.insert(r.id);
+                    fresh.append(r.id);
+            // The kept rows are the stored ones, so the index answers for them by its key
+            // instead of a look through every kept row.
             bool clash = false;
-            if (!fresh.isEmpty())
-                for (const BlockRow& r : *o.rows)
-                    if (fresh.contains(r.id)) {
-                        clash = true;
-                        break;
-                    }
+            if (!fresh.isEmpty()) {
+                try {
+                    // "+file_id" keeps the planner on the key: through the file's index it
+                    // read every row of the other document.
+                    SQLite::Statement& st = statement(
+                        "SELECT COUNT(*) FROM block WHERE id IN (SELECT value FROM json_each(?)) AND +file_id = ?");
+                    st.bind(1, QJsonDocument(fresh).toJson(QJsonDocument::Compact).toStdString());
+                    st.bind(2, utf8(fileID(other)));
+                    clash = !st.executeStep() || st.getColumn(0).getInt64() > 0;
+                    st.reset();
+                } catch (const std::exception&) {
+                    clash = true;
+                }
+            }
             if (clash)
                 forgetRows(other);
         }
@@ -82,7 +185,7 @@ CommitOutcome Ledger::commit(StagedWrite staged)
     bool exact = false;
     try {
         SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
-        exact = saveRows(staged.fileID, previous, staged.rows, staged.hlc.text());
+        exact = saveRows(staged.fileID, previous, staged.rows, staged.hlc.text(), liveAfter);
         for (const Op& op : insertOps(staged.ops))
             if (op.seq)
                 stampFieldClocks(op);
@@ -102,7 +205,21 @@ CommitOutcome Ledger::commit(StagedWrite staged)
         forgetRows(); // the stored rows were not what was read: nothing kept can be trusted
     log(staged.tally, staged.fileID);
     const bool rendersWritten = staged.renderedSHA == staged.expectedSHA;
-    if (kept && exact && rendersWritten && kept->rows) {
+    if (stretchStands && exact && rendersWritten) {
+        // The rest of the file stands: the stretch's rows and lines go in place of the ones
+        // they replace. Tombstones stay out of the kept rows, which then know the live rows only.
+        staged.previous.reset();
+        std::shared_ptr<std::vector<BlockRow>> shared = std::move(kept->rows);
+        std::vector<BlockRow> now = shared.use_count() == 1 ? std::move(*shared) : *shared;
+        shared.reset();
+        const bool dropsAny = std::any_of(staged.rows.begin(), staged.rows.end(),
+                                          [](const BlockRow& r) { return bool(r.deletedHLC); });
+        try {
+            splice(now, kept->cut, staged);
+            keepRows(file, staged.expectedSHA, std::move(now), std::move(kept->cut), kept->liveOnly || dropsAny);
+        } catch (const std::exception&) {
+        }
+    } else if (kept && exact && rendersWritten && kept->rows && !widened) {
         std::vector<BlockRow> now;
         if (kept->rows == staged.previous) {
             // The kept rows were the rows staged against, every one live: each of them is
@@ -127,7 +244,7 @@ CommitOutcome Ledger::commit(StagedWrite staged)
             keepRows(file, staged.expectedSHA, std::move(now), std::move(staged.cut), kept->liveOnly);
         } catch (const std::exception&) {
         }
-    } else if (!kept && readStands && exact && rendersWritten) {
+    } else if (!kept && readStands && exact && rendersWritten && !widened) {
         // Staged against rows read from the index: every live row read is among the staged
         // rows (carried on or tombstoned), so those are the file's live rows now.
         try {

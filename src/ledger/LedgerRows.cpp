@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <stdexcept>
+
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -32,8 +34,8 @@ constexpr const char* kInsertRow =
 
 } // namespace
 
-bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previous,
-                      const std::vector<BlockRow>& rows, const QString& stamp)
+bool Ledger::saveRows(const QString& fileID, std::span<const BlockRow> previous,
+                      const std::vector<BlockRow>& rows, const QString& stamp, qsizetype liveAfter)
 {
     saveClock();
     QHash<QString, const BlockRow*> before;
@@ -53,8 +55,8 @@ bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previo
     };
 
     // Only rows that differ from what is stored are written: a one-line edit touches one row.
-    // Those rows first step aside to negative ordinals, so no new position can collide with a
-    // row that has not been written yet.
+    // Those rows first step aside to negative places (every place is positive), so no new place
+    // can collide with a row that has not been written yet.
     std::vector<const BlockRow*> changed;
     QJsonArray asideIDs; // ids of live rows to step aside, all in one statement
     qsizetype liveCount = 0;
@@ -62,7 +64,7 @@ bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previo
         if (!r.deletedHLC)
             ++liveCount;
         const BlockRow* p = before.value(r.id);
-        if (p && *p == r)
+        if (p && p->storedAs(r))
             continue;
         changed.push_back(&r);
         if (p && !p->deletedHLC)
@@ -75,21 +77,21 @@ bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previo
         st.bind(1, QJsonDocument(asideIDs).toJson(QJsonDocument::Compact).toStdString());
         st.exec();
     }
-    // A row that only changed place (every row after an inserted block) needs its ordinal
-    // written, not all of its columns.
+    // A row that only changed place (a moved block) needs its place written, not all of its
+    // columns.
     auto onlyMoved = [&](const BlockRow& r) {
         const BlockRow* p = before.value(r.id);
-        if (!p || p->ordinal == r.ordinal)
+        if (!p || p->position == r.position)
             return false;
         BlockRow placed = *p;
-        placed.ordinal = r.ordinal;
-        return placed == r;
+        placed.position = r.position;
+        return placed.storedAs(r);
     };
     for (const BlockRow* r : changed) {
         if (onlyMoved(*r)) {
             SQLite::Statement& st = statement("UPDATE block SET ordinal = ?2 WHERE id = ?1");
             st.bind(1, utf8(r->id));
-            st.bind(2, static_cast<int64_t>(r->ordinal));
+            st.bind(2, static_cast<int64_t>(r->position));
             st.exec();
             if (m_db->getChanges() != 0)
                 continue;
@@ -110,14 +112,17 @@ bool Ledger::saveRows(const QString& fileID, const std::vector<BlockRow>& previo
 
     // What was read may not be what is stored (another writer, a row read apart from the
     // rest): then every live row steps aside and every row is written.
-    SQLite::Statement& cnt =
-        statement("SELECT COUNT(*) FROM block WHERE file_id = ? AND deleted_hlc IS NULL");
+    // The partial index of the live rows' places counts them without reading a row.
+    SQLite::Statement& cnt = statement(
+        "SELECT COUNT(*) FROM block INDEXED BY block_position WHERE file_id = ? AND deleted_hlc IS NULL");
     cnt.bind(1, utf8(fileID));
     cnt.executeStep();
     const qint64 stored = cnt.getColumn(0).getInt64();
     cnt.reset();
-    if (stored == liveCount)
+    if (stored == (liveAfter >= 0 ? liveAfter : liveCount))
         return true;
+    if (liveAfter >= 0)
+        throw std::runtime_error("the rows around the stretch written are not the ones stored");
     SQLite::Statement& aside = statement(
         "UPDATE block SET ordinal = -1 - ordinal WHERE file_id = ? AND deleted_hlc IS NULL");
     aside.bind(1, utf8(fileID));

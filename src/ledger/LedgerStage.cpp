@@ -1,7 +1,9 @@
 #include "ledger/Ledger.h"
 
 #include "ledger/LedgerSql.h"
+#include "ledger/Digest.h"
 #include "ledger/Mirror.h"
+#include "ledger/Positions.h"
 #include "util/DocSyncHash.h"
 
 #include <QSet>
@@ -136,6 +138,7 @@ BlockDiff::FoldResult diffWrite(FileKey file, const std::vector<BlockRow>& previ
         op.scopeID = stamp.scope;
     for (BlockRow& r : fold.rows)
         r.scopeID = stamp.scope;
+    Positions::place(fold.rows);
     return fold;
 }
 
@@ -255,6 +258,97 @@ void labelIntents(BlockDiff::FoldResult& fold, const std::vector<Intent>& intent
         op.actor = QStringLiteral("user");
 }
 
+// The stretch of a document a write touched, cut at block bounds: from the block before the
+// one holding the first changed line to the block after the last one changed, so the blocks at
+// either end are the same before and after and the diff of the stretch reads as the diff of
+// the whole. In done.md the stretch ends at a day's heading, since a heading decides the day of
+// every row below it.
+struct StretchBounds {
+    qsizetype firstRow = 0, rowsBefore = 0;
+    qsizetype firstLine = 0, linesBefore = 0, linesAfter = 0;
+    QStringList lines; // the stretch's lines as written
+};
+
+std::optional<StretchBounds> touchedStretch(FileKey file, const BlockDiff::Fold::Cut& before,
+                                            const QString& text)
+{
+    // The written text is compared with the lines kept in place, from either end, and only
+    // the stretch between is cut into lines: the lines of a whole document were ten thousand
+    // strings made and freed per write.
+    const QStringList& old = before.lines;
+    const std::vector<RawBlock>& blocks = before.blocks;
+    const qsizetype n = old.size();
+    const qsizetype count = qsizetype(blocks.size());
+    const qsizetype size = text.size();
+    if (count == 0 || n == 0)
+        return std::nullopt;
+    const QStringView all(text);
+    // The lines both share from the start; `at` is where the written text's next line starts
+    // (size + 1 once the text has no more lines).
+    qsizetype p = 0, at = 0;
+    while (p < n && at <= size) {
+        const QString& line = old[p];
+        const qsizetype end = at + line.size();
+        if (end > size || all.mid(at, line.size()) != line || (end < size && all[end] != u'\n'))
+            break;
+        ++p;
+        at = end + 1;
+    }
+    // Lines of the written text: those matched, and one more per line break after them.
+    const qsizetype m = at > size ? p : p + 1 + all.mid(at).count(u'\n');
+    if (p == n && p == m)
+        return std::nullopt;
+    // The lines both share at the end, no more than the lines left after the shared start.
+    qsizetype s = 0, endAt = size; // the end of the written text's line m - 1 - s
+    while (s < std::min(n - p, m - p)) {
+        const QString& line = old[n - 1 - s];
+        const qsizetype start = endAt - line.size();
+        if (start < 0 || all.mid(start, line.size()) != line || (start > 0 && all[start - 1] != u'\n'))
+            break;
+        ++s;
+        endAt = start - 1;
+    }
+    const auto firstFrom = [&](qsizetype line) {
+        return qsizetype(std::lower_bound(blocks.begin(), blocks.end(), line,
+                                          [](const RawBlock& b, qsizetype l) { return b.headLineIndex < l; })
+                         - blocks.begin());
+    };
+    const qsizetype holding = std::max<qsizetype>(0, firstFrom(p) - 1);
+    const qsizetype first = std::max<qsizetype>(0, holding - 1);
+    qsizetype last = firstFrom(n - s);
+    if (file == FileKey::done)
+        while (last < count && blocks[size_t(last)].kind != BlockKind::doneDay)
+            ++last;
+    const qsizetype end = std::min(count, last + 1);
+    StretchBounds out;
+    out.firstRow = first;
+    out.rowsBefore = end - first;
+    out.firstLine = blocks[size_t(first)].headLineIndex;
+    const qsizetype endLine = end < count ? blocks[size_t(end)].headLineIndex : n;
+    out.linesBefore = endLine - out.firstLine;
+    out.linesAfter = out.linesBefore + (m - n);
+    if (out.linesAfter < 1 || out.firstLine + out.linesAfter > m)
+        return std::nullopt;
+    // Where the stretch starts and ends in the written text: the lines before it are the kept
+    // ones, and so are the lines after it.
+    qsizetype from = 0;
+    for (qsizetype k = 0; k < out.firstLine; ++k)
+        from += old[k].size() + 1;
+    qsizetype to = size; // the end of the stretch's last line
+    if (endLine < n) {
+        qsizetype after = n - endLine - 1; // the breaks between the lines after the stretch
+        for (qsizetype k = endLine; k < n; ++k)
+            after += old[k].size();
+        to = size - after - 1; // and the break before them
+    }
+    if (from > to || to > size)
+        return std::nullopt;
+    out.lines = Blockify::lines(text.mid(from, to - from));
+    if (out.lines.size() != out.linesAfter)
+        return std::nullopt;
+    return out;
+}
+
 } // namespace
 
 std::optional<Ledger::StagingBase> Ledger::stagingBase(const QString& fileID)
@@ -338,6 +432,83 @@ int Ledger::resurrections(const QString& fileID, const QStringList& fresh)
     return 0;
 }
 
+std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& intents, FileKey file,
+                                                const QString& willContain, const StagingBase& base,
+                                                const std::shared_ptr<const std::vector<BlockRow>>& previousRows,
+                                                const BlockDiff::Fold::Cut& previousCut,
+                                                const HLC& hlc, const QString& batchID)
+{
+    const QString fid = fileID(file);
+    const WriteStamp stamp{fid, base.scope, hlc, m_deviceID, batchID};
+    const std::vector<BlockRow>& previous = *previousRows;
+    const std::optional<StretchBounds> bounds = touchedStretch(file, previousCut, willContain);
+    if (!bounds)
+        return std::nullopt;
+    const qsizetype first = bounds->firstRow;
+    const qsizetype end = first + bounds->rowsBefore;
+    const std::vector<BlockRow> before(previous.begin() + first, previous.begin() + end);
+    BlockDiff::Fold::Cut beforeCut;
+    beforeCut.lines = previousCut.lines.mid(bounds->firstLine, bounds->linesBefore);
+    beforeCut.blocks.assign(previousCut.blocks.begin() + first, previousCut.blocks.begin() + end);
+    for (RawBlock& b : beforeCut.blocks)
+        b.headLineIndex -= int(bounds->firstLine);
+    const QStringList& stretchLines = bounds->lines;
+
+    BlockDiff::Fold::Surroundings around;
+    if (first > 0)
+        around.day = previous[size_t(first - 1)].day;
+    // Only done.md derives ids, and a derived id must not take one a row outside holds.
+    QSet<QString> outside;
+    if (file != FileKey::todos) {
+        outside.reserve(qsizetype(previous.size() - before.size()));
+        for (qsizetype k = 0; k < qsizetype(previous.size()); ++k)
+            if (k < first || k >= end)
+                outside.insert(previous[size_t(k)].id);
+        around.ids = &outside;
+    }
+    BlockDiff::FoldResult fold = BlockDiff::operationsAndTally(
+        file, before, stretchLines, stamp.hlc, Op::Origin::app, stamp.deviceID, stamp.batchID,
+        &beforeCut, &around);
+    for (Op& op : fold.ops) {
+        op.scopeID = stamp.scope;
+        if (op.ordinal)
+            *op.ordinal += int(first);
+    }
+    qsizetype liveAfter = 0;
+    for (BlockRow& r : fold.rows) {
+        r.scopeID = stamp.scope;
+        if (!r.deletedHLC) {
+            r.ordinal += first;
+            ++liveAfter;
+        }
+    }
+    // The stretch's places must fit between the rows around it; when they cannot, every row
+    // is placed afresh by the whole write.
+    if (Positions::place(fold.rows))
+        return std::nullopt;
+    // Rows that do not render the stretch as written are drift, which the whole write reports.
+    if (Mirror::render(fold.rows) != stretchLines.join(u'\n'))
+        return std::nullopt;
+    fold.tally.resurrections += resurrections(stamp.fileID, freshIDs(before, fold.rows));
+    labelIntents(fold, intents, previous, previous, false, stamp);
+
+    StagedWrite out;
+    out.fileID = stamp.fileID;
+    out.batchID = stamp.batchID;
+    out.hlc = stamp.hlc;
+    out.expectedSHA = digest(file, willContain);
+    out.renderedSHA = out.expectedSHA;
+    out.ops = std::move(fold.ops);
+    out.rows = std::move(fold.rows);
+    out.tally = fold.tally;
+    out.previous = previousRows;
+    out.baseSHA = base.sha;
+    out.cut = std::move(fold.cut);
+    out.stretch = StagedWrite::Stretch{first, bounds->rowsBefore, liveAfter, bounds->firstLine,
+                                       bounds->linesBefore};
+    return out;
+}
+
 std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, FileKey file,
                                          const QString& willContain,
                                          const std::optional<QString>& batch)
@@ -359,6 +530,13 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
 
     // Without a move the rows keep their order, and copying them all would be wasted.
     const bool movesAny = movesAnyBlock(intents);
+    const RowCache& kept = m_rowCache[file == FileKey::done ? 1 : 0];
+    if (!movesAny && previousCut && kept.rows == previousRows
+        && previousCut->blocks.size() == previous.size()) {
+        if (std::optional<StagedWrite> out =
+                stageStretch(intents, file, willContain, *base, previousRows, *previousCut, hlc, batchID))
+            return out;
+    }
     std::vector<BlockRow> moved;
     if (movesAny)
         moved = reordered(previous, intents);
@@ -376,7 +554,7 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     // Rows that render the very text written share its digest; comparing costs far less
     // than hashing the rendering again.
     const QString rendered = Mirror::render(fold.rows);
-    out.renderedSHA = rendered == willContain ? out.expectedSHA : DocSync::hash(rendered);
+    out.renderedSHA = rendered == willContain ? out.expectedSHA : LedgerDigest::of(rendered);
     out.ops = std::move(fold.ops);
     out.rows = std::move(fold.rows);
     out.tally = fold.tally;

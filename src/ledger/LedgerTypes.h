@@ -69,6 +69,19 @@ struct StagedWrite {
     std::shared_ptr<const std::vector<BlockRow>> previous;
     std::optional<QString> baseSHA;
     BlockDiff::Fold::Cut cut;
+    // A write staged on the blocks it touched alone, with an unchanged block on either side:
+    // `rows` and `cut` then hold that stretch only, and the rest of the file stands as the
+    // rows staged against have it. Copying ten thousand unchanged rows, and hashing their ids,
+    // was most of a one-line write.
+    struct Stretch {
+        qsizetype firstRow = 0;  // the stretch's first live row, before and after
+        qsizetype rowsBefore = 0; // live rows the stretch replaces
+        qsizetype rowsAfter = 0;  // live rows it holds now
+        qsizetype firstLine = 0;
+        qsizetype linesBefore = 0;
+        friend bool operator==(const Stretch&, const Stretch&) = default;
+    };
+    std::optional<Stretch> stretch;
     friend bool operator==(const StagedWrite&, const StagedWrite&) = default;
 };
 

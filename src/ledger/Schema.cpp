@@ -1,5 +1,7 @@
 #include "ledger/Schema.h"
 
+#include "ledger/Positions.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
 #include <stdexcept>
@@ -195,9 +197,23 @@ const QStringList& v2DDL()
     return ddl;
 }
 
+const QStringList& v3Steps()
+{
+    // First every live row to its rank below zero (distinct per file whatever the places were),
+    // then to that rank times the spacing.
+    static const QStringList steps{
+        "UPDATE block SET ordinal = -ranked.r FROM (SELECT id, row_number() OVER "
+        "(PARTITION BY file_id ORDER BY ordinal, id) AS r FROM block WHERE deleted_hlc IS NULL) "
+        "AS ranked WHERE block.id = ranked.id",
+        QStringLiteral("UPDATE block SET ordinal = -ordinal * %1 WHERE deleted_hlc IS NULL")
+            .arg(Positions::kSpacing),
+    };
+    return steps;
+}
+
 void migrate(SQLite::Database& db)
 {
-    const QStringList* steps[] = {&v1DDL(), &v2DDL()};
+    const QStringList* steps[] = {&v1DDL(), &v2DDL(), &v3Steps()};
     int version = db.execAndGet("PRAGMA user_version").getInt();
     if (version < 0)
         throw std::runtime_error("unknown schema version " + std::to_string(version));

@@ -44,10 +44,16 @@ Read read(const QString& path)
     return {std::move(text), {}};
 }
 
+bool hasPlaceholder(const QString& path)
+{
+    const QFileInfo info(path);
+    return QFileInfo::exists(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".icloud"));
+}
+
 Status status(const QString& path)
 {
     const QFileInfo info(path);
-    if (QFileInfo::exists(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".icloud")))
+    if (hasPlaceholder(path))
         return Status::unusable;
     if (!info.exists())
         return Status::missing;

@@ -11,6 +11,9 @@ enum class Status { present, missing, unusable };
 // Unusable when a cloud placeholder ("." + name + ".icloud") stands beside it or the file
 // cannot be read as UTF-8 text; missing when there is no file.
 Status status(const QString& path);
+// Whether a cloud placeholder stands beside the file (the first half of `status`, without
+// reading the file).
+bool hasPlaceholder(const QString& path);
 
 struct Read {
     std::optional<QString> text;

@@ -102,10 +102,8 @@ bool WritePath::adoptFreshLines(const std::optional<QString>& name)
     if (name && *name != todosDocument)
         return false;
     const QString path = m_store.documentPath(todosDocument);
-    if (VaultFiles::status(path) == VaultFiles::Status::unusable)
-        return false;
     const auto text = VaultFiles::text(path);
-    if (!text)
+    if (!text || VaultFiles::hasPlaceholder(path))
         return false;
     m_lastKnownBytes.insert(QString(), *text);
     // The file as the store last wrote or read it gives back the store's own lines: no copy,

@@ -199,7 +199,7 @@ TEST_F(LedgerImport, RowsWrittenByAnotherConnectionAreReadAfresh)
     fold(FileKey::todos, "- [ ] a\n- [ ] b");
     {
         SQLite::Database other(dbPath().toStdString(), SQLite::OPEN_READWRITE);
-        other.exec("UPDATE block SET raw = '- [ ] a2', title = 'a2' WHERE ordinal = 0");
+        other.exec("UPDATE block SET raw = '- [ ] a2', title = 'a2' WHERE raw = '- [ ] a'");
     }
     const auto report = fold(FileKey::todos, "- [ ] a\n- [x] b");
     EXPECT_EQ(report.ops.size(), 2u);

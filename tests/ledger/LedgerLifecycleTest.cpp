@@ -2,6 +2,7 @@
 #include "Printers.h"
 
 #include "ledger/Mirror.h"
+#include "ledger/Positions.h"
 #include "ledger/StoreLocation.h"
 
 #include <QFile>
@@ -50,11 +51,11 @@ TEST_F(LedgerOpen, FreshIndexIsMigratedAndSeeded)
                                                "block_title", "op_batch", "op_entity",
                                                "op_scope_seq"}));
     EXPECT_EQ(names(db, "trigger"), QStringList{"block_alias_tombstone"});
-    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 2);
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), 3);
     EXPECT_EQ(db.execAndGet("PRAGMA journal_mode").getString(), "wal");
     EXPECT_EQ(ledger->meta(MetaKey::vaultPath), StoreLocation::canonicalRoot(vault));
     EXPECT_EQ(ledger->meta(MetaKey::schemaVersion), QStringLiteral("1"));
-    EXPECT_EQ(ledger->meta(MetaKey::minReader), QStringLiteral("1"));
+    EXPECT_EQ(ledger->meta(MetaKey::minReader), QStringLiteral("2"));
     EXPECT_EQ(ledger->meta(MetaKey::syncedThroughSeq), QStringLiteral("0"));
     EXPECT_EQ(ledger->meta(MetaKey::ledgerDrift), QStringLiteral("0"));
     EXPECT_EQ(ledger->meta(MetaKey::hlcMs), QStringLiteral("0"));
@@ -116,24 +117,24 @@ TEST_F(LedgerOpen, GarbageIsMovedAsideAndAFreshIndexOpens)
     ASSERT_EQ(aside.size(), 2);
     EXPECT_EQ(bytes(QFileInfo(path).path() + u'/' + aside[0]), QByteArray(8192, 'g'));
     EXPECT_TRUE(aside[1].endsWith("-wal"));
-    EXPECT_EQ(ledger->meta(MetaKey::minReader), QStringLiteral("1"));
+    EXPECT_EQ(ledger->meta(MetaKey::minReader), QStringLiteral("2"));
 }
 
 TEST_F(LedgerOpen, NewerIndexIsLeftAlone)
 {
     {
         auto ledger = openLedger();
-        ledger->setMeta(MetaKey::minReader, "2");
+        ledger->setMeta(MetaKey::minReader, "3");
     }
     QThreadPool::globalInstance()->waitForDone();
     const QByteArray before = bytes(dbPath());
     auto outcome = Ledger::open(vault, StoreMode::local);
     ASSERT_FALSE(outcome.opened());
-    EXPECT_EQ(*outcome.fault, LedgerFault::tooNew(2));
-    EXPECT_EQ(outcome.fault->text(), QStringLiteral("tooNew(minReader: 2)"));
+    EXPECT_EQ(*outcome.fault, LedgerFault::tooNew(3));
+    EXPECT_EQ(outcome.fault->text(), QStringLiteral("tooNew(minReader: 3)"));
     EXPECT_EQ(bytes(dbPath()), before);
 
-    for (const char* readable : {"abc", "1"}) {
+    for (const char* readable : {"abc", "1", "2"}) {
         {
             SQLite::Database db(dbPath().toStdString(), SQLite::OPEN_READWRITE);
             SQLite::Statement st(db, "UPDATE meta SET value = ? WHERE key = 'min_reader'");
@@ -142,7 +143,7 @@ TEST_F(LedgerOpen, NewerIndexIsLeftAlone)
         }
         auto ledger = openLedger();
         ASSERT_TRUE(ledger) << readable;
-        EXPECT_EQ(ledger->meta(MetaKey::minReader), QStringLiteral("1"));
+        EXPECT_EQ(ledger->meta(MetaKey::minReader), QStringLiteral("2"));
     }
 }
 
@@ -174,6 +175,63 @@ TEST_F(LedgerOpen, FirstVersionIndexGainsAliasesOnce)
     ASSERT_TRUE(ledger);
     EXPECT_EQ(ledger->deviceID(), QStringLiteral("kept-device"));
     EXPECT_EQ(names(*ledger->database(), "trigger"), QStringList{"block_alias_tombstone"});
+}
+
+// An index written by the build before gapped places counted its live rows from 0 (a removed
+// row left a tombstone behind): opened now, it reads back the same rows in the same order,
+// spread apart, and takes an insert at the top without moving any other row.
+TEST_F(LedgerOpen, AnIndexOfThePreviousFormatReadsBackTheSameRowsInOrder)
+{
+    const QString todos = "- [ ] a\n- [ ] b\n  a note\n- [x] c\n- [ ] d";
+    const QString done = "# Done\n\n## 2024-05-01\n- [x] x | at: 09:00\n- [x] y | at: 10:00\n";
+    std::vector<BlockRow> before[2];
+    {
+        auto ledger = openLedger();
+        ASSERT_TRUE(ledger);
+        ledger->registerFile(FileKey::todos);
+        ledger->registerFile(FileKey::done);
+        ledger->fold(FileKey::todos, "- [ ] gone\n" + todos, ledger->tick(), Op::Origin::import, false);
+        ledger->fold(FileKey::todos, todos, ledger->tick(), Op::Origin::import, false);
+        ledger->fold(FileKey::done, done, ledger->tick(), Op::Origin::import, false);
+        before[0] = ledger->liveRows(FileKey::todos);
+        before[1] = ledger->liveRows(FileKey::done);
+        SQLite::Database& db = *ledger->database();
+        ASSERT_EQ(db.execAndGet("SELECT COUNT(*) FROM block WHERE deleted_hlc IS NOT NULL").getInt(), 1);
+        // Back to the previous format: live rows counted from 0 in each file.
+        db.exec("UPDATE block SET ordinal = -ranked.r FROM (SELECT id, row_number() OVER (PARTITION BY "
+                "file_id ORDER BY ordinal) AS r FROM block WHERE deleted_hlc IS NULL) AS ranked "
+                "WHERE block.id = ranked.id");
+        db.exec("UPDATE block SET ordinal = -ordinal - 1 WHERE deleted_hlc IS NULL");
+        db.exec("UPDATE meta SET value = '1' WHERE key = 'min_reader'");
+        db.exec("PRAGMA user_version = 2");
+    }
+    auto ledger = openLedger();
+    ASSERT_TRUE(ledger);
+    EXPECT_EQ(ledger->database()->execAndGet("PRAGMA user_version").getInt(), 3);
+    EXPECT_EQ(ledger->meta(MetaKey::minReader), QStringLiteral("2"));
+    const QString texts[2] = {todos, done};
+    for (const FileKey file : {FileKey::todos, FileKey::done}) {
+        const auto& was = before[file == FileKey::done ? 1 : 0];
+        const std::vector<BlockRow> rows = ledger->liveRows(file);
+        ASSERT_EQ(rows.size(), was.size());
+        for (size_t k = 0; k < rows.size(); ++k) {
+            EXPECT_EQ(rows[k].id, was[k].id);
+            EXPECT_EQ(rows[k].raw, was[k].raw);
+            EXPECT_EQ(rows[k].ordinal, qint64(k));
+            EXPECT_EQ(rows[k].position, qint64(k + 1) * Positions::kSpacing);
+        }
+        EXPECT_EQ(ledger->fold(file, texts[file == FileKey::done ? 1 : 0], ledger->tick(), Op::Origin::import, false),
+                  ImportReport::unchanged());
+        EXPECT_FALSE(ledger->checkDrift(file, texts[file == FileKey::done ? 1 : 0]));
+    }
+    const auto staged = ledger->stage({intent::Append{"- [ ] top", {}, 0}}, FileKey::todos, "- [ ] top\n" + todos);
+    ASSERT_TRUE(staged);
+    ASSERT_EQ(ledger->commit(*staged), CommitOutcome::committed);
+    const std::vector<BlockRow> after = ledger->liveRows(FileKey::todos);
+    ASSERT_EQ(after.size(), before[0].size() + 1);
+    EXPECT_EQ(after[0].raw, QStringLiteral("- [ ] top"));
+    for (size_t k = 1; k < after.size(); ++k)
+        EXPECT_EQ(after[k].position, qint64(k) * Positions::kSpacing);
 }
 
 TEST_F(LedgerOpen, MetaCountersAndDegrading)

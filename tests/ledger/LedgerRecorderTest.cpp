@@ -202,6 +202,52 @@ TEST_F(Recorder, AOneLineEditWritesOneRow)
     EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), l.join(u'\n'));
 }
 
+// A done.md entry goes near the top: the rows after it keep their places, so the commit
+// writes the entry alone, however long the log.
+TEST_F(Recorder, AnEntryNearTheTopWritesItsOwnRowsOnly)
+{
+    QStringList l{"# Done", ""};
+    for (int d = 0; d < 40; ++d) {
+        l << QStringLiteral("## 2024-04-%1").arg(30 - d % 30, 2, 10, QLatin1Char('0'));
+        for (int e = 0; e < 5; ++e)
+            l << QStringLiteral("- [x] old %1-%2 | at: 1%3:00").arg(d).arg(e).arg(e);
+        l << "";
+    }
+    seed(FileKey::done, l.join(u'\n'));
+    ledger->database()->exec("CREATE TEMP TABLE writes (id TEXT)");
+    ledger->database()->exec("CREATE TEMP TRIGGER count_updates AFTER UPDATE ON block BEGIN "
+                             "INSERT INTO writes VALUES (NEW.id); END");
+    ledger->database()->exec("CREATE TEMP TRIGGER count_inserts AFTER INSERT ON block BEGIN "
+                             "INSERT INTO writes VALUES (NEW.id); END");
+    struct Step {
+        const char* name;
+        std::function<void(QStringList&)> edit;
+        std::vector<Intent> intents;
+        qint64 rowsWritten; // the new entry, and the one before it that gives it the blank line below
+    };
+    const std::vector<Step> steps{
+        {"a new day on top", [](QStringList& t) { t = t.mid(0, 2) + QStringList{"## 2024-05-01", "- [x] a | at: 09:00", ""} + t.mid(2); },
+         {intent::DoneInsert{"## 2024-05-01", "- [x] a | at: 09:00", 2}}, 2},
+        {"the day's next entry", [](QStringList& t) { t.insert(4, "- [x] b | at: 10:00"); },
+         {intent::DoneInsert{"## 2024-05-01", "- [x] b | at: 10:00", 3}}, 2},
+        {"and the next", [](QStringList& t) { t.insert(5, "- [x] c | at: 11:00"); },
+         {intent::DoneInsert{"## 2024-05-01", "- [x] c | at: 11:00", 4}}, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ledger->database()->exec("DELETE FROM writes");
+        step.edit(l);
+        const auto staged = ledger->stage(step.intents, FileKey::done, l.join(u'\n'));
+        ASSERT_TRUE(staged);
+        EXPECT_EQ(ledger->commit(*staged), CommitOutcome::committed);
+        EXPECT_EQ(scalar("SELECT COUNT(DISTINCT id) FROM writes"), step.rowsWritten);
+        EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::done)), l.join(u'\n'));
+        const auto rows = ledger->liveRows(FileKey::done);
+        for (size_t k = 0; k < rows.size(); ++k)
+            ASSERT_EQ(rows[k].ordinal, qint64(k));
+    }
+}
+
 TEST_F(Recorder, TheClockOfACommittedWriteIsStoredWithItsRows)
 {
     seed(FileKey::todos, "- [ ] a\n- [ ] b");
@@ -320,4 +366,109 @@ TEST_F(Recorder, KeptRowsStageEveryWriteAsTheIndexRowsDo)
         // The rows kept by that commit take the text as it is, and an edit after it.
         EXPECT_EQ(ledger->fold(w.file, next, ledger->tick(), Op::Origin::import, false), ImportReport::unchanged());
     }
+}
+
+// A write is staged on the stretch of blocks it touched when the ledger keeps the file's rows;
+// whatever the edit (at either end, a note that joins the block above, a day heading that
+// changes the day of the entries below, an entry whose derived id another day's entry of the
+// same text holds), the operations, counts and digests are those of staging the whole file
+// against the index, and the rows the commit keeps go on describing the file.
+TEST_F(Recorder, AStretchStagesAsTheWholeFileDoes)
+{
+    struct Write {
+        const char* name;
+        FileKey file;
+        std::function<void(QStringList&)> edit;
+        std::vector<Intent> intents;
+    };
+    const std::vector<Write> writes{
+        {"tick a task", FileKey::todos, [](QStringList& l) { l[4] = "- [x] t2 | effort: 1h"; },
+         {intent::Complete{at(FileKey::todos, 3, "- [ ] t2 | effort: 1h"), "- [x] t2 | effort: 1h", "10:00"}}},
+        {"the preamble", FileKey::todos, [](QStringList& l) { l[0] = "# My todos"; }, {}},
+        {"the first task", FileKey::todos, [](QStringList& l) { l[2] = "- [ ] t0 | project: A"; }, {}},
+        {"a note that joins the task above", FileKey::todos, [](QStringList& l) { l.insert(6, "  a note"); }, {}},
+        {"a note cut from its task", FileKey::todos, [](QStringList& l) { l.removeAt(6); }, {}},
+        {"a task in the middle", FileKey::todos, [](QStringList& l) { l.insert(5, "- [ ] inserted"); },
+         {intent::Append{"- [ ] inserted", {}, 4}}},
+        {"the last task removed", FileKey::todos, [](QStringList& l) { l.removeLast(); },
+         {intent::Remove{at(FileKey::todos, 8, "- [ ] t7")}}},
+        {"appended at the end", FileKey::todos, [](QStringList& l) { l.append("- [ ] last"); }, {}},
+        {"two far apart", FileKey::todos, [](QStringList& l) { l[2] = "- [x] t0 | project: A"; l[l.size() - 2] += " | p2"; }, {}},
+        {"an entry of today", FileKey::done, [](QStringList& l) { l.insert(5, "- [x] b | at: 10:00"); },
+         {intent::DoneInsert{"## 2024-05-03", "- [x] b | at: 10:00", 3}}},
+        {"the same entry another day", FileKey::done, [](QStringList& l) { l.insert(4, "- [x] a | at: 09:00"); },
+         {intent::DoneInsert{"## 2024-05-03", "- [x] a | at: 09:00", 2}}},
+        {"a day heading dropped", FileKey::done, [](QStringList& l) { l.removeAt(8); }, {}},
+        {"a new day on top", FileKey::done,
+         [](QStringList& l) { l = l.mid(0, 2) + QStringList{"## 2024-05-04", "- [x] c | at: 08:00", ""} + l.mid(2); },
+         {intent::DoneInsert{"## 2024-05-04", "- [x] c | at: 08:00", 2}}},
+    };
+    QString texts[2] = {
+        "# Todos\n\n- [ ] t0\n- [ ] t1\n- [ ] t2 | effort: 1h\n  its note\n- [ ] t3\n- [ ] t4\n- [ ] t5\n- [ ] t6\n- [ ] t7",
+        "# Done\n\n## 2024-05-03\n- [x] x | at: 08:00\n- [x] y | at: 09:00\n\n## 2024-05-02\n- [x] a | at: 09:00\n"
+        "## 2024-05-01\n- [x] z | at: 11:00\n"};
+    seed(FileKey::todos, texts[0]);
+    seed(FileKey::done, texts[1]);
+    auto other = openLedger();
+    ASSERT_TRUE(other);
+    QSet<QString> known;
+    const auto name = [&known](const std::optional<QString>& id) {
+        return !id ? QStringLiteral("-") : known.contains(*id) ? *id : QStringLiteral("new");
+    };
+    const auto described = [&](const StagedWrite& s) {
+        QStringList out;
+        for (const Op& op : s.ops)
+            out << QStringList{toText(op.verb), name(op.entityID), QString::number(op.ordinal.value_or(-1)),
+                               name(op.prevSibling), name(op.nextSibling), op.fieldsJSON().value_or("-"),
+                               op.prevHash.value_or("-"), op.nextHash.value_or("-"), op.actor.value_or("-")}
+                       .join(u' ');
+        return out;
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.name);
+        QString& text = texts[w.file == FileKey::done ? 1 : 0];
+        QStringList lines = text.split(u'\n');
+        w.edit(lines);
+        const QString next = lines.join(u'\n');
+        advance(1);
+        known.clear();
+        for (const BlockRow& r : ledger->liveRows(w.file))
+            known.insert(r.id);
+        const auto stretch = ledger->stage(w.intents, w.file, next, QStringLiteral("B"));
+        const auto whole = other->stage(w.intents, w.file, next, QStringLiteral("B"));
+        ASSERT_TRUE(stretch && whole);
+        EXPECT_TRUE(stretch->stretch);
+        EXPECT_FALSE(whole->stretch);
+        EXPECT_EQ(described(*stretch), described(*whole));
+        EXPECT_EQ(stretch->tally, whole->tally);
+        EXPECT_EQ(stretch->renderedSHA, whole->renderedSHA);
+        EXPECT_EQ(stretch->expectedSHA, whole->expectedSHA);
+        ASSERT_EQ(ledger->commit(std::move(*stretch)), CommitOutcome::committed);
+        text = next;
+        EXPECT_EQ(Mirror::render(ledger->liveRows(w.file)), next);
+        EXPECT_FALSE(ledger->checkDrift(w.file, next));
+        EXPECT_EQ(ledger->fold(w.file, next, ledger->tick(), Op::Origin::import, false), ImportReport::unchanged());
+    }
+}
+
+// Another connection that writes between the staging of a stretch and its commit leaves the
+// kept rows in doubt: the write is then stored whole, and the index still describes the file.
+TEST_F(Recorder, AStretchWhoseSurroundingsAreInDoubtIsStoredWhole)
+{
+    seed(FileKey::todos, numbered(40));
+    QStringList l = numbered(40).split(u'\n');
+    l.insert(20, "- [ ] new");
+    const auto staged = ledger->stage({intent::Append{"- [ ] new", {}, 20}}, FileKey::todos, l.join(u'\n'));
+    ASSERT_TRUE(staged && staged->stretch);
+    {
+        auto other = openLedger();
+        ASSERT_TRUE(other);
+        other->setMeta(MetaKey::builtAt, "elsewhere");
+    }
+    ASSERT_EQ(ledger->commit(*staged), CommitOutcome::committed);
+    const auto rows = ledger->liveRows(FileKey::todos);
+    EXPECT_EQ(Mirror::render(rows), l.join(u'\n'));
+    ASSERT_EQ(rows.size(), 41u);
+    EXPECT_EQ(rows[20].raw, QStringLiteral("- [ ] new"));
+    EXPECT_FALSE(ledger->checkDrift(FileKey::todos, l.join(u'\n')));
 }

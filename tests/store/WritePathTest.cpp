@@ -197,3 +197,30 @@ TEST_F(WritePathTest, TheIndexCountersAreOfferedOnlyWithAnIndex)
 }
 
 } // namespace
+
+// The store does not cut todos.md again when it is the text its lines came from; any other
+// text, even one of the same length written just after the store's own write, is adopted.
+TEST_F(WritePathTest, AnOutsideEditAfterAnOwnWriteIsAdoptedByTheNextChange)
+{
+    struct Case {
+        const char* name;
+        std::function<QString(QString)> outside; // what another program does to the file
+        QString expected;
+    };
+    const Case cases[] = {
+        {"nothing", [](QString t) { return t; }, "- [x] a\n- [x] b\n- [ ] c\n"},
+        {"one letter, same length", [](QString t) { return t.replace("- [ ] c", "- [ ] d"); },
+         "- [x] a\n- [x] b\n- [ ] d\n"},
+        {"a line added", [](QString t) { return t + "- [ ] e\n"; }, "- [x] a\n- [x] b\n- [ ] c\n- [ ] e\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("todos.md", "- [ ] a\n- [ ] b\n- [ ] c\n");
+        ScheduleStore& store = readStore();
+        ASSERT_TRUE(store.completeTask(task(store, "a")));
+        put("todos.md", c.outside(QString::fromUtf8(get("todos.md"))).toUtf8());
+        ASSERT_TRUE(store.completeTask(task(store, "b")));
+        EXPECT_EQ(get("todos.md"), c.expected);
+        EXPECT_EQ(store.rawTodoLines(), Text::splitLines(c.expected));
+    }
+}
