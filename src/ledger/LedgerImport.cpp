@@ -1,7 +1,6 @@
 #include "ledger/Ledger.h"
 
 #include "ledger/Decimal.h"
-#include "ledger/Digest.h"
 #include "ledger/Mirror.h"
 #include "ledger/Positions.h"
 #include "util/DocSyncHash.h"
@@ -120,7 +119,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
     Positions::place(result.rows);
     // Rows that render the very text folded share its digest.
     const QString rendered = Mirror::render(result.rows);
-    const QString renderedSHA = rendered == bytes ? sha : LedgerDigest::of(rendered);
+    const QString renderedSHA = rendered == bytes ? sha : DocSync::hash(rendered);
     const QString fileSHA = sha; // lines cut at "\n" join back to the very bytes
     bool exact = true;
     int unparsable = 0;
@@ -222,7 +221,7 @@ QString Ledger::digest(FileKey file, const QString& text)
     if (known.valid && known.text == text)
         return known.sha;
     known.text = text;
-    known.sha = LedgerDigest::of(text);
+    known.sha = DocSync::hash(text);
     known.valid = true;
     return known.sha;
 }

@@ -1,7 +1,6 @@
 #include "ledger/Ledger.h"
 
 #include "ledger/LedgerSql.h"
-#include "ledger/Digest.h"
 #include "ledger/Mirror.h"
 #include "ledger/Positions.h"
 #include "util/DocSyncHash.h"
@@ -554,7 +553,7 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     // Rows that render the very text written share its digest; comparing costs far less
     // than hashing the rendering again.
     const QString rendered = Mirror::render(fold.rows);
-    out.renderedSHA = rendered == willContain ? out.expectedSHA : LedgerDigest::of(rendered);
+    out.renderedSHA = rendered == willContain ? out.expectedSHA : DocSync::hash(rendered);
     out.ops = std::move(fold.ops);
     out.rows = std::move(fold.rows);
     out.tally = fold.tally;

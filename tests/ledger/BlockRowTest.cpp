@@ -1,8 +1,6 @@
 #include "ledger/BlockRow.h"
-#include "ledger/Digest.h"
 #include "ledger/Mirror.h"
 #include "ledger/Schema.h"
-#include "util/DocSyncHash.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -123,16 +121,4 @@ TEST(Mirror, RendersLiveRowsInOrdinalOrder)
               QStringLiteral("a\nb\nc"));
     EXPECT_EQ(Mirror::render({row(0, "- [ ] a\n")}), QStringLiteral("- [ ] a\n"));
     EXPECT_EQ(Mirror::render({row(1, "y"), row(1, "x")}), QStringLiteral("y\nx"));
-}
-
-// The index's own digest of a document is the one sync and every other reader take of it.
-TEST(LedgerDigest, IsTheDigestEveryOtherReaderTakes)
-{
-    QString long_;
-    for (int i = 0; i < 5000; ++i)
-        long_ += QStringLiteral("- [ ] task %1 | effort: 30m\n").arg(i);
-    const QString texts[] = {QString(), QStringLiteral("- [ ] a"), QStringLiteral("a\r\nb\r\n"),
-                             QStringLiteral("Grüße — ✓ \U0001F600\u2028x"), long_};
-    for (const QString& t : texts)
-        EXPECT_EQ(LedgerDigest::of(t), DocSync::hash(t)) << t.left(20).toStdString();
 }
