@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -12,12 +13,19 @@
 #include <chrono>
 #include <vector>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
 using namespace corvantis;
 
 namespace {
+
+// 10,000 unless --tasks=N says otherwise (for seeing how memory grows with the vault).
+int taskCount = 10000;
 
 // A heavy user's vault: 10,000 tasks (a ninth done, a fifth with notes), a done log of a
 // year, a memory and an ideas file.
@@ -36,7 +44,7 @@ struct Vault {
         QDir().mkpath(path());
         static const char* const projects[] = {"Website", "Taxes", "Garden", "Corvantis", "Reading"};
         QString todos = QStringLiteral("# Todos\n");
-        for (int i = 0; i < 10000; ++i) {
+        for (int i = 0; i < taskCount; ++i) {
             todos += (i % 9 == 0 ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] "))
                      + QStringLiteral("Task number %1 about something | project: %2 | effort: %3m")
                            .arg(i)
@@ -159,6 +167,10 @@ void BM_CompleteOneTask(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const QList<TodoItem> open = TodoParser::parse(store->rawTodoLines());
+        if (open.isEmpty()) {
+            state.SkipWithError("no open task left in the vault");
+            break;
+        }
         const TodoItem next = open.at(open.size() / 2);
         state.ResumeTiming();
         if (!store->completeTask(next))
@@ -178,6 +190,10 @@ void BM_CompletionOverBareWrite(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         const QList<TodoItem> open = TodoParser::parse(store->rawTodoLines());
+        if (open.isEmpty()) {
+            state.SkipWithError("no open task left in the vault");
+            break;
+        }
         const TodoItem next = open.at(open.size() / 2);
         state.ResumeTiming();
         const auto t0 = Clock::now();
@@ -197,6 +213,24 @@ BENCHMARK(BM_CompletionOverBareWrite)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--tasks=", 8) == 0) {
+            taskCount = std::max(1, std::atoi(argv[i] + 8));
+            std::memmove(argv + i, argv + i + 1, sizeof(char*) * size_t(argc - i)); // argv[argc] is null
+            --argc;
+            break;
+        }
+    }
+    // --document-bytes prints the size of the generated documents in text and stops.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--document-bytes") == 0) {
+            qint64 bytes = 0;
+            for (const QString& file : vault().files())
+                bytes += QFileInfo(file).size();
+            std::printf("%lld\n", static_cast<long long>(bytes));
+            return 0;
+        }
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -168,7 +168,12 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
         if (!anchors[i] && tombstoned.contains(ids[qsizetype(i)]))
             tally.resurrections += 1;
 
-    rows.reserve(n + live.size());
+    // Tombstones follow for the live rows no block continues. Room for a tombstone of every
+    // live row doubled the peak memory of a whole-file fold.
+    size_t anchored = 0;
+    for (size_t i = 0; i < n; ++i)
+        anchored += anchors[i] ? 1 : 0;
+    rows.reserve(n + (live.size() > anchored ? live.size() - anchored : 0));
     verbs.reserve(n);
     std::vector<bool> continued(live.size(), false);
     for (size_t i = 0; i < n; ++i) {
