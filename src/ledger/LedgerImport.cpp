@@ -215,6 +215,32 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
     return report;
 }
 
+std::shared_future<QString> Ledger::digestAhead(FileKey file, const QString& text)
+{
+    const KnownDigest& known = m_knownDigest[file == FileKey::done ? 1 : 0];
+    if (known.valid && known.text == text) {
+        std::promise<QString> ready;
+        ready.set_value(known.sha);
+        return ready.get_future().share();
+    }
+    try {
+        return std::async(std::launch::async, [text] { return DocSync::hash(text); }).share();
+    } catch (const std::system_error&) {
+        // No thread to be had: hash here.
+        std::promise<QString> ready;
+        ready.set_value(DocSync::hash(text));
+        return ready.get_future().share();
+    }
+}
+
+void Ledger::rememberDigest(FileKey file, const QString& text, const QString& sha)
+{
+    KnownDigest& known = m_knownDigest[file == FileKey::done ? 1 : 0];
+    known.text = text;
+    known.sha = sha;
+    known.valid = true;
+}
+
 QString Ledger::digest(FileKey file, const QString& text)
 {
     KnownDigest& known = m_knownDigest[file == FileKey::done ? 1 : 0];

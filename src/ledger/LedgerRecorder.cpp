@@ -183,14 +183,17 @@ CommitOutcome Ledger::commit(StagedWrite staged)
         }
     }
     bool exact = false;
+    QString expectedSHA;
     try {
         SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
         exact = saveRows(staged.fileID, previous, staged.rows, staged.hlc.text(), liveAfter);
         for (const Op& op : insertOps(staged.ops))
             if (op.seq)
                 stampFieldClocks(op);
+        expectedSHA = staged.expectedSHA();
+        rememberDigest(file, staged.willContain, expectedSHA);
         SQLite::Statement& st = statement("UPDATE vault_file SET current_sha = ? WHERE id = ?");
-        st.bind(1, utf8(staged.expectedSHA));
+        st.bind(1, utf8(expectedSHA));
         st.bind(2, utf8(staged.fileID));
         st.exec();
         bump(staged.tally);
@@ -204,7 +207,7 @@ CommitOutcome Ledger::commit(StagedWrite staged)
     if (!exact)
         forgetRows(); // the stored rows were not what was read: nothing kept can be trusted
     log(staged.tally, staged.fileID);
-    const bool rendersWritten = staged.renderedSHA == staged.expectedSHA;
+    const bool rendersWritten = !staged.renderedOther || *staged.renderedOther == expectedSHA;
     if (stretchStands && exact && rendersWritten) {
         // The rest of the file stands: the stretch's rows and lines go in place of the ones
         // they replace. Tombstones stay out of the kept rows, which then know the live rows only.
@@ -216,7 +219,7 @@ CommitOutcome Ledger::commit(StagedWrite staged)
                                           [](const BlockRow& r) { return bool(r.deletedHLC); });
         try {
             splice(now, kept->cut, staged);
-            keepRows(file, staged.expectedSHA, std::move(now), std::move(kept->cut), kept->liveOnly || dropsAny);
+            keepRows(file, expectedSHA, std::move(now), std::move(kept->cut), kept->liveOnly || dropsAny);
         } catch (const std::exception&) {
         }
     } else if (kept && exact && rendersWritten && kept->rows && !widened) {
@@ -241,14 +244,14 @@ CommitOutcome Ledger::commit(StagedWrite staged)
         kept->rows.reset();
         staged.previous.reset();
         try {
-            keepRows(file, staged.expectedSHA, std::move(now), std::move(staged.cut), kept->liveOnly);
+            keepRows(file, expectedSHA, std::move(now), std::move(staged.cut), kept->liveOnly);
         } catch (const std::exception&) {
         }
     } else if (!kept && readStands && exact && rendersWritten && !widened) {
         // Staged against rows read from the index: every live row read is among the staged
         // rows (carried on or tombstoned), so those are the file's live rows now.
         try {
-            keepRows(file, staged.expectedSHA, std::move(staged.rows), std::move(staged.cut), true);
+            keepRows(file, expectedSHA, std::move(staged.rows), std::move(staged.cut), true);
         } catch (const std::exception&) {
         }
     }

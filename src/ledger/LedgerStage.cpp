@@ -495,8 +495,6 @@ std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& inten
     out.fileID = stamp.fileID;
     out.batchID = stamp.batchID;
     out.hlc = stamp.hlc;
-    out.expectedSHA = digest(file, willContain);
-    out.renderedSHA = out.expectedSHA;
     out.ops = std::move(fold.ops);
     out.rows = std::move(fold.rows);
     out.tally = fold.tally;
@@ -518,6 +516,8 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     const std::optional<StagingBase> base = stagingBase(fid);
     if (!base)
         return std::nullopt;
+    // Started first, so the hashing runs beside the staging, the file write and the commit.
+    std::shared_future<QString> ahead = digestAhead(file, willContain);
     const BlockDiff::Fold::Cut* previousCut = nullptr;
     std::shared_ptr<const std::vector<BlockRow>> previousRows =
         rowsToStageAgainst(file, base->sha, previousCut);
@@ -533,8 +533,11 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     if (!movesAny && previousCut && kept.rows == previousRows
         && previousCut->blocks.size() == previous.size()) {
         if (std::optional<StagedWrite> out =
-                stageStretch(intents, file, willContain, *base, previousRows, *previousCut, hlc, batchID))
+                stageStretch(intents, file, willContain, *base, previousRows, *previousCut, hlc, batchID)) {
+            out->expectedDigest = std::move(ahead);
+            out->willContain = willContain;
             return out;
+        }
     }
     std::vector<BlockRow> moved;
     if (movesAny)
@@ -549,11 +552,13 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     out.fileID = fid;
     out.batchID = batchID;
     out.hlc = hlc;
-    out.expectedSHA = digest(file, willContain);
+    out.expectedDigest = std::move(ahead);
+    out.willContain = willContain;
     // Rows that render the very text written share its digest; comparing costs far less
     // than hashing the rendering again.
     const QString rendered = Mirror::render(fold.rows);
-    out.renderedSHA = rendered == willContain ? out.expectedSHA : DocSync::hash(rendered);
+    if (rendered != willContain)
+        out.renderedOther = DocSync::hash(rendered);
     out.ops = std::move(fold.ops);
     out.rows = std::move(fold.rows);
     out.tally = fold.tally;

@@ -6,6 +6,7 @@
 #include "ledger/Op.h"
 
 #include <QString>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -59,8 +60,15 @@ struct StagedWrite {
     HLC hlc;
     std::vector<Op> ops;
     std::vector<BlockRow> rows;
-    QString expectedSHA;
-    QString renderedSHA;
+    // The digest of the text written, worked out on another thread while the write goes on:
+    // hashing the whole document was the largest part of a one-line write. `willContain` is
+    // that text (shared, not copied), for the read that follows the write.
+    std::shared_future<QString> expectedDigest;
+    QString willContain;
+    // The digest of what the rows render, only when that is not the text written.
+    std::optional<QString> renderedOther;
+    QString expectedSHA() const { return expectedDigest.valid() ? expectedDigest.get() : QString(); }
+    QString renderedSHA() const { return renderedOther ? *renderedOther : expectedSHA(); }
     BlockDiff::Tally tally;
     // The live rows the write was diffed against, so the commit stores only what changed; the
     // file's digest at that moment and the new text cut, so the commit can keep the rows in

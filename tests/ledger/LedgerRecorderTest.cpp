@@ -64,7 +64,7 @@ TEST_F(Recorder, LabelsTheDiffWithTheIntentAndCommits)
         EXPECT_EQ(op.batchID, QStringLiteral("BATCH"));
         EXPECT_EQ(op.hlc, staged->hlc);
     }
-    EXPECT_EQ(staged->expectedSHA, DocSync::hash(next));
+    EXPECT_EQ(staged->expectedSHA(), DocSync::hash(next));
     // Staging stores nothing.
     EXPECT_EQ(ledger->liveRows(FileKey::todos), before);
 
@@ -359,7 +359,7 @@ TEST_F(Recorder, KeptRowsStageEveryWriteAsTheIndexRowsDo)
         ASSERT_TRUE(fromKept && fromIndex);
         EXPECT_FALSE(fromKept->ops.empty());
         EXPECT_EQ(labels(*fromKept), labels(*fromIndex));
-        EXPECT_EQ(fromKept->renderedSHA, fromIndex->renderedSHA);
+        EXPECT_EQ(fromKept->renderedSHA(), fromIndex->renderedSHA());
         ASSERT_EQ(ledger->commit(std::move(*fromKept)), CommitOutcome::committed);
         text = next;
         EXPECT_EQ(Mirror::render(ledger->liveRows(w.file)), next);
@@ -441,8 +441,8 @@ TEST_F(Recorder, AStretchStagesAsTheWholeFileDoes)
         EXPECT_FALSE(whole->stretch);
         EXPECT_EQ(described(*stretch), described(*whole));
         EXPECT_EQ(stretch->tally, whole->tally);
-        EXPECT_EQ(stretch->renderedSHA, whole->renderedSHA);
-        EXPECT_EQ(stretch->expectedSHA, whole->expectedSHA);
+        EXPECT_EQ(stretch->renderedSHA(), whole->renderedSHA());
+        EXPECT_EQ(stretch->expectedSHA(), whole->expectedSHA());
         ASSERT_EQ(ledger->commit(std::move(*stretch)), CommitOutcome::committed);
         text = next;
         EXPECT_EQ(Mirror::render(ledger->liveRows(w.file)), next);
