@@ -161,19 +161,27 @@ void BM_BareAtomicWrite(benchmark::State& state)
 }
 BENCHMARK(BM_BareAtomicWrite)->Unit(benchmark::kMillisecond);
 
+// The task a run completes next: one from the middle of the open ones.
+std::optional<TodoItem> middleOpenTask(ScheduleStore& store)
+{
+    const QList<TodoItem> open = TodoParser::parse(store.rawTodoLines());
+    if (open.isEmpty())
+        return std::nullopt;
+    return open.at(open.size() / 2);
+}
+
 void BM_CompleteOneTask(benchmark::State& state)
 {
     auto store = makeStore();
     for (auto _ : state) {
         state.PauseTiming();
-        const QList<TodoItem> open = TodoParser::parse(store->rawTodoLines());
-        if (open.isEmpty()) {
+        const std::optional<TodoItem> next = middleOpenTask(*store);
+        if (!next) {
             state.SkipWithError("no open task left in the vault");
             break;
         }
-        const TodoItem next = open.at(open.size() / 2);
         state.ResumeTiming();
-        if (!store->completeTask(next))
+        if (!store->completeTask(*next))
             state.SkipWithError("completion refused");
     }
 }
@@ -189,15 +197,14 @@ void BM_CompletionOverBareWrite(benchmark::State& state)
     Clock::duration completing{}, bare{};
     for (auto _ : state) {
         state.PauseTiming();
-        const QList<TodoItem> open = TodoParser::parse(store->rawTodoLines());
-        if (open.isEmpty()) {
+        const std::optional<TodoItem> next = middleOpenTask(*store);
+        if (!next) {
             state.SkipWithError("no open task left in the vault");
             break;
         }
-        const TodoItem next = open.at(open.size() / 2);
         state.ResumeTiming();
         const auto t0 = Clock::now();
-        if (!store->completeTask(next))
+        if (!store->completeTask(*next))
             state.SkipWithError("completion refused");
         const auto t1 = Clock::now();
         writeBare(files);
