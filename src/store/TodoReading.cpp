@@ -12,10 +12,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace corvantis {
 namespace {
 
@@ -194,30 +190,6 @@ std::array<bool, 2> applyCarry(Carry& carry, const QStringList& after)
     return changed;
 }
 
-// The first place at or after `from` whose character may break a line: every break lies below
-// U+000E or from U+0085 on, so eight characters at a time are passed over where the vector
-// instructions allow it. `size` when there is none.
-qsizetype nextPossibleBreak(const char16_t* text, qsizetype from, qsizetype size)
-{
-    qsizetype i = from;
-#if defined(__SSE2__)
-    const __m128i first = _mm_set1_epi16(0x0E);
-    const __m128i span = _mm_set1_epi16(0x84 - 0x0E);
-    for (; i + 8 <= size; i += 8) {
-        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        // Zero where the character lies within [U+000E, U+0084]: no break there.
-        const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(chars, first), span);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF)
-            break;
-    }
-#endif
-    for (; i < size; ++i) {
-        if (text[i] < 0x0E || text[i] > 0x84)
-            return i;
-    }
-    return size;
-}
-
 } // namespace
 
 QStringList splitLinesSharing(QStringView text, const QStringList& known)
@@ -225,19 +197,7 @@ QStringList splitLinesSharing(QStringView text, const QStringList& known)
     // Where each line lies in the text, broken exactly as Text::splitLines breaks it.
     std::vector<std::pair<qsizetype, qsizetype>> spans;
     spans.reserve(size_t(known.size()) + 1);
-    qsizetype start = 0;
-    const qsizetype length = text.size();
-    for (qsizetype i = nextPossibleBreak(text.utf16(), 0, length); i < length;
-         i = nextPossibleBreak(text.utf16(), i + 1, length)) {
-        const QChar c = text[i];
-        if (!Text::isLineBreak(c))
-            continue;
-        spans.emplace_back(start, i - start);
-        if (c == u'\r' && i + 1 < length && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    spans.emplace_back(start, length - start);
+    Text::forEachLine(text, [&](qsizetype start, qsizetype length) { spans.emplace_back(start, length); });
 
     const qsizetype n = qsizetype(spans.size());
     const qsizetype k = known.size();

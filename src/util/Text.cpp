@@ -2,6 +2,10 @@
 
 #include <QStringDecoder>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace corvantis::Text {
 
 bool isBlank(QChar c)
@@ -15,13 +19,6 @@ bool isBlank(QChar c)
 }
 
 namespace {
-
-// Everything between CR and NEL, and most of the rest, is no line break: one comparison
-// settles nearly every character of a document.
-inline bool maybeLineBreak(char16_t u)
-{
-    return u <= u'\r' || u == 0x85 || u == 0x2028 || u == 0x2029;
-}
 
 } // namespace
 
@@ -76,21 +73,35 @@ bool isAllBlank(QStringView s)
     return true;
 }
 
+// Every break lies below U+000E or from U+0085 on, so eight characters at a time are passed
+// over where the vector instructions allow it.
+qsizetype nextPossibleLineBreak(const char16_t* text, qsizetype from, qsizetype size)
+{
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi16(0x0E);
+    const __m128i span = _mm_set1_epi16(0x84 - 0x0E);
+    for (; i + 8 <= size; i += 8) {
+        const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        // Zero where the character lies within [U+000E, U+0084]: no break there.
+        const __m128i beyond = _mm_subs_epu16(_mm_sub_epi16(chars, first), span);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(beyond, _mm_setzero_si128())) != 0xFFFF)
+            break;
+    }
+#endif
+    for (; i < size; ++i) {
+        if (text[i] < 0x0E || text[i] > 0x84)
+            return i;
+    }
+    return size;
+}
+
 QStringList splitLines(QStringView text)
 {
     QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (!maybeLineBreak(c.unicode()) || !isLineBreak(c))
-            continue;
-        lines.append(text.mid(start, i - start).toString());
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    lines.append(text.mid(start).toString());
+    forEachLine(text, [&](qsizetype start, qsizetype length) {
+        lines.append(text.sliced(start, length).toString());
+    });
     return lines;
 }
 

@@ -25,6 +25,26 @@ QStringView trimmedBlockView(QStringView s);
 // two would put an empty line between a task and its notes and cut them apart on the next
 // write. A final break gives a final empty line, so split and join round-trip.
 QStringList splitLines(QStringView text);
+// The first place at or after `from` whose character may break a line (`size` when none); a
+// fast skip over plain text, to be confirmed with isLineBreak.
+qsizetype nextPossibleLineBreak(const char16_t* text, qsizetype from, qsizetype size);
+// Calls `line(start, length)` for every line of `text`, broken exactly as splitLines breaks it.
+template<typename LineFn>
+void forEachLine(QStringView text, LineFn&& line)
+{
+    const char16_t* u = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype start = 0;
+    for (qsizetype i = nextPossibleLineBreak(u, 0, n); i < n; i = nextPossibleLineBreak(u, i + 1, n)) {
+        if (!isLineBreak(QChar(u[i])))
+            continue;
+        line(start, i - start);
+        if (u[i] == u'\r' && i + 1 < n && u[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    line(start, n - start);
+}
 // Joins lines the one way documents are written back: "\n" between lines.
 QString joinLines(const QStringList& lines);
 

@@ -36,6 +36,37 @@ TEST(Text, SplitLinesTreatsCrLfAsOneBreak)
     EXPECT_EQ(Text::joinLines(Text::splitLines(u"x\ny\n")), QStringLiteral("x\ny\n"));
 }
 
+// The walk skips plain text eight characters at a time: a break of every kind at every place
+// in a run, among letters beyond ASCII and the characters next to the break ranges, is found
+// as a character-by-character reading finds it.
+TEST(Text, SplitLinesFindsEveryBreakAtEveryPlace)
+{
+    const auto oneByOne = [](const QString& text) {
+        QStringList lines;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!Text::isLineBreak(text[i]))
+                continue;
+            lines.append(text.mid(start, i - start));
+            if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            start = i + 1;
+        }
+        lines.append(text.mid(start));
+        return lines;
+    };
+    const QString breaks = QStringLiteral("\n\r\x0b\x0c\u0085\u2028\u2029");
+    const QString fill = QStringLiteral("abcdefgh\u00e4\u0084\u000e\u0086\u2027ijklmnopq");
+    for (qsizetype at = 0; at <= fill.size(); ++at) {
+        for (const QChar br : breaks) {
+            const QString text = fill.left(at) + br + fill.mid(at) + QStringLiteral("\r\n") + fill;
+            SCOPED_TRACE(at);
+            EXPECT_EQ(Text::splitLines(text), oneByOne(text));
+            EXPECT_EQ(Text::splitLines(text).size(), 3);
+        }
+    }
+}
+
 TEST(Text, OutsideTextCannotForgeLinesOrTokens)
 {
     EXPECT_EQ(Text::singleLine(u"a\r\nb\nc\u2028d"), QStringLiteral("a b c d"));
