@@ -179,6 +179,7 @@ private:
     };
     KnownDigest m_knownDigest[2];
     QString digest(FileKey file, const QString& text);
+    const QString* knownDigest(FileKey file, const QString& text) const;
     // The same, begun on another thread (or ready at once when the text is the one known).
     std::shared_future<QString> digestAhead(FileKey file, const QString& text);
     void rememberDigest(FileKey file, const QString& text, const QString& sha);

@@ -215,41 +215,40 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
     return report;
 }
 
-std::shared_future<QString> Ledger::digestAhead(FileKey file, const QString& text)
+const QString* Ledger::knownDigest(FileKey file, const QString& text) const
 {
     const KnownDigest& known = m_knownDigest[file == FileKey::done ? 1 : 0];
-    if (known.valid && known.text == text) {
-        std::promise<QString> ready;
-        ready.set_value(known.sha);
-        return ready.get_future().share();
-    }
-    try {
-        return std::async(std::launch::async, [text] { return DocSync::hash(text); }).share();
-    } catch (const std::system_error&) {
-        // No thread to be had: hash here.
-        std::promise<QString> ready;
-        ready.set_value(DocSync::hash(text));
-        return ready.get_future().share();
-    }
+    return known.valid && known.text == text ? &known.sha : nullptr;
 }
 
 void Ledger::rememberDigest(FileKey file, const QString& text, const QString& sha)
 {
-    KnownDigest& known = m_knownDigest[file == FileKey::done ? 1 : 0];
-    known.text = text;
-    known.sha = sha;
-    known.valid = true;
+    m_knownDigest[file == FileKey::done ? 1 : 0] = KnownDigest{true, text, sha};
 }
 
 QString Ledger::digest(FileKey file, const QString& text)
 {
-    KnownDigest& known = m_knownDigest[file == FileKey::done ? 1 : 0];
-    if (known.valid && known.text == text)
-        return known.sha;
-    known.text = text;
-    known.sha = DocSync::hash(text);
-    known.valid = true;
-    return known.sha;
+    if (const QString* known = knownDigest(file, text))
+        return *known;
+    const QString sha = DocSync::hash(text);
+    rememberDigest(file, text, sha);
+    return sha;
+}
+
+std::shared_future<QString> Ledger::digestAhead(FileKey file, const QString& text)
+{
+    const auto ready = [](const QString& sha) {
+        std::promise<QString> value;
+        value.set_value(sha);
+        return value.get_future().share();
+    };
+    if (const QString* known = knownDigest(file, text))
+        return ready(*known);
+    try {
+        return std::async(std::launch::async, [text] { return DocSync::hash(text); }).share();
+    } catch (const std::system_error&) {
+        return ready(DocSync::hash(text)); // no thread to be had: hash here
+    }
 }
 
 void Ledger::log(const BlockDiff::Tally& t, const QString& file)
