@@ -35,6 +35,22 @@ protected:
     }
 
     qint64 scalar(const std::string& sql) { return ledger->database()->execAndGet(sql).getInt64(); }
+
+    // The ids of the file's live rows, so a test can tell a block's own id from a fresh one.
+    QSet<QString> liveIDs(FileKey f)
+    {
+        QSet<QString> ids;
+        for (const BlockRow& r : ledger->liveRows(f))
+            ids.insert(r.id);
+        return ids;
+    }
+
+    static QString edited(const QString& text, const std::function<void(QStringList&)>& edit)
+    {
+        QStringList lines = text.split(u'\n');
+        edit(lines);
+        return lines.join(u'\n');
+    }
 };
 
 QString numbered(int n)
@@ -347,13 +363,9 @@ TEST_F(Recorder, KeptRowsStageEveryWriteAsTheIndexRowsDo)
     for (const Write& w : writes) {
         SCOPED_TRACE(w.name);
         QString& text = texts[w.file == FileKey::done ? 1 : 0];
-        QStringList lines = text.split(u'\n');
-        w.edit(lines);
-        const QString next = lines.join(u'\n');
+        const QString next = edited(text, w.edit);
         advance(1);
-        known.clear();
-        for (const BlockRow& r : ledger->liveRows(w.file))
-            known.insert(r.id);
+        known = liveIDs(w.file);
         const auto fromKept = ledger->stage(w.intents, w.file, next, QStringLiteral("B"));
         const auto fromIndex = other->stage(w.intents, w.file, next, QStringLiteral("B"));
         ASSERT_TRUE(fromKept && fromIndex);
@@ -427,13 +439,9 @@ TEST_F(Recorder, AStretchStagesAsTheWholeFileDoes)
     for (const Write& w : writes) {
         SCOPED_TRACE(w.name);
         QString& text = texts[w.file == FileKey::done ? 1 : 0];
-        QStringList lines = text.split(u'\n');
-        w.edit(lines);
-        const QString next = lines.join(u'\n');
+        const QString next = edited(text, w.edit);
         advance(1);
-        known.clear();
-        for (const BlockRow& r : ledger->liveRows(w.file))
-            known.insert(r.id);
+        known = liveIDs(w.file);
         const auto stretch = ledger->stage(w.intents, w.file, next, QStringLiteral("B"));
         const auto whole = other->stage(w.intents, w.file, next, QStringLiteral("B"));
         ASSERT_TRUE(stretch && whole);
