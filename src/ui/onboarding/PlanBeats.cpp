@@ -312,8 +312,11 @@ void TasksBeat::write()
         auto it = std::find_if(m_rows.begin(), m_rows.end(), [](DraftRow* r) { return r->draft().hasTitle(); });
         if (it == m_rows.end())
             break;
-        if (!m_store.addTask((*it)->draft().rawTask()))
+        if (!m_store.addTask((*it)->draft().rawTask())) {
+            // The rows written before the refusal are gone; what is left is counted at once.
+            refreshReadout();
             return;
+        }
         DraftRow* written = *it;
         m_rows.erase(it);
         written->hide();
