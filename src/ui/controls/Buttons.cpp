@@ -6,6 +6,7 @@
 #include "ui/design/OV.h"
 #include "ui/design/Surface.h"
 #include "ui/design/Typeface.h"
+#include "ui/kit/ViewEnvironment.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -32,14 +33,25 @@ const Color& accentText()
                                        OV::ignition().resolve(false));
     return c;
 }
+
+const Color& toneInk(TechButton::Tone tone)
+{
+    switch (tone) {
+    case TechButton::Tone::secondary: return OV::chalk();
+    case TechButton::Tone::accent: return accentText();
+    case TechButton::Tone::primary: return OV::knockout();
+    }
+    return OV::chalk();
+}
 } // namespace
 
 TechButton::TechButton(const QString& title, Tone tone, bool enabled, bool compact, QWidget* parent)
-    : PressableButton(parent), m_title(title), m_tone(tone), m_compact(compact),
-      m_enabledMix(enabled ? 1 : 0, this)
+    : PressableButton(parent), m_title(title), m_tone(tone), m_toneFrom(tone), m_compact(compact),
+      m_enabledMix(enabled ? 1 : 0, this), m_toneMix(1, this)
 {
     setEnabled(enabled);
     connect(&m_enabledMix, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_toneMix, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(shownTitle());
     refreshSurface();
@@ -56,6 +68,29 @@ void TechButton::setTitle(const QString& title)
     setAccessibleName(shownTitle());
     updateGeometry();
     update();
+}
+
+void TechButton::setTone(Tone tone)
+{
+    m_toneMix.jumpTo(1);
+    m_tone = m_toneFrom = tone;
+    refreshSurface();
+    update();
+}
+
+void TechButton::setTone(Tone tone, const MotionCurve& curve)
+{
+    if (tone == m_tone)
+        return;
+    if (ViewEnvironment::reduceMotionFor(this) || !isVisible()) {
+        setTone(tone);
+        return;
+    }
+    m_toneFrom = m_tone;
+    m_tone = tone;
+    refreshSurface();
+    m_toneMix.jumpTo(0);
+    m_toneMix.animateTo(1, curve);
 }
 
 QSize TechButton::sizeHint() const
@@ -82,14 +117,11 @@ void TechButton::refreshSurface()
 
 void TechButton::paintFace(QPainter& p, bool dark)
 {
-    Color ink = OV::chalk();
-    switch (m_tone) {
-    case Tone::secondary: ink = OV::chalk(); break;
-    case Tone::accent: ink = accentText(); break;
-    case Tone::primary: ink = OV::knockout(); break;
-    }
+    const QColor ink = m_toneMix.isRunning()
+                           ? mixColors(toneInk(m_toneFrom).resolve(dark), toneInk(m_tone).resolve(dark), m_toneMix.value())
+                           : toneInk(m_tone).resolve(dark);
     p.setFont(techFont());
-    p.setPen(mixColors(OV::whisper().resolve(dark), ink.resolve(dark), m_enabledMix.value()));
+    p.setPen(mixColors(OV::whisper().resolve(dark), ink, m_enabledMix.value()));
     p.drawText(QRectF(rect()), Qt::AlignCenter, shownTitle());
 }
 

@@ -6,6 +6,7 @@
 #include "ui/coworker/ComposerCard.h"
 #include "ui/coworker/HandoffCards.h"
 #include "ui/coworker/PeersCard.h"
+#include "ui/design/Presence.h"
 #include "ui/design/DotMatrixText.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/TechChip.h"
@@ -259,7 +260,10 @@ TEST_F(CoworkerScreenTest, ThePeersCardLinksByCodeAndShowsTheCode)
     p->newCodeButton()->click();
     EXPECT_TRUE(p->confirmation()->isVisibleTo(window.get()));
     p->newCodeButton()->click();
-    EXPECT_FALSE(p->confirmation()->isVisibleTo(window.get()));
+    // It fades out, taking no clicks meanwhile, and is gone.
+    EXPECT_FALSE(p->confirmationPart()->isShown());
+    EXPECT_TRUE(p->confirmation()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p->confirmation()->isVisibleTo(window.get()); }, 3000));
     EXPECT_EQ(p->shownCode(), "ADA-111");
 
     adaSession.setSession(std::nullopt);
@@ -280,7 +284,8 @@ TEST_F(CoworkerScreenTest, CopyingAndReplacingTheCodeThenUnlinking)
     p->newCodeButton()->click();
     ASSERT_TRUE(p->confirmation()->isVisibleTo(window.get()));
     p->confirmation()->findChild<TechButton*>("Replace it")->click();
-    EXPECT_FALSE(p->confirmation()->isVisibleTo(window.get()));
+    EXPECT_FALSE(p->confirmationPart()->isShown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p->confirmation()->isVisibleTo(window.get()); }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return p->shownCode() != "ADA-111"; }, 10000));
     EXPECT_EQ(p->shownCode(), *ada().code());
     EXPECT_EQ(p->copyButton()->shownTitle(), "Copy");
