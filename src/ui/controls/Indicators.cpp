@@ -242,7 +242,7 @@ void GlyphPip::animateLit(bool lit, const MotionCurve& curve)
         return;
     }
     if (!m_light) {
-        m_light = std::make_unique<Animator>(m_lit ? 1 : 0);
+        m_light = std::make_unique<Animator>(m_lit ? 1 : 0, this);
         connect(m_light.get(), &Animator::valueChanged, this, qOverload<>(&QWidget::update));
     }
     m_lit = lit;

@@ -104,7 +104,7 @@ void AgentMark::animateDimmed(bool dimmed, const MotionCurve& curve)
         return;
     }
     if (!m_brightness) {
-        m_brightness = std::make_unique<Animator>(dimmed ? 1 : 0);
+        m_brightness = std::make_unique<Animator>(dimmed ? 1 : 0, this);
         connect(m_brightness.get(), &Animator::valueChanged, this, qOverload<>(&QWidget::update));
     }
     m_brightness->animateTo(dimmed ? 0 : 1, curve);

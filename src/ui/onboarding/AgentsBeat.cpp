@@ -251,6 +251,12 @@ bool AgentsBeat::noAgentShown() const
     return m_noAgent->isShown();
 }
 
+GlyphPip* AgentsBeat::rowPip(const QString& agent) const
+{
+    const Row r = m_rows.value(agent);
+    return r.badPip && !r.badPip->isHidden() ? r.badPip : r.pip;
+}
+
 QList<TechButton*> AgentsBeat::shownControls() const
 {
     QList<TechButton*> out;

@@ -44,10 +44,10 @@ public:
     bool noAgentShown() const;
     Presence* pitch() const { return m_pitch; }
     Presence* phrase() const { return m_phrase; }
-    // The parts of an agent's row, to watch it light up.
+    // The parts of an agent's row, to watch it light up; the pip is the one shown.
     AgentMark* rowMark(const QString& agent) const { return m_rows.value(agent).mark; }
     InkLabel* rowName(const QString& agent) const { return m_rows.value(agent).name; }
-    GlyphPip* rowPip(const QString& agent) const { return m_rows.value(agent).pip; }
+    GlyphPip* rowPip(const QString& agent) const;
     StencilLabel* rowLabel(const QString& agent) const { return m_rows.value(agent).label; }
     QList<TechButton*> shownControls() const;
     TechButton* copyButton() const { return m_copy; }
