@@ -11,6 +11,7 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace corvantis {
@@ -91,6 +92,11 @@ void TechButton::setTone(Tone tone, const MotionCurve& curve)
     refreshSurface();
     m_toneMix.jumpTo(0);
     m_toneMix.animateTo(1, curve);
+}
+
+double TechButton::toneProgress() const
+{
+    return m_toneMix.isRunning() ? std::clamp(m_toneMix.value(), 0.0, 1.0) : 1.0;
 }
 
 QSize TechButton::sizeHint() const

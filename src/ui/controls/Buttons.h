@@ -22,6 +22,8 @@ public:
     // under reduced motion and while not on screen); the face, plain or primary, changes at once.
     void setTone(Tone tone);
     void setTone(Tone tone, const MotionCurve& curve);
+    // How far the ink has passed to the current tone's (1 when not changing).
+    double toneProgress() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
