@@ -86,7 +86,13 @@ QWidget* ghost(QWidget* widget, const MotionCurve& curve)
 {
     if (still(widget) || !widget->parentWidget() || widget->size().isEmpty())
         return nullptr;
-    auto* picture = new Ghost(widget->grab(), curve, widget->parentWidget());
+    // Only what the widget draws itself: a window background under it would show as a patch.
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap drawn(widget->size() * ratio);
+    drawn.setDevicePixelRatio(ratio);
+    drawn.fill(Qt::transparent);
+    widget->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+    auto* picture = new Ghost(drawn, curve, widget->parentWidget());
     picture->setGeometry(widget->geometry());
     picture->show();
     picture->raise();

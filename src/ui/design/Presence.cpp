@@ -104,9 +104,10 @@ void Presence::setShown(bool shown)
     }
     if (!effectOn(m_content))
         m_content->setGraphicsEffect(new PresenceEffect(m_content));
-    show();
+    // Moving before it is shown: showing lays its column out at once, with the room it asks for then.
     m_motion.animateTo(shown ? 1 : 0, m_curve);
     moved(m_motion.value());
+    show();
 }
 
 void Presence::moved(double value)

@@ -312,25 +312,23 @@ void AgentsBeat::refresh()
         it->badPip->animateLit(isLit, crisp);
         it->label->blendTo(label(it.key()), bad ? OV::ignition() : OV::smoke(), crisp);
     }
+    // A control that comes fades in; one that goes, goes at once: a picture of it left behind
+    // would stay put while the card grows and the row moves away from it.
     const bool anyFound = !m_found.isEmpty();
-    m_pitch->setShown(m_settled && anyFound);
-    m_noAgent->setShown(m_settled && !anyFound);
-    m_phrase->setShown(m_wired && (m_wrote || m_scratch));
     const auto swap = [&crisp](QWidget* control, bool shown) {
         if (control->isHidden() != shown)
             return;
-        if (shown) {
-            control->show();
+        control->setVisible(shown);
+        if (shown)
             Fade::in(control, crisp);
-        } else {
-            Fade::ghost(control, crisp);
-            control->hide();
-        }
     };
     swap(m_scanPip, !m_settled);
     swap(m_notNow, m_settled && anyFound && !m_wired);
     swap(m_connect, m_settled && anyFound && !m_wired);
     swap(m_continue, m_settled && (!anyFound || m_wired));
+    m_pitch->setShown(m_settled && anyFound);
+    m_noAgent->setShown(m_settled && !anyFound);
+    m_phrase->setShown(m_wired && (m_wrote || m_scratch));
 }
 
 } // namespace corvantis

@@ -182,8 +182,8 @@ TEST_F(BeatMotion, ADraftsLineBlendsAndTheDaysStripSweeps)
 }
 
 // Two agents: each row lights on the crisp spring at its moment; at the settle the pitch opens
-// its room and comes in rising from 8 points below while "not now" and "connect" fade in where
-// the searching pip fades out; "connect" brings the phrase the same way.
+// its room and comes in rising from 8 points below while "not now" and "connect" fade in;
+// "connect" brings the phrase the same way, and "continue" fades in.
 TEST_F(BeatMotion, TheAgentsRowsLightAndWhatTheScanBringsComesIn)
 {
     ASSERT_TRUE(writeFile(dir() + "/.claude.json", "{}"));
@@ -216,7 +216,6 @@ TEST_F(BeatMotion, TheAgentsRowsLightAndWhatTheScanBringsComesIn)
     QCoreApplication::processEvents();
     EXPECT_TRUE(pitch->isShown());
     EXPECT_EQ(pitch->height(), 0);
-    EXPECT_NE(view->findChild<QWidget*>("ghost"), nullptr) << "the searching pip fades out in place";
     for (TechButton* button : agents->shownControls())
         EXPECT_TRUE(Fade::fadingIn(button)) << button->shownTitle().toStdString();
 
@@ -247,14 +246,12 @@ TEST_F(BeatMotion, TheAgentsRowsLightAndWhatTheScanBringsComesIn)
     EXPECT_NEAR(midTop - restTop, (1 - r) * 8, 1.5);
     EXPECT_GT(midContrast, 0);
     EXPECT_LT(midContrast, restContrast);
-    EXPECT_FALSE(view->findChild<QWidget*>("ghost")) << "gone once faded";
 
     press(agents->shownControls()[1]);
     EXPECT_TRUE(agents->phrase()->isShown());
     EXPECT_TRUE(agents->phrase()->isMoving());
     ASSERT_EQ(agents->shownControls().size(), 1);
     EXPECT_TRUE(Fade::fadingIn(agents->shownControls()[0]));
-    EXPECT_EQ(view->findChildren<QWidget*>("ghost").size(), 2) << "\"not now\" and \"connect\" fade out in place";
     motion(3);
     EXPECT_FALSE(agents->phrase()->isMoving());
     EXPECT_EQ(agents->phrase()->height(), agents->phrase()->heightForWidth(agents->phrase()->width()));
@@ -306,7 +303,6 @@ TEST_F(BeatMotion, UnderReducedMotionEveryChangeLandsAtOnce)
     EXPECT_DOUBLE_EQ(agents->rowPip("claude code")->shownLight(), 1);
     EXPECT_FALSE(agents->pitch()->isMoving());
     EXPECT_TRUE(agents->pitch()->isVisible());
-    EXPECT_FALSE(view->findChild<QWidget*>("ghost"));
     for (TechButton* button : agents->shownControls())
         EXPECT_FALSE(Fade::fadingIn(button));
 }
