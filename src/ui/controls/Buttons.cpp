@@ -110,7 +110,10 @@ void TechButton::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange) {
         refreshSurface();
-        m_enabledMix.animateTo(isEnabled() ? 1 : 0, Motion::crisp());
+        if (ViewEnvironment::reduceMotionFor(this))
+            m_enabledMix.jumpTo(isEnabled() ? 1 : 0);
+        else
+            m_enabledMix.animateTo(isEnabled() ? 1 : 0, Motion::crisp());
     }
     PressableButton::changeEvent(event);
 }

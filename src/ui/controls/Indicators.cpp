@@ -211,8 +211,10 @@ void GlyphStrip::paint(QPainter& p, const QRectF& area, double fill, int n,
 void GlyphStrip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const std::optional<double> phase =
-        m_alive ? std::optional<double>(phaseAt(referenceSeconds())) : std::nullopt;
+    // The travelling sheen is decoration: reduced motion stills it.
+    const std::optional<double> phase = m_alive && !ViewEnvironment::reduceMotionFor(this)
+                                            ? std::optional<double>(phaseAt(referenceSeconds()))
+                                            : std::nullopt;
     paint(p, QRectF(0, 0, width(), m_height), m_fill.value(), m_segments, shownFrames(), m_progress > 1,
           phase, ViewEnvironment::isDarkFor(this));
 }

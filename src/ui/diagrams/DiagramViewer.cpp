@@ -14,6 +14,7 @@
 #include "ui/diagrams/DiagramViewport.h"
 #include "ui/diagrams/DiagramGround.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/kit/WaitClock.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -277,7 +278,7 @@ void DiagramViewer::copyImage()
     clipboard->setImage(image);
     setCopied(true);
     // Every copy schedules its own reset; a second copy does not put off the first one's.
-    QTimer::singleShot(1600, this, [this] { setCopied(false); });
+    WaitClock::after(copiedFor, this, [this] { setCopied(false); });
 }
 
 void DiagramViewer::setCopied(bool copied)

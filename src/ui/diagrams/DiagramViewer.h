@@ -27,6 +27,8 @@ public:
     static const std::vector<qreal>& steps();
     static constexpr qreal minimumZoom = 0.25;
     static constexpr qreal maximumZoom = 6.0;
+    // How long "Copied" stays after a copy, in seconds.
+    static constexpr double copiedFor = 1.6;
     // The zoom controls' opacity while the source shows.
     static constexpr double dimmedZoomControls = 0.35;
 

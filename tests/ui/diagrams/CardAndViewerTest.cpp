@@ -11,10 +11,10 @@
 #include "ui/kit/MotionClock.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/kit/WaitClock.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -220,7 +220,7 @@ TEST(DiagramViewer, TheSourceToggleCrossFadesAndDimsTheZoomOnTheGlideSpring)
 }
 
 // A copy puts the picture on the clipboard at 2 pixels per point with 24 points around it,
-// and says "Copied" for 1.6 seconds.
+// and says "Copied" for 1.6 seconds, on the pinned wait clock.
 TEST(DiagramViewer, CopyImageSizesAndFeedback)
 {
     EXPECT_DOUBLE_EQ(DiagramViewer::copyScale({400, 300}), 2);
@@ -237,8 +237,7 @@ TEST(DiagramViewer, CopyImageSizesAndFeedback)
     auto* viewer = new DiagramViewer(parsed(stateText()), stateText(), &stage);
     const QSizeF natural = viewer->natural();
     QApplication::clipboard()->clear();
-    QElapsedTimer sinceFirst;
-    sinceFirst.start();
+    WaitClock::pin();
     viewer->copyImage();
     EXPECT_TRUE(viewer->copied());
     const QImage copied = QApplication::clipboard()->image();
@@ -249,14 +248,11 @@ TEST(DiagramViewer, CopyImageSizesAndFeedback)
     EXPECT_EQ(copied.pixelColor(1, 1).rgb(), QColor(0x0F, 0x12, 0x18).rgb());
     // A second copy does not put off the first one's reset: "Copied" goes 1.6 s after the
     // first copy, before the second copy's own reset is due.
-    QTest::qWait(1000);
-    const qint64 second = sinceFirst.elapsed();
+    WaitClock::advance(1.0);
     viewer->copyImage();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer->copied(); }, 5000));
-    const qint64 cleared = sinceFirst.elapsed();
-    EXPECT_GE(cleared, 1600);
-    // On a machine too slow to copy again in time the order cannot be told.
-    if (second < 1550) {
-        EXPECT_LT(cleared - second, 1600);
-    }
+    WaitClock::advance(0.59);
+    EXPECT_TRUE(viewer->copied());
+    WaitClock::advance(0.01);
+    EXPECT_FALSE(viewer->copied());
+    WaitClock::unpin();
 }

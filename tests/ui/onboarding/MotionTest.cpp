@@ -18,6 +18,7 @@
 #include "ui/onboarding/PowerOnBeat.h"
 
 #include <QDir>
+#include <cmath>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -290,6 +291,21 @@ TEST_F(BeatMotion, UnderReducedMotionEveryChangeLandsAtOnce)
     tasks->rows()[0]->field()->setText("Tea");
     EXPECT_FALSE(tasks->rows()[0]->line()->isBlending());
     EXPECT_DOUBLE_EQ(tasks->strip()->shownFill(), 30.0 / 240);
+    // The strip's travelling sheen stands still: at a moment it would cross the lit segment and
+    // half a cycle later, the strip draws alike.
+    const double sinceStart = referenceSeconds();
+    clock.set(clock.now().addMSecs(qint64(std::lround((0.26 - std::fmod(sinceStart, 2.6)) * 1000))));
+    ASSERT_NEAR(GlyphStrip::phaseAt(referenceSeconds()), 0.1, 1e-3);
+    const QImage sheenTime = RenderHarness::render(tasks->strip(), 1);
+    clock.set(clock.now().addMSecs(1300));
+    EXPECT_EQ(RenderHarness::render(tasks->strip(), 1), sheenTime);
+    // The button takes its disabled look at once: nothing is left to move afterwards.
+    motion(3);
+    tasks->rows()[0]->field()->setText("");
+    EXPECT_FALSE(tasks->continueButton()->isEnabled());
+    const QImage justDisabled = RenderHarness::render(tasks->continueButton(), 1);
+    motion(3);
+    EXPECT_EQ(RenderHarness::render(tasks->continueButton(), 1), justDisabled);
 
     ASSERT_TRUE(writeFile(dir() + "/.claude.json", "{}"));
     view.reset();
