@@ -11,8 +11,8 @@ namespace corvantis {
 
 class CollabService;
 class Hint;
-class Presence;
 class InkLabel;
+class Presence;
 class TechButton;
 class TechField;
 
