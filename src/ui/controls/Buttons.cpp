@@ -6,10 +6,12 @@
 #include "ui/design/OV.h"
 #include "ui/design/Surface.h"
 #include "ui/design/Typeface.h"
+#include "ui/kit/ViewEnvironment.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace corvantis {
@@ -32,14 +34,25 @@ const Color& accentText()
                                        OV::ignition().resolve(false));
     return c;
 }
+
+const Color& toneInk(TechButton::Tone tone)
+{
+    switch (tone) {
+    case TechButton::Tone::secondary: return OV::chalk();
+    case TechButton::Tone::accent: return accentText();
+    case TechButton::Tone::primary: return OV::knockout();
+    }
+    return OV::chalk();
+}
 } // namespace
 
 TechButton::TechButton(const QString& title, Tone tone, bool enabled, bool compact, QWidget* parent)
-    : PressableButton(parent), m_title(title), m_tone(tone), m_compact(compact),
-      m_enabledMix(enabled ? 1 : 0, this)
+    : PressableButton(parent), m_title(title), m_tone(tone), m_toneFrom(tone), m_compact(compact),
+      m_enabledMix(enabled ? 1 : 0, this), m_toneMix(1, this)
 {
     setEnabled(enabled);
     connect(&m_enabledMix, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_toneMix, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(shownTitle());
     refreshSurface();
@@ -58,6 +71,34 @@ void TechButton::setTitle(const QString& title)
     update();
 }
 
+void TechButton::setTone(Tone tone)
+{
+    m_toneMix.jumpTo(1);
+    m_tone = m_toneFrom = tone;
+    refreshSurface();
+    update();
+}
+
+void TechButton::setTone(Tone tone, const MotionCurve& curve)
+{
+    if (tone == m_tone)
+        return;
+    if (ViewEnvironment::reduceMotionFor(this) || !isVisible()) {
+        setTone(tone);
+        return;
+    }
+    m_toneFrom = m_tone;
+    m_tone = tone;
+    refreshSurface();
+    m_toneMix.jumpTo(0);
+    m_toneMix.animateTo(1, curve);
+}
+
+double TechButton::toneProgress() const
+{
+    return m_toneMix.isRunning() ? std::clamp(m_toneMix.value(), 0.0, 1.0) : 1.0;
+}
+
 QSize TechButton::sizeHint() const
 {
     const double pad = m_compact ? 6 : 14;
@@ -69,7 +110,10 @@ void TechButton::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::EnabledChange) {
         refreshSurface();
-        m_enabledMix.animateTo(isEnabled() ? 1 : 0, Motion::crisp());
+        if (ViewEnvironment::reduceMotionFor(this))
+            m_enabledMix.jumpTo(isEnabled() ? 1 : 0);
+        else
+            m_enabledMix.animateTo(isEnabled() ? 1 : 0, Motion::crisp());
     }
     PressableButton::changeEvent(event);
 }
@@ -82,14 +126,11 @@ void TechButton::refreshSurface()
 
 void TechButton::paintFace(QPainter& p, bool dark)
 {
-    Color ink = OV::chalk();
-    switch (m_tone) {
-    case Tone::secondary: ink = OV::chalk(); break;
-    case Tone::accent: ink = accentText(); break;
-    case Tone::primary: ink = OV::knockout(); break;
-    }
+    const QColor ink = m_toneMix.isRunning()
+                           ? mixColors(toneInk(m_toneFrom).resolve(dark), toneInk(m_tone).resolve(dark), m_toneMix.value())
+                           : toneInk(m_tone).resolve(dark);
     p.setFont(techFont());
-    p.setPen(mixColors(OV::whisper().resolve(dark), ink.resolve(dark), m_enabledMix.value()));
+    p.setPen(mixColors(OV::whisper().resolve(dark), ink, m_enabledMix.value()));
     p.drawText(QRectF(rect()), Qt::AlignCenter, shownTitle());
 }
 

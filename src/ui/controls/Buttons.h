@@ -17,6 +17,13 @@ public:
 
     QString shownTitle() const;
     void setTitle(const QString& title);
+    Tone tone() const { return m_tone; }
+    // A new tone. On a curve the title's ink passes from the old tone's to the new one's (at once
+    // under reduced motion and while not on screen); the face, plain or primary, changes at once.
+    void setTone(Tone tone);
+    void setTone(Tone tone, const MotionCurve& curve);
+    // How far the ink has passed to the current tone's (1 when not changing).
+    double toneProgress() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -29,8 +36,10 @@ private:
 
     QString m_title;
     Tone m_tone;
+    Tone m_toneFrom;
     bool m_compact;
     Animator m_enabledMix; // 1 enabled, 0 disabled; springs between the two looks
+    Animator m_toneMix;    // 0 the old tone's ink, 1 the new one's
 };
 
 // The wide, tall button that commits a step: fills the offered width, 48 high.

@@ -26,20 +26,86 @@ double referenceSeconds()
 GlyphStrip::GlyphStrip(double progress, int segments, double height, double kerf, bool alive,
                        QWidget* parent)
     : QWidget(parent), m_progress(progress), m_segments(segments), m_height(height), m_kerf(kerf),
-      m_alive(alive), m_fill(std::clamp(progress, 0.0, 1.0), this)
+      m_alive(alive), m_fill(std::clamp(progress, 0.0, 1.0), this), m_layout(1, this)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(int(std::ceil(height)));
     m_frames.setInterval(1000 / 30);
     connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
     connect(&m_fill, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_layout, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
     setAlive(alive);
 }
 
 void GlyphStrip::setProgress(double progress)
 {
     m_progress = progress;
-    m_fill.animateTo(std::clamp(progress, 0.0, 1.0), Motion::sweep());
+    if (ViewEnvironment::reduceMotionFor(this) || !isVisible())
+        m_fill.jumpTo(std::clamp(progress, 0.0, 1.0));
+    else
+        m_fill.animateTo(std::clamp(progress, 0.0, 1.0), Motion::sweep());
+    update();
+}
+
+std::vector<GlyphStrip::SegmentFrame> GlyphStrip::evenFrames(int segments, double kerf)
+{
+    std::vector<SegmentFrame> frames;
+    if (segments <= 0)
+        return frames;
+    const double pitch = 1.0 / segments;
+    const double w = pitch * (1 - kerf);
+    frames.reserve(std::size_t(segments));
+    for (int i = 0; i < segments; ++i)
+        frames.push_back({i * pitch + (pitch - w) / 2, w, 1});
+    return frames;
+}
+
+std::vector<GlyphStrip::SegmentFrame> GlyphStrip::shownFrames() const
+{
+    if (!m_layout.isRunning())
+        return evenFrames(m_segments, m_kerf);
+    // Springs may pass their end a little; a segment's place may follow, its opacity may not.
+    const double t = m_layout.value();
+    std::vector<SegmentFrame> frames(m_layoutTo.size());
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const SegmentFrame& a = m_layoutFrom[i];
+        const SegmentFrame& b = m_layoutTo[i];
+        frames[i] = {a.x + (b.x - a.x) * t, a.width + (b.width - a.width) * t,
+                     std::clamp(a.alpha + (b.alpha - a.alpha) * t, 0.0, 1.0)};
+    }
+    return frames;
+}
+
+void GlyphStrip::setSegments(int segments)
+{
+    m_layout.jumpTo(1);
+    m_segments = segments;
+    update();
+}
+
+void GlyphStrip::setSegments(int segments, const MotionCurve& curve)
+{
+    if (segments == m_segments)
+        return;
+    if (ViewEnvironment::reduceMotionFor(this) || !isVisible()) {
+        setSegments(segments);
+        return;
+    }
+    // From what is drawn now (a change midway starts where the last one had got to) to the even
+    // spread of the new count; a segment that comes starts from its own place unseen, and one
+    // that goes ends where it was, unseen.
+    std::vector<SegmentFrame> from = shownFrames();
+    std::vector<SegmentFrame> to = evenFrames(segments, m_kerf);
+    const std::size_t n = std::max(from.size(), to.size());
+    for (std::size_t i = from.size(); i < n; ++i)
+        from.push_back({to[i].x, to[i].width, 0});
+    for (std::size_t i = to.size(); i < n; ++i)
+        to.push_back({from[i].x, from[i].width, 0});
+    m_layoutFrom = std::move(from);
+    m_layoutTo = std::move(to);
+    m_segments = segments;
+    m_layout.jumpTo(0);
+    m_layout.animateTo(1, curve);
     update();
 }
 
@@ -86,21 +152,38 @@ GlyphStrip::SegmentLight GlyphStrip::light(int i, int n, double fill, std::optio
 void GlyphStrip::paint(QPainter& p, const QRectF& area, double fill, int n, double kerf, bool over,
                        std::optional<double> phase, bool dark)
 {
-    if (n <= 0)
+    paint(p, area, fill, n, evenFrames(n, kerf), over, phase, dark);
+}
+
+void GlyphStrip::paint(QPainter& p, const QRectF& area, double fill, int n,
+                       const std::vector<SegmentFrame>& frames, bool over,
+                       std::optional<double> phase, bool dark)
+{
+    if (frames.empty())
         return;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    const double pitch = area.width() / n;
-    const double w = pitch * (1 - kerf);
-    const double inset = (pitch - w) / 2;
+    const int count = int(frames.size());
     auto segment = [&](int i) {
+        const SegmentFrame& f = frames[std::size_t(i)];
         return SurfacePainter::outline(
-            QRectF(area.left() + i * pitch + inset, area.top(), w, area.height()), 1);
+            QRectF(area.left() + f.x * area.width(), area.top(), f.width * area.width(), area.height()), 1);
     };
+    const double base = p.opacity();
     QPainterPath track;
-    for (int i = 0; i < n; ++i)
-        track.addPath(segment(i));
+    for (int i = 0; i < count; ++i) {
+        if (frames[std::size_t(i)].alpha >= 1)
+            track.addPath(segment(i));
+    }
     p.fillPath(track, OV::unlit().resolve(dark));
+    for (int i = 0; i < count; ++i) {
+        const double alpha = frames[std::size_t(i)].alpha;
+        if (alpha <= 0 || alpha >= 1)
+            continue;
+        p.setOpacity(base * alpha);
+        p.fillPath(segment(i), OV::unlit().resolve(dark));
+    }
+    p.setOpacity(base);
     QBrush lit;
     if (over) {
         lit = OV::ignition().resolve(dark);
@@ -110,14 +193,15 @@ void GlyphStrip::paint(QPainter& p, const QRectF& area, double fill, int n, doub
         g.setColorAt(1, OV::burnStops()[1].resolve(dark));
         lit = g;
     }
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < count; ++i) {
         const SegmentLight l = light(i, n, fill, phase, dark);
         if (l.lit <= 0)
             continue;
-        p.setOpacity(l.lit);
+        const double alpha = base * frames[std::size_t(i)].alpha;
+        p.setOpacity(l.lit * alpha);
         p.fillPath(segment(i), lit);
         if (l.glint > 0) {
-            p.setOpacity(l.glint);
+            p.setOpacity(l.glint * alpha);
             p.fillPath(segment(i), Chrome::specular().resolve(dark));
         }
     }
@@ -127,9 +211,11 @@ void GlyphStrip::paint(QPainter& p, const QRectF& area, double fill, int n, doub
 void GlyphStrip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const std::optional<double> phase =
-        m_alive ? std::optional<double>(phaseAt(referenceSeconds())) : std::nullopt;
-    paint(p, QRectF(0, 0, width(), m_height), m_fill.value(), m_segments, m_kerf, m_progress > 1,
+    // The travelling sheen is decoration: reduced motion stills it.
+    const std::optional<double> phase = m_alive && !ViewEnvironment::reduceMotionFor(this)
+                                            ? std::optional<double>(phaseAt(referenceSeconds()))
+                                            : std::nullopt;
+    paint(p, QRectF(0, 0, width(), m_height), m_fill.value(), m_segments, shownFrames(), m_progress > 1,
           phase, ViewEnvironment::isDarkFor(this));
 }
 
@@ -139,10 +225,37 @@ GlyphPip::GlyphPip(bool lit, const DotInk& ink, double size, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
+GlyphPip::~GlyphPip() = default;
+
 void GlyphPip::setLit(bool lit)
 {
     m_lit = lit;
+    if (m_light)
+        m_light->jumpTo(lit ? 1 : 0);
     update();
+}
+
+void GlyphPip::animateLit(bool lit, const MotionCurve& curve)
+{
+    if (lit == m_lit)
+        return;
+    if (ViewEnvironment::reduceMotionFor(this) || !isVisible()) {
+        setLit(lit);
+        return;
+    }
+    if (!m_light) {
+        m_light = std::make_unique<Animator>(m_lit ? 1 : 0, this);
+        connect(m_light.get(), &Animator::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+    m_lit = lit;
+    m_light->animateTo(lit ? 1 : 0, curve);
+}
+
+double GlyphPip::shownLight() const
+{
+    if (m_light && m_light->isRunning())
+        return std::clamp(m_light->value(), 0.0, 1.0);
+    return m_lit ? 1 : 0;
 }
 
 QSize GlyphPip::sizeHint() const
@@ -205,7 +318,17 @@ void GlyphPip::paint(QPainter& p, QPointF c, bool lit, const DotInk& ink, double
 void GlyphPip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paint(p, QRectF(rect()).center(), m_lit, m_ink, m_size, ViewEnvironment::isDarkFor(this));
+    const bool dark = ViewEnvironment::isDarkFor(this);
+    const QPointF centre = QRectF(rect()).center();
+    const double light = shownLight();
+    if (light <= 0 || light >= 1) {
+        paint(p, centre, light >= 1, m_ink, m_size, dark);
+        return;
+    }
+    // Midway the lit pip and its halo fade in over the dark one.
+    paint(p, centre, false, m_ink, m_size, dark);
+    p.setOpacity(light);
+    paint(p, centre, true, m_ink, m_size, dark);
 }
 
 SyncPip::SyncPip(bool active, const DotInk& ink, double size, QWidget* parent)

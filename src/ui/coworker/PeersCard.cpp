@@ -6,6 +6,7 @@
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
+#include "ui/design/Presence.h"
 #include "ui/design/Typeface.h"
 #include "util/Text.h"
 
@@ -27,6 +28,10 @@ PeersCard::PeersCard(CollabService& collab, QWidget* parent) : CollabCard(QStrin
     auto* yours = new QVBoxLayout;
     yours->setSpacing(8);
     yours->addWidget(new StencilLabel(QStringLiteral("Your code"), 8, QFont::Medium, OV::whisper(), this));
+    // The code row and, under it, the confirmation that opens its room (the 8 points between
+    // them included) as it fades in.
+    auto* codeAndConfirm = new QVBoxLayout;
+    codeAndConfirm->setSpacing(0);
     auto* codeRow = new QHBoxLayout;
     codeRow->setSpacing(8);
     m_code = new InkLabel(QString(), OV::smoke(), this);
@@ -37,27 +42,29 @@ PeersCard::PeersCard(CollabService& collab, QWidget* parent) : CollabCard(QStrin
     codeRow->addWidget(m_code);
     codeRow->addStretch(1);
     m_codeRow = codeRow;
-    yours->addLayout(codeRow);
+    codeAndConfirm->addLayout(codeRow);
 
-    m_confirm = new QWidget(this);
-    auto* confirm = new QVBoxLayout(m_confirm);
+    auto* confirmBox = new QWidget(this);
+    auto* confirm = new QVBoxLayout(confirmBox);
     confirm->setContentsMargins(0, 0, 0, 0);
     confirm->setSpacing(8);
     confirm->addWidget(new Hint(QStringLiteral("Anyone holding the old code can't link with it after this. People "
                                                "already linked stay linked."),
-                                OV::whisper(), m_confirm));
+                                OV::whisper(), confirmBox));
     auto* confirmRow = new QHBoxLayout;
     confirmRow->setSpacing(8);
     confirmRow->addStretch(1);
-    auto* keep = new TechButton(QStringLiteral("Keep it"), TechButton::Tone::secondary, true, true, m_confirm);
-    auto* replace = new TechButton(QStringLiteral("Replace it"), TechButton::Tone::primary, true, true, m_confirm);
+    auto* keep = new TechButton(QStringLiteral("Keep it"), TechButton::Tone::secondary, true, true, confirmBox);
+    auto* replace = new TechButton(QStringLiteral("Replace it"), TechButton::Tone::primary, true, true, confirmBox);
     keep->setObjectName(QStringLiteral("Keep it"));
     replace->setObjectName(QStringLiteral("Replace it"));
     confirmRow->addWidget(keep);
     confirmRow->addWidget(replace);
     confirm->addLayout(confirmRow);
-    m_confirm->hide();
-    yours->addWidget(m_confirm);
+    m_confirm = new Presence(confirmBox, Motion::crisp(), {}, 8, this);
+    m_confirm->setObjectName(QStringLiteral("rotateConfirmation"));
+    codeAndConfirm->addWidget(m_confirm);
+    yours->addLayout(codeAndConfirm);
     content()->addLayout(yours);
 
     // The linked co-workers: their rows are items of the card's stack.
@@ -87,6 +94,7 @@ PeersCard::PeersCard(CollabService& collab, QWidget* parent) : CollabCard(QStrin
     connect(replace, &QAbstractButton::clicked, this, [this] {
         Haptics::shared().confirm();
         m_copied = false;
+        refreshCode();
         setArmed(false);
         m_collab.rotateCode();
     });
@@ -108,6 +116,11 @@ PeersCard::PeersCard(CollabService& collab, QWidget* parent) : CollabCard(QStrin
     refreshLinkState();
 }
 
+QWidget* PeersCard::confirmation() const
+{
+    return m_confirm->content();
+}
+
 QString PeersCard::shownCode() const
 {
     return m_code->text();
@@ -126,43 +139,50 @@ void PeersCard::refreshCode()
     const auto& code = m_collab.code();
     m_code->setText(code.value_or(kNoCode));
     m_code->setColor(code ? OV::bone() : OV::smoke());
-    // A button keeps the tone it was made with: a change of state makes the pair anew.
-    for (TechButton* old : {m_copy, m_newCode}) {
-        if (old) {
-            m_codeRow->removeWidget(old);
-            old->hide();
-            old->deleteLater();
+    // The two buttons stand while there is a code, and go with it.
+    if (!code) {
+        for (TechButton* old : {m_copy, m_newCode}) {
+            if (old) {
+                m_codeRow->removeWidget(old);
+                old->hide();
+                old->deleteLater();
+            }
         }
-    }
-    m_copy = m_newCode = nullptr;
-    if (!code)
+        m_copy = m_newCode = nullptr;
         return;
-    m_copy = m_copied ? new TechButton(QStringLiteral("Copied"), TechButton::Tone::accent, true, true, this)
-                      : new TechButton(QStringLiteral("Copy"), TechButton::Tone::secondary, true, true, this);
-    m_newCode = new TechButton(QStringLiteral("New code"),
-                               m_armed ? TechButton::Tone::accent : TechButton::Tone::secondary, true, true, this);
-    m_codeRow->addWidget(m_copy);
-    m_codeRow->addWidget(m_newCode);
-    connect(m_copy, &QAbstractButton::clicked, this, [this] {
-        Haptics::shared().tap();
-        if (QClipboard* clip = QGuiApplication::clipboard()) {
-            clip->clear();
-            clip->setText(m_collab.code().value_or(QString()));
-        }
-        m_copied = true;
-        refreshCode();
-    });
-    connect(m_newCode, &QAbstractButton::clicked, this, [this] {
-        Haptics::shared().tap();
-        setArmed(!m_armed);
-    });
+    }
+    if (!m_copy) {
+        m_copy = new TechButton(QString(), TechButton::Tone::secondary, true, true, this);
+        m_newCode = new TechButton(QStringLiteral("New code"), TechButton::Tone::secondary, true, true, this);
+        m_codeRow->addWidget(m_copy);
+        m_codeRow->addWidget(m_newCode);
+        connect(m_copy, &QAbstractButton::clicked, this, [this] {
+            Haptics::shared().tap();
+            if (QClipboard* clip = QGuiApplication::clipboard()) {
+                clip->clear();
+                clip->setText(m_collab.code().value_or(QString()));
+            }
+            m_copied = true;
+            refreshCode();
+        });
+        connect(m_newCode, &QAbstractButton::clicked, this, [this] {
+            Haptics::shared().tap();
+            setArmed(!m_armed);
+        });
+    }
+    m_copy->setTitle(m_copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
+    m_copy->setTone(m_copied ? TechButton::Tone::accent : TechButton::Tone::secondary);
+    m_newCode->setTone(m_armed ? TechButton::Tone::accent : TechButton::Tone::secondary);
 }
 
 void PeersCard::setArmed(bool armed)
 {
+    // Arming and disarming move together on the crisp spring: the confirmation fades in or out
+    // and the button's ink follows.
     m_armed = armed;
-    m_confirm->setVisible(armed);
-    refreshCode();
+    m_confirm->setShown(armed);
+    if (m_newCode)
+        m_newCode->setTone(armed ? TechButton::Tone::accent : TechButton::Tone::secondary, Motion::crisp());
 }
 
 void PeersCard::refreshPeers()

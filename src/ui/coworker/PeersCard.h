@@ -12,6 +12,7 @@ namespace corvantis {
 class CollabService;
 class Hint;
 class InkLabel;
+class Presence;
 class TechButton;
 class TechField;
 
@@ -29,7 +30,9 @@ public:
     TechButton* linkButton() const { return m_link; }
     TechButton* copyButton() const { return m_copy; }
     TechButton* newCodeButton() const { return m_newCode; }
-    QWidget* confirmation() const { return m_confirm; }
+    // The confirmation before the code is replaced; its content while it stands or fades.
+    QWidget* confirmation() const;
+    Presence* confirmationPart() const { return m_confirm; }
     Hint* errorLine() const { return m_error; }
     QStringList shownPeers() const;
 
@@ -47,7 +50,7 @@ private:
     QHBoxLayout* m_codeRow = nullptr;
     TechButton* m_copy = nullptr;
     TechButton* m_newCode = nullptr;
-    QWidget* m_confirm = nullptr;
+    Presence* m_confirm = nullptr;
     QVBoxLayout* m_peers = nullptr;
     TechField* m_field = nullptr;
     TechButton* m_link = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace corvantis {
@@ -79,10 +80,41 @@ const Color& fill(AgentVendor vendor)
 
 } // namespace AgentVendors
 
+namespace {
+constexpr double kDimmedOpacity = 0.35;
+}
+
 AgentMark::AgentMark(AgentVendor vendor, double size, bool dimmed, QWidget* parent)
     : QWidget(parent), m_vendor(vendor), m_size(size), m_dimmed(dimmed)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+AgentMark::~AgentMark() = default;
+
+void AgentMark::animateDimmed(bool dimmed, const MotionCurve& curve)
+{
+    if (dimmed == m_dimmed)
+        return;
+    m_dimmed = dimmed;
+    if (ViewEnvironment::reduceMotionFor(this) || !isVisible()) {
+        if (m_brightness)
+            m_brightness->jumpTo(dimmed ? 0 : 1);
+        update();
+        return;
+    }
+    if (!m_brightness) {
+        m_brightness = std::make_unique<Animator>(dimmed ? 1 : 0, this);
+        connect(m_brightness.get(), &Animator::valueChanged, this, qOverload<>(&QWidget::update));
+    }
+    m_brightness->animateTo(dimmed ? 0 : 1, curve);
+}
+
+double AgentMark::shownOpacity() const
+{
+    const double bright = m_brightness && m_brightness->isRunning() ? std::clamp(m_brightness->value(), 0.0, 1.0)
+                                                                     : (m_dimmed ? 0.0 : 1.0);
+    return kDimmedOpacity + (1 - kDimmedOpacity) * bright;
 }
 
 QSize AgentMark::sizeHint() const
@@ -95,7 +127,7 @@ void AgentMark::paint(QPainter& p, const QRectF& box, AgentVendor vendor, bool d
 {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.setOpacity(p.opacity() * (dimmed ? 0.35 : 1.0));
+    p.setOpacity(p.opacity() * (dimmed ? kDimmedOpacity : 1.0));
     p.translate(box.topLeft());
     const double k = std::min(box.width(), box.height()) / 24.0;
     p.scale(k, k);
@@ -108,7 +140,8 @@ void AgentMark::paint(QPainter& p, const QRectF& box, AgentVendor vendor, bool d
 void AgentMark::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paint(p, QRectF(rect()), m_vendor, m_dimmed, ViewEnvironment::isDarkFor(this));
+    p.setOpacity(shownOpacity());
+    paint(p, QRectF(rect()), m_vendor, false, ViewEnvironment::isDarkFor(this));
 }
 
 AppleMark::AppleMark(double size, const Color& ink, QWidget* parent)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "ui/design/Color.h"
+#include "ui/kit/Animator.h"
 
 #include <QPainterPath>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 namespace corvantis {
@@ -26,9 +28,15 @@ class AgentMark : public QWidget {
     Q_OBJECT
 public:
     AgentMark(AgentVendor vendor, double size, bool dimmed, QWidget* parent = nullptr);
+    ~AgentMark() override;
     QSize sizeHint() const override;
     static void paint(QPainter& painter, const QRectF& box, AgentVendor vendor, bool dimmed,
                       bool dark);
+    // Dims or brightens on a motion curve. At once under reduced motion and while not on screen.
+    void animateDimmed(bool dimmed, const MotionCurve& curve);
+    bool isDimmed() const { return m_dimmed; }
+    // The opacity the mark is drawn at now: 0.35 dimmed, 1 bright.
+    double shownOpacity() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -37,6 +45,7 @@ private:
     AgentVendor m_vendor;
     double m_size;
     bool m_dimmed;
+    std::unique_ptr<Animator> m_brightness; // 0 dimmed, 1 bright; made on the first animated change
 };
 
 // The Apple sign-in mark, centred in its square.

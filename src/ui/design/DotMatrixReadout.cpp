@@ -1,5 +1,7 @@
 #include "ui/design/DotMatrixReadout.h"
 
+#include "ui/kit/ViewEnvironment.h"
+
 namespace corvantis {
 
 DotMatrixReadout::DotMatrixReadout(const QString& text, const DotScale& scale, const DotInk& ink,
@@ -33,6 +35,10 @@ void DotMatrixReadout::showEvent(QShowEvent* event)
 
 void DotMatrixReadout::sweep()
 {
+    if (ViewEnvironment::reduceMotionFor(this)) {
+        m_sweep.jumpTo(1);
+        return;
+    }
     m_sweep.animateTo(1, TimedCurve::linear(m_duration));
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ui/design/Color.h"
+#include "ui/kit/MotionCurve.h"
 
 #include <QLabel>
+#include <memory>
 
 namespace corvantis {
 
@@ -12,14 +14,27 @@ class InkLabel : public QLabel {
     Q_OBJECT
 public:
     explicit InkLabel(const QString& text, const Color& color, QWidget* parent = nullptr);
+    ~InkLabel() override;
     void setColor(const Color& color);
     const Color& color() const { return m_color; }
+
+    // Moves to a text and a colour on a motion curve: the old text fades out as the new one
+    // fades in, and the ink passes from the old colour to the new. A change arriving midway
+    // starts from what is shown then. At once under reduced motion and while not on screen.
+    void blendTo(const QString& text, const Color& color, const MotionCurve& curve);
+    bool isBlending() const;
+    // How far the running blend has come (1 when none runs).
+    double blendProgress() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Blend;
+    void drawShown(QPainter& painter, const QString& text);
+
     Color m_color;
+    std::unique_ptr<Blend> m_blend; // made on the first blend: most labels never move
 };
 
 // The small sentence-cased caption of controls and cards.

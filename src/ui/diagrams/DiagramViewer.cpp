@@ -2,6 +2,7 @@
 
 #include "ui/controls/Buttons.h"
 #include "ui/design/DotMatrixReadout.h"
+#include "ui/design/Fade.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
@@ -13,6 +14,7 @@
 #include "ui/diagrams/DiagramViewport.h"
 #include "ui/diagrams/DiagramGround.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/kit/WaitClock.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -26,6 +28,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
 
 namespace corvantis {
@@ -60,8 +63,14 @@ qreal DiagramViewer::copyScale(QSizeF natural)
 }
 
 DiagramViewer::DiagramViewer(const Diagram& diagram, const QString& source, QWidget* parent)
-    : QWidget(parent), m_diagram(diagram), m_source(source), m_natural(DiagramContent::naturalSize(diagram))
+    : QWidget(parent), m_diagram(diagram), m_source(source), m_natural(DiagramContent::naturalSize(diagram)),
+      m_zoomStrength(1, this)
 {
+    connect(&m_zoomStrength, &Animator::valueChanged, this, &DiagramViewer::zoomStrengthMoved);
+    connect(&m_zoomStrength, &Animator::finished, this, [this] {
+        if (m_zoomStrength.value() >= 1)
+            m_zoomControls->setGraphicsEffect(nullptr);
+    });
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -205,24 +214,55 @@ void DiagramViewer::toggleSource()
     m_showSource = !m_showSource;
     m_sourceButton->setTitle(m_showSource ? QStringLiteral("Diagram") : QStringLiteral("Source"));
     m_zoomControls->setEnabled(!m_showSource);
-    // Dimmed while they do nothing; the effect is only there while it dims.
-    if (m_showSource) {
-        auto* fade = new QGraphicsOpacityEffect(m_zoomControls);
-        fade->setOpacity(0.35);
-        m_zoomControls->setGraphicsEffect(fade);
-    } else {
-        m_zoomControls->setGraphicsEffect(nullptr);
-    }
+    dimZoomControls(m_showSource);
     for (QShortcut* s : m_zoomShortcuts)
         s->setEnabled(!m_showSource);
-    m_canvas->setVisible(!m_showSource);
-    m_sourcePane->setVisible(m_showSource);
+    // The panes cross-fade on the glide spring: the one going leaves a picture of itself fading
+    // over the one coming in.
+    QWidget* going = m_showSource ? static_cast<QWidget*>(m_canvas) : m_sourcePane;
+    QWidget* coming = m_showSource ? m_sourcePane : static_cast<QWidget*>(m_canvas);
+    Fade::ghost(going, Motion::glide());
+    going->hide();
+    coming->show();
+    Fade::in(coming, Motion::glide());
     // The canvas comes back as if new: it fits the diagram again, the earlier zoom is gone.
     if (!m_showSource) {
         m_fitted = false;
         QTimer::singleShot(0, this, &DiagramViewer::fitToArea);
     }
     update();
+}
+
+void DiagramViewer::dimZoomControls(bool dim)
+{
+    // Dimmed while they do nothing, gliding there and back; the effect is only there while the
+    // controls are not at full strength.
+    const double target = dim ? dimmedZoomControls : 1.0;
+    if (!m_zoomControls->graphicsEffect()) {
+        auto* effect = new QGraphicsOpacityEffect(m_zoomControls);
+        effect->setOpacity(m_zoomStrength.value());
+        m_zoomControls->setGraphicsEffect(effect);
+    }
+    if (ViewEnvironment::reduceMotionFor(this) || !isVisible()) {
+        m_zoomStrength.jumpTo(target);
+        zoomStrengthMoved(target);
+        if (target >= 1)
+            m_zoomControls->setGraphicsEffect(nullptr);
+        return;
+    }
+    m_zoomStrength.animateTo(target, Motion::glide());
+}
+
+void DiagramViewer::zoomStrengthMoved(double strength)
+{
+    if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_zoomControls->graphicsEffect()))
+        effect->setOpacity(std::clamp(strength, 0.0, 1.0));
+}
+
+double DiagramViewer::zoomControlsOpacity() const
+{
+    const auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_zoomControls->graphicsEffect());
+    return effect ? effect->opacity() : 1.0;
 }
 
 void DiagramViewer::copyImage()
@@ -238,7 +278,7 @@ void DiagramViewer::copyImage()
     clipboard->setImage(image);
     setCopied(true);
     // Every copy schedules its own reset; a second copy does not put off the first one's.
-    QTimer::singleShot(1600, this, [this] { setCopied(false); });
+    WaitClock::after(copiedFor, this, [this] { setCopied(false); });
 }
 
 void DiagramViewer::setCopied(bool copied)

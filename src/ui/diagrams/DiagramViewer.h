@@ -1,6 +1,7 @@
 #pragma once
 
 #include "diagrams/Diagram.h"
+#include "ui/kit/Animator.h"
 
 #include <QSizeF>
 #include <QWidget>
@@ -26,6 +27,10 @@ public:
     static const std::vector<qreal>& steps();
     static constexpr qreal minimumZoom = 0.25;
     static constexpr qreal maximumZoom = 6.0;
+    // How long "Copied" stays after a copy, in seconds.
+    static constexpr double copiedFor = 1.6;
+    // The zoom controls' opacity while the source shows.
+    static constexpr double dimmedZoomControls = 0.35;
 
     DiagramViewer(const Diagram& diagram, const QString& source, QWidget* parent = nullptr);
 
@@ -35,6 +40,8 @@ public:
     qreal live() const { return m_live; }
     bool showingSource() const { return m_showSource; }
     bool copied() const { return m_copied; }
+    // The zoom controls' opacity as drawn now.
+    double zoomControlsOpacity() const;
     // "sequence", "flowchart · grouped" or "flowchart", then " · " and the census.
     QString caption() const;
     // The committed zoom as read out beside the buttons: "125%".
@@ -72,6 +79,8 @@ protected:
 
 private:
     void setCopied(bool copied);
+    void dimZoomControls(bool dim);
+    void zoomStrengthMoved(double strength);
     void applyZoom();
     void placeCanvas();
     QColor pageGround() const;
@@ -84,6 +93,7 @@ private:
     bool m_showSource = false;
     bool m_copied = false;
     bool m_fitted = false;
+    Animator m_zoomStrength; // the zoom controls' opacity, 1 at full strength
 
     StencilLabel* m_zoomLabel = nullptr;
     TechButton* m_sourceButton = nullptr;

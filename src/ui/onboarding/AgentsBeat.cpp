@@ -5,9 +5,11 @@
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Indicators.h"
 #include "ui/design/AgentMark.h"
+#include "ui/design/Fade.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
+#include "ui/design/Presence.h"
 #include "ui/design/Surface.h"
 #include "ui/design/Typeface.h"
 #include "ui/onboarding/AgentScan.h"
@@ -71,7 +73,14 @@ int labelColumn(const QFontMetrics& metrics)
 AgentsBeat::AgentsBeat(AgentIntegration::Setup setup, std::function<void()> advance, QWidget* parent)
     : OnboardingScaffold(searchingTitle(), parent), m_setup(std::move(setup)), m_advance(std::move(advance))
 {
-    auto* list = new QWidget(this);
+    // The list, and under it what the scan and the wiring bring: each of those opens its room
+    // (with the content's spacing in it) as it comes.
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    content()->addWidget(body);
+    auto* list = new QWidget(body);
     list->setMaximumWidth(420);
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -85,10 +94,8 @@ AgentsBeat::AgentsBeat(AgentIntegration::Setup setup, std::function<void()> adva
         Row r;
         const QString spelled = AgentHookupControl::spelled(agent);
         if (const std::optional<AgentVendor> vendor = AgentVendors::fromAgent(spelled)) {
-            r.markDim = new AgentMark(*vendor, 14, true, line);
-            r.markLit = new AgentMark(*vendor, 14, false, line);
-            h->addWidget(r.markDim, 0, Qt::AlignVCenter);
-            h->addWidget(r.markLit, 0, Qt::AlignVCenter);
+            r.mark = new AgentMark(*vendor, 14, true, line);
+            h->addWidget(r.mark, 0, Qt::AlignVCenter);
         }
         r.name = new InkLabel(spelled, OV::smoke(), line);
         r.name->setFont(techTitle());
@@ -105,50 +112,59 @@ AgentsBeat::AgentsBeat(AgentIntegration::Setup setup, std::function<void()> adva
         rows->addWidget(line);
         m_rows.insert(agent, r);
     }
-    content()->addWidget(list);
+    column->addWidget(list);
 
-    m_pitch = new QWidget(this);
-    auto* pitch = new QVBoxLayout(m_pitch);
+    // Comes fading in while rising 8 points; goes fading out while shrinking towards its leading edge.
+    const Presence::Look look{8, 0.97};
+    auto* pitchBox = new QWidget(body);
+    auto* pitch = new QVBoxLayout(pitchBox);
     pitch->setContentsMargins(0, 0, 0, 0);
     pitch->setSpacing(12);
     pitch->addWidget(OnboardingText::label(
-        QStringLiteral("Connecting Corvantis makes your agent better. It arrives already knowing:"), 12, OV::smoke(), m_pitch));
+        QStringLiteral("Connecting Corvantis makes your agent better. It arrives already knowing:"), 12, OV::smoke(), pitchBox));
     auto* lines = new QVBoxLayout;
     lines->setSpacing(4);
     for (const QString& line : AgentScan::pitch())
-        lines->addWidget(dotLine(line, m_pitch));
+        lines->addWidget(dotLine(line, pitchBox));
     pitch->addLayout(lines);
     pitch->addWidget(new Hint(AgentScan::charactersReadout(int(AgentContract::instructions().size()))
                                   + QStringLiteral(" characters, shipped inside the app and re-read every time an agent connects."),
-                              OV::whisper(), m_pitch));
-    content()->addWidget(m_pitch);
+                              OV::whisper(), pitchBox));
+    m_pitch = new Presence(pitchBox, Motion::crisp(), look, 20, body);
+    m_pitch->setObjectName(QStringLiteral("pitch"));
+    column->addWidget(m_pitch);
 
-    m_noAgent = OnboardingText::label(
-        QStringLiteral("The app is complete without one. The phone works without one too. Wire an agent later from Settings."),
-        12, OV::smoke(), this);
-    content()->addWidget(m_noAgent);
+    m_noAgent = new Presence(
+        OnboardingText::label(
+            QStringLiteral("The app is complete without one. The phone works without one too. Wire an agent later from Settings."),
+            12, OV::smoke(), body),
+        Motion::crisp(), look, 20, body);
+    m_noAgent->setObjectName(QStringLiteral("noAgent"));
+    column->addWidget(m_noAgent);
 
-    m_phrase = new QWidget(this);
-    auto* phrase = new QVBoxLayout(m_phrase);
+    auto* phraseBox = new QWidget(body);
+    auto* phrase = new QVBoxLayout(phraseBox);
     phrase->setContentsMargins(0, 0, 0, 0);
     phrase->setSpacing(8);
-    phrase->addWidget(OnboardingText::label(QStringLiteral("Now open Claude Code and say:"), 12, OV::smoke(), m_phrase));
+    phrase->addWidget(OnboardingText::label(QStringLiteral("Now open Claude Code and say:"), 12, OV::smoke(), phraseBox));
     auto* say = new QHBoxLayout;
     say->setSpacing(12);
     auto* words = new InkLabel(QStringLiteral("\u201c") + AgentHookupControl::phrase() + QStringLiteral("\u201d"), OV::bone(),
-                               m_phrase);
+                               phraseBox);
     words->setFont(Typeface::monospaced(13));
     words->setTextInteractionFlags(Qt::TextSelectableByMouse);
     words->setContentsMargins(10, 0, 10, 0);
     words->setFixedHeight(30);
     Surface::apply(words, SurfaceRole::well, 10);
     say->addWidget(words);
-    m_copy = new TechButton(QStringLiteral("Copy"), TechButton::Tone::secondary, true, false, m_phrase);
+    m_copy = new TechButton(QStringLiteral("Copy"), TechButton::Tone::secondary, true, false, phraseBox);
     m_copy->setAccessibleName(QStringLiteral("Copy the phrase"));
     say->addWidget(m_copy);
     say->addStretch(1);
     phrase->addLayout(say);
-    content()->addWidget(m_phrase);
+    m_phrase = new Presence(phraseBox, Motion::crisp(), look, 20, body);
+    m_phrase->setObjectName(QStringLiteral("phrase"));
+    column->addWidget(m_phrase);
 
     m_scanPip = new GlyphPip(true, DotInk::burnInk(), 5, this);
     m_scanPip->setFixedHeight(30);
@@ -222,17 +238,23 @@ QStringList AgentsBeat::rowLabels() const
 
 bool AgentsBeat::phraseShown() const
 {
-    return !m_phrase->isHidden();
+    return m_phrase->isShown();
 }
 
 bool AgentsBeat::pitchShown() const
 {
-    return !m_pitch->isHidden();
+    return m_pitch->isShown();
 }
 
 bool AgentsBeat::noAgentShown() const
 {
-    return !m_noAgent->isHidden();
+    return m_noAgent->isShown();
+}
+
+GlyphPip* AgentsBeat::rowPip(const QString& agent) const
+{
+    const Row r = m_rows.value(agent);
+    return r.badPip && !r.badPip->isHidden() ? r.badPip : r.pip;
 }
 
 QList<TechButton*> AgentsBeat::shownControls() const
@@ -272,32 +294,41 @@ void AgentsBeat::copy()
 
 void AgentsBeat::refresh()
 {
+    // Every change here moves on the crisp spring: a row lighting up, the labels settling, what
+    // the scan and the wiring bring, and the controls that replace one another.
+    const SpringCurve& crisp = Motion::crisp();
     if (m_settled)
         setTitle(AgentScan::foundTitle(int(m_found.size())));
     const QSet<QString>& unreadable = AgentIntegration::unreadableConfigs();
     for (auto it = m_rows.begin(); it != m_rows.end(); ++it) {
         const bool isLit = m_lit.contains(it.key());
         const bool bad = unreadable.contains(it.key());
-        if (it->markDim) {
-            it->markDim->setVisible(!isLit);
-            it->markLit->setVisible(isLit);
-        }
-        it->name->setColor(isLit ? OV::chalk() : OV::smoke());
-        it->pip->setLit(isLit);
-        it->badPip->setLit(isLit);
+        if (it->mark)
+            it->mark->animateDimmed(!isLit, crisp);
+        it->name->blendTo(it->name->text(), isLit ? OV::chalk() : OV::smoke(), crisp);
         it->pip->setVisible(!bad);
         it->badPip->setVisible(bad);
-        it->label->setText(label(it.key()));
-        it->label->setColor(bad ? OV::ignition() : OV::smoke());
+        it->pip->animateLit(isLit, crisp);
+        it->badPip->animateLit(isLit, crisp);
+        it->label->blendTo(label(it.key()), bad ? OV::ignition() : OV::smoke(), crisp);
     }
+    // A control that comes fades in; one that goes, goes at once: a picture of it left behind
+    // would stay put while the card grows and the row moves away from it.
     const bool anyFound = !m_found.isEmpty();
-    m_pitch->setVisible(m_settled && anyFound);
-    m_noAgent->setVisible(m_settled && !anyFound);
-    m_phrase->setVisible(m_wired && (m_wrote || m_scratch));
-    m_scanPip->setVisible(!m_settled);
-    m_notNow->setVisible(m_settled && anyFound && !m_wired);
-    m_connect->setVisible(m_settled && anyFound && !m_wired);
-    m_continue->setVisible(m_settled && (!anyFound || m_wired));
+    const auto swap = [&crisp](QWidget* control, bool shown) {
+        if (control->isHidden() != shown)
+            return;
+        control->setVisible(shown);
+        if (shown)
+            Fade::in(control, crisp);
+    };
+    swap(m_scanPip, !m_settled);
+    swap(m_notNow, m_settled && anyFound && !m_wired);
+    swap(m_connect, m_settled && anyFound && !m_wired);
+    swap(m_continue, m_settled && (!anyFound || m_wired));
+    m_pitch->setShown(m_settled && anyFound);
+    m_noAgent->setShown(m_settled && !anyFound);
+    m_phrase->setShown(m_wired && (m_wrote || m_scratch));
 }
 
 } // namespace corvantis

@@ -11,8 +11,10 @@ class QVBoxLayout;
 
 namespace corvantis {
 
+class AgentMark;
 class GlyphPip;
 class InkLabel;
+class Presence;
 class StencilLabel;
 class TechButton;
 
@@ -40,6 +42,13 @@ public:
     bool phraseShown() const;
     bool pitchShown() const;
     bool noAgentShown() const;
+    Presence* pitch() const { return m_pitch; }
+    Presence* phrase() const { return m_phrase; }
+    // The parts of an agent's row, to watch it light up; the pip is the one shown.
+    AgentMark* rowMark(const QString& agent) const { return m_rows.value(agent).mark; }
+    InkLabel* rowName(const QString& agent) const { return m_rows.value(agent).name; }
+    GlyphPip* rowPip(const QString& agent) const;
+    StencilLabel* rowLabel(const QString& agent) const { return m_rows.value(agent).label; }
     QList<TechButton*> shownControls() const;
     TechButton* copyButton() const { return m_copy; }
     void wire();
@@ -58,17 +67,16 @@ private:
     bool m_wrote = false;
     int m_copies = 0;
     struct Row {
-        QWidget* markDim = nullptr; // the vendor's mark, dimmed until the row is revealed
-        QWidget* markLit = nullptr;
+        AgentMark* mark = nullptr; // the vendor's mark, dimmed until the row is revealed
         InkLabel* name = nullptr;
         GlyphPip* pip = nullptr;    // burning ink
         GlyphPip* badPip = nullptr; // ignition ink: the agent's configuration does not parse
         StencilLabel* label = nullptr;
     };
     QMap<QString, Row> m_rows;
-    QWidget* m_pitch;
-    QWidget* m_noAgent;
-    QWidget* m_phrase;
+    Presence* m_pitch;
+    Presence* m_noAgent;
+    Presence* m_phrase;
     TechButton* m_copy;
     GlyphPip* m_scanPip;
     TechButton* m_notNow;

@@ -4,6 +4,7 @@
 #include "store/ScheduleStore.h"
 #include "ui/calls/CallsSetup.h"
 #include "ui/design/StyleEnvironment.h"
+#include "ui/design/Fade.h"
 #include "ui/design/Motion.h"
 #include "ui/design/Surface.h"
 #include "ui/kit/Animator.h"
@@ -94,27 +95,11 @@ void OnboardingView::showBeat()
     beat->setObjectName(QStringLiteral("beat:") + OnboardingFlow::rawValue(m_services.state->beat()));
     layout()->addWidget(beat);
     m_beat = beat;
-    fadeIn(beat);
     beat->show();
+    Fade::in(beat, Motion::crisp());
     // Started once the beat stands in its place, so a beat that moves on at once never moves the
     // flow while the view is still building it.
     QTimer::singleShot(0, beat, [beat] { beat->begin(); });
-}
-
-void OnboardingView::fadeIn(OnboardingBeatView* beat)
-{
-    // The beat comes in with the crisp spring; the effect goes once it is whole, so the beat
-    // draws straight onto the window again.
-    auto* effect = new QGraphicsOpacityEffect(beat);
-    effect->setOpacity(0);
-    beat->setGraphicsEffect(effect);
-    auto* fade = new Animator(0, beat);
-    connect(fade, &Animator::valueChanged, effect, [effect](double v) { effect->setOpacity(std::clamp(v, 0.0, 1.0)); });
-    connect(fade, &Animator::finished, beat, [beat, fade] {
-        beat->setGraphicsEffect(nullptr);
-        fade->deleteLater();
-    });
-    fade->animateTo(1, Motion::crisp());
 }
 
 void OnboardingView::fadeOut(OnboardingBeatView* beat)
@@ -123,6 +108,11 @@ void OnboardingView::fadeOut(OnboardingBeatView* beat)
     // while the next one fades in over it. It takes no input and no longer answers to its beat's
     // name; its local state goes with it once it has faded.
     layout()->removeWidget(beat);
+    if (ViewEnvironment::reduceMotionFor(this) || !isVisible()) {
+        beat->hide();
+        beat->deleteLater();
+        return;
+    }
     beat->setObjectName(QStringLiteral("leaving"));
     beat->setEnabled(false);
     beat->setAttribute(Qt::WA_TransparentForMouseEvents);

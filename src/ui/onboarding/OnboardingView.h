@@ -52,7 +52,6 @@ protected:
 
 private:
     void showBeat();
-    void fadeIn(OnboardingBeatView* beat);
     void fadeOut(OnboardingBeatView* beat);
     OnboardingBeatView* makeBeat(OnboardingFlow::Beat beat);
 

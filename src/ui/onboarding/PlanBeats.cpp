@@ -28,6 +28,12 @@ int clampedMinutes(qint64 minutes)
     return int(std::clamp<qint64>(minutes, 0, 24 * 60));
 }
 
+// One segment per whole half hour of a capacity, never none.
+int segmentsFor(qint64 capacityMinutes)
+{
+    return int(std::max<qint64>(1, capacityMinutes / 30));
+}
+
 } // namespace
 
 CapacityBeat::CapacityBeat(ScheduleStore& store, std::function<void()> advance, QWidget* parent)
@@ -39,10 +45,10 @@ CapacityBeat::CapacityBeat(ScheduleStore& store, std::function<void()> advance, 
                           [](int minutes) { return DurationParser::format(minutes); }, this);
     m_dial->setMaximumWidth(320);
     content()->addWidget(m_dial);
-    auto* stripHost = new QWidget(this);
-    m_stripBox = new QVBoxLayout(stripHost);
-    m_stripBox->setContentsMargins(0, 0, 0, 0);
-    content()->addWidget(stripHost);
+    m_segments = segmentsFor(m_dial->value());
+    m_strip = new GlyphStrip(0, m_segments, 9, 0.34, false, this);
+    m_strip->setObjectName(QStringLiteral("capacityStrip"));
+    content()->addWidget(m_strip);
     auto* line = new InkLabel(QStringLiteral("One segment per half hour \u00b7 your tasks light it next."), OV::whisper(), this);
     line->setFont(Typeface::system(11));
     content()->addWidget(line);
@@ -64,7 +70,6 @@ CapacityBeat::CapacityBeat(ScheduleStore& store, std::function<void()> advance, 
         m_advance();
     });
     connect(m_continue, &QAbstractButton::clicked, this, &CapacityBeat::commit);
-    rebuildStrip();
 }
 
 void CapacityBeat::follow()
@@ -77,15 +82,9 @@ void CapacityBeat::follow()
 
 void CapacityBeat::rebuildStrip()
 {
-    const int segments = std::max(1, m_dial->value() / 30);
-    if (segments == m_segments && m_strip)
-        return;
-    m_segments = segments;
-    if (m_strip)
-        m_strip->deleteLater();
-    m_strip = new GlyphStrip(0, segments, 9, 0.34, false, m_stripBox->parentWidget());
-    m_strip->setObjectName(QStringLiteral("capacityStrip"));
-    m_stripBox->addWidget(m_strip);
+    // The segments slide to the new count as the dial moves.
+    m_segments = segmentsFor(m_dial->value());
+    m_strip->setSegments(m_segments, Motion::sweep());
 }
 
 void CapacityBeat::commit()
@@ -146,13 +145,11 @@ QString DraftRow::shownLine() const
 
 void DraftRow::refreshLine()
 {
-    if (m_draft.hasTitle()) {
-        m_line->setText(m_draft.taskLine());
-        m_line->setColor(OV::whisper());
-    } else {
-        m_line->setText(QStringLiteral("- [ ] "));
-        m_line->setColor(OV::placeholder());
-    }
+    // The line blends into its new text as the title or the effort changes.
+    if (m_draft.hasTitle())
+        m_line->blendTo(m_draft.taskLine(), OV::whisper(), Motion::crisp());
+    else
+        m_line->blendTo(QStringLiteral("- [ ] "), OV::placeholder(), Motion::crisp());
 }
 
 TasksBeat::TasksBeat(ScheduleStore& store, bool prefill, std::function<void(const QString& path)> open,
@@ -177,10 +174,9 @@ TasksBeat::TasksBeat(ScheduleStore& store, bool prefill, std::function<void(cons
     finish->addWidget(m_finishLabel, 0, Qt::AlignRight);
     top->addLayout(finish);
     readout->addLayout(top);
-    auto* stripHost = new QWidget(this);
-    m_stripBox = new QVBoxLayout(stripHost);
-    m_stripBox->setContentsMargins(0, 0, 0, 0);
-    readout->addWidget(stripHost);
+    m_strip = new GlyphStrip(0, 1, 9, 0.34, true, this);
+    m_strip->setObjectName(QStringLiteral("loadStrip"));
+    readout->addWidget(m_strip);
     content()->addLayout(readout);
 
     m_rowBox = new QVBoxLayout;
@@ -286,17 +282,9 @@ void TasksBeat::refreshReadout()
         m_finish->setText(QStringLiteral("--:--"));
         m_finishLabel->setText(QStringLiteral("done by"));
     }
-    const int segments = context.dailyCapacityMinutes < 30 ? 1 : int(context.dailyCapacityMinutes / 30);
-    if (!m_strip || segments != m_stripSegments) {
-        if (m_strip)
-            m_strip->deleteLater();
-        m_stripSegments = segments;
-        m_strip = new GlyphStrip(p.load, segments, 9, 0.34, true, m_stripBox->parentWidget());
-        m_strip->setObjectName(QStringLiteral("loadStrip"));
-        m_stripBox->addWidget(m_strip);
-    } else {
-        m_strip->setProgress(p.load);
-    }
+    // The strip sweeps to the new load; a new capacity slides its segments to the new count.
+    m_strip->setSegments(segmentsFor(context.dailyCapacityMinutes), Motion::sweep());
+    m_strip->setProgress(p.load);
     m_load = p.load;
     m_continue->setEnabled(std::any_of(all.begin(), all.end(), [](const OnboardingDraft& d) { return d.hasTitle(); }));
 }
@@ -312,8 +300,11 @@ void TasksBeat::write()
         auto it = std::find_if(m_rows.begin(), m_rows.end(), [](DraftRow* r) { return r->draft().hasTitle(); });
         if (it == m_rows.end())
             break;
-        if (!m_store.addTask((*it)->draft().rawTask()))
+        if (!m_store.addTask((*it)->draft().rawTask())) {
+            // The rows written before the refusal are gone; what is left is counted at once.
+            refreshReadout();
             return;
+        }
         DraftRow* written = *it;
         m_rows.erase(it);
         written->hide();

@@ -28,6 +28,7 @@ public:
     StepDial* dial() const { return m_dial; }
     bool touched() const { return m_touched; }
     int segments() const { return m_segments; }
+    GlyphStrip* strip() const { return m_strip; }
     TechButton* skipButton() const { return m_skip; }
     TechButton* continueButton() const { return m_continue; }
     OnboardingNotice* notice() const { return m_notice; }
@@ -42,8 +43,7 @@ private:
     bool m_touched = false;
     int m_segments = 0;
     StepDial* m_dial;
-    QVBoxLayout* m_stripBox;
-    GlyphStrip* m_strip = nullptr;
+    GlyphStrip* m_strip;
     TechButton* m_skip;
     TechButton* m_continue;
     OnboardingNotice* m_notice;
@@ -58,6 +58,7 @@ public:
     TechField* field() const { return m_field; }
     ChipRow* chips() const { return m_chips; }
     QString shownLine() const;
+    InkLabel* line() const { return m_line; }
 
 signals:
     void edited();
@@ -86,6 +87,7 @@ public:
     QString finishText() const;
     QString finishLabel() const;
     double shownLoad() const;
+    GlyphStrip* strip() const { return m_strip; }
     TechButton* skipButton() const { return m_skip; }
     TechButton* continueButton() const { return m_continue; }
     TechButton* openButton() const { return m_open; }
@@ -104,9 +106,7 @@ private:
     StencilLabel* m_summary;
     DotMatrixReadout* m_finish;
     StencilLabel* m_finishLabel;
-    QVBoxLayout* m_stripBox;
-    GlyphStrip* m_strip = nullptr;
-    int m_stripSegments = 0;
+    GlyphStrip* m_strip;
     double m_load = 0;
     TechButton* m_open;
     TechButton* m_skip;

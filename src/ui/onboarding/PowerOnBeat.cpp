@@ -2,6 +2,7 @@
 
 #include "ui/design/DotMatrixReadout.h"
 #include "ui/design/InkLabel.h"
+#include "ui/design/Motion.h"
 #include "ui/design/OV.h"
 #include "ui/design/Sound.h"
 #include "ui/design/Surface.h"
@@ -28,14 +29,10 @@ PowerOnBeat::PowerOnBeat(bool hold, std::function<void()> advance, QWidget* pare
     m_name = new DotMatrixReadout(QStringLiteral("CORVANTIS"), DotScale{6, 3, 7}, DotInk::burnInk(), std::nullopt, true,
                                   1.0, panel);
     column->addWidget(m_name, 0, Qt::AlignHCenter);
-    m_caption = new InkLabel(QStringLiteral("Let's set this up"), OV::smoke(), panel);
+    // Dark until it lights: in its place all along, so the name does not move when it does.
+    m_caption = new InkLabel(QStringLiteral("Let's set this up"), OV::smoke().opacity(0), panel);
     m_caption->setFont(Typeface::system(15, QFont::Medium));
     m_caption->setObjectName(QStringLiteral("caption"));
-    // Dark until it lights, keeping its place so the name does not move when it does.
-    QSizePolicy keep = m_caption->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    m_caption->setSizePolicy(keep);
-    m_caption->hide();
     column->addWidget(m_caption, 0, Qt::AlignHCenter);
 }
 
@@ -54,7 +51,7 @@ void PowerOnBeat::begin()
 void PowerOnBeat::lightCaption()
 {
     m_labelLit = true;
-    m_caption->show();
+    m_caption->blendTo(m_caption->text(), OV::smoke(), Motion::crisp());
 }
 
 void PowerOnBeat::moveOn()

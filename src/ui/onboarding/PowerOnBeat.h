@@ -21,6 +21,7 @@ public:
     PowerOnBeat(bool hold, std::function<void()> advance, QWidget* parent = nullptr);
     void begin() override;
     bool captionLit() const { return m_labelLit; }
+    InkLabel* caption() const { return m_caption; }
     bool moved() const { return m_moved; }
 
 protected:

@@ -7,6 +7,8 @@
 #include "ui/art/LaunchSplash.h"
 #include "ui/art/Scenery.h"
 #include "ui/controls/Fields.h"
+#include "ui/design/Fade.h"
+#include "ui/design/Motion.h"
 #include "ui/design/StyleEnvironment.h"
 #include "ui/kit/Animator.h"
 #include "ui/kit/DebugLaunch.h"
@@ -226,12 +228,16 @@ void MainWindow::decideOnboarding()
 void MainWindow::onboardingChanged()
 {
     const bool active = m_context.onboarding.active();
+    // The walkthrough comes and goes with a fade on the crisp spring, over the window's content.
     if (active) {
-        if (!m_onboardingView) {
+        const bool coming = !m_onboardingView;
+        if (coming) {
             m_onboardingView = ShellScreens::makeOnboarding(m_context, this);
             m_onboardingView->setObjectName(QStringLiteral("onboarding"));
         }
         m_onboardingView->show();
+        if (coming)
+            Fade::in(m_onboardingView, Motion::crisp());
         m_workspace->hide();
         if (m_context.settingsRoute.isPresented())
             m_context.settingsRoute.setPresented(false);
@@ -241,6 +247,8 @@ void MainWindow::onboardingChanged()
         }
     } else {
         if (m_onboardingView) {
+            Fade::ghost(m_onboardingView, Motion::crisp());
+            m_onboardingView->hide();
             m_onboardingView->deleteLater();
             m_onboardingView = nullptr;
         }

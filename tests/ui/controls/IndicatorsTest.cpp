@@ -3,7 +3,10 @@
 #include "ui/controls/MetaTags.h"
 #include "ui/controls/ScrollActivity.h"
 #include "ui/controls/SpanStrip.h"
+#include "ui/design/Motion.h"
 #include "ui/design/OV.h"
+#include "ui/kit/Animator.h"
+#include "ui/kit/MotionClock.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
 
@@ -136,4 +139,57 @@ TEST(ScrollActivity, ClearsAfterTheLastWheelEvent)
     EXPECT_EQ(spy.count(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !s.isScrolling(); }, 1000));
     EXPECT_EQ(spy.count(), 2);
+}
+
+// A new number of segments: they slide from where they stand to the even spread of the new
+// count; one that comes fades in at its own place, one that goes fades out where it stood, and a
+// change midway starts from what is drawn then.
+TEST(GlyphStrip, SegmentsSlideToANewCount)
+{
+    MotionClock::freeze(0);
+    QWidget root;
+    root.resize(300, 20);
+    auto* strip = new GlyphStrip(0, 8, 9, 0.34, false, &root);
+    strip->setGeometry(0, 0, 300, 9);
+    root.show();
+    const auto tick = [strip](double seconds) {
+        MotionClock::advance(seconds);
+        for (Animator* a : strip->findChildren<Animator*>())
+            a->tick();
+    };
+    const auto eight = GlyphStrip::evenFrames(8, 0.34);
+    const auto nine = GlyphStrip::evenFrames(9, 0.34);
+    EXPECT_EQ(strip->shownFrames(), eight);
+
+    strip->setSegments(9, Motion::sweep());
+    ASSERT_EQ(strip->shownFrames().size(), 9u);
+    EXPECT_DOUBLE_EQ(strip->shownFrames()[8].alpha, 0);
+    tick(0.2);
+    const double p = Motion::sweep().progressAt(0.2 / 0.55);
+    const auto mid = strip->shownFrames();
+    for (std::size_t i = 0; i < 8; ++i) {
+        EXPECT_NEAR(mid[i].x, eight[i].x + (nine[i].x - eight[i].x) * p, 1e-9) << i;
+        EXPECT_NEAR(mid[i].width, eight[i].width + (nine[i].width - eight[i].width) * p, 1e-9) << i;
+        EXPECT_DOUBLE_EQ(mid[i].alpha, 1);
+    }
+    EXPECT_DOUBLE_EQ(mid[8].x, nine[8].x);
+    EXPECT_NEAR(mid[8].alpha, p, 1e-9);
+
+    // Back to eight midway: nothing jumps; the ninth fades out from where it is.
+    strip->setSegments(8, Motion::sweep());
+    EXPECT_EQ(strip->shownFrames(), mid);
+    tick(0.2);
+    const auto leaving = strip->shownFrames();
+    ASSERT_EQ(leaving.size(), 9u);
+    EXPECT_DOUBLE_EQ(leaving[8].x, mid[8].x);
+    EXPECT_NEAR(leaving[8].alpha, mid[8].alpha * (1 - p), 1e-9);
+    tick(1);
+    EXPECT_FALSE(strip->isResegmenting());
+    EXPECT_EQ(strip->shownFrames(), eight);
+
+    // Reduced motion: the new count stands at once.
+    ViewEnvironment::install(&root)->setReduceMotion(true);
+    strip->setSegments(12, Motion::sweep());
+    EXPECT_EQ(strip->shownFrames(), GlyphStrip::evenFrames(12, 0.34));
+    MotionClock::unfreeze();
 }

@@ -1,6 +1,10 @@
 #include "ScreenFixture.h"
 
+#include "ui/controls/Buttons.h"
 #include "ui/coworker/HandoffCards.h"
+#include "ui/coworker/PeersCard.h"
+#include "ui/design/Presence.h"
+#include "ui/kit/Animator.h"
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -84,6 +88,31 @@ TEST_F(CoworkerGallery, SignedInWithCoworkersAndHandOffs)
 
     everyLook("signed-in", {1040, 860});
     EXPECT_EQ(m_screen->inboxCard()->count(), 2);
+}
+
+// Halfway through "New code": the confirmation opening its room and fading in, the button's ink
+// passing to the accent.
+TEST_F(CoworkerGallery, TheCodesConfirmationComingIn)
+{
+    coworkers.link("u-ada", "u-ben");
+    for (AppStyle style : {AppStyle::horizon, AppStyle::window, AppStyle::soft}) {
+        for (bool dark : {false, true}) {
+            window.reset();
+            screen({1040, 640}, style, dark);
+            finishMotion();
+            m_screen->peersCard()->newCodeButton()->click();
+            MotionClock::advance(0.08);
+            for (int round = 0; round < 2; ++round) {
+                for (Animator* a : window->findChildren<Animator*>())
+                    a->tick();
+                for (int level = 0; level < 8; ++level)
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                QCoreApplication::processEvents();
+            }
+            ASSERT_TRUE(m_screen->peersCard()->confirmationPart()->isMoving());
+            coworkerSnapshot(window.get(), "confirming", style, dark);
+        }
+    }
 }
 
 } // namespace

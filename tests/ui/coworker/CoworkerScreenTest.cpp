@@ -6,6 +6,9 @@
 #include "ui/coworker/ComposerCard.h"
 #include "ui/coworker/HandoffCards.h"
 #include "ui/coworker/PeersCard.h"
+#include "ui/design/Motion.h"
+#include "ui/design/Presence.h"
+#include "ui/kit/Animator.h"
 #include "ui/design/DotMatrixText.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/TechChip.h"
@@ -259,7 +262,10 @@ TEST_F(CoworkerScreenTest, ThePeersCardLinksByCodeAndShowsTheCode)
     p->newCodeButton()->click();
     EXPECT_TRUE(p->confirmation()->isVisibleTo(window.get()));
     p->newCodeButton()->click();
-    EXPECT_FALSE(p->confirmation()->isVisibleTo(window.get()));
+    // It fades out, taking no clicks meanwhile, and is gone.
+    EXPECT_FALSE(p->confirmationPart()->isShown());
+    EXPECT_TRUE(p->confirmation()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p->confirmation()->isVisibleTo(window.get()); }, 3000));
     EXPECT_EQ(p->shownCode(), "ADA-111");
 
     adaSession.setSession(std::nullopt);
@@ -280,7 +286,8 @@ TEST_F(CoworkerScreenTest, CopyingAndReplacingTheCodeThenUnlinking)
     p->newCodeButton()->click();
     ASSERT_TRUE(p->confirmation()->isVisibleTo(window.get()));
     p->confirmation()->findChild<TechButton*>("Replace it")->click();
-    EXPECT_FALSE(p->confirmation()->isVisibleTo(window.get()));
+    EXPECT_FALSE(p->confirmationPart()->isShown());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !p->confirmation()->isVisibleTo(window.get()); }, 3000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return p->shownCode() != "ADA-111"; }, 10000));
     EXPECT_EQ(p->shownCode(), *ada().code());
     EXPECT_EQ(p->copyButton()->shownTitle(), "Copy");
@@ -338,3 +345,77 @@ TEST_F(CoworkerScreenTest, ShowingTheTabMarksTheInboxSeenAndPolls)
 }
 
 } // namespace
+
+// "New code" arms the confirmation on the crisp spring: its room opens and it fades in, the
+// button's ink passing to the accent; "Keep it" takes it out the same way, unclickable
+// meanwhile. Frame by frame on the pinned motion clock, measured in what is drawn; under
+// reduced motion it comes and goes at once.
+TEST_F(CoworkerScreenTest, TheCodesConfirmationFadesInAndOutOnTheCrispSpring)
+{
+    MotionClock::freeze(0);
+    CoworkerScreen& s = screen();
+    finishMotion();
+    PeersCard* p = s.peersCard();
+    Presence* part = p->confirmationPart();
+    const auto frame = [&](double seconds) {
+        MotionClock::advance(seconds);
+        for (int round = 0; round < 2; ++round) {
+            for (Animator* a : window->findChildren<Animator*>())
+                a->tick();
+            for (int level = 0; level < 8; ++level)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+    };
+    // How strongly the confirmation's first line of text stands out of the card.
+    const auto textContrast = [&] {
+        const QImage image = RenderHarness::render(window.get(), 1).convertToFormat(QImage::Format_ARGB32);
+        const QRect room(part->mapTo(window.get(), QPoint(0, 0)), part->size());
+        const QColor ground = image.pixelColor(room.right() - 2, room.top() + 1);
+        int strongest = 0;
+        for (int y = room.top() + 8; y < std::min(room.bottom(), room.top() + 8 + 14); ++y)
+            for (int x = room.left(); x < room.left() + room.width() / 2; ++x)
+                strongest = std::max(strongest, std::abs(image.pixelColor(x, y).lightness() - ground.lightness()));
+        return strongest;
+    };
+
+    p->newCodeButton()->click();
+    frame(0);
+    EXPECT_TRUE(part->isShown());
+    EXPECT_EQ(part->height(), 0);
+    frame(0.08);
+    const double q = springAt(Motion::crisp(), {0, 0}, 1, 0.08).position;
+    const int midRoom = part->height();
+    const int midContrast = textContrast();
+    EXPECT_NEAR(p->newCodeButton()->toneProgress(), q, 1e-9);
+    EXPECT_EQ(p->newCodeButton()->tone(), TechButton::Tone::accent);
+    frame(3);
+    const int fullRoom = part->height();
+    const int restContrast = textContrast();
+    EXPECT_NEAR(midRoom, fullRoom * q, 1.0);
+    EXPECT_GT(midContrast, 0);
+    EXPECT_LT(midContrast, restContrast);
+    EXPECT_DOUBLE_EQ(p->newCodeButton()->toneProgress(), 1);
+
+    auto* replace = p->confirmation()->findChild<TechButton*>("Replace it");
+    const QPoint onReplace = replace->mapTo(window.get(), QPoint(4, 4));
+    ASSERT_EQ(window->childAt(onReplace), replace);
+    p->confirmation()->findChild<TechButton*>("Keep it")->click();
+    frame(0);
+    EXPECT_FALSE(part->isShown());
+    EXPECT_EQ(part->height(), fullRoom);
+    EXPECT_NE(window->childAt(onReplace), replace) << "a confirmation on its way out takes no clicks";
+    frame(0.08);
+    EXPECT_TRUE(p->confirmation()->isVisibleTo(window.get()));
+    EXPECT_NEAR(part->height(), fullRoom * (1 - q), 1.0);
+    frame(3);
+    EXPECT_FALSE(p->confirmation()->isVisibleTo(window.get()));
+    EXPECT_EQ(p->newCodeButton()->tone(), TechButton::Tone::secondary);
+
+    ViewEnvironment::install(window.get())->setReduceMotion(true);
+    p->newCodeButton()->click();
+    frame(0);
+    EXPECT_FALSE(part->isMoving());
+    EXPECT_EQ(part->height(), fullRoom);
+    EXPECT_DOUBLE_EQ(p->newCodeButton()->toneProgress(), 1);
+}

@@ -1,16 +1,20 @@
 #include "DiagramFixtures.h"
 
+#include "ui/design/Fade.h"
+#include "ui/design/Motion.h"
+#include "ui/diagrams/BodyText.h"
 #include "ui/diagrams/DiagramCard.h"
 #include "ui/diagrams/DiagramContent.h"
 #include "ui/diagrams/DiagramViewer.h"
 #include "ui/diagrams/DiagramViewport.h"
+#include "ui/kit/Animator.h"
 #include "ui/kit/MotionClock.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/kit/WaitClock.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -161,8 +165,62 @@ TEST(DiagramViewer, FitsOnAppearingAndKeysFollowTheSourceToggle)
     EXPECT_EQ(done, 1);
 }
 
+// The toggle between drawing and source glides: the panes cross-fade (the one going leaves a
+// picture of itself fading over the one coming) and the zoom controls dim to 0.35 and back, frame
+// by frame on the pinned motion clock; under reduced motion all of it lands at once.
+TEST(DiagramViewer, TheSourceToggleCrossFadesAndDimsTheZoomOnTheGlideSpring)
+{
+    MotionClock::freeze(0);
+    DiagramViewer viewer(parsed(stateText()), stateText());
+    viewer.resize(1040, 720);
+    viewer.show();
+    const auto frame = [&](double seconds) {
+        MotionClock::advance(seconds);
+        for (int round = 0; round < 2; ++round) {
+            for (Animator* a : viewer.findChildren<Animator*>())
+                a->tick();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    frame(3);
+    const auto glide = [](double seconds) { return springAt(Motion::glide(), {0, 0}, 1, seconds).position; };
+
+    viewer.toggleSource();
+    QWidget* ghost = viewer.findChild<QWidget*>("ghost");
+    ASSERT_NE(ghost, nullptr) << "the drawing fades out in place";
+    QWidget* sourcePane = viewer.findChild<BodyText*>()->parentWidget()->parentWidget();
+    EXPECT_TRUE(Fade::fadingIn(sourcePane)) << "the source comes in over it";
+    frame(0.12);
+    const double g = glide(0.12);
+    EXPECT_NEAR(viewer.zoomControlsOpacity(), 1 - (1 - DiagramViewer::dimmedZoomControls) * g, 1e-6);
+    // The picture left behind is as faint as what is left of the glide.
+    const QImage alone = RenderHarness::render(ghost, 1).convertToFormat(QImage::Format_ARGB32);
+    int strongest = 0;
+    for (int y = 0; y < alone.height(); y += 4)
+        for (int x = 0; x < alone.width(); x += 4)
+            strongest = std::max(strongest, qAlpha(alone.pixel(x, y)));
+    EXPECT_NEAR(strongest, 255 * (1 - g), 3);
+    frame(3);
+    EXPECT_FALSE(viewer.findChild<QWidget*>("ghost"));
+    EXPECT_NEAR(viewer.zoomControlsOpacity(), DiagramViewer::dimmedZoomControls, 1e-6);
+
+    viewer.toggleSource();
+    frame(0.12);
+    EXPECT_NEAR(viewer.zoomControlsOpacity(),
+                DiagramViewer::dimmedZoomControls + (1 - DiagramViewer::dimmedZoomControls) * g, 1e-6);
+    frame(3);
+    EXPECT_DOUBLE_EQ(viewer.zoomControlsOpacity(), 1);
+
+    ViewEnvironment::install(&viewer)->setReduceMotion(true);
+    viewer.toggleSource();
+    EXPECT_FALSE(viewer.findChild<QWidget*>("ghost"));
+    EXPECT_DOUBLE_EQ(viewer.zoomControlsOpacity(), DiagramViewer::dimmedZoomControls);
+    MotionClock::unfreeze();
+}
+
 // A copy puts the picture on the clipboard at 2 pixels per point with 24 points around it,
-// and says "Copied" for 1.6 seconds.
+// and says "Copied" for 1.6 seconds, on the pinned wait clock.
 TEST(DiagramViewer, CopyImageSizesAndFeedback)
 {
     EXPECT_DOUBLE_EQ(DiagramViewer::copyScale({400, 300}), 2);
@@ -179,8 +237,7 @@ TEST(DiagramViewer, CopyImageSizesAndFeedback)
     auto* viewer = new DiagramViewer(parsed(stateText()), stateText(), &stage);
     const QSizeF natural = viewer->natural();
     QApplication::clipboard()->clear();
-    QElapsedTimer sinceFirst;
-    sinceFirst.start();
+    WaitClock::pin();
     viewer->copyImage();
     EXPECT_TRUE(viewer->copied());
     const QImage copied = QApplication::clipboard()->image();
@@ -191,14 +248,11 @@ TEST(DiagramViewer, CopyImageSizesAndFeedback)
     EXPECT_EQ(copied.pixelColor(1, 1).rgb(), QColor(0x0F, 0x12, 0x18).rgb());
     // A second copy does not put off the first one's reset: "Copied" goes 1.6 s after the
     // first copy, before the second copy's own reset is due.
-    QTest::qWait(1000);
-    const qint64 second = sinceFirst.elapsed();
+    WaitClock::advance(1.0);
     viewer->copyImage();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !viewer->copied(); }, 5000));
-    const qint64 cleared = sinceFirst.elapsed();
-    EXPECT_GE(cleared, 1600);
-    // On a machine too slow to copy again in time the order cannot be told.
-    if (second < 1550) {
-        EXPECT_LT(cleared - second, 1600);
-    }
+    WaitClock::advance(0.59);
+    EXPECT_TRUE(viewer->copied());
+    WaitClock::advance(0.01);
+    EXPECT_FALSE(viewer->copied());
+    WaitClock::unpin();
 }

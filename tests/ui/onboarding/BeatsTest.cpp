@@ -180,6 +180,30 @@ TEST_F(BeatsTest, ARefusedTaskWriteKeepsItsRowAndTheStarterLines)
     EXPECT_TRUE(get("todos.md").endsWith("- [ ] Water the beds | effort: 30m"));
 }
 
+// Refused midway: the first task is in and its row gone, and the readout counts only the rows
+// left at once, not after the next key press.
+TEST_F(BeatsTest, ARefusalMidwayLeavesTheReadoutCountingTheRowsLeft)
+{
+    open(B::tasks, true);
+    auto* tasks = beat<TasksBeat>();
+    ASSERT_EQ(tasks->summary(), "1h 45m planned / 4h capacity");
+    const QByteArray unreadable = "- [ ] Fix the login redirect | effort: 1h\n\xff\xfe\n";
+    bool spoiled = false;
+    // Spoiled once the first task is written and planned, so the second write is refused.
+    QObject::connect(store.get(), &ScheduleStore::queueChanged, [&] {
+        if (!std::exchange(spoiled, true))
+            put("todos.md", unreadable);
+    });
+    press(tasks->continueButton());
+    ASSERT_TRUE(spoiled);
+    EXPECT_EQ(at(), B::tasks);
+    ASSERT_EQ(tasks->rows().size(), 2);
+    EXPECT_EQ(tasks->rows()[0]->draft().title, "Reply to the design review");
+    EXPECT_EQ(tasks->summary(), "45m planned / 4h capacity");
+    EXPECT_EQ(tasks->finishText(), "10:15");
+    EXPECT_DOUBLE_EQ(tasks->shownLoad(), 45.0 / 240);
+}
+
 TEST_F(BeatsTest, SkippingTheTasksWritesNothing)
 {
     open(B::tasks, true);

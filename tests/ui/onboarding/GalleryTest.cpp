@@ -1,11 +1,15 @@
 #include "OnboardingFixture.h"
 
 #include <QApplication>
+#include <QDir>
+#include <functional>
 
 #include "ui/controls/Fields.h"
+#include "ui/controls/StepDial.h"
 #include "ui/design/AppStyle.h"
 #include "ui/design/DotMatrixReadout.h"
 #include "ui/design/StyleEnvironment.h"
+#include "ui/kit/Animator.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/onboarding/AccountBeats.h"
 #include "ui/onboarding/AgentScan.h"
@@ -70,6 +74,78 @@ TEST_F(OnboardingGallery, EveryBeatInEveryStyleAndAppearance)
                 QTest::qWait(30);
                 const QImage image = RenderHarness::render(view.get(), 1);
                 const QString name = OnboardingFlow::rawValue(b) + "-" + toText(style) + (dark ? "-dark" : "-light");
+                ASSERT_TRUE(RenderHarness::writePng(image, out + "/" + name + ".png"));
+                EXPECT_EQ(RenderHarness::matchReference(image, refs + "/" + name + ".png"), QString()) << name.toStdString();
+            }
+        }
+    }
+}
+
+// Moments in the middle of the beats' motion, on the pinned clocks: the second agent's row
+// lighting, the pitch and the buttons coming in at the settle, the capacity strip sliding to a
+// new count, and a draft's line blending while the day's strip and the finish sweep.
+TEST_F(OnboardingGallery, MomentsMidMotionInEveryStyleAndAppearance)
+{
+    QApplication::setCursorFlashTime(0);
+    ASSERT_TRUE(writeFile(dir() + "/.claude.json", "{}"));
+    ASSERT_TRUE(QDir().mkpath(dir() + "/.cursor"));
+    const QString refs = QStringLiteral(CORVANTIS_ONBOARDING_REFERENCES);
+    const QString out = QStringLiteral(CORVANTIS_ONBOARDING_GALLERY);
+    const auto motion = [this](double seconds) {
+        MotionClock::advance(seconds);
+        for (int round = 0; round < 2; ++round) {
+            for (Animator* a : view->findChildren<Animator*>())
+                a->tick();
+            for (int level = 0; level < 8; ++level)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    // Both clocks on together, a hundredth of a second at a time: the beats' waits start motion
+    // that then runs for the rest of the stretch.
+    const auto live = [&](double seconds) {
+        for (int i = 0; i < int(std::lround(seconds * 100)); ++i) {
+            wait(0.01);
+            motion(0.01);
+        }
+    };
+    struct Moment {
+        const char* name;
+        B beat;
+        std::function<void()> bringAbout;
+    };
+    const std::vector<Moment> moments{
+        {"agents-revealing", B::agents, [&] { live(0.88); }},
+        {"agents-arriving", B::agents, [&] { live(AgentScan::settleAt({"claude code", "cursor"}) + 0.1); }},
+        {"capacity-sliding", B::capacity, [&] {
+             auto* capacity = beat<CapacityBeat>();
+             press(capacity->dial()->plusButton());
+             motion(0.1);
+             press(capacity->dial()->plusButton());
+             motion(0.15);
+         }},
+        {"tasks-blending", B::tasks, [&] {
+             beat<TasksBeat>()->rows()[2]->field()->setText("Water the plants");
+             motion(0.08);
+         }},
+    };
+    for (const Moment& m : moments) {
+        for (AppStyle style : {AppStyle::horizon, AppStyle::window, AppStyle::soft}) {
+            for (bool dark : {false, true}) {
+                view.reset();
+                state.reset();
+                store.reset();
+                put("todos.md", ScheduleStore::starterTodos().toUtf8());
+                put("memory.md", ScheduleStore::starterMemory().toUtf8());
+                open(m.beat, true);
+                ViewEnvironment::install(view.get())->setDarkOverride(dark);
+                setAppStyle(view.get(), style);
+                view->resize(960, 640);
+                motion(3);
+                m.bringAbout();
+                const QImage image = RenderHarness::render(view.get(), 1);
+                const QString name = QString::fromLatin1(m.name) + "-" + toText(style) + (dark ? "-dark" : "-light");
                 ASSERT_TRUE(RenderHarness::writePng(image, out + "/" + name + ".png"));
                 EXPECT_EQ(RenderHarness::matchReference(image, refs + "/" + name + ".png"), QString()) << name.toStdString();
             }

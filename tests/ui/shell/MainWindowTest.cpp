@@ -1,5 +1,8 @@
 #include "ShellFixture.h"
 
+#include "ui/design/Fade.h"
+#include "ui/kit/Animator.h"
+#include "ui/kit/MotionClock.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/shell/PlainState.h"
 #include "ui/shell/RailRow.h"
@@ -117,6 +120,44 @@ TEST_F(MainWindowTest, AFirstRunGivesWayToTheWalkthrough)
     context().onboarding.complete();
     EXPECT_TRUE(w.workspaceShown());
     EXPECT_EQ(Defaults::shared().string(OnboardingState::completedOnKey, ""), QString("2026-03-10"));
+}
+
+// The walkthrough comes over the window fading in on the crisp spring and leaves the same way,
+// a picture of it fading out over the workspace; under reduced motion it comes and goes at once.
+TEST_F(MainWindowTest, TheWalkthroughFadesInAndOut)
+{
+    MotionClock::freeze(0);
+    MainWindow& w = window();
+    const auto settle = [&] {
+        MotionClock::advance(3);
+        for (Animator* a : w.findChildren<Animator*>())
+            a->tick();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        ViewEnvironment::install(&w)->setReduceMotion(reduced);
+        context().onboarding.replay();
+        QWidget* walkthrough = w.findChild<QWidget*>("onboarding");
+        ASSERT_NE(walkthrough, nullptr);
+        EXPECT_EQ(Fade::fadingIn(walkthrough), !reduced);
+        settle();
+        EXPECT_EQ(walkthrough->graphicsEffect(), nullptr);
+        const QRect stood = walkthrough->geometry();
+
+        context().onboarding.complete();
+        EXPECT_TRUE(w.workspaceShown());
+        QWidget* ghost = w.findChild<QWidget*>("ghost", Qt::FindDirectChildrenOnly);
+        EXPECT_EQ(ghost != nullptr, !reduced);
+        if (ghost) {
+            EXPECT_EQ(ghost->geometry(), stood);
+            EXPECT_TRUE(ghost->testAttribute(Qt::WA_TransparentForMouseEvents)) << "the workspace takes clicks at once";
+        }
+        settle();
+        EXPECT_EQ(w.findChild<QWidget*>("ghost", Qt::FindDirectChildrenOnly), nullptr);
+    }
+    MotionClock::unfreeze();
 }
 
 TEST_F(MainWindowTest, AVaultWithTheUsersOwnTasksSkipsTheWalkthrough)

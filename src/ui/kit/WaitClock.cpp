@@ -1,11 +1,11 @@
-#include "ui/onboarding/BeatClock.h"
+#include "ui/kit/WaitClock.h"
 
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
 #include <vector>
 
-namespace corvantis::BeatClock {
+namespace corvantis::WaitClock {
 
 namespace {
 
@@ -84,4 +84,4 @@ bool isPinned()
     return pinned().on;
 }
 
-} // namespace corvantis::BeatClock
+} // namespace corvantis::WaitClock
