@@ -60,15 +60,22 @@ BlockMerge::Result ideas(const QString& local, const QString& server, const QStr
     return r;
 }
 
-// A line as render verification compares it: without its trailing spaces and tabs, and nothing
-// else. A CR stays: a block whose lines end in another break than the text's reads back as
-// another block, and a merge that changed line breaks is a change like any other.
-QStringView verifiedLine(QStringView line)
+// A line as render verification compares it: without the spaces and tabs that end its text,
+// and with the CR of its break, when it has one, kept. A block whose lines end in another break
+// than the text's reads back as another block: a merge that changed line breaks changed the
+// text. A line that is blank, whatever its break, is none (empty).
+QString verifiedLine(QStringView line)
 {
-    qsizetype e = line.size();
+    const bool cr = line.endsWith(u'\r');
+    qsizetype e = line.size() - (cr ? 1 : 0);
     while (e > 0 && (line[e - 1] == u' ' || line[e - 1] == u'\t'))
         --e;
-    return line.left(e);
+    if (e == 0)
+        return {};
+    QString out = line.left(e).toString();
+    if (cr)
+        out.append(u'\r');
+    return out;
 }
 
 // Two blocks hold the same lines, trailing spaces and tabs aside and lines then empty dropped.
@@ -78,13 +85,13 @@ bool sameWrittenText(const BlockMerge::Block& a, const BlockMerge::Block& b)
         const BlockMerge::Block& block;
         qsizetype at = 0;
         // The next line that is not empty once trimmed; none at the end.
-        std::optional<QStringView> next()
+        std::optional<QString> next()
         {
             const qsizetype n = block.lines.size() + block.trailing.size();
             while (at < n) {
                 const QString& line = at < block.lines.size() ? block.lines[at] : block.trailing[at - block.lines.size()];
                 ++at;
-                const QStringView v = verifiedLine(line);
+                QString v = verifiedLine(line);
                 if (!v.isEmpty())
                     return v;
             }

@@ -257,6 +257,16 @@ TEST(DocSyncVerifies, MutatedMergesFail)
     r = good;
     r.text.replace("- [x] b2\n", "- [x] b2   \n\n\n");
     EXPECT_TRUE(DocSync::verifies("done.md", r));
+    // The same with CR LF breaks: blank lines and blanks before the CR do not count, the CR does.
+    auto crlf = [](QString t) { return t.replace("\n", "\r\n"); };
+    const BlockMerge::Result crlfGood = DoneMerge::threeWay(crlf(base), crlf(local), crlf(server));
+    ASSERT_TRUE(DocSync::verifies("done.md", crlfGood));
+    r = crlfGood;
+    r.text.replace("- [x] b2\r\n", "- [x] b2 \t\r\n\r\n  \r\n");
+    EXPECT_TRUE(DocSync::verifies("done.md", r));
+    r = crlfGood;
+    r.text.replace("- [x] b2\r\n", "- [x] b2\n");
+    EXPECT_FALSE(DocSync::verifies("done.md", r));
     // No blocks: nothing to check.
     r.blocks.reset();
     r.text = QStringLiteral("anything");
