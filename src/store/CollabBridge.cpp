@@ -185,9 +185,11 @@ QList<QUuid> newlyCompletedCollabIds(const QStringList& before, const QStringLis
     // ten thousand was ticked) hold the same ids in the same states: nothing was completed.
     if (before.constData() == now.constData() && before.size() == now.size())
         return {};
-    const auto [head, tail] = commonEnds(before, now);
-    const auto carriesNone = [head, tail](const QStringList& lines) {
-        for (qsizetype i = head; i < lines.size() - tail; ++i) {
+    // Captured as a whole: clang before 16 cannot capture a structured binding, and the fuzz
+    // build compiles this with clang.
+    const CommonEnds ends = commonEnds(before, now);
+    const auto carriesNone = [ends](const QStringList& lines) {
+        for (qsizetype i = ends.head; i < lines.size() - ends.tail; ++i) {
             if (mayCarryId(lines[i]))
                 return false;
         }
