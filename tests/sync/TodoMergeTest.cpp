@@ -181,6 +181,10 @@ TEST(TodoThreeWay, CrLfDocumentsKeepTheirBreaksAndNotes)
     const QString server = "# Tasks\r\n- [ ] a\r\n  note\r\n- [ ] b\r\n  more\r\n- [ ] c\r\n";
     const auto r = TodoMerge::threeWay(base, local, server);
     EXPECT_EQ(r.text, "# Tasks\r\n- [ ] a | effort: 1h\r\n  note\r\n- [ ] b\r\n  more\r\n- [ ] c\r\n");
+    // A local list that mixes its breaks is written with the break most of its lines use.
+    const QString mixed = "# Tasks\r\n- [ ] a | effort: 1h\r\n  note\n- [ ] b\r\n";
+    EXPECT_EQ(TodoMerge::threeWay(base, mixed, server).text,
+              "# Tasks\r\n- [ ] a | effort: 1h\r\n  note\r\n- [ ] b\r\n  more\r\n- [ ] c\r\n");
     // A CR LF copy and an LF copy of the same list differ only in line breaks: nothing is lost.
     const auto same = TodoMerge::threeWay(QString(base).replace("\r\n", "\n"), base,
                                           QString(base).replace("\r\n", "\n"));
