@@ -303,8 +303,6 @@ void SyncEngine::turn(const CyclePtr& c, int index)
         // history before it is replaced.
         if (planning && !planning->isEmpty() && *planning != *entry->content && !m_serverAgreed.contains(key))
             m_store->commitNow(QStringLiteral("before sync override: ") + name);
-        if (!m_store->alive())
-            return next();
         if (!m_store->adoptRemote(name, *entry->content, local.value_or(QString()), std::nullopt)) {
             c->failed = true;
             return next();
