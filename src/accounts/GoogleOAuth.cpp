@@ -2,6 +2,7 @@
 
 #include "accounts/OAuthCommon.h"
 #include "util/StrictJson.h"
+#include "util/Text.h"
 
 #include <QCryptographicHash>
 #include <QUrlQuery>
@@ -51,7 +52,9 @@ std::optional<QString> code(const QUrl& callback)
             continue;
         if (eq < 0)
             return std::nullopt;
-        return QUrl::fromPercentEncoding(item.mid(eq + 1).toUtf8());
+        // Decoded strictly: bytes that are no UTF-8 would otherwise reach the token endpoint as
+        // U+FFFD, a code nobody issued. Such a value is no code at all.
+        return Text::strictUtf8(QByteArray::fromPercentEncoding(item.mid(eq + 1).toUtf8()));
     }
     return std::nullopt;
 }

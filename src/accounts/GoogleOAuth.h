@@ -24,7 +24,8 @@ QString challenge(const QString& verifier);
 QUrl authorizeUrl(const QUrl& endpoint, const QString& clientId, const QString& redirectUri,
                   const QString& challenge, const QString& state);
 
-// The first "code" query item's value (empty stays empty); nothing without one.
+// The first "code" query item's value (empty stays empty); nothing without one, and nothing
+// when its decoded bytes are not UTF-8.
 std::optional<QString> code(const QUrl& callback);
 
 // The part of the token endpoint's reply we read.

@@ -43,10 +43,22 @@ std::optional<QString> presentValue(const std::optional<QString>& value)
     return clean;
 }
 
-// "- [x] " after blanks: the one form the read pass counts as a ticked hand-off.
+// A done box with a capital X: what a person types in an editor to tick a task. On a hand-off
+// line it means the same as the small one; read as no box at all, the hand-off would never be
+// reported done, and accepting it again would add a second line for it.
+constexpr QStringView capitalDonePrefix = u"- [X] ";
+
+// A task line as the task reader takes it, or ticked with a capital X.
+bool isHandoffTaskLine(QStringView line)
+{
+    return TodoParser::isTaskLine(line) || Text::trimmedView(line).startsWith(capitalDonePrefix);
+}
+
+// Ticked, with a small or a capital X, after blanks.
 bool isTickedLine(QStringView line)
 {
-    return Text::trimmedView(line).startsWith(TodoParser::donePrefix);
+    const QStringView t = Text::trimmedView(line);
+    return t.startsWith(TodoParser::donePrefix) || t.startsWith(capitalDonePrefix);
 }
 
 // A line that can't hold a "collab:" piece carries no hand-off id; telling so is one scan,
@@ -141,7 +153,7 @@ std::optional<QUuid> collabId(QStringView line)
 
 std::optional<QUuid> taskCollabId(QStringView line)
 {
-    if (!TodoParser::isTaskLine(line))
+    if (!isHandoffTaskLine(line))
         return std::nullopt;
     return collabId(line);
 }
@@ -173,9 +185,11 @@ QList<QUuid> newlyCompletedCollabIds(const QStringList& before, const QStringLis
     // ten thousand was ticked) hold the same ids in the same states: nothing was completed.
     if (before.constData() == now.constData() && before.size() == now.size())
         return {};
-    const auto [head, tail] = commonEnds(before, now);
-    const auto carriesNone = [head, tail](const QStringList& lines) {
-        for (qsizetype i = head; i < lines.size() - tail; ++i) {
+    // Captured as a whole: clang before 16 cannot capture a structured binding, and the fuzz
+    // build compiles this with clang.
+    const CommonEnds ends = commonEnds(before, now);
+    const auto carriesNone = [ends](const QStringList& lines) {
+        for (qsizetype i = ends.head; i < lines.size() - ends.tail; ++i) {
             if (mayCarryId(lines[i]))
                 return false;
         }

@@ -54,16 +54,17 @@ QStringList notes(const SharedTask& task);
 // The id of the first "collab:" token after the title piece of a line; nothing when that token
 // holds no id. A "collab:" inside the title is never read.
 std::optional<QUuid> collabId(QStringView line);
-// The same for task lines only ("- [ ] ", "- [x] ", "- [?] " after blanks): a note that happens
-// to hold "| collab: …" names no hand-off.
+// The same for task lines only ("- [ ] ", "- [x] ", "- [X] ", "- [?] " after blanks): a note
+// that happens to hold "| collab: …" names no hand-off.
 std::optional<QUuid> taskCollabId(QStringView line);
 // The ids of every task line of `lines`.
 QSet<QUuid> taskCollabIds(const QStringList& lines);
-// The ids whose task line is ticked ("- [x] " after blanks); the last line of an id decides.
+// The ids whose task line is ticked ("- [x] " or "- [X] " after blanks); the last line of an
+// id decides.
 QSet<QUuid> doneCollabIds(const QStringList& lines);
 
 // The hand-offs whose task line is done in `now` and was present and open in `before`, in the
-// order of `now`. A line added already ticked, or ticked with "X", reports nothing.
+// order of `now`. A line added already ticked reports nothing.
 QList<QUuid> newlyCompletedCollabIds(const QStringList& before, const QStringList& now);
 
 // A new hand-off (always a new id) of one of the person's own tasks: its title, project and

@@ -53,15 +53,16 @@ QStringView stemView(const QString& key)
     return at < 0 ? QStringView(key) : QStringView(key).left(at);
 }
 
-std::vector<qsizetype> align(const BlockMerge::Parsed& base, const std::vector<size_t>& bh,
-                             const BlockMerge::Parsed& side, const std::vector<size_t>& sh,
-                             const StemOf& sideStem, bool pairInPlace)
+Alignment align(const BlockMerge::Parsed& base, const std::vector<size_t>& bh,
+                const BlockMerge::Parsed& side, const std::vector<size_t>& sh,
+                const StemOf& sideStem, bool pairInPlace)
 {
     const qsizetype n = qsizetype(bh.size());
     const qsizetype m = qsizetype(sh.size());
     auto bt = [&](qsizetype b) { return TextRef{&base.blocks[size_t(b)], bh[size_t(b)]}; };
     auto st = [&](qsizetype s) { return TextRef{&side.blocks[size_t(s)], sh[size_t(s)]}; };
-    std::vector<qsizetype> anchor(size_t(m), -1);
+    Alignment out{std::vector<qsizetype>(size_t(m), -1), std::vector<char>(size_t(m), 0)};
+    std::vector<qsizetype>& anchor = out.anchor;
     std::vector<char> taken(size_t(n), 0);
     auto pair = [&](qsizetype b, qsizetype s) {
         anchor[size_t(s)] = b;
@@ -151,17 +152,47 @@ std::vector<qsizetype> align(const BlockMerge::Parsed& base, const std::vector<s
             for (qsizetype s = g.s0; s < g.s1; ++s)
                 if (anchor[size_t(s)] < 0)
                     fs.push_back(s);
-            for (size_t k = 0; k < std::min(fb.size(), fs.size()); ++k)
+            for (size_t k = 0; k < std::min(fb.size(), fs.size()); ++k) {
                 pair(fb[k], fs[k]);
+                out.inPlace[size_t(fs[k])] = 1;
+            }
         }
-    return anchor;
+    return out;
 }
 
-void rekey(const BlockMerge::Parsed& base, const std::vector<size_t>& bh,
-           BlockMerge::Parsed& side, const std::vector<size_t>& sh, bool pairInPlace,
-           const StemOf& stem, const StemOf& newStem)
+void dropContestedInPlace(const BlockMerge::Parsed& base, const std::vector<size_t>& bh,
+                          const BlockMerge::Parsed& local, const std::vector<size_t>& lh, Alignment& la,
+                          const BlockMerge::Parsed& server, const std::vector<size_t>& sh, Alignment& sa)
 {
-    const std::vector<qsizetype> anchor = align(base, bh, side, sh, stem, pairInPlace);
+    // Which base blocks each side changed, read before any pair is undone: when both sides put
+    // another task where one stood, neither pair stands.
+    auto changedBy = [&](const BlockMerge::Parsed& side, const std::vector<size_t>& hashes, const Alignment& a) {
+        std::vector<char> changed(base.blocks.size(), 0);
+        for (size_t s = 0; s < a.anchor.size(); ++s) {
+            const qsizetype b = a.anchor[s];
+            if (b >= 0 && !(hashes[s] == bh[size_t(b)] && BlockMerge::detail::sameText(side.blocks[s], base.blocks[size_t(b)])))
+                changed[size_t(b)] = 1;
+        }
+        return changed;
+    };
+    const std::vector<char> byLocal = changedBy(local, lh, la);
+    const std::vector<char> byServer = changedBy(server, sh, sa);
+    auto drop = [](Alignment& a, const std::vector<char>& changedThere) {
+        for (size_t s = 0; s < a.anchor.size(); ++s) {
+            if (a.inPlace[s] && changedThere[size_t(a.anchor[s])]) {
+                a.anchor[s] = -1;
+                a.inPlace[s] = 0;
+            }
+        }
+    };
+    drop(la, byServer);
+    drop(sa, byLocal);
+}
+
+void rekey(const BlockMerge::Parsed& base, BlockMerge::Parsed& side, const Alignment& alignment,
+           const StemOf& newStem)
+{
+    const std::vector<qsizetype>& anchor = alignment.anchor;
     QHash<QString, int> fresh;
     for (size_t i = 0; i < side.blocks.size(); ++i) {
         BlockMerge::Block& b = side.blocks[i];

@@ -16,23 +16,36 @@ namespace corvantis::BaseAlignment {
 
 using StemOf = std::function<QString(const BlockMerge::Block&)>;
 
-// For each side block, the index of the base block it continues, or -1 for a new block.
+// How each block of one side continues the base.
+struct Alignment {
+    std::vector<qsizetype> anchor; // the index of the base block it continues, or -1 for a new block
+    std::vector<char> inPlace;     // paired only by standing where a base block of another title stood
+};
+
 // `baseHashes` and `sideHashes` are the blocks' text hashes (BlockMerge::detail::textHashes);
 // the base is keyed, and `sideStem` gives a side block's key without its occurrence number
 // (asked only of blocks whose text the base does not hold as it is).
-std::vector<qsizetype> align(const BlockMerge::Parsed& base, const std::vector<size_t>& baseHashes,
-                             const BlockMerge::Parsed& side, const std::vector<size_t>& sideHashes,
-                             const StemOf& sideStem, bool pairInPlace);
+Alignment align(const BlockMerge::Parsed& base, const std::vector<size_t>& baseHashes,
+                const BlockMerge::Parsed& side, const std::vector<size_t>& sideHashes,
+                const StemOf& sideStem, bool pairInPlace);
+
+// A block paired in place only stands where the base block stood; its title says it may be
+// another task. Where the other side changed that base block, the pair is undone: the block is
+// new, and the other side's edit and this block both stay instead of contesting one place.
+// Where the other side kept the base block or deleted it, the pair stands.
+void dropContestedInPlace(const BlockMerge::Parsed& base, const std::vector<size_t>& baseHashes,
+                          const BlockMerge::Parsed& local, const std::vector<size_t>& localHashes,
+                          Alignment& localAlignment, const BlockMerge::Parsed& server,
+                          const std::vector<size_t>& serverHashes, Alignment& serverAlignment);
 
 // The key without its "##" and occurrence number.
 QStringView stemView(const QString& key);
 
-// Re-keys one side against the base: a block that continues a base block takes its key; a new
+// Re-keys one side by its alignment: a block that continues a base block takes its key; a new
 // block gets a key of its own ("new:", its `newStem` and an occurrence number among the side's
 // new blocks), which the other side's new blocks share only when they are the same block.
 // The side may come unkeyed: every block gets its key here.
-void rekey(const BlockMerge::Parsed& base, const std::vector<size_t>& baseHashes,
-           BlockMerge::Parsed& side, const std::vector<size_t>& sideHashes, bool pairInPlace,
-           const StemOf& stem, const StemOf& newStem);
+void rekey(const BlockMerge::Parsed& base, BlockMerge::Parsed& side, const Alignment& alignment,
+           const StemOf& newStem);
 
 } // namespace corvantis::BaseAlignment

@@ -74,11 +74,19 @@ inline QString join(const QStringList& lines, bool finalBreak, bool crlf = false
     return out;
 }
 
-// An empty line as the document writes it: with a CR when its lines end in CR LF, so a line a
-// merge adds never mixes line breaks into the text.
-inline QString emptyLine(const QStringList& lines)
+// Whether a merge of these texts writes CR LF: the line break the first text uses (the local
+// document; CR LF when most of its breaks are), or, when it has none, the next one's. Lines
+// taken from the other side then never mix their breaks into the local document.
+inline bool writesCrLf(std::initializer_list<const QString*> texts)
 {
-    return !lines.isEmpty() && lines.front().endsWith(u'\r') ? QStringLiteral("\r") : QString();
+    for (const QString* t : texts) {
+        qsizetype lf = 0, crlf = 0;
+        for (qsizetype i = t->indexOf(u'\n'); i >= 0; i = t->indexOf(u'\n', i + 1))
+            ++(i > 0 && t->at(i - 1) == u'\r' ? crlf : lf);
+        if (lf + crlf > 0)
+            return crlf > lf;
+    }
+    return false;
 }
 
 // Whether every line break of the texts is CR LF, and one of them has a break at all. A text
@@ -96,11 +104,22 @@ inline bool crlfOnly(std::initializer_list<const QString*> texts)
     return any;
 }
 
-// In documents whose every line break is CR LF (crlfOnly) the CR belongs to the break: the
-// lines lose it, so a line the merge moves carries no half break along, and the merged lines
-// are joined with CR LF (join(), render()). A CR ending the text is taken for half a break too:
-// kept, it would come out doubled once a break follows its line. `borrowed` lines (borrow())
-// keep borrowing.
+// A whole text with every line break written as `crlf` says; a CR that belongs to no break
+// stays where it is.
+inline QString withBreaks(const QString& text, bool crlf)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (crlf)
+        out.replace(u'\n', QStringLiteral("\r\n"));
+    return out;
+}
+
+// A CR before a line's LF belongs to the break, not to the line: merges take it off every line
+// before they put lines of both sides together, so a line the merge moves carries no half break
+// along, and join the merged lines with the break the local document uses (writesCrLf, join(),
+// render()). A CR ending the text is taken for half a break too: kept, it would come out
+// doubled once a break follows its line. `borrowed` lines (borrow()) keep borrowing.
 inline void dropBreakCrs(Split& s, bool borrowed)
 {
     for (QString& l : s.lines) {

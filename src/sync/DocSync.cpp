@@ -60,6 +60,64 @@ BlockMerge::Result ideas(const QString& local, const QString& server, const QStr
     return r;
 }
 
+// A line as render verification compares it: without the spaces and tabs that end its text,
+// and with the CR of its break, when it has one, kept. A block whose lines end in another break
+// than the text's reads back as another block: a merge that changed line breaks changed the
+// text. A line that is blank, whatever its break, is none (empty).
+QString verifiedLine(QStringView line)
+{
+    const bool cr = line.endsWith(u'\r');
+    qsizetype e = line.size() - (cr ? 1 : 0);
+    while (e > 0 && (line[e - 1] == u' ' || line[e - 1] == u'\t'))
+        --e;
+    if (e == 0)
+        return {};
+    QString out = line.left(e).toString();
+    if (cr)
+        out.append(u'\r');
+    return out;
+}
+
+// Two blocks hold the same lines, trailing spaces and tabs aside and lines then empty dropped.
+bool sameWrittenText(const BlockMerge::Block& a, const BlockMerge::Block& b)
+{
+    struct Walk {
+        const BlockMerge::Block& block;
+        qsizetype at = 0;
+        // The next line that is not empty once trimmed; none at the end.
+        std::optional<QString> next()
+        {
+            const qsizetype n = block.lines.size() + block.trailing.size();
+            while (at < n) {
+                const QString& line = at < block.lines.size() ? block.lines[at] : block.trailing[at - block.lines.size()];
+                ++at;
+                QString v = verifiedLine(line);
+                if (!v.isEmpty())
+                    return v;
+            }
+            return std::nullopt;
+        }
+    };
+    Walk x{a}, y{b};
+    for (;;) {
+        const auto l = x.next();
+        const auto r = y.next();
+        if (!l || !r)
+            return !l && !r;
+        if (*l != *r)
+            return false;
+    }
+}
+
+// A union of the two sides' lines, written with the local document's line breaks; a text that
+// is one side's whole stays as that side wrote it.
+BlockMerge::Result withLocalBreaks(BlockMerge::Result r, const QString& local, const QString& server)
+{
+    if (r.text != local && r.text != server)
+        r.text = DocLines::withBreaks(r.text, DocLines::writesCrLf({&local, &server}));
+    return r;
+}
+
 } // namespace
 
 const QStringList& names()
@@ -125,7 +183,7 @@ BlockMerge::Result merge(const QString& name, const QString& local, const QStrin
         // With nothing local to keep, the server's log is taken as it stands: re-rendering
         // it from its entries would drop every line the reader does not know.
         r.text = Text::trimmedBlockView(local).isEmpty() ? server : LearnedParser::unionOf(local, server);
-        return r;
+        return withLocalBreaks(std::move(r), local, server);
     }
     if (name == u"ideas.md") {
         // A local file without ideas (the starter heading) adds nothing but its lines; when
@@ -135,7 +193,7 @@ BlockMerge::Result merge(const QString& name, const QString& local, const QStrin
             r.text = server;
             return r;
         }
-        return ideas(local, server, base);
+        return withLocalBreaks(ideas(local, server, base), local, server);
     }
     if (name == u"briefing.md") {
         r.text = server;
@@ -184,8 +242,7 @@ bool verifies(const QString& name, const BlockMerge::Result& result)
             return false;
         // A block rendered and cut again holds its lines verbatim; comparing texts is needed
         // only where blank lines or trailing blanks differ.
-        if (!BlockMerge::detail::rawEqual(again.blocks[i], expected[i])
-            && !BlockMerge::detail::sameText(again.blocks[i], expected[i]))
+        if (!BlockMerge::detail::rawEqual(again.blocks[i], expected[i]) && !sameWrittenText(again.blocks[i], expected[i]))
             return false;
     }
     return true;

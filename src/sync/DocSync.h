@@ -59,8 +59,8 @@ std::optional<AgreedRevs> agreedRevs(const QHash<QString, DocState>& states,
                                      const std::function<std::optional<QString>(const QString&)>& read);
 
 // Whether the merged text, cut again the way a later reading cuts it, gives back the result's
-// blocks in order: the same texts (blank lines and trailing blanks aside) and the same day.
-// A result without blocks verifies.
+// blocks in order: the same lines as written (blank lines and trailing spaces and tabs aside;
+// a line break's CR counts) and the same day. A result without blocks verifies.
 bool verifies(const QString& name, const BlockMerge::Result& result);
 
 } // namespace corvantis::DocSync

@@ -61,11 +61,9 @@ Sides prepare(const QString& base, const QString& local, const QString& server,
     DocLines::Split l = DocLines::borrow(local);
     DocLines::Split s = DocLines::borrow(server);
     Sides sides;
-    sides.crlf = DocLines::crlfOnly({&base, &local, &server});
-    if (sides.crlf) {
-        for (DocLines::Split* side : {&b, &l, &s})
-            DocLines::dropBreakCrs(*side, true);
-    }
+    sides.crlf = DocLines::writesCrLf({&local, &server, &base});
+    for (DocLines::Split* side : {&b, &l, &s})
+        DocLines::dropBreakCrs(*side, true);
     // Only the base needs the cut keys: a side block takes its base block's key, or a new one.
     sides.base = grammar.cutLines(b.lines, true);
     sides.local = grammar.cutLines(l.lines, false);
@@ -74,10 +72,15 @@ Sides prepare(const QString& base, const QString& local, const QString& server,
                    BlockMerge::detail::textHashes(sides.server)};
     sides.finalBreak = DocLines::mergeFinalBreak(b.finalBreak, l.finalBreak, s.finalBreak);
     // Held apart, the final break takes no block with it, so the positional ids still fit.
-    BaseAlignment::rekey(sides.base, sides.texts.base, sides.local, sides.texts.local,
-                         grammar.pairInPlace, grammar.stem, grammar.newStem);
-    BaseAlignment::rekey(sides.base, sides.texts.base, sides.server, sides.texts.server,
-                         grammar.pairInPlace, grammar.stem, grammar.newStem);
+    BaseAlignment::Alignment la = BaseAlignment::align(sides.base, sides.texts.base, sides.local, sides.texts.local,
+                                                       grammar.stem, grammar.pairInPlace);
+    BaseAlignment::Alignment sa = BaseAlignment::align(sides.base, sides.texts.base, sides.server,
+                                                       sides.texts.server, grammar.stem, grammar.pairInPlace);
+    if (grammar.pairInPlace)
+        BaseAlignment::dropContestedInPlace(sides.base, sides.texts.base, sides.local, sides.texts.local, la,
+                                            sides.server, sides.texts.server, sa);
+    BaseAlignment::rekey(sides.base, sides.local, la, grammar.newStem);
+    BaseAlignment::rekey(sides.base, sides.server, sa, grammar.newStem);
     if (ids) {
         if (auto keyed = ids->applying(sides.base, sides.local, sides.server)) {
             sides.base = std::move(keyed->base);
@@ -107,6 +110,19 @@ void finish(BlockMerge::Result& result, const QStringList& preamble,
         DocLines::own(b.trailing);
     }
     result.text = render(preamble, blocks, finalBreak, crlf);
+    // The blocks hold their lines as a cut of the text does: with CR LF breaks, every line but
+    // the text's last ends in the break's CR. Render verification compares them as written.
+    if (crlf && !blocks.empty()) {
+        for (BlockMerge::Block& b : blocks) {
+            for (QStringList* part : {&b.lines, &b.trailing})
+                for (QString& line : *part)
+                    line.append(u'\r');
+        }
+        if (!finalBreak) {
+            BlockMerge::Block& last = blocks.back();
+            (last.trailing.isEmpty() ? last.lines : last.trailing).back().chop(1);
+        }
+    }
     // The final break is the last block's empty trailing line, as a cut of the text has it.
     if (finalBreak && !blocks.empty())
         blocks.back().trailing.append(QString());

@@ -37,10 +37,11 @@ struct Sides {
     BlockMerge::Parsed base, local, server;
     BlockMerge::detail::Texts texts; // the blocks' comparison texts, computed once
     bool finalBreak = false;         // whether the merged text ends with a line break
-    bool crlf = false;               // every line break of the three texts is CR LF
+    bool crlf = false;               // the merged text's breaks are CR LF, as the local document's are
 };
-// The three texts cut without their final line breaks and keyed for merging. The blocks'
-// lines borrow the texts' characters: the texts must outlive the sides.
+// The three texts cut without their final line breaks and without the CRs of their breaks, and
+// keyed for merging. The blocks' lines borrow the texts' characters: the texts must outlive the
+// sides.
 Sides prepare(const QString& base, const QString& local, const QString& server,
               const std::optional<BlockIdentity>& ids, const Grammar& grammar);
 
@@ -49,8 +50,8 @@ Sides prepare(const QString& base, const QString& local, const QString& server,
 QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>& blocks, bool finalBreak,
                bool crlf = false);
 
-// Renders the merged blocks, gives the text its final line break back and makes the blocks
-// own their lines.
+// Renders the merged blocks with the line break `crlf` says, gives the text its final line
+// break back, and makes the blocks own their lines, as a cut of the text holds them.
 void finish(BlockMerge::Result& result, const QStringList& preamble, std::vector<BlockMerge::Block> blocks,
             bool finalBreak, bool crlf);
 

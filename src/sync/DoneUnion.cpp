@@ -141,15 +141,12 @@ Union unionDone(const QString& current, const QString& other, const QString& bas
     DocLines::Split c = DocLines::split(current);
     DocLines::Split o = DocLines::split(other);
     const DocLines::Split b = DocLines::split(base);
-    const bool crlf = DocLines::crlfOnly({&current, &other});
-    if (crlf) {
-        DocLines::dropBreakCrs(c, false);
-        DocLines::dropBreakCrs(o, false);
-    }
+    const bool crlf = DocLines::writesCrLf({&current, &other});
+    DocLines::dropBreakCrs(c, false);
+    DocLines::dropBreakCrs(o, false);
     const bool currentEmpty = c.lines.size() == 1 && c.lines.front().isEmpty();
 
     Log log = readLog(currentEmpty ? QStringList() : c.lines);
-    const QString blank = crlf ? QString() : DocLines::emptyLine(currentEmpty ? o.lines : c.lines);
     QStringList theirOrder;
     const QHash<QString, Day> theirs = daysOf(readLog(o.lines), &theirOrder);
     const Log agreedLog = readLog(b.lines);
@@ -258,13 +255,13 @@ Union unionDone(const QString& current, const QString& other, const QString& bas
         const auto older = std::find_if(log.sections.begin(), log.sections.end(),
                                         [&](const Section& s) { return s.header != header && s.header < header; });
         if (older != log.sections.end()) {
-            fresh.lines.append(blank);
+            fresh.lines.append(QString());
             log.sections.insert(older, std::move(fresh));
             continue;
         }
         QStringList& tail = log.sections.empty() ? log.preamble : log.sections.back().lines;
         if (!tail.isEmpty() && !Blockify::isBlankLine(tail.back()))
-            tail.append(blank);
+            tail.append(QString());
         log.sections.push_back(std::move(fresh));
     }
 

@@ -89,11 +89,9 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
     DocLines::Split b = DocLines::split(base);
     DocLines::Split l = DocLines::split(local);
     DocLines::Split s = DocLines::split(server);
-    const bool crlf = DocLines::crlfOnly({&base, &local, &server});
-    if (crlf) {
-        for (DocLines::Split* side : {&b, &l, &s})
-            DocLines::dropBreakCrs(*side, false);
-    }
+    const bool crlf = DocLines::writesCrLf({&local, &server, &base});
+    for (DocLines::Split* side : {&b, &l, &s})
+        DocLines::dropBreakCrs(*side, false);
     const BlockMerge::Parsed pb = cutLines(b.lines);
     const BlockMerge::Parsed pl = cutLines(l.lines);
     const BlockMerge::Parsed ps = cutLines(s.lines);

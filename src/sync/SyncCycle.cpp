@@ -6,6 +6,7 @@
 #include "service/SessionSource.h"
 #include "store/VaultFiles.h"
 #include "sync/DoneMerge.h"
+#include "sync/MergeNotice.h"
 #include "sync/SyncBaseStore.h"
 #include "sync/SyncLog.h"
 #include "sync/SyncStore.h"
@@ -242,10 +243,15 @@ std::optional<QStringList> SyncEngine::agreedIds(const QString& key, const std::
     return base.lost ? std::nullopt : base.ids;
 }
 
-void SyncEngine::record(const QString& key, const QString& text, const std::optional<QStringList>& ids, qint64 rev)
+void SyncEngine::record(const QString& key, const QString& text, const std::optional<QStringList>& ids, qint64 rev,
+                        bool fromServer)
 {
     const auto baseHash = basesBeside(m_stateFile).write(key, text, ids);
     m_states.insert(key, DocSync::DocState{rev, DocSync::hash(text), baseHash});
+    if (fromServer)
+        m_serverAgreed.insert(key);
+    else
+        m_serverAgreed.remove(key);
 }
 
 void SyncEngine::turn(const CyclePtr& c, int index)
@@ -285,12 +291,18 @@ void SyncEngine::turn(const CyclePtr& c, int index)
     case DocSync::Action::inStep:
         if (entry && serverFile && state && planning && DocSync::hash(*planning) == state->lastSyncedHash) {
             if (auto ids = m_store->acceptIdentity(name, *planning, *serverFile, entry->rev, agreedIds(key, state)))
-                record(key, *planning, ids, entry->rev);
+                record(key, *planning, ids, entry->rev, m_serverAgreed.contains(key));
         }
         return next();
     case DocSync::Action::adopt: {
         if (!entry || !entry->content)
             return next();
+        // The local text is the last agreed one. Unless that came from the server as it stood,
+        // it holds this computer's own last edit, which the server's text may have set aside
+        // (the other computer's merge told its person, not this one): it goes into the vault's
+        // history before it is replaced.
+        if (planning && !planning->isEmpty() && *planning != *entry->content && !m_serverAgreed.contains(key))
+            m_store->commitNow(QStringLiteral("before sync override: ") + name);
         if (!m_store->adoptRemote(name, *entry->content, local.value_or(QString()), std::nullopt)) {
             c->failed = true;
             return next();
@@ -302,7 +314,7 @@ void SyncEngine::turn(const CyclePtr& c, int index)
             ids = m_store->acceptIdentity(name, *entry->content, *serverFile, entry->rev, agreedIds(key, state));
         if (!ids)
             ids = idsOf(m_store->identityFile(name, *entry->content, entry->rev));
-        record(key, *entry->content, ids, entry->rev);
+        record(key, *entry->content, ids, entry->rev, true);
         return next();
     }
     case DocSync::Action::merge:
@@ -335,7 +347,7 @@ void SyncEngine::afterPush(const CyclePtr& c, int index, const QString& name, co
     case PushOutcome::Kind::accepted:
         if (!recheck(c))
             return exitCycle(c);
-        record(c->key(name), text, ids, outcome.rev);
+        record(c->key(name), text, ids, outcome.rev, false);
         return turn(c, index + 1);
     case PushOutcome::Kind::conflict:
         return reconcile(c, name, text, outcome.rev, outcome.content, c->serverFile(name), [this, c, index](bool agreed) {
@@ -393,18 +405,23 @@ void SyncEngine::reconcile(const CyclePtr& c, const QString& name, const QString
         baseIds = m_store->acceptMergedIdentity(name, merged);
     else
         baseIds = idsOf(m_store->identityFile(name, merged.text, serverRev));
-    if (merged.overridden > 0 && m_store->alive())
-        m_store->setNotice(QString::number(merged.overridden) + QStringLiteral(" line(s) in ") + name
-                           + QStringLiteral(" took the other side's version"));
+    // Whatever the merge set aside is told, the other side's versions as much as this one's:
+    // the other computer will take this text without a word.
+    QString notice = MergeNotice::text(name, merged.overrides);
+    if (notice.isEmpty() && merged.overridden > 0)
+        notice = QString::number(merged.overridden) + QStringLiteral(" line(s) in ") + name
+                 + QStringLiteral(" took the other side's version");
+    if (!notice.isEmpty() && m_store->alive())
+        m_store->setNotice(notice);
     if (merged.text == serverContent) {
-        record(key, merged.text, baseIds, serverRev);
+        record(key, merged.text, baseIds, serverRev, true);
         return done(true);
     }
     const QString text = merged.text;
     push(name, text, serverRev, c->token, key, [this, c, name, key, text, baseIds, done](PushOutcome outcome) {
         if (outcome.kind != PushOutcome::Kind::accepted || liveKey(name) != key || !tokenStill(c->token))
             return done(false);
-        record(key, text, baseIds, outcome.rev);
+        record(key, text, baseIds, outcome.rev, false);
         done(true);
     });
 }
@@ -458,7 +475,7 @@ std::optional<IdentityManifest> SyncEngine::rematch(const CyclePtr& c, const Ide
             continue;
         const qint64 rev = it->rev;
         if (auto ids = m_store->acceptIdentity(name, *text, *file, rev, agreedIds(key, *it)))
-            record(key, *text, ids, rev);
+            record(key, *text, ids, rev, m_serverAgreed.contains(key));
     }
     return identityManifest(c);
 }

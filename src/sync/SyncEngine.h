@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -138,7 +139,10 @@ private:
     void finish(const CyclePtr& c);
     // The block ids of the document's last agreement, when its base still holds them.
     std::optional<QStringList> agreedIds(const QString& key, const std::optional<DocSync::DocState>& state) const;
-    void record(const QString& key, const QString& text, const std::optional<QStringList>& ids, qint64 rev);
+    // `fromServer`: the agreed text is the server's as it stood, with no edit of this computer
+    // in it (an adoption, or a merge that gave the server's text).
+    void record(const QString& key, const QString& text, const std::optional<QStringList>& ids, qint64 rev,
+                bool fromServer);
     std::optional<IdentityManifest> identityManifest(const CyclePtr& c);
     std::optional<IdentityManifest> rematch(const CyclePtr& c, const IdentityManifest& theirs);
 
@@ -162,6 +166,10 @@ private:
     bool m_pendingKick = false;
     bool m_adoptedRemoteTodos = false;
     QHash<QString, DocSync::DocState> m_states;
+    // State keys whose last agreement, made in this run, took the server's text as it stood.
+    // Adopting over any other agreed text may replace this computer's own last edit, so the
+    // vault is committed first; a key not known here since launch counts as such a text.
+    QSet<QString> m_serverAgreed;
     MergeSafety m_mergeSafety;
     SyncPushGuard m_pushGuard;
     SyncTransport m_transport;

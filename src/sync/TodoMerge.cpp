@@ -15,8 +15,9 @@ const DocumentMerge::Grammar& todoGrammar()
         cutLines,
         [](const BlockMerge::Block& b) { return MergeText::titleOf(b.lines.front()); },
         [](const BlockMerge::Block& b) { return MergeText::titleOf(b.lines.front()); },
-        // A task changed in place keeps its identity, as the index keeps its id: a task ticked
-        // on one device and renamed on the other is one task, not two.
+        // A task changed in place keeps its identity, as the index keeps its id, as long as the
+        // other side left that task alone; where it changed it too, a retitled task may as well
+        // be another one, and both stay (BaseAlignment::dropContestedInPlace).
         true,
     };
     return g;

@@ -100,11 +100,9 @@ Union unionTodos(const QString& current, const QString& other, const QString& ba
     DocLines::Split c = DocLines::split(current);
     DocLines::Split o = DocLines::split(other);
     const DocLines::Split b = DocLines::split(base);
-    const bool crlf = DocLines::crlfOnly({&current, &other});
-    if (crlf) {
-        DocLines::dropBreakCrs(c, false);
-        DocLines::dropBreakCrs(o, false);
-    }
+    const bool crlf = DocLines::writesCrLf({&current, &other});
+    DocLines::dropBreakCrs(c, false);
+    DocLines::dropBreakCrs(o, false);
     const bool currentEmpty = isEmptyDocument(c.lines);
     if (currentEmpty)
         c.lines.clear();

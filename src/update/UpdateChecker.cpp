@@ -254,14 +254,20 @@ void UpdateChecker::check(bool clearingFailure)
         reply->deleteLater();
         const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() == QNetworkReply::NoError && code == 200) {
-            if (const std::optional<UpdateManifest> read = UpdateManifest::decode(reply->readAll())) {
+            const UpdateFeedReading reading = UpdateManifest::read(reply->readAll());
+            if (const std::optional<UpdateManifest>& read = reading.manifest) {
                 if (read != m_manifest) {
                     m_manifest = read;
                     emit manifestChanged();
                     emit changed();
                 }
-                if (clearingFailure && m_status.phase == UpdateStatus::Phase::failed && !m_status.tampered)
+                // A feed that reads again takes back what its unreadable version said, whoever
+                // checks; an install's failure waits for a check that clears failures.
+                if ((clearingFailure && m_status.phase == UpdateStatus::Phase::failed && !m_status.tampered)
+                    || m_status == feedVersionFailure())
                     setStatus(UpdateStatus::idle());
+            } else if (reading.versionUnreadable) {
+                unreadableFeedVersion();
             } else {
                 qCDebug(lcUpdate) << "feed answer unreadable";
             }
@@ -270,6 +276,24 @@ void UpdateChecker::check(bool clearingFailure)
         }
         endCheck();
     });
+}
+
+void UpdateChecker::unreadableFeedVersion()
+{
+    // Said in the status, where the badge and the settings show it; the same feed read again
+    // changes nothing, so it is said once. An install under way, a release waiting for its
+    // restart and a refusal that may be tampering keep their own status.
+    if (m_status.busy() || m_status.phase == UpdateStatus::Phase::installed || m_status.tampered)
+        return;
+    if (m_status == feedVersionFailure())
+        return;
+    qCWarning(lcUpdate) << "the update feed's version isn't strict SemVer; nothing read";
+    setStatus(feedVersionFailure());
+}
+
+UpdateStatus UpdateChecker::feedVersionFailure()
+{
+    return UpdateStatus::failed(QStringLiteral("the update feed names a version Corvantis can't read"));
 }
 
 void UpdateChecker::endCheck()

@@ -120,6 +120,9 @@ private:
 
     void setStatus(const UpdateStatus& status);
     void endCheck();
+    // A feed record whose version isn't strict SemVer: unreadable, and said in the status.
+    void unreadableFeedVersion();
+    static UpdateStatus feedVersionFailure();
     void onDownloaded(bool ok, const QString& sentence, const QByteArray& digest);
     void onUnpacked(const Unpacked& result);
     void failInstall(const QString& sentence, bool tampered, const QString& detail = {});

@@ -26,9 +26,14 @@ std::optional<QDateTime> parsePublished(const QString& text)
 
 std::optional<UpdateManifest> UpdateManifest::decode(const QByteArray& json)
 {
+    return read(json).manifest;
+}
+
+UpdateFeedReading UpdateManifest::read(const QByteArray& json)
+{
     const std::optional<QJsonObject> object = StrictJson::object(json);
     if (!object)
-        return std::nullopt;
+        return {};
     StrictJson::Reader r(*object);
     const QString versionText = r.text(QStringLiteral("version"));
     const QString urlText = r.text(QStringLiteral("url"));
@@ -38,16 +43,16 @@ std::optional<UpdateManifest> UpdateManifest::decode(const QByteArray& json)
     const std::optional<QString> minOS = r.optionalText(QStringLiteral("min_os"));
     const std::optional<QString> signature = r.optionalText(QStringLiteral("signature"));
     if (!r.ok())
-        return std::nullopt;
+        return {};
 
     // The version later names a folder on disk; anything but the strict grammar is refused
     // here, so "1.49.0/../../x" never gets that far.
     const std::optional<SemVer> version = SemVer::parse(versionText);
     if (!version)
-        return std::nullopt;
+        return {std::nullopt, true};
     const QUrl url(urlText, QUrl::StrictMode);
     if (!url.isValid() || url.isRelative() || url.host().isEmpty())
-        return std::nullopt;
+        return {};
 
     UpdateManifest m;
     m.version = *version;
@@ -59,9 +64,9 @@ std::optional<UpdateManifest> UpdateManifest::decode(const QByteArray& json)
     if (published) {
         m.published = parsePublished(*published);
         if (!m.published)
-            return std::nullopt;
+            return {};
     }
-    return m;
+    return {std::move(m), false};
 }
 
 } // namespace corvantis

@@ -10,6 +10,8 @@
 
 namespace corvantis {
 
+struct UpdateFeedReading;
+
 // The record the update feed publishes (GET /v1/mac/latest). Read only, never written.
 struct UpdateManifest {
     SemVer version;                       // "version": strict SemVer, or the record is unreadable
@@ -28,7 +30,17 @@ struct UpdateManifest {
     // that isn't such a date spoils it. Unknown keys are ignored; null optionals are absent.
     static std::optional<UpdateManifest> decode(const QByteArray& json);
 
+    // The same, saying whether it was the version that spoiled the document.
+    static UpdateFeedReading read(const QByteArray& json);
+
     friend bool operator==(const UpdateManifest&, const UpdateManifest&) = default;
+};
+
+// A feed answer read: the record, or none. A record that names its release in another grammar
+// ("1.49", "v1.49.0") is no record, but the person should hear that the feed couldn't be read.
+struct UpdateFeedReading {
+    std::optional<UpdateManifest> manifest;
+    bool versionUnreadable = false; // every required key was there; "version" was no strict SemVer
 };
 
 } // namespace corvantis

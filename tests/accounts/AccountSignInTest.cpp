@@ -191,6 +191,22 @@ TEST(AccountSignIn, TheGoogleLoopbackAnswersOnlyItsOwnStateAndKeepsListening)
     EXPECT_EQ(probe(port, "/?code=x"), 0);
 }
 
+// A code whose bytes are no UTF-8 never reaches Google's token endpoint with stand-ins for them.
+TEST(AccountSignIn, AGoogleCodeThatIsNoTextIsNoCode)
+{
+    AccountRig rig;
+    auto service = rig.start();
+    service->signInWithGoogle();
+    ASSERT_EQ(rig.browser.opened.size(), 1);
+    const QUrl authorize = rig.browser.opened.first();
+    const QByteArray state = QUrlQuery(authorize).queryItemValue(QStringLiteral("state"), QUrl::FullyEncoded).toLatin1();
+    EXPECT_EQ(probe(loopbackPort(authorize), "/?code=4%2F%FF0A&state=" + state), 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->busy(); }, 5000));
+    EXPECT_EQ(service->lastError(), QStringLiteral("google sign-in returned no code"));
+    EXPECT_FALSE(service->signedIn());
+    EXPECT_TRUE(rig.service.requests("POST", QStringLiteral("/google/token")).isEmpty());
+}
+
 TEST(AccountSignIn, GoogleFailuresLeaveTheAccountAndSayWhat)
 {
     struct Case {

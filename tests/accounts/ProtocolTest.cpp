@@ -73,6 +73,11 @@ TEST(GoogleOAuth, CodeIsTheFirstCodeItemOfTheQuery)
         {"http://127.0.0.1:1/?code=&code=late", QString()},
         {"http://127.0.0.1:1/?code", std::nullopt},
         {"http://127.0.0.1:1/?code=4%2F0A", QStringLiteral("4/0A")},
+        {"http://127.0.0.1:1/?code=%C3%A9t%C3%A9", QStringLiteral("\u00e9t\u00e9")},
+        // Bytes that are no UTF-8 once decoded are no code: nothing stands in for them.
+        {"http://127.0.0.1:1/?code=4%2F%FF%FE0A", std::nullopt},
+        {"http://127.0.0.1:1/?code=%C3", std::nullopt},
+        {"http://127.0.0.1:1/?code=%ED%A0%80", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GoogleOAuth::code(QUrl(QString::fromLatin1(c.url))), c.code) << c.url;

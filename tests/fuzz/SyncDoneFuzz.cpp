@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const BlockMerge::Result r = checkThreeWay(
         [](const QString& b, const QString& l, const QString& s) { return DoneMerge::threeWay(b, l, s); }, t);
     FUZZ_CHECK_MSG(r.blocks.has_value(), t.shown());
+    checkLocalBreaks(t, r.text, t.shown() + QStringLiteral("\nmerged ") + shown(r.text));
     checkEditsKeptOrListed([](const QString& text) { return DoneMerge::cut(text); }, t, r);
 
     checkUnion(t);

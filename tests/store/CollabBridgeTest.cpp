@@ -105,6 +105,28 @@ TEST(CollabBridge, TheIdIsReadOnlyFromTheFirstCollabTokenAfterTheTitle)
     EXPECT_EQ(CollabBridge::taskCollabId("  - [x] a | collab: " + kHandoffText), kHandoff);
 }
 
+// A hand-off line is read by every tick a task line may carry: open, proposed, and done with a
+// small or a capital X.
+TEST(CollabBridge, EveryTickOfATaskLineCarriesItsHandOff)
+{
+    struct Case {
+        const char* box;
+        bool done;
+    };
+    const Case cases[] = {{"- [ ] ", false}, {"- [?] ", false}, {"- [x] ", true}, {"  - [X] ", true}};
+    const QString open = "- [ ] task | collab: " + kHandoffText;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.box);
+        const QString line = QString::fromLatin1(c.box) + "task | collab: " + kHandoffText;
+        EXPECT_EQ(CollabBridge::taskCollabId(line), kHandoff);
+        EXPECT_EQ(CollabBridge::taskCollabIds({line}), QSet<QUuid>{kHandoff});
+        EXPECT_EQ(CollabBridge::doneCollabIds({line}).contains(kHandoff), c.done);
+        EXPECT_EQ(CollabBridge::newlyCompletedCollabIds({open}, {line}).contains(kHandoff), c.done);
+    }
+    // A box with anything else in it is no task line, and names no hand-off.
+    EXPECT_EQ(CollabBridge::taskCollabId("- [y] task | collab: " + kHandoffText), std::nullopt);
+}
+
 TEST(CollabBridge, HandOffsThatTurnedDoneAreFoundOnTaskLinesOnly)
 {
     const QString open = "- [ ] task | collab: " + kHandoffText;
@@ -113,7 +135,6 @@ TEST(CollabBridge, HandOffsThatTurnedDoneAreFoundOnTaskLinesOnly)
     EXPECT_EQ(CollabBridge::newlyCompletedCollabIds({open}, {done}), QList<QUuid>{kHandoff});
     EXPECT_EQ(CollabBridge::newlyCompletedCollabIds({open}, {"  " + done}), QList<QUuid>{kHandoff});
     EXPECT_TRUE(CollabBridge::newlyCompletedCollabIds({}, {done}).isEmpty());          // added already ticked
-    EXPECT_TRUE(CollabBridge::newlyCompletedCollabIds({open}, {"- [X] task | collab: " + kHandoffText}).isEmpty());
     // A co-worker's note under the task that mentions the id is no task line: it neither hides
     // the tick nor counts as one.
     const QString note = "  CONTEXT: see | collab: " + kHandoffText;

@@ -54,9 +54,12 @@ TEST_F(CollabTasksTest, AHandOffAlreadyOnTheListIsNotAppendedAgain)
     ASSERT_TRUE(store.appendSharedTask(received("Review")));
     EXPECT_EQ(todos(), "- [ ] mine\n- [ ] Review | from: Ana | collab: " + kReceivedText.toStdString());
 
-    put("todos.md", "- [x] Review, as it was edited | collab: " + kReceivedText.toUtf8());
-    EXPECT_TRUE(store.appendSharedTask(received("Review")));
-    EXPECT_EQ(todos(), "- [x] Review, as it was edited | collab: " + kReceivedText.toStdString());
+    for (const char* box : {"- [x] ", "- [X] "}) {
+        const QByteArray ticked = box + QByteArray("Review, as it was edited | collab: ") + kReceivedText.toUtf8();
+        put("todos.md", ticked);
+        EXPECT_TRUE(store.appendSharedTask(received("Review"))) << box;
+        EXPECT_EQ(todos(), ticked.toStdString()) << box;
+    }
 }
 
 TEST_F(CollabTasksTest, ALineThatArrivesWhileTheAppendWaitsIsTheHandOffsLine)
@@ -157,6 +160,14 @@ TEST_F(CollabTasksTest, TickedHandOffsAreReportedAndKnown)
     store.recompute();
     store.recompute();
     EXPECT_EQ(reported, QList<QUuid>{QUuid("{0B1C2D3E-4F50-4172-8394-A5B6C7D8E9F0}")});
+
+    // Ticked with a capital X in an editor: reported the same way.
+    reported.clear();
+    put("todos.md", "- [ ] third | collab: 22222222-3333-4444-8555-666666666666\n");
+    store.recompute();
+    sed("todos.md", "s/- \\[ \\] third/- [X] third/");
+    store.recompute();
+    EXPECT_EQ(reported, QList<QUuid>{QUuid("{22222222-3333-4444-8555-666666666666}")});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "sync/DocSync.h"
 #include "sync/DoneMerge.h"
+#include "sync/SyncMerge.h"
 #include "sync/TodoMerge.h"
 
 #include <QJsonDocument>
@@ -132,6 +133,68 @@ TEST(DocSyncMerge, AnIdeaEditThatLosesIsListed)
     EXPECT_TRUE(DocSync::merge("ideas.md", local, base, base).overrides.empty());
 }
 
+// "lf", "crlf", "mixed", or "none" for a text without a line break.
+std::string breaksOf(const QString& text)
+{
+    int lf = 0, crlf = 0;
+    for (qsizetype i = text.indexOf(u'\n'); i >= 0; i = text.indexOf(u'\n', i + 1))
+        ++(i > 0 && text[i - 1] == u'\r' ? crlf : lf);
+    return lf && crlf ? "mixed" : lf ? "lf" : crlf ? "crlf" : "none";
+}
+
+// Lines taken from the other side come with the line breaks of the local document, in every
+// merge that puts lines of both sides together, with a base or without.
+TEST(DocSyncMerge, MergedLinesTakeTheLocalLineBreaks)
+{
+    struct Row {
+        const char* what;
+        const char* name;
+        QString base, local, server;
+        QString merged; // empty: only the breaks are checked
+        bool baseless = false;
+    };
+    auto crlf = [](QString t) { return t.replace("\n", "\r\n"); };
+    const QString todosBase = "# Tasks\n\n- [ ] Alpha\n- [ ] Bravo\n";
+    const QString todosLocal = "# Tasks\n\n- [ ] Alpha\n- [ ] Bravo | effort: 20m\n";
+    const QString todosServer = "# Tasks\n\n- [ ] Alpha\n  note a\n- [ ] Bravo\n";
+    const QString todosMerged = "# Tasks\n\n- [ ] Alpha\n  note a\n- [ ] Bravo | effort: 20m\n";
+    const QString doneBase = "## 2024-05-01\n- [x] a\n";
+    const QString memoryBase = "# Memory\n\n## Projects\n- Work\n\n## Settings\ndaily_capacity: 4h\n";
+    const QString memoryLocal = "# Memory\n\n## Projects\n- Work\n\n## Settings\ndaily_capacity: 5h\n";
+    const QString memoryServer = "# Memory\n\n## Projects\n- Work\n- Home\n\n## Settings\ndaily_capacity: 4h\n";
+    const QString ideasLocal = "# Ideas\n\n<!-- id: i1 created: 2024-05-01T10:00 -->\n## A\nbody\n";
+    const QString ideasServer = "# Ideas\n\n<!-- id: i2 created: 2024-05-02T10:00 -->\n## B\nmore\n";
+    const QString learnedLocal = "# Learned\n\n## 2024-05-01\n- Estimates\n  believed: 1h\n";
+    const QString learnedServer = "# Learned\n\n## 2024-05-02\n- Meetings\n  believed: short\n";
+    const std::vector<Row> rows = {
+        {"todos.md, CR LF lines arriving", "todos.md", todosBase, todosLocal, crlf(todosServer), todosMerged},
+        {"todos.md, LF lines arriving", "todos.md", todosBase, crlf(todosLocal), todosServer, crlf(todosMerged)},
+        {"done.md", "done.md", doneBase, "## 2024-05-01\n- [x] a\n- [x] b\n", crlf("## 2024-05-01\n- [x] a\n  why\n"),
+         "## 2024-05-01\n- [x] a\n  why\n- [x] b\n"},
+        {"memory.md", "memory.md", memoryBase, memoryLocal, crlf(memoryServer),
+         "# Memory\n\n## Projects\n- Work\n- Home\n\n## Settings\ndaily_capacity: 5h\n"},
+        {"memory.md, LF lines arriving", "memory.md", crlf(memoryBase), crlf(memoryLocal), memoryServer,
+         crlf("# Memory\n\n## Projects\n- Work\n- Home\n\n## Settings\ndaily_capacity: 5h\n")},
+        {"todos.md union", "todos.md", {}, "- [ ] a\n", "- [ ] a\r\n- [ ] b\r\n  note\r\n", "- [ ] a\n- [ ] b\n  note\n", true},
+        {"done.md union", "done.md", {}, doneBase, "## 2024-05-01\r\n- [x] b\r\n", "## 2024-05-01\n- [x] a\n- [x] b\n", true},
+        {"ideas.md union", "ideas.md", {}, ideasLocal, crlf(ideasServer), {}, true},
+        {"ideas.md union, LF lines arriving", "ideas.md", {}, crlf(ideasLocal), ideasServer, {}, true},
+        {"learned.md union", "learned.md", {}, learnedLocal, crlf(learnedServer), {}, true},
+        {"learned.md union, LF lines arriving", "learned.md", {}, crlf(learnedLocal), learnedServer, {}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const BlockMerge::Result r = row.baseless ? SyncMerge::baseless(row.name, row.local, row.server).result
+                                                  : SyncMerge::threeWay(row.name, row.base, row.local, row.server).result;
+        if (!row.merged.isEmpty()) {
+            EXPECT_EQ(r.text.toStdString(), row.merged.toStdString());
+        }
+        EXPECT_EQ(breaksOf(r.text), breaksOf(row.local)) << r.text.toStdString();
+        EXPECT_NE(r.text, row.local) << "lines of both sides";
+        EXPECT_TRUE(DocSync::verifies(row.name, r));
+    }
+}
+
 TEST(DocSyncAgreedRevs, OnlyWhileBothFilesHoldTheirAgreement)
 {
     const QString todos = "- [ ] a", memory = "## Settings";
@@ -181,10 +244,29 @@ TEST(DocSyncVerifies, MutatedMergesFail)
     r.text.replace("- [x] a\n  note", "  note\n- [x] a");
     EXPECT_FALSE(DocSync::verifies("done.md", r)) << "a note run into the block above";
 
+    // A line break is compared as written: a block whose line ends differently reads back as
+    // another block.
+    r = good;
+    r.text.replace("- [x] b2\n", "- [x] b2\r\n");
+    EXPECT_FALSE(DocSync::verifies("done.md", r)) << "a CR LF where the block has LF";
+    r = good;
+    (*r.blocks)[2].lines.front() += u'\r';
+    EXPECT_FALSE(DocSync::verifies("done.md", r)) << "an LF where the block has CR LF";
+
     // Blank lines and trailing blanks inside blocks do not count.
     r = good;
     r.text.replace("- [x] b2\n", "- [x] b2   \n\n\n");
     EXPECT_TRUE(DocSync::verifies("done.md", r));
+    // The same with CR LF breaks: blank lines and blanks before the CR do not count, the CR does.
+    auto crlf = [](QString t) { return t.replace("\n", "\r\n"); };
+    const BlockMerge::Result crlfGood = DoneMerge::threeWay(crlf(base), crlf(local), crlf(server));
+    ASSERT_TRUE(DocSync::verifies("done.md", crlfGood));
+    r = crlfGood;
+    r.text.replace("- [x] b2\r\n", "- [x] b2 \t\r\n\r\n  \r\n");
+    EXPECT_TRUE(DocSync::verifies("done.md", r));
+    r = crlfGood;
+    r.text.replace("- [x] b2\r\n", "- [x] b2\n");
+    EXPECT_FALSE(DocSync::verifies("done.md", r));
     // No blocks: nothing to check.
     r.blocks.reset();
     r.text = QStringLiteral("anything");

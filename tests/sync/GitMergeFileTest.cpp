@@ -1,6 +1,7 @@
 // The outside check: on triples a line merger can judge (LF only, unique titles, edits to
 // disjoint blocks with an unchanged block between any two, no moves), the block merges agree
-// byte for byte with `git merge-file`.
+// byte for byte with `git merge-file`, and with its lines written in the local document's
+// line breaks when one side uses CR LF.
 #include "SyncFixtures.h"
 
 #include "sync/DoneMerge.h"
@@ -56,6 +57,11 @@ private:
     QString m_local, m_base, m_server;
 };
 
+QString crlf(QString text)
+{
+    return text.replace(u'\n', QStringLiteral("\r\n"));
+}
+
 QString ours(DocKind kind, const Triple& t)
 {
     switch (kind) {
@@ -94,6 +100,11 @@ TEST_P(AgreesWithGitMergeFile, OnSeededTriples)
         ASSERT_EQ(mine.toUtf8().toStdString(), theirs.text.toStdString())
             << c.name << " seed " << seed << "\n--- base\n" << t.base.toStdString() << "--- local\n"
             << t.local.toStdString() << "--- server\n" << t.server.toStdString();
+        // Written with other line breaks on one side, the same triple merges to git's lines with
+        // the local document's breaks: nothing of the other side's breaks comes along.
+        const QString theirsText = QString::fromUtf8(theirs.text);
+        ASSERT_EQ(ours(c.kind, {t.base, crlf(t.local), t.server}), crlf(theirsText)) << c.name << " seed " << seed;
+        ASSERT_EQ(ours(c.kind, {crlf(t.base), t.local, crlf(t.server)}), theirsText) << c.name << " seed " << seed;
         ++agreed;
     }
     // The generator keeps edits apart, so git must be able to merge nearly all of them.

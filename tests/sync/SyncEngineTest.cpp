@@ -93,21 +93,58 @@ TEST_F(SyncEngineTest, TwoComputersConvergeWithoutLosingACompletion)
         EXPECT_EQ(a->get(name), server(name)) << name.toStdString();
         EXPECT_EQ(b->get(name), server(name)) << name.toStdString();
     }
+    // Without block ids the renamed report can't be told from a new task put in its place: both
+    // versions stay, the completion and the rename, and nothing is lost.
     const QString merged = server("todos.md");
-    EXPECT_EQ(merged.count("report"), 1) << merged.toStdString();
-    EXPECT_TRUE(merged.contains("- [x] Write report")) << merged.toStdString();
+    EXPECT_EQ(merged.count("- [x] Write report"), 1) << merged.toStdString();
+    EXPECT_EQ(merged.count("- [ ] Write the quarterly report"), 1) << merged.toStdString();
     EXPECT_TRUE(merged.contains("Buy milk"));
     EXPECT_TRUE(merged.contains("Book dentist"));
     const QString done = server("done.md");
     EXPECT_TRUE(done.contains("Morning run"));
     EXPECT_TRUE(done.contains("- [x] Write report | at: 09:10"));
     EXPECT_EQ(done.count("## 2026-03-10"), 1);
-    // The rename lost to the completion: B's text was committed before it was replaced, by the
-    // override's own commit or, when the edit's commit already holds it, by that one.
+    EXPECT_EQ(a->engine->status().kind, SyncEngine::Status::Kind::ok);
+    EXPECT_EQ(b->engine->status().kind, SyncEngine::Status::Kind::ok);
+}
+
+// A completes "Call bank" while B renames it, and B syncs first. A's merge knows the two for one
+// task by its id: the completion stays, the rename is set aside, and A says so. B then takes
+// A's text over its own last edit, and commits its own text first, so the rename can be found.
+TEST_F(SyncEngineTest, AnEditTheOtherComputerSetAsideIsToldThereAndSnapshottedHere)
+{
+    sync.setManifestsEnabled(true);
+    auto a = device(startingVault());
+    ASSERT_TRUE(a->cycle());
+    auto b = device();
+    ASSERT_TRUE(b->cycle());
+    ASSERT_TRUE(a->cycle());
+    ASSERT_TRUE(b->cycle());
+    // B's own commits wait far longer than this test: only a commit made before its text is
+    // replaced can hold the rename.
+    b->store->git().setDelayMs(600000);
+
+    QString ta = a->get("todos.md");
+    ta.replace("- [ ] Call bank | effort: 10m", "- [x] Call bank | effort: 10m | done: 2026-03-10T09:20");
+    a->put("todos.md", ta);
+    QString tb = b->get("todos.md");
+    tb.replace("Call bank |", "Call the bank |");
+    b->put("todos.md", tb);
+
+    ASSERT_TRUE(b->cycle());
+    ASSERT_EQ(server("todos.md"), tb);
+    ASSERT_TRUE(a->cycle());
+    EXPECT_EQ(server("todos.md"), ta) << "the completion stands";
+    ASSERT_TRUE(a->store->vaultNotice());
+    const QString notice = *a->store->vaultNotice();
+    EXPECT_TRUE(notice.startsWith("1 line(s) from the other side in todos.md were set aside")) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("Call the bank")) << notice.toStdString();
+
+    ASSERT_TRUE(b->cycle());
+    EXPECT_EQ(b->get("todos.md"), ta);
     const QString history = b->gitLog(true);
-    EXPECT_TRUE(history.contains("+- [ ] Write the quarterly report |")) << history.toStdString();
-    EXPECT_TRUE(history.contains("before sync override: todos.md") || history.contains("external edit"))
-        << history.toStdString();
+    EXPECT_TRUE(history.contains("before sync override: todos.md")) << history.toStdString();
+    EXPECT_TRUE(history.contains("+- [ ] Call the bank | effort: 10m")) << history.toStdString();
     EXPECT_EQ(a->engine->status().kind, SyncEngine::Status::Kind::ok);
     EXPECT_EQ(b->engine->status().kind, SyncEngine::Status::Kind::ok);
 }

@@ -87,22 +87,62 @@ TEST(TodoThreeWay, EqualTextsGiveThatTextAndItsBlocks)
     EXPECT_EQ(r.text, both);
 }
 
-// Without ids, a task ticked on one device and renamed on the other is one task: the
-// completion wins once and the lost title edit is counted, not a second, open copy.
-TEST(TodoThreeWay, TickedHereRenamedThereStaysOneTask)
+// Without ids, a task whose title changed in place cannot be told from a new task put where an
+// old one was. When the other side changed that task too, both versions stay: a new task there
+// and an edit (or a tick) here are two tasks, and neither is set aside.
+TEST(TodoThreeWay, ATaskReplacedInPlaceBesideAnEditOfItKeepsBoth)
+{
+    struct Row {
+        const char* what;
+        QString local, server, merged;
+    };
+    const QString base = doc({"- [ ] Alpha", "- [ ] Fix the fence", "- [ ] Omega"});
+    const QString replaced = doc({"- [ ] Alpha", "- [ ] Call grandma", "- [ ] Omega"});
+    const QString effort = doc({"- [ ] Alpha", "- [ ] Fix the fence | effort: 2h", "- [ ] Omega"});
+    const QString ticked = doc({"- [ ] Alpha", "- [x] Fix the fence | done: 2024-05-01T10:00", "- [ ] Omega"});
+    const QString renamed = doc({"- [ ] Alpha", "- [ ] Mend the fence", "- [ ] Omega"});
+    const std::vector<Row> rows = {
+        {"replaced here, edited there", replaced, effort,
+         doc({"- [ ] Alpha", "- [ ] Fix the fence | effort: 2h", "- [ ] Call grandma", "- [ ] Omega"})},
+        {"replaced here, ticked there", replaced, ticked,
+         doc({"- [ ] Alpha", "- [x] Fix the fence | done: 2024-05-01T10:00", "- [ ] Call grandma", "- [ ] Omega"})},
+        // A task the other side put in goes right after its predecessor there.
+        {"edited here, replaced there", effort, replaced,
+         doc({"- [ ] Alpha", "- [ ] Call grandma", "- [ ] Fix the fence | effort: 2h", "- [ ] Omega"})},
+        {"replaced differently on both sides", replaced, renamed,
+         doc({"- [ ] Alpha", "- [ ] Mend the fence", "- [ ] Call grandma", "- [ ] Omega"})},
+        // The other side left the task alone: the replacement stands, as it did before.
+        {"replaced here, untouched there", replaced, base, replaced},
+        {"untouched here, replaced there", base, replaced, replaced},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto r = TodoMerge::threeWay(base, row.local, row.server);
+        EXPECT_EQ(r.text, row.merged);
+        EXPECT_TRUE(r.overrides.empty());
+        EXPECT_EQ(r.overridden, 0);
+        EXPECT_TRUE(DocSync::verifies("todos.md", r));
+    }
+}
+
+// With ids a renamed task is known for the same task: ticked here and renamed there it stays
+// one task, the completion wins and the rename is listed as set aside.
+TEST(TodoThreeWay, WithIdsTickedHereRenamedThereStaysOneTask)
 {
     const QString base = doc({"- [ ] Pay rent | effort: 15m", "- [ ] Call Bob"});
     const QString ticked = doc({"- [x] Pay rent | effort: 15m | done: 2024-05-01T10:00", "- [ ] Call Bob"});
     const QString renamed = doc({"- [ ] Pay the rent | effort: 15m", "- [ ] Call Bob"});
+    const BlockIdentity ids{QStringList{"r", "b"}, {"r", "b"}, {"r", "b"}, {}, {}};
 
-    auto r = TodoMerge::threeWay(base, ticked, renamed);
+    auto r = TodoMerge::threeWay(base, ticked, renamed, ids);
     EXPECT_EQ(r.text, ticked);
     ASSERT_EQ(r.overrides.size(), 1u);
     EXPECT_EQ(r.overrides[0].kind, MergeOverride::Kind::completion);
     EXPECT_EQ(r.overrides[0].lost, MergeOverride::Side::server);
+    EXPECT_EQ(r.overrides[0].what, QStringLiteral("- [ ] Pay the rent | effort: 15m"));
     EXPECT_TRUE(DocSync::verifies("todos.md", r));
 
-    r = TodoMerge::threeWay(base, renamed, ticked);
+    r = TodoMerge::threeWay(base, renamed, ticked, ids);
     EXPECT_EQ(r.text, ticked);
     EXPECT_EQ(r.overridden, 1) << "the local rename is lost: the engine snapshots first";
 }
@@ -141,6 +181,10 @@ TEST(TodoThreeWay, CrLfDocumentsKeepTheirBreaksAndNotes)
     const QString server = "# Tasks\r\n- [ ] a\r\n  note\r\n- [ ] b\r\n  more\r\n- [ ] c\r\n";
     const auto r = TodoMerge::threeWay(base, local, server);
     EXPECT_EQ(r.text, "# Tasks\r\n- [ ] a | effort: 1h\r\n  note\r\n- [ ] b\r\n  more\r\n- [ ] c\r\n");
+    // A local list that mixes its breaks is written with the break most of its lines use.
+    const QString mixed = "# Tasks\r\n- [ ] a | effort: 1h\r\n  note\n- [ ] b\r\n";
+    EXPECT_EQ(TodoMerge::threeWay(base, mixed, server).text,
+              "# Tasks\r\n- [ ] a | effort: 1h\r\n  note\r\n- [ ] b\r\n  more\r\n- [ ] c\r\n");
     // A CR LF copy and an LF copy of the same list differ only in line breaks: nothing is lost.
     const auto same = TodoMerge::threeWay(QString(base).replace("\r\n", "\n"), base,
                                           QString(base).replace("\r\n", "\n"));
@@ -185,10 +229,11 @@ TEST(TodoUnion, TakesOnlyTasksWhoseTitleIsNew)
     EXPECT_EQ(u.text, doc({"- [ ] a", "- [ ] gone here"}));
 }
 
+// The notes of a CR LF task stay with it, and come with the line breaks of the list they join.
 TEST(TodoUnion, CrLfNotesStayWithTheirTask)
 {
     const auto u = TodoMerge::unionTodos(doc({"- [ ] a"}), "- [ ] a\r\n- [ ] b\r\n  note\r\n  * [ ] step\r\n");
-    EXPECT_EQ(u.text, "- [ ] a\n- [ ] b\r\n  note\r\n  * [ ] step\r\n");
+    EXPECT_EQ(u.text, "- [ ] a\n- [ ] b\n  note\n  * [ ] step\n");
     EXPECT_EQ(u.added, 1);
 }
 

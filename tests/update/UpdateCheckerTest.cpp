@@ -46,6 +46,32 @@ TEST(UpdateCheck, KeepsTheLastReadableManifest)
     Clock::setCurrent(nullptr);
 }
 
+// A feed whose version is no strict SemVer text is unreadable, and that is said in the status,
+// once however often the feed is read so; the next readable feed takes it back.
+TEST(UpdateCheck, AFeedVersionThatIsNoVersionIsSaidOnce)
+{
+    UpdateWorld world;
+    UpdateChecker checker(world.config());
+    QSignalSpy statuses(&checker, &UpdateChecker::statusChanged);
+    const UpdateStatus said = UpdateStatus::failed(QStringLiteral("the update feed names a version Corvantis can't read"));
+    for (const char* version : {"1.49", "v1.49.0", "1.49", "1.49.0/../../x"}) {
+        SCOPED_TRACE(version);
+        QJsonObject record = world.record("1.49.0", "archive");
+        record.insert(QStringLiteral("version"), QString::fromLatin1(version));
+        world.publish(record);
+        UpdateWorld::checkNow(checker);
+        EXPECT_FALSE(checker.manifest());
+        EXPECT_EQ(checker.status(), said);
+    }
+    EXPECT_EQ(statuses.count(), 1);
+
+    // Even a scheduled check, which leaves an install's failure standing, takes it back.
+    world.publish(world.record("1.49.0", "archive"));
+    UpdateWorld::checkNow(checker, false);
+    ASSERT_TRUE(checker.manifest());
+    EXPECT_EQ(checker.status(), UpdateStatus::idle());
+}
+
 TEST(UpdateCheck, OneCheckAtATime)
 {
     UpdateWorld world;

@@ -144,6 +144,24 @@ inline BlockMerge::Result checkThreeWay(const ThreeWay& merge, const Triple& t)
     return r;
 }
 
+// A merge that puts lines of both sides together writes every line break as the local
+// document does, when that document writes them all alike: lines from the other side bring
+// none of theirs along. (A side that changed nothing gives the other side's text as it is.)
+inline void checkLocalBreaks(const Triple& t, const QString& merged, const QString& detail)
+{
+    if (t.local == t.base || t.local == t.server)
+        return;
+    const qsizetype breaks = t.local.count(u'\n');
+    const qsizetype crlfs = t.local.count(QStringLiteral("\r\n"));
+    if (breaks == 0 || (crlfs != 0 && crlfs != breaks))
+        return; // no break to go by, or mixed
+    const bool localCrLf = crlfs == breaks;
+    for (qsizetype i = merged.indexOf(u'\n'); i >= 0; i = merged.indexOf(u'\n', i + 1)) {
+        const bool cr = i > 0 && merged[i - 1] == u'\r';
+        FUZZ_CHECK_MSG(cr == localCrLf, QStringLiteral("a line break unlike the local document's\n%1").arg(detail));
+    }
+}
+
 using Cut = std::function<BlockMerge::Parsed(const QString& text)>;
 
 // Every block either side changed since the base reaches the merged text, or the merge lists
