@@ -55,9 +55,10 @@ protected:
         return nullptr;
     }
 
+    // The window as the screen shows it, for a person to look at in the gallery folder.
     static void shoot(QWidget* widget, const QString& name)
     {
-        EXPECT_TRUE(RenderHarness::writePng(RenderHarness::render(widget, 1),
+        EXPECT_TRUE(RenderHarness::writePng(widget->grab().toImage(),
                                             QStringLiteral(CORVANTIS_APP_GALLERY) + "/" + name + ".png"));
     }
 
