@@ -6,6 +6,8 @@
 #include "app/WindowOpener.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/shell/MainWindow.h"
+#include "ui/shell/ShellContext.h"
+#include "ui/today/TodayView.h"
 
 #include <QApplication>
 #include <QSettings>
