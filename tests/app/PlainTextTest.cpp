@@ -76,6 +76,7 @@ TEST_F(PlainTextOnEveryScreen, OutsideTextIsShownAsWrittenNeverAsMarkup)
     settle();
     probe.look(main, "close-out");
     EXPECT_GT(probe.carriersOn("today"), 0);
+    EXPECT_GT(probe.carriersOn("close-out"), probe.carriersOn("today")) << "the close-out sheet lists the task";
 
     // The task editor of the task whose every field carries it.
     main->selectTab(SidebarTab::today);
