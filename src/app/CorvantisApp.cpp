@@ -15,6 +15,7 @@
 #include "ui/shell/PanelWindow.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QLoggingCategory>
 #include <QTimer>
 
@@ -52,11 +53,16 @@ CorvantisApp::CorvantisApp(AppFactories factories, QObject* parent)
 
 CorvantisApp::~CorvantisApp()
 {
-    // Windows first: they hold references to the services below.
+    // Windows first: they hold references to the services below. Deleting a window deletes the
+    // popups and menus it owns, which are windows of their own in the same list: each is picked
+    // before any goes, and one already gone with its owner is skipped.
+    QList<QPointer<QWidget>> windows;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         if (w->objectName().startsWith(QLatin1String(MainWindow::idPrefix)) || w == m_panel || w == m_preview)
-            delete w;
+            windows << w;
     }
+    for (const QPointer<QWidget>& w : windows)
+        delete w.data();
     m_hotKeys.reset();
     m_hud.reset();
 }

@@ -7,8 +7,11 @@
 
 #include <QBoxLayout>
 #include <QCalendarWidget>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTimeEdit>
+#include <functional>
 
 namespace corvantis {
 
@@ -20,13 +23,77 @@ const QLocale& posix()
     return l;
 }
 
-QWidget* makePopup(QWidget* owner)
+// The picker's window. Escape closes it alone: a sheet's Escape shortcut reaches through a popup
+// to its owner's window, and would close the sheet with every edit in it instead.
+class PickerPopup : public QWidget {
+public:
+    explicit PickerPopup(QWidget* owner) : QWidget(owner, Qt::Popup)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(12, 12, 12, 12);
+        layout->setSpacing(8);
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel)) {
+            event->accept();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->matches(QKeySequence::Cancel)) {
+            hide();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+};
+
+// Hours and minutes typed as on a clock's face: a click selects the part under it, so the
+// digits typed next replace it (a stock time field puts a caret there and refuses the digits
+// beside the old ones), and Return takes the time.
+class TimeField : public QTimeEdit {
+public:
+    explicit TimeField(QWidget* parent) : QTimeEdit(parent)
+    {
+        setDisplayFormat(QStringLiteral("HH:mm"));
+        lineEdit()->installEventFilter(this);
+    }
+    std::function<void()> onReturn;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease && !lineEdit()->hasSelectedText()) {
+            // The caret sits where the click put it; the part it is in is the one meant.
+            const int colon = lineEdit()->text().indexOf(u':');
+            setSelectedSection(colon >= 0 && lineEdit()->cursorPosition() > colon ? MinuteSection : HourSection);
+        }
+        return QTimeEdit::eventFilter(watched, event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QTimeEdit::focusInEvent(event);
+        if (event->reason() != Qt::MouseFocusReason)
+            setSelectedSection(HourSection);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool commit = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        QTimeEdit::keyPressEvent(event);
+        if (commit && onReturn)
+            onReturn();
+    }
+};
+
+PickerPopup* makePopup(QWidget* owner)
 {
-    auto* popup = new QWidget(owner, Qt::Popup);
-    auto* layout = new QVBoxLayout(popup);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
-    return popup;
+    return new PickerPopup(owner);
 }
 
 void showBelow(QWidget* popup, QWidget* chip)
@@ -65,12 +132,17 @@ DateChip::DateChip(std::optional<QDateTime> date, bool selected, const QString& 
     m_calendar = new QCalendarWidget(m_popup);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     m_popup->layout()->addWidget(m_calendar);
-    connect(m_calendar, &QCalendarWidget::clicked, this, [this](QDate day) {
+    // A day clicked, or chosen with the keys and Return, is the pick: it is written and the
+    // picker closes.
+    const auto pick = [this](QDate day) {
         const QTime time = m_date ? m_date->toLocalTime().time() : Clock::current().now().time();
         m_date = QDateTime(day, time);
         refresh();
+        m_popup->hide();
         emit dateWritten(*m_date);
-    });
+    };
+    connect(m_calendar, &QCalendarWidget::clicked, this, pick);
+    connect(m_calendar, &QCalendarWidget::activated, this, pick);
     connect(m_face, &QAbstractButton::clicked, this, &DateChip::open);
     refresh();
 }
@@ -125,12 +197,22 @@ MomentChip::MomentChip(std::optional<QDateTime> date, bool selected, const QStri
     m_popup = makePopup(this);
     m_calendar = new QCalendarWidget(m_popup);
     m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    m_time = new QTimeEdit(m_popup);
-    m_time->setDisplayFormat(QStringLiteral("HH:mm"));
+    auto* time = new TimeField(m_popup);
+    m_time = time;
     m_popup->layout()->addWidget(m_calendar);
     m_popup->layout()->addWidget(m_time);
-    connect(m_calendar, &QCalendarWidget::clicked, this,
-            [this](QDate day) { write(QDateTime(day, m_time->time())); });
+    // Every change is written at once; a day picked in the calendar, or Return in either
+    // picker, is the pick that closes it.
+    const auto pick = [this](QDate day) {
+        write(QDateTime(day, m_time->time()));
+        m_popup->hide();
+    };
+    connect(m_calendar, &QCalendarWidget::clicked, this, pick);
+    connect(m_calendar, &QCalendarWidget::activated, this, pick);
+    time->onReturn = [this, pick] {
+        if (isPicking())
+            pick(m_calendar->selectedDate());
+    };
     connect(m_time, &QTimeEdit::timeChanged, this, [this](QTime time) {
         if (isPicking())
             write(QDateTime(m_calendar->selectedDate(), time));
@@ -152,6 +234,8 @@ void MomentChip::open()
         m_time->setTime(shown.time());
     }
     showBelow(m_popup, this);
+    // The time is what this picker is for: its hours take the first digits typed.
+    m_time->setFocus(Qt::PopupFocusReason);
 }
 
 void MomentChip::write(const QDateTime& value)

@@ -11,7 +11,7 @@ class QTimeEdit;
 namespace corvantis {
 
 // A chip that shows a picked day ("Jan 5", or "Jan 5, 2027" in another year) or "Pick a day",
-// and opens a calendar; every pick is written at once and the picker stays open.
+// and opens a calendar; a pick is written at once and closes the picker, as Escape does.
 class DateChip : public QWidget {
     Q_OBJECT
 public:
@@ -43,7 +43,8 @@ private:
 };
 
 // A chip for a day and a time ("Jan 5 · 14:30" or "Pick a time"); its calendar starts today
-// and a time field sits under it.
+// and a time field sits under it, taking the digits typed. Every change is written at once; a
+// day picked or Return closes the picker, and Escape closes it alone.
 class MomentChip : public QWidget {
     Q_OBJECT
 public:

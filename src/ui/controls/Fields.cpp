@@ -152,7 +152,7 @@ protected:
 };
 } // namespace
 
-SheetScaffold::SheetScaffold(const QString& title, QWidget* content, QWidget* parent)
+SheetScaffold::SheetScaffold(const QString& title, QWidget* content, QWidget* parent, Fit fit)
     : QWidget(parent)
 {
     applySheetPaper(this);
@@ -167,9 +167,13 @@ SheetScaffold::SheetScaffold(const QString& title, QWidget* content, QWidget* pa
     m_close = new CloseCross(this);
     bar->addWidget(m_close);
     column->addLayout(bar);
-    if (content)
-        column->addWidget(content);
-    column->addStretch(1);
+    if (content && fit == Fit::fill) {
+        column->addWidget(content, 1);
+    } else {
+        if (content)
+            column->addWidget(content);
+        column->addStretch(1);
+    }
     connect(m_close, &QAbstractButton::clicked, this, &SheetScaffold::closeRequested);
 }
 

@@ -65,7 +65,11 @@ private:
 class SheetScaffold : public QWidget {
     Q_OBJECT
 public:
-    SheetScaffold(const QString& title, QWidget* content, QWidget* parent = nullptr);
+    // Short content sits under the title bar, the rest of the sheet left empty; `fill` gives
+    // the content the sheet's whole height instead, for content with its own scrolling area
+    // or a bar at its foot.
+    enum class Fit { top, fill };
+    SheetScaffold(const QString& title, QWidget* content, QWidget* parent = nullptr, Fit fit = Fit::top);
     QAbstractButton* closeButton() const { return m_close; }
 
 signals:

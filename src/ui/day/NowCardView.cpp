@@ -15,6 +15,7 @@
 #include "ui/design/TechChip.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/DebugLaunch.h"
+#include "ui/kit/PlainText.h"
 #include "ui/task/WrappedText.h"
 #include "ui/today/DayReadings.h"
 
@@ -196,7 +197,7 @@ void NowCardView::refresh()
     if (!empty) {
         const TodoItem& next = queue.today.first();
         m_upNextTitle->setText(next.title);
-        m_upNextTitle->setToolTip(next.rationale.value_or(QString()));
+        m_upNextTitle->setToolTip(PlainText::toolTip(next.rationale.value_or(QString())));
         auto* chips = static_cast<QHBoxLayout*>(m_upNextChips->layout());
         if (next.project)
             chips->addWidget(DayCardKit::projectChip(*next.project, m_upNextChips));

@@ -42,7 +42,7 @@ const QString kPinUnchanged = QStringLiteral("Pin unchanged \u2014 ideas.md refu
 const QString kNoTask = QStringLiteral("No task made \u2014 todos.md refused the write, retry shortly.");
 const QString kNotDeleted = QStringLiteral("Not deleted \u2014 ideas.md refused the write, retry shortly.");
 const QString kPinLost = QStringLiteral("idea saved \u2014 but the pin didn't land: ideas.md refused the write");
-constexpr int kBodyMinimum = 320;
+const QString kTaskMade = QStringLiteral("Task made \u2014 it's on your list, and the idea stays here.");
 
 // The store's lower-case notice as the editor's sentence: a capital (unless it opens with a
 // file name) and a full stop.
@@ -87,8 +87,9 @@ private:
     std::function<void()> m_onClick;
 };
 
-// The body field: plain text only, as tall as its text (never less than the minimum), so the
-// editor's own scroll area does the scrolling.
+// The body field: plain text only, as tall as its text and a line more (never less than a few
+// lines), so the editor's own scroll area does the scrolling and whatever follows the body
+// follows its text. Where nothing follows, the editor lets it take the rest of the page.
 class BodyField : public QTextEdit {
 public:
     explicit BodyField(QWidget* parent) : QTextEdit(parent)
@@ -101,16 +102,19 @@ public:
         setTabChangesFocus(false);
         viewport()->setAutoFillBackground(false);
         setAutoFillBackground(false);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                 [this] { fit(); });
     }
     void fit()
     {
-        const int wanted = std::max(kBodyMinimum, int(std::ceil(document()->size().height())) + 2 * frameWidth() + 8);
-        if (height() != wanted)
-            setFixedHeight(wanted);
+        const int line = fontMetrics().lineSpacing();
+        const int text = int(std::ceil(document()->size().height())) + 2 * frameWidth();
+        const int wanted = std::max(kFloorLines * line, text + line);
+        if (minimumHeight() != wanted)
+            setMinimumHeight(wanted);
     }
+    QSize sizeHint() const override { return QSize(QTextEdit::sizeHint().width(), minimumHeight()); }
 
 protected:
     void resizeEvent(QResizeEvent* e) override
@@ -118,6 +122,9 @@ protected:
         QTextEdit::resizeEvent(e);
         fit();
     }
+
+private:
+    static constexpr int kFloorLines = 3;
 };
 
 // Keeps a text widget's palette in the current appearance: the colours are read again whenever
@@ -207,8 +214,10 @@ IdeaEditorView::IdeaEditorView(ScheduleStore& store, IdeasSession& session, std:
     auto* refusalRow = new QHBoxLayout(m_refusalRow);
     refusalRow->setContentsMargins(24, 0, 24, 0);
     refusalRow->setSpacing(4);
-    auto* pip = new GlyphPip(true, DotInk::solid(OV::ignition()), 4, m_refusalRow);
-    refusalRow->addWidget(pip, 0, Qt::AlignVCenter);
+    m_refusalPip = new GlyphPip(true, DotInk::solid(OV::ignition()), 4, m_refusalRow);
+    refusalRow->addWidget(m_refusalPip, 0, Qt::AlignVCenter);
+    m_notePip = new GlyphPip(true, DotInk::solid(OV::smoke()), 4, m_refusalRow);
+    refusalRow->addWidget(m_notePip, 0, Qt::AlignVCenter);
     m_refusalText = new Hint(QString(), OV::ignition(), m_refusalRow);
     refusalRow->addWidget(m_refusalText, 1);
     m_refusalRow->hide();
@@ -236,15 +245,23 @@ IdeaEditorView::IdeaEditorView(ScheduleStore& store, IdeasSession& session, std:
     m_content->setContentsMargins(0, 0, 0, 0);
     m_content->setSpacing(12);
 
-    m_title = new QLineEdit(inner);
+    // Title and body are written on a card, as the feed shows the idea, so the text never
+    // stands on the window's scenery.
+    m_writing = new BezelPanel(std::nullopt, OV::carbon(), false, inner);
+    auto* writing = new QVBoxLayout(m_writing);
+    writing->setContentsMargins(16, 14, 16, 4);
+    writing->setSpacing(12);
+    m_content->addWidget(m_writing);
+
+    m_title = new QLineEdit(m_writing);
     m_title->setFrame(false);
     m_title->setPlaceholderText(QStringLiteral("Title"));
     m_title->setFont(Typeface::system(13, QFont::Medium));
     m_title->setAccessibleName(QStringLiteral("Title"));
     new InkPalette(m_title, OV::chalk(), OV::afterburner(), OV::placeholder());
-    m_content->addWidget(m_title);
+    writing->addWidget(m_title);
 
-    auto* body = new BodyField(inner);
+    auto* body = new BodyField(m_writing);
     m_body = body;
     m_body->setFont(Typeface::monospaced(12));
     m_body->setPlaceholderText(QStringLiteral("Write \u2014 prose, code fences, and a ```mermaid fence becomes a diagram"));
@@ -252,7 +269,7 @@ IdeaEditorView::IdeaEditorView(ScheduleStore& store, IdeasSession& session, std:
     new InkPalette(m_body, OV::bone(), OV::afterburner(), OV::placeholder());
     // The text starts where the title's does.
     m_body->document()->setDocumentMargin(0);
-    m_content->addWidget(m_body);
+    writing->addWidget(m_body, 1);
 
     m_previewPanel = new BezelPanel(std::nullopt, OV::carbon(), false, inner);
     auto* panel = new QVBoxLayout(m_previewPanel);
@@ -276,7 +293,9 @@ IdeaEditorView::IdeaEditorView(ScheduleStore& store, IdeasSession& session, std:
     panel->addLayout(m_previewRows);
     m_previewPanel->hide();
     m_content->addWidget(m_previewPanel);
-    m_content->addStretch(1);
+    // Without a preview the card takes the page; with one, the preview follows the text and the
+    // room left over stays below it.
+    m_content->addStretch(0);
     m_scroll->setWidget(page);
     // The scroll area paints its page's background; the window's page surface shows through.
     page->setAutoFillBackground(false);
@@ -287,6 +306,12 @@ IdeaEditorView::IdeaEditorView(ScheduleStore& store, IdeasSession& session, std:
     m_body->setPlainText(m_session.draftBody());
     connect(m_title, &QLineEdit::textEdited, this, [this](const QString& t) { m_session.setDraftTitle(t); });
     connect(m_body, &QTextEdit::textChanged, this, [this] { m_session.setDraftBody(m_body->toPlainText()); });
+    // The body does not scroll itself: the editor's scroll area keeps the caret in view, once the
+    // body has grown to its new text.
+    connect(m_body, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (m_body->hasFocus())
+            QMetaObject::invokeMethod(this, &IdeaEditorView::followCaret, Qt::QueuedConnection);
+    });
     connect(&m_session, &IdeasSession::draftTitleChanged, this, [this] {
         if (m_title->text() != m_session.draftTitle())
             m_title->setText(m_session.draftTitle());
@@ -379,8 +404,30 @@ void IdeaEditorView::refreshTopBar()
 void IdeaEditorView::setRefusal(const std::optional<QString>& text)
 {
     m_refusal = text;
+    showNotice(text, true);
+}
+
+void IdeaEditorView::showNotice(const std::optional<QString>& text, bool refusal)
+{
+    m_refusalPip->setVisible(refusal);
+    m_notePip->setVisible(!refusal);
+    m_refusalText->setColor(refusal ? OV::ignition() : OV::smoke());
     m_refusalText->setText(text.value_or(QString()));
     m_refusalRow->setVisible(text.has_value());
+}
+
+void IdeaEditorView::followCaret()
+{
+    if (QWidget* page = m_scroll->widget())
+        page->layout()->activate();
+    const QRect caret = m_body->cursorRect();
+    const QPoint at = m_body->viewport()->mapTo(m_scroll->widget(), caret.center());
+    m_scroll->ensureVisible(at.x(), at.y(), 0, caret.height() + 24);
+}
+
+QString IdeaEditorView::noticeLine() const
+{
+    return m_refusalRow->isVisibleTo(this) ? m_refusalText->text() : QString();
 }
 
 void IdeaEditorView::absorbStored()
@@ -465,10 +512,14 @@ void IdeaEditorView::makeTask()
     Haptics::shared().tap();
     // The task is made from the idea as stored, never from unsaved text.
     const Idea idea = storedIdea().value_or(*m_session.baseline());
-    if (m_store.promoteIdeaToTask(idea, std::nullopt, false))
-        setRefusal(std::nullopt);
-    else
+    if (m_store.promoteIdeaToTask(idea, std::nullopt, false)) {
+        // The task lands in another tab; the line says it is there, so a second press is a
+        // choice, not a doubt.
+        m_refusal.reset();
+        showNotice(kTaskMade, false);
+    } else {
         setRefusal(kNoTask);
+    }
 }
 
 void IdeaEditorView::copyDraft()
@@ -506,6 +557,8 @@ void IdeaEditorView::refreshPreview()
 {
     const DraftPreview preview = DraftPreview::of(m_session.draftBody());
     m_previewPanel->setVisible(preview.shown());
+    m_content->setStretchFactor(m_writing, preview.shown() ? 0 : 1);
+    m_content->setStretch(m_content->count() - 1, preview.shown() ? 1 : 0);
     if (const auto warning = preview.warning()) {
         m_previewHeadline->setText(*warning);
         m_previewHeadline->setColor(OV::smoke());

@@ -21,6 +21,7 @@ namespace corvantis {
 class BezelPanel;
 class ConfirmDialog;
 class DiagramContent;
+class GlyphPip;
 class Hint;
 class IdeasSession;
 class MoreMenu;
@@ -43,6 +44,9 @@ public:
     // The stored idea's pin when the baseline is still in the store, else the session's choice.
     bool pinnedNow() const;
     const std::optional<QString>& refusal() const { return m_refusal; }
+    // The line under the top bar as shown: a refusal, or what an action just did; empty while
+    // hidden.
+    QString noticeLine() const;
     const std::optional<DraftDiagram>& previewing() const { return m_previewing; }
 
     // The controls' operations.
@@ -77,7 +81,8 @@ private:
     void setRefusal(const std::optional<QString>& text);
     void refreshTopBar();
     void refreshPreview();
-    void fitBody();
+    void showNotice(const std::optional<QString>& text, bool refusal);
+    void followCaret();
     void absorbStored();
     std::optional<Idea> storedIdea() const;
 
@@ -95,9 +100,12 @@ private:
     TechButton* m_save = nullptr;
     MoreMenu* m_menu = nullptr;
     QWidget* m_refusalRow = nullptr;
+    GlyphPip* m_refusalPip = nullptr;
+    GlyphPip* m_notePip = nullptr;
     Hint* m_refusalText = nullptr;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_content = nullptr;
+    BezelPanel* m_writing = nullptr;
     QLineEdit* m_title = nullptr;
     QTextEdit* m_body = nullptr;
     BezelPanel* m_previewPanel = nullptr;

@@ -20,7 +20,9 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 namespace corvantis {
 
@@ -57,6 +59,25 @@ QString IdeaPreviewCard::timeText(const Idea& idea, const QDateTime& now)
     if (age < kRelativeSeconds)
         return relative(idea.createdAt, now);
     return QLocale::c().toString(idea.createdAt.toLocalTime(), QStringLiteral("MMM d, HH:mm"));
+}
+
+std::optional<qint64> IdeaPreviewCard::msUntilTimeTextChanges(const Idea& idea, const QDateTime& now)
+{
+    if (!IdeasFeed::isDated(idea))
+        return std::nullopt;
+    const qint64 age = idea.createdAt.msecsTo(now);
+    constexpr qint64 relativeMs = kRelativeSeconds * 1000;
+    if (age >= relativeMs)
+        return std::nullopt;
+    const qint64 span = std::abs(age);
+    const qint64 unit = span < 60'000 ? 1000 : span < 3'600'000 ? 60'000 : 3'600'000;
+    // A count in the past grows at the end of its unit; one in the future shrinks at its start.
+    qint64 wait = age >= 0 ? unit - age % unit : span % unit;
+    if (wait == 0)
+        wait = unit;
+    if (age >= 0)
+        wait = std::min(wait, relativeMs - age);
+    return wait;
 }
 
 QString IdeaPreviewCard::copyText(const QString& title, const QString& body)
@@ -112,6 +133,11 @@ IdeaPreviewCard::IdeaPreviewCard(ScheduleStore& store, const Idea& idea, std::fu
     drawer->addStretch(1);
     m_column->addLayout(drawer);
     connect(&m_store, &ScheduleStore::nowChanged, this, &IdeaPreviewCard::refreshHead);
+    // A fresh idea's age is counted in seconds, then minutes, then hours: the label is read
+    // again when its count would change, not only at the store's minute tick.
+    m_ageTimer = new QTimer(this);
+    m_ageTimer->setSingleShot(true);
+    connect(m_ageTimer, &QTimer::timeout, this, &IdeaPreviewCard::refreshHead);
 }
 
 void IdeaPreviewCard::buildMenu()
@@ -174,9 +200,17 @@ void IdeaPreviewCard::refreshHead()
 {
     m_title->setText(shownTitle());
     setAccessibleName(shownTitle());
-    const QString time = timeText(m_idea, Clock::current().now());
+    const QDateTime now = Clock::current().now();
+    const QString time = timeText(m_idea, now);
     m_time->setText(time);
     m_time->setVisible(!time.isEmpty());
+    if (m_ageTimer) {
+        const std::optional<qint64> wait = msUntilTimeTextChanges(m_idea, now);
+        if (wait && isVisible())
+            m_ageTimer->start(int(*wait));
+        else
+            m_ageTimer->stop();
+    }
     m_pip->setVisible(m_idea.pinned);
     m_pinAction->setText(m_idea.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"));
 }
@@ -258,6 +292,13 @@ void IdeaPreviewCard::showEvent(QShowEvent* event)
 {
     BezelPanel::showEvent(event);
     refreshHead();
+}
+
+void IdeaPreviewCard::hideEvent(QHideEvent* event)
+{
+    BezelPanel::hideEvent(event);
+    // A card out of sight (another tab, the editor up) counts nothing; showing it reads again.
+    m_ageTimer->stop();
 }
 
 } // namespace corvantis

@@ -7,8 +7,10 @@
 #include <QDateTime>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class QAction;
+class QTimer;
 class QVBoxLayout;
 
 namespace corvantis {
@@ -40,6 +42,9 @@ public:
     static QString timeText(const Idea& idea, const QDateTime& now);
     // "5 min. ago", "in 2 hr.", "now": the short relative form of a moment against now.
     static QString relative(const QDateTime& when, const QDateTime& now);
+    // How long until the capture-time label reads differently: the rest of the second, minute
+    // or hour its count is in, at most until it turns into the date; none once it is the date.
+    static std::optional<qint64> msUntilTimeTextChanges(const Idea& idea, const QDateTime& now);
     // Title and body, each only when not empty, joined by an empty line.
     static QString copyText(const QString& title, const QString& body);
 
@@ -63,6 +68,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildMenu();
@@ -85,6 +91,7 @@ private:
     IdeaBodyView* m_body = nullptr;
     TechButton* m_edit = nullptr;
     QPointer<ConfirmDialog> m_confirm;
+    QTimer* m_ageTimer = nullptr;
 };
 
 } // namespace corvantis

@@ -90,13 +90,8 @@ ProjectEditorSheet::ProjectEditorSheet(ScheduleStore& store, const ProjectInfo& 
     barRow->addWidget(m_save);
     stack->addWidget(bar);
 
-    auto* scaffold = new SheetScaffold(QStringLiteral("Project"), content, this);
-    // The scaffold ends in a stretch meant for short content; this sheet's bar sits at its foot.
-    if (auto* l = qobject_cast<QVBoxLayout*>(scaffold->layout())) {
-        if (QLayoutItem* tail = l->itemAt(l->count() - 1); tail && tail->spacerItem())
-            delete l->takeAt(l->count() - 1);
-        l->setStretchFactor(content, 1);
-    }
+    // This sheet's bar sits at its foot.
+    auto* scaffold = new SheetScaffold(QStringLiteral("Project"), content, this, SheetScaffold::Fit::fill);
     m_close = scaffold->closeButton();
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

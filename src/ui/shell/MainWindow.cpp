@@ -289,7 +289,9 @@ void MainWindow::refreshSheet()
 {
     const bool presented = m_context.settingsRoute.isPresented();
     if (presented && !m_sheet) {
-        auto* scaffold = new SheetScaffold(QStringLiteral("Settings"), ShellScreens::makeSettings(m_context, nullptr));
+        // The settings scroll within the sheet, so they take its whole height.
+        auto* scaffold = new SheetScaffold(QStringLiteral("Settings"), ShellScreens::makeSettings(m_context, nullptr),
+                                           nullptr, SheetScaffold::Fit::fill);
         connect(scaffold, &SheetScaffold::closeRequested, this, [this] { m_context.settingsRoute.setPresented(false); });
         auto* overlay = new SheetOverlay(scaffold, this);
         overlay->setObjectName(QStringLiteral("settingsSheet"));

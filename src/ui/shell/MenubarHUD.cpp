@@ -6,6 +6,7 @@
 #include "ui/design/OV.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/Defaults.h"
+#include "ui/kit/PlainText.h"
 
 #include <QAction>
 #include <QMenu>
@@ -137,8 +138,9 @@ QString MenubarHUD::menuHeadline() const
 void MenubarHUD::refresh()
 {
     const auto line = MenubarReadout::line(MenubarReadout::storedMode(), m_store, nullptr);
-    m_headline->setText(line ? QStringLiteral("Corvantis \u00b7 ") + *line : QStringLiteral("Corvantis"));
-    m_toolTip = line ? *line : QStringLiteral("Corvantis");
+    m_headline->setText(
+        PlainText::menuText(line ? QStringLiteral("Corvantis \u00b7 ") + *line : QStringLiteral("Corvantis")));
+    m_toolTip = PlainText::toolTip(line ? *line : QStringLiteral("Corvantis"));
     const bool railHidden = Defaults::shared().boolean(QString::fromLatin1(Defaults::Key::railHidden), false);
     m_sidebar->setText(railHidden ? QStringLiteral("Show Sidebar") : QStringLiteral("Hide Sidebar"));
     if (m_tray) {

@@ -8,6 +8,7 @@
 #include "ui/design/Typeface.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/kit/PlainText.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -107,7 +108,8 @@ int StatusLine::heightForWidth(int width) const
 
 void StatusLine::refresh()
 {
-    setToolTip(toolTipFor(m_store.errorMessage(), DebugLaunch::presented(m_store.mode()), m_store.schedulerDir()));
+    setToolTip(PlainText::toolTip(
+        toolTipFor(m_store.errorMessage(), DebugLaunch::presented(m_store.mode()), m_store.schedulerDir())));
     setAccessibleName(shownText());
     updateGeometry();
     update();

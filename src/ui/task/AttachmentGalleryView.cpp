@@ -1,5 +1,5 @@
 #include "ui/task/AttachmentGalleryView.h"
-#include "ui/task/PlainToolTip.h"
+#include "ui/kit/PlainText.h"
 
 #include "ui/task/DayDots.h"
 #include "platform/desktop/AttachmentPreview.h"
@@ -49,7 +49,7 @@ public:
     {
         setFixedSize(int(side), int(side));
         const QString name = AttachmentGalleryView::displayName(attachment);
-        setToolTip(plainToolTip(QStringLiteral("Open ") + name));
+        setToolTip(PlainText::toolTip(QStringLiteral("Open ") + name));
         setAccessibleName(QStringLiteral("Open ") + name);
         connect(&ThumbnailCache::shared(), &ThumbnailCache::ready, this, [this] { update(); });
     }

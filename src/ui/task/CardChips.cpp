@@ -1,5 +1,5 @@
 #include "ui/task/CardChips.h"
-#include "ui/task/PlainToolTip.h"
+#include "ui/kit/PlainText.h"
 
 #include "ui/task/DayDots.h"
 #include "records/DurationParser.h"
@@ -301,7 +301,7 @@ QWidget* makeView(const CardChip& chip, const QDateTime& now, const ProjectPalet
     auto* view = new TechChip(l.text, ink, OV::ash(), false, icon, dot, l.verbatim, parent);
     view->setAccessibleName(view->shownText());
     if (!l.help.isEmpty())
-        view->setToolTip(plainToolTip(l.help));
+        view->setToolTip(PlainText::toolTip(l.help));
     return view;
 }
 

@@ -1,5 +1,5 @@
 #include "ui/task/TaskCardView.h"
-#include "ui/task/PlainToolTip.h"
+#include "ui/kit/PlainText.h"
 
 #include "records/TaskSteps.h"
 #include "store/ScheduleStore.h"
@@ -228,7 +228,7 @@ void TaskCardView::refreshTitle()
     m_title->setColor(m_item.isCompleted ? OV::smoke() : OV::chalk());
     m_title->setStrike(m_item.isCompleted ? std::optional<Color>(OV::smoke()) : std::nullopt);
     m_title->setMaxLines(m_compact && !m_expanded ? 2 : 0);
-    m_titleButton->setToolTip(plainToolTip(m_item.rationale.value_or(QString())));
+    m_titleButton->setToolTip(PlainText::toolTip(m_item.rationale.value_or(QString())));
     m_titleButton->setAccessibleName(m_item.title);
     m_titleButton->setAccessibleDescription(m_item.rationale.value_or(QString()));
     m_titleButton->setEnabled(!m_clearing);

@@ -9,6 +9,7 @@
 #include "ui/design/StyleEnvironment.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/kit/PlainText.h"
 #include "ui/task/TaskEditorSheet.h"
 #include "ui/task/TaskServices.h"
 
@@ -134,7 +135,7 @@ QMenu* TaskCardView::buildContextMenu(QWidget* parent)
         const QList<HandoffPeer> list = handoff->peers();
         const bool sending = handoff->isSending(m_item);
         for (int i = 0; i < list.size(); ++i) {
-            QAction* a = peers->addAction(list[i].title(), this, [this, i] { handOff(i); });
+            QAction* a = peers->addAction(PlainText::menuText(list[i].title()), this, [this, i] { handOff(i); });
             a->setEnabled(!sending);
         }
     }

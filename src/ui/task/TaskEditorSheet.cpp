@@ -122,21 +122,6 @@ protected:
     }
 };
 
-// Takes the scaffold's trailing stretch away so the content can fill the sheet.
-void letContentFill(SheetScaffold* scaffold, QWidget* content)
-{
-    auto* column = qobject_cast<QBoxLayout*>(scaffold->layout());
-    if (!column)
-        return;
-    for (int i = column->count() - 1; i >= 0; --i) {
-        if (QLayoutItem* item = column->itemAt(i); item && item->spacerItem()) {
-            delete column->takeAt(i);
-            break;
-        }
-    }
-    column->setStretchFactor(content, 1);
-}
-
 } // namespace
 
 TaskEditorSheet::TaskEditorSheet(ScheduleStore& store, const TodoItem& item, QWidget* parent)
@@ -174,8 +159,7 @@ TaskEditorSheet::TaskEditorSheet(ScheduleStore& store, const TodoItem& item, QWi
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QWidget* content = buildContent();
-    auto* scaffold = new SheetScaffold(QStringLiteral("Edit task"), content, this);
-    letContentFill(scaffold, content);
+    auto* scaffold = new SheetScaffold(QStringLiteral("Edit task"), content, this, SheetScaffold::Fit::fill);
     connect(scaffold, &SheetScaffold::closeRequested, this, &TaskEditorSheet::cancel);
     outer->addWidget(scaffold);
 

@@ -98,6 +98,9 @@ AddTaskView::AddTaskView(ScheduleStore& store, bool autofocus, QWidget* parent) 
         Haptics::shared().tick();
         m_newProjectOpen = true;
         refresh();
+        // The name is typed next; left in the title, it would run on into the task's words and
+        // Return would add the task instead of naming the project.
+        m_newProjectField->setFocus(Qt::OtherFocusReason);
     });
     m_newProjectBox = new QWidget(m_details);
     auto* box = new QHBoxLayout(m_newProjectBox);
@@ -259,8 +262,12 @@ void AddTaskView::commitNewProject()
         m_project = safe;
         m_newProjectField->clear();
     }
+    const bool typing = m_newProjectField->hasFocus();
     m_newProjectOpen = false;
     refresh();
+    // Back to the title, where the task is still being written.
+    if (typing)
+        m_title->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace corvantis

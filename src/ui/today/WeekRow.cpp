@@ -5,6 +5,7 @@
 #include "ui/design/InkLabel.h"
 #include "ui/design/OV.h"
 #include "ui/design/Typeface.h"
+#include "ui/kit/PlainText.h"
 
 #include <QBoxLayout>
 
@@ -74,7 +75,7 @@ void WeekRow::rebuild()
         name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         name->setMinimumWidth(name->sizeHint().width());
         column->addWidget(name, 0, Qt::AlignHCenter);
-        cell->setToolTip(day.summary());
+        cell->setToolTip(PlainText::toolTip(day.summary()));
         cell->setAccessibleName(day.headline());
         row->addWidget(cell, 0, Qt::AlignBottom);
     }

@@ -1,4 +1,5 @@
 #include "PanelFixture.h"
+#include "support/PlainTextProbe.h"
 
 #include "ui/controls/Buttons.h"
 #include "ui/design/AgentMark.h"
@@ -91,6 +92,26 @@ TEST_F(CallPanelTest, RowsShowWhoWaitsForWhatAndSinceWhen)
     for (const Case& w : {Case{0, "0:00"}, Case{59, "0:59"}, Case{61, "1:01"}, Case{3599, "59:59"},
                           Case{3600, "1:00:00"}, Case{3661, "1:01:01"}, Case{-4, "0:00"}})
         EXPECT_EQ(CallRow::waiting(w.seconds), w.text) << w.seconds;
+}
+
+// An agent's call is its own text: its title, details, app, project and the agent's name are
+// shown as written wherever the panel shows them, never drawn as markup.
+TEST_F(CallPanelTest, AnAgentsWordsAreShownAsWritten)
+{
+    CallRecord r = richCall("c_m", 5);
+    r.agent = kMarkup;
+    r.title = "Approve " + kMarkup;
+    r.details = "Details " + kMarkup;
+    r.app = kMarkup;
+    r.project = kMarkup;
+    write(r);
+    pass();
+    ASSERT_TRUE(panel());
+    PlainTextProbe probe;
+    probe.look(panel(), "call panel");
+    EXPECT_GT(probe.carriers(), 0);
+    for (const QString& finding : probe.findings())
+        ADD_FAILURE() << finding.toStdString();
 }
 
 TEST_F(CallPanelTest, EachAnswerReachesItsOwnCall)

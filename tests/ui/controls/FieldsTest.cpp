@@ -84,7 +84,7 @@ TEST(DateChips, Labels)
               QString::fromUtf8("Jan 5 \u00B7 14:30"));
 }
 
-TEST(DateChips, FaceFollowsSelectionAndPickingWritesAtOnce)
+TEST(DateChips, FaceFollowsSelectionAndAPickWritesAtOnceAndClosesThePicker)
 {
     FixedClock clock(QDateTime(QDate(2026, 3, 2), QTime(10, 0)));
     Clock::setCurrent(&clock);
@@ -100,7 +100,7 @@ TEST(DateChips, FaceFollowsSelectionAndPickingWritesAtOnce)
     emit chip.calendar()->clicked(QDate(2026, 3, 12));
     ASSERT_EQ(writes.count(), 1);
     EXPECT_EQ(chip.date()->date(), QDate(2026, 3, 12));
-    EXPECT_TRUE(chip.isPicking());
+    EXPECT_FALSE(chip.isPicking());
 
     MomentChip moment(std::nullopt, true, "Remind");
     EXPECT_EQ(moment.face()->shownText(), "Pick a time");

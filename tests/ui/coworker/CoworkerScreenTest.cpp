@@ -1,4 +1,5 @@
 #include "ScreenFixture.h"
+#include "support/PlainTextProbe.h"
 
 #include "ui/controls/Buttons.h"
 #include "ui/controls/ChipRow.h"
@@ -136,6 +137,25 @@ TEST_F(CoworkerScreenTest, OutsideTextIsNeverMarkup)
     EXPECT_TRUE(shown.contains("<img src=x> <a href='http://x'>click</a>"));
     EXPECT_TRUE(shown.contains("Sent by <b>Ben</b>'s agent"));
     EXPECT_TRUE(chipTexts(s.inboxCard()).contains("<i>Atlas</i>"));
+}
+
+// The same for every tooltip and menu item: a co-worker's name, a task's title, note and
+// project, and an agent's name are shown letter for letter.
+TEST_F(CoworkerScreenTest, NoLabelTooltipOrMenuItemDrawsMarkup)
+{
+    coworkers.addAccount("u-ben", kMarkup, "BEN-222");
+    SharedTask t = task("Title " + kMarkup);
+    t.note = "Note " + kMarkup;
+    t.project = kMarkup;
+    benSends(t, TaskOrigin::agent);
+    queue("Queued " + kMarkup, "u-ben", kMarkup);
+    screen();
+    poll(ada());
+    PlainTextProbe probe;
+    probe.look(window.get(), "coworker");
+    EXPECT_GT(probe.carriers(), 0);
+    for (const QString& finding : probe.findings())
+        ADD_FAILURE() << finding.toStdString();
 }
 
 TEST_F(CoworkerScreenTest, AcceptingRestsTheRowUntilTheAnswerComesAndThenOffersTheNextStep)

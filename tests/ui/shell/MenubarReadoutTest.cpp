@@ -1,3 +1,4 @@
+#include "support/PlainTextProbe.h"
 #include "store/OpsFixture.h"
 #include "ui/kit/Defaults.h"
 #include "ui/shell/MenubarHUD.h"
@@ -155,4 +156,19 @@ TEST_F(MenubarReadoutTest, TheFullTitleMakesRoomForTheReadout)
     EXPECT_LE(tenEach(*title), 164);
     EXPECT_GT(tenEach(*title), 154);
     EXPECT_EQ(MenubarReadout::fittedTitle(MenubarReadout::Mode::compact, store, 220, tenEach, thirtyWide), std::nullopt);
+}
+
+// The tray's tooltip and its menu's first line name the task as written: markup in a title is
+// not drawn, and an "&" is no mnemonic.
+TEST_F(MenubarReadoutTest, TheTaskInTheTrayIsShownAsWritten)
+{
+    // Short enough that the tray does not cut it.
+    const QString markup = QStringLiteral("<b>x</b> &amp;");
+    ScheduleStore& store = dayAt(QTime(9, 30), ("- [ ] " + markup + " | effort: 1h\n").toUtf8());
+    Defaults::shared().setValue("hudMode", "full");
+    MenubarHUD hud(store);
+    EXPECT_EQ(PlainTextProbe::shownIn(hud.toolTip()).toStdString(), (markup + " 1H").toStdString());
+    EXPECT_EQ(PlainTextProbe::shownAsMenuItem(hud.menuHeadline()).toStdString(),
+              ("Corvantis \u00b7 " + markup + " 1H").toStdString());
+    Defaults::shared().setValue("hudMode", "compact");
 }

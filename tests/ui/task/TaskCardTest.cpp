@@ -1,4 +1,5 @@
 #include "ui/task/CardHost.h"
+#include "support/PlainTextProbe.h"
 #include "ui/task/UiStoreFixture.h"
 
 #include "store/AttachmentService.h"
@@ -224,6 +225,16 @@ TEST_F(TaskCardTest, ContextMenuFollowsTheTask)
         QMenu* peers = menu->actions()[4]->menu();
         ASSERT_NE(peers, nullptr);
         EXPECT_EQ(menuTexts(peers), (QStringList{"Sam", "coworker"}));
+    }
+    // A co-worker's name is shown as written: an "&" in it is no mnemonic.
+    handoff.list.append({"p3", kMarkup});
+    {
+        CardHost host(s, "Open one", services(&handoff));
+        std::unique_ptr<QMenu> menu(host.card()->buildContextMenu(nullptr));
+        QMenu* peers = menu->actions()[4]->menu();
+        ASSERT_NE(peers, nullptr);
+        ASSERT_EQ(peers->actions().size(), 3);
+        EXPECT_EQ(PlainTextProbe::shownAsMenuItem(peers->actions()[2]->text()).toStdString(), kMarkup.toStdString());
     }
     handoff.list.clear();
     ASSERT_TRUE(s.completeTask(*planned(s, "Plain")));
