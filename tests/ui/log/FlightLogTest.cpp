@@ -2,12 +2,16 @@
 #include "ui/ideas/ScreenFixture.h"
 
 #include "ui/controls/Buttons.h"
+#include "ui/design/FoldBox.h"
+#include "ui/design/Motion.h"
 #include "ui/ideas/LazyColumn.h"
+#include "ui/kit/Animator.h"
 #include "ui/ideas/NoticeLine.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/log/DayPanel.h"
 #include "ui/log/FlightLogView.h"
 #include "ui/log/LearnedPanel.h"
+#include "ui/today/StatCardView.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -133,6 +137,12 @@ TEST_F(LogScreen, FiguresCountEntriesAndActiveDaysAreDaysWithEntries)
     FlightLogView* view = screen(store);
     EXPECT_EQ(values(*view), (QStringList{"5|total shipped|-", "2|this week|-", "2|best day|2026-03-09", "3|active days|-"}));
     EXPECT_TRUE(view->tiles().front().lit);
+    // The figures are the day views' stat cards, side by side and level.
+    const QList<StatCardView*> cards = view->findChildren<StatCardView*>();
+    ASSERT_EQ(cards.size(), 4);
+    for (const StatCardView* card : cards)
+        EXPECT_EQ(card->height(), cards.front()->height());
+    EXPECT_EQ(cards.front()->accessibleName(), "total shipped: 5");
     // Listed newest first; the day that only started is not listed and none is today's.
     ASSERT_EQ(view->days()->count(), 4);
     EXPECT_EQ(view->dayPanel(0)->day().date, "2026-03-16");
@@ -163,10 +173,22 @@ TEST_F(LogScreen, TheLearningsShowFiveUntilAskedForAll)
             EXPECT_EQ(panel->buttonTitle(), QString());
         } else {
             EXPECT_EQ(panel->buttonTitle(), "Show all 6");
+            EXPECT_EQ(panel->more()->height(), 0);
             QTest::mouseClick(panel->button(), Qt::LeftButton);
+            // The sixth unfolds below the five on the glide spring.
+            MotionClock::advance(0.1);
+            Animator::tickAll();
+            EXPECT_NEAR(panel->more()->unfolded(), springAt(Motion::glide(), {0, 0}, 1, 0.1).position, 1e-9);
+            EXPECT_NE(panel->row("2026-03-09|Lesson 5"), nullptr);
             settle();
             EXPECT_EQ(panel->rowIds().size(), 6);
             EXPECT_EQ(panel->buttonTitle(), "Show recent");
+            EXPECT_GT(panel->more()->height(), 20);
+            QTest::mouseClick(panel->button(), Qt::LeftButton);
+            settle();
+            EXPECT_EQ(panel->rowIds().size(), 5);
+            EXPECT_EQ(panel->more()->height(), 0);
+            EXPECT_EQ(panel->row("2026-03-09|Lesson 5"), nullptr) << "folded away, the rest go";
         }
         m_store.reset();
     }
