@@ -2,6 +2,7 @@
 
 #include "ui/task/DayDots.h"
 #include "planning/Scheduler.h"
+#include "ui/art/Daypart.h"
 #include "store/ScheduleStore.h"
 #include "ui/controls/Indicators.h"
 #include "ui/controls/MetaTags.h"
@@ -117,11 +118,18 @@ TodayHeader::TodayHeader(ScheduleStore& store, QWidget* parent) : QWidget(parent
     top->setSpacing(0);
     auto* dateColumn = new QVBoxLayout();
     dateColumn->setSpacing(8);
+    // The reading row: the date, and beside it the picture of the time of day at the date's scale.
+    auto* reading = new QHBoxLayout();
+    reading->setSpacing(8);
     m_date = new FittedMatrixReadout(QString(), {DayDots::large(), DayDots::medium()}, DotInk::solid(OV::bone()),
                                      std::nullopt, false, 0.45, this);
     m_date->setFixedHeight(34);
     m_date->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    dateColumn->addWidget(m_date, 0, Qt::AlignLeft | Qt::AlignTop);
+    reading->addWidget(m_date, 0, Qt::AlignLeft | Qt::AlignTop);
+    m_daypart = new DaypartGlyph(store.now().toLocalTime(), DayDots::large(), this);
+    reading->addWidget(m_daypart, 0, Qt::AlignLeft | Qt::AlignTop);
+    reading->addStretch(1);
+    dateColumn->addLayout(reading);
     auto* captions = new QHBoxLayout();
     captions->setSpacing(6);
     m_energy = new InkLabel(QString(), OV::chalk(), this);
@@ -214,6 +222,7 @@ void TodayHeader::refresh()
     const QLocale posix = QLocale::c();
     m_date->setText(posix.toString(now, QStringLiteral("ddd d MMM")));
     m_date->setAccessibleName(posix.toString(now, QStringLiteral("dddd d MMMM")));
+    m_daypart->setMoment(now);
     const EnergyMode mode = DayReadings::energyMode(now.time().hour(), m_store.context().energy);
     m_energy->setText(Casing::sentence(DayReadings::caption(mode)));
     m_clock->setText(posix.toString(now.time(), QStringLiteral("HH:mm")));

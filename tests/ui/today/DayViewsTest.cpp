@@ -1,8 +1,10 @@
 #include "ui/task/CardHost.h"
 #include "ui/task/UiStoreFixture.h"
 
+#include "ui/art/Daypart.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/MetaTags.h"
+#include "ui/design/DotMatrixReadout.h"
 #include "ui/design/OV.h"
 #include "ui/task/VaultNoticeView.h"
 #include "ui/today/CardList.h"
@@ -14,6 +16,7 @@
 #include "ui/today/TodayHeader.h"
 #include "ui/today/WeekRow.h"
 
+#include <QBoxLayout>
 #include <QDropEvent>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -89,6 +92,44 @@ TEST_F(DayViewsTest, EmptyDayReadsAllDone)
     DayQueue q;
     q.today << two;
     EXPECT_DOUBLE_EQ(DayReadings::payloadFraction(q, s.context()), 2.0);
+}
+
+// The picture of the time of day stands beside the date, at the date's scale, for the store's
+// time: it plays its entrance when it comes on screen and then rests on its settled picture.
+TEST_F(DayViewsTest, TheHeaderShowsThePictureOfTheTimeOfDayBesideTheDate)
+{
+    put("todos.md", "# Todos\n");
+    MotionClock::freeze(10);
+    // Tuesday 10 March is day 69 of the year: the second of an hour's two candidates.
+    for (const auto& [time, name] : {std::pair{QTime(9, 30), "fried egg"}, {QTime(10, 0), "sun and cloud"},
+                                     {QTime(23, 0), "asleep"}}) {
+        m_clock.set(QDateTime(QDate(2026, 3, 10), time));
+        ScheduleStore& s = startedStore();
+        QWidget stage;
+        auto* box = new QVBoxLayout(&stage);
+        auto* header = new TodayHeader(s, &stage);
+        box->addWidget(header);
+        stage.resize(1100, 200);
+        stage.show();
+        QCoreApplication::processEvents();
+
+        DaypartGlyph* glyph = header->daypart();
+        ASSERT_NE(glyph, nullptr);
+        ASSERT_TRUE(glyph->isVisibleTo(&stage));
+        EXPECT_EQ(glyph->art().name, QString::fromLatin1(name));
+        EXPECT_EQ(glyph->accessibleName(), QString::fromLatin1(name));
+        EXPECT_TRUE(glyph->entering());
+        // Beside the date, 8 points on, at the top of the reading row, one dot-matrix line high.
+        const QRect date = header->findChild<FittedMatrixReadout*>()->geometry();
+        const QRect art = glyph->geometry();
+        EXPECT_EQ(art.top(), date.top());
+        EXPECT_GE(art.left(), date.left() + 8);
+        EXPECT_EQ(art.height(), 34);
+        MotionClock::advance(5);
+        EXPECT_FALSE(glyph->entering());
+        EXPECT_EQ(glyph->shownTick(), std::nullopt);
+    }
+    MotionClock::unfreeze();
 }
 
 TEST(WeekRow, LoadColoursAndWords)
