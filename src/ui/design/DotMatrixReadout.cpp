@@ -1,5 +1,7 @@
 #include "ui/design/DotMatrixReadout.h"
 
+#include "ui/kit/ViewEnvironment.h"
+
 namespace corvantis {
 
 DotMatrixReadout::DotMatrixReadout(const QString& text, const DotScale& scale, const DotInk& ink,
@@ -33,7 +35,11 @@ void DotMatrixReadout::showEvent(QShowEvent* event)
 
 void DotMatrixReadout::sweep()
 {
-    m_sweep.animateTo(1, TimedCurve::linear(m_duration));
+    // Reduced motion: the readout is simply all there.
+    if (ViewEnvironment::reduceMotionFor(this))
+        m_sweep.jumpTo(1);
+    else
+        m_sweep.animateTo(1, TimedCurve::linear(m_duration));
 }
 
 FittedMatrixReadout::FittedMatrixReadout(const QString& text, std::vector<DotScale> scales,

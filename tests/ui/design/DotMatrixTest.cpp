@@ -2,6 +2,7 @@
 #include "ui/design/DotMatrixText.h"
 #include "ui/kit/MotionClock.h"
 #include "ui/kit/RenderHarness.h"
+#include "ui/kit/ViewEnvironment.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -115,6 +116,20 @@ TEST(DotMatrix, ReadoutSweepsAgainOnlyWhenTheTextChanges)
     MotionClock::advance(0.5);
     const_cast<Animator&>(r.sweepAnimator()).tick();
     EXPECT_NEAR(r.progress(), 0.5, 1e-9);
+    MotionClock::unfreeze();
+}
+
+TEST(DotMatrix, UnderReducedMotionAReadoutIsAllThereAtOnce)
+{
+    MotionClock::freeze(10);
+    QWidget root;
+    ViewEnvironment::install(&root)->setReduceMotion(true);
+    auto* r = new DotMatrixReadout("12:00", {2, 1, 2}, DotInk::burnInk(), std::nullopt, false, 1.0, &root);
+    root.show();
+    EXPECT_DOUBLE_EQ(r->progress(), 1);
+    EXPECT_FALSE(r->sweepAnimator().isRunning());
+    r->setText("12:01");
+    EXPECT_DOUBLE_EQ(r->progress(), 1);
     MotionClock::unfreeze();
 }
 

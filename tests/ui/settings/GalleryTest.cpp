@@ -104,6 +104,8 @@ TEST_F(SettingsGallery, EveryCategoryInEveryStyleAndAppearance)
         for (AppStyle style : {AppStyle::horizon, AppStyle::window, AppStyle::soft}) {
             for (bool dark : {false, true}) {
                 route.setCategory(category);
+                // The style stored as the app stores it, so the style picker selects the one shown.
+                Defaults::shared().setValue(QString::fromLatin1(Defaults::Key::appStyle), toText(style));
                 SettingsSheet sheet(route, services());
                 ViewEnvironment::install(&sheet)->setDarkOverride(dark);
                 setAppStyle(&sheet, style);
