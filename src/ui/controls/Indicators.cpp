@@ -134,14 +134,21 @@ void GlyphStrip::paintEvent(QPaintEvent*)
 }
 
 GlyphPip::GlyphPip(bool lit, const DotInk& ink, double size, QWidget* parent)
-    : QWidget(parent), m_lit(lit), m_ink(ink), m_size(size)
+    : QWidget(parent), m_lit(lit), m_ink(ink), m_size(size), m_glow(lit ? 1 : 0, this)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&m_glow, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 void GlyphPip::setLit(bool lit)
 {
+    if (lit == m_lit)
+        return;
     m_lit = lit;
+    if (ViewEnvironment::reduceMotionFor(this) || !isVisible())
+        m_glow.jumpTo(lit ? 1 : 0);
+    else
+        m_glow.animateTo(lit ? 1 : 0, Motion::crisp());
     update();
 }
 
@@ -205,7 +212,16 @@ void GlyphPip::paint(QPainter& p, QPointF c, bool lit, const DotInk& ink, double
 void GlyphPip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paint(p, QRectF(rect()).center(), m_lit, m_ink, m_size, ViewEnvironment::isDarkFor(this));
+    const bool dark = ViewEnvironment::isDarkFor(this);
+    const QPointF centre = QRectF(rect()).center();
+    const double glow = std::clamp(m_glow.value(), 0.0, 1.0);
+    // Between the two looks the lit one fades in over the dark one.
+    if (glow < 1)
+        paint(p, centre, false, m_ink, m_size, dark);
+    if (glow > 0) {
+        p.setOpacity(glow);
+        paint(p, centre, true, m_ink, m_size, dark);
+    }
 }
 
 SyncPip::SyncPip(bool active, const DotInk& ink, double size, QWidget* parent)

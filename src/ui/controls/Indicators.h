@@ -50,13 +50,16 @@ private:
     QTimer m_frames;
 };
 
-// One round lamp: lit in its ink (with a halo in dark), else ash.
+// One round lamp: lit in its ink (with a halo in dark), else ash. Lighting up and going dark
+// fade on the crisp spring.
 class GlyphPip : public QWidget {
     Q_OBJECT
 public:
     GlyphPip(bool lit, const DotInk& ink, double size, QWidget* parent = nullptr);
     void setLit(bool lit);
     bool isLit() const { return m_lit; }
+    // How far lit the pip is drawn now: 0 dark, 1 lit.
+    double glow() const { return m_glow.value(); }
     static void paint(QPainter& painter, QPointF centre, bool lit, const DotInk& ink, double size,
                       bool dark);
     QSize sizeHint() const override;
@@ -70,6 +73,7 @@ private:
     bool m_lit;
     DotInk m_ink;
     double m_size;
+    Animator m_glow;
 };
 
 // A lit pip that breathes (opacity 0.35 to 1 every 1.2 s) while something is happening.

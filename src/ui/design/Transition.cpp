@@ -84,12 +84,12 @@ private:
 };
 
 // Runs a ghost from whole to gone and removes it.
-void fadeGhost(TransitionGhost* ghost, const MotionCurve& curve, double scale)
+void fadeGhost(TransitionGhost* ghost, const MotionCurve& curve, double scale, QPointF towards = {})
 {
     auto* progress = new Animator(0, ghost);
-    QObject::connect(progress, &Animator::valueChanged, ghost, [ghost, scale](double v) {
+    QObject::connect(progress, &Animator::valueChanged, ghost, [ghost, scale, towards](double v) {
         const double p = std::clamp(v, 0.0, 1.0);
-        ghost->setLook(1 - p, 1 - (1 - scale) * p);
+        ghost->setLook(1 - p, 1 - (1 - scale) * p, towards * v);
     });
     QObject::connect(progress, &Animator::finished, ghost, [ghost] {
         ghost->hide();
@@ -109,10 +109,11 @@ TransitionGhost::TransitionGhost(const QPixmap& picture, const QRect& geometry, 
     setGeometry(geometry);
 }
 
-void TransitionGhost::setLook(double opacity, double scale)
+void TransitionGhost::setLook(double opacity, double scale, QPointF shift)
 {
     m_opacity = opacity;
     m_scale = scale;
+    m_shift = shift;
     update();
 }
 
@@ -123,6 +124,7 @@ void TransitionGhost::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setOpacity(m_opacity);
+    p.translate(m_shift);
     // About the leading edge's middle.
     const double middle = height() / 2.0;
     p.translate(0, middle);
@@ -142,7 +144,7 @@ void enter(QWidget* widget, const MotionCurve& curve, QPointF from)
     new Entering(widget, curve, from);
 }
 
-void leave(QWidget* widget, const MotionCurve& curve, double scale)
+void leave(QWidget* widget, const MotionCurve& curve, double scale, QPointF towards)
 {
     if (!widget)
         return;
@@ -157,7 +159,7 @@ void leave(QWidget* widget, const MotionCurve& curve, double scale)
     auto* ghost = new TransitionGhost(picture, widget->geometry(), parent);
     ghost->stackUnder(widget);
     ghost->show();
-    fadeGhost(ghost, curve, scale);
+    fadeGhost(ghost, curve, scale, towards);
 }
 
 void crossFade(QWidget* area, const MotionCurve& curve)

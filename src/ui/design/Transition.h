@@ -23,8 +23,9 @@ constexpr double shrink = 0.97; // a leaving piece shrinks to this share of its 
 void enter(QWidget* widget, const MotionCurve& curve, QPointF from = {});
 
 // Takes `widget` out: it is hidden at once (the caller may delete it), and a picture of it stays
-// in its place, fading while it shrinks to `scale` of its size about its leading edge.
-void leave(QWidget* widget, const MotionCurve& curve, double scale = shrink);
+// in its place, fading while it shrinks to `scale` of its size about its leading edge and moves
+// by `towards` (points).
+void leave(QWidget* widget, const MotionCurve& curve, double scale = shrink, QPointF towards = {});
 
 // Shows a change made in place: call it just before changing `area`; a picture of how the area
 // looks now (with what its parent draws behind it) lies over it and fades while the new look
@@ -46,7 +47,8 @@ public:
     TransitionGhost(const QPixmap& picture, const QRect& geometry, QWidget* parent);
     double opacity() const { return m_opacity; }
     double scale() const { return m_scale; }
-    void setLook(double opacity, double scale);
+    QPointF shift() const { return m_shift; }
+    void setLook(double opacity, double scale, QPointF shift = {});
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -55,6 +57,7 @@ private:
     QPixmap m_picture;
     double m_opacity = 1;
     double m_scale = 1;
+    QPointF m_shift;
 };
 
 } // namespace corvantis
