@@ -74,6 +74,8 @@ private:
     {
         if (m_widget && m_widget->graphicsEffect() == m_effect)
             m_widget->setGraphicsEffect(nullptr);
+        // Over from now on, though the object itself goes only when the event loop lets it.
+        setObjectName(QString());
         deleteLater();
     }
 
@@ -160,6 +162,19 @@ void leave(QWidget* widget, const MotionCurve& curve, double scale, QPointF towa
     ghost->stackUnder(widget);
     ghost->show();
     fadeGhost(ghost, curve, scale, towards);
+}
+
+void setShown(QWidget* widget, bool shown, const MotionCurve& curve, QPointF from, double scale)
+{
+    if (!widget || shown == !widget->isHidden())
+        return;
+    if (shown) {
+        widget->show();
+        if (widget->isVisible())
+            enter(widget, curve, from);
+    } else {
+        leave(widget, curve, scale);
+    }
 }
 
 void crossFade(QWidget* area, const MotionCurve& curve)

@@ -27,6 +27,10 @@ void enter(QWidget* widget, const MotionCurve& curve, QPointF from = {});
 // by `towards` (points).
 void leave(QWidget* widget, const MotionCurve& curve, double scale = shrink, QPointF towards = {});
 
+// Shows or hides `widget` through enter and leave: it comes in from `from` and goes shrinking to
+// `scale`; a widget already as asked is left alone.
+void setShown(QWidget* widget, bool shown, const MotionCurve& curve, QPointF from = {}, double scale = shrink);
+
 // Shows a change made in place: call it just before changing `area`; a picture of how the area
 // looks now (with what its parent draws behind it) lies over it and fades while the new look
 // shows through.

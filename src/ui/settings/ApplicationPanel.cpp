@@ -10,6 +10,7 @@
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
+#include "ui/design/Transition.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
@@ -121,6 +122,9 @@ ApplicationPanel::ApplicationPanel(const SettingsServices& services, QWidget* pa
             if (!chosen)
                 return;
             Haptics::shared().tick();
+            // The preview turns to the chosen readout in a fade on the crisp spring.
+            if (m_hudSelection != chosen->toString())
+                Transition::crossFade(m_preview, Motion::crisp());
             m_hudSelection = chosen->toString();
             Defaults::shared().setValue(kHudMode, *m_hudSelection);
             m_preview->setMode(m_hudSelection);
@@ -284,7 +288,10 @@ void ApplicationPanel::refreshFromDefaults(const QString& key)
                                                    QStringLiteral("dark")}));
     } else if (key == kHudMode) {
         // The working copy follows a change made elsewhere (the tray menu) too.
-        m_hudSelection = defaults.string(kHudMode, QStringLiteral("compact"));
+        const QString stored = defaults.string(kHudMode, QStringLiteral("compact"));
+        if (m_hudSelection != stored)
+            Transition::crossFade(m_preview, Motion::crisp());
+        m_hudSelection = stored;
         m_readout->setSelection(QVariant(*m_hudSelection));
         m_preview->setMode(m_hudSelection);
     } else if (key == kSound) {
