@@ -86,17 +86,20 @@ void FittedMatrixReadout::showEvent(QShowEvent* event)
     choose();
 }
 
+int FittedMatrixReadout::indexFitting(int width) const
+{
+    for (std::size_t i = 0; i < m_candidates.size(); ++i) {
+        if (m_candidates[i]->sizeHint().width() <= width)
+            return int(i);
+    }
+    return int(m_candidates.size()) - 1;
+}
+
 void FittedMatrixReadout::choose()
 {
     if (m_candidates.empty())
         return;
-    int pick = int(m_candidates.size()) - 1;
-    for (std::size_t i = 0; i < m_candidates.size(); ++i) {
-        if (m_candidates[i]->sizeHint().width() <= width()) {
-            pick = int(i);
-            break;
-        }
-    }
+    const int pick = indexFitting(width());
     for (std::size_t i = 0; i < m_candidates.size(); ++i) {
         auto* r = m_candidates[i];
         r->setGeometry(QRect(QPoint(0, 0), r->sizeHint()));

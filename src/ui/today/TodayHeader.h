@@ -12,6 +12,7 @@ class FirstFit;
 class DotMatrixReadout;
 class FittedMatrixReadout;
 class InkLabel;
+class ReadingRow;
 class ScheduleStore;
 class WeekRow;
 class WrappedText;
@@ -45,6 +46,7 @@ private:
     ScheduleStore& m_store;
     FittedMatrixReadout* m_date;
     DaypartGlyph* m_daypart;
+    ReadingRow* m_reading;
     InkLabel* m_energy;
     InkLabel* m_clock;
     QWidget* m_hero;

@@ -105,29 +105,33 @@ TEST_F(DayViewsTest, TheHeaderShowsThePictureOfTheTimeOfDayBesideTheDate)
                                      {QTime(23, 0), "asleep"}}) {
         m_clock.set(QDateTime(QDate(2026, 3, 10), time));
         ScheduleStore& s = startedStore();
-        QWidget stage;
-        auto* box = new QVBoxLayout(&stage);
-        auto* header = new TodayHeader(s, &stage);
-        box->addWidget(header);
-        stage.resize(1100, 200);
-        stage.show();
-        QCoreApplication::processEvents();
+        // Wide enough for the large date, and so narrow the date falls back to its smaller scale.
+        for (const int width : {1100, 560}) {
+            QWidget stage;
+            auto* box = new QVBoxLayout(&stage);
+            auto* header = new TodayHeader(s, &stage);
+            box->addWidget(header);
+            stage.resize(width, 200);
+            stage.show();
+            QCoreApplication::processEvents();
 
-        DaypartGlyph* glyph = header->daypart();
-        ASSERT_NE(glyph, nullptr);
-        ASSERT_TRUE(glyph->isVisibleTo(&stage));
-        EXPECT_EQ(glyph->art().name, QString::fromLatin1(name));
-        EXPECT_EQ(glyph->accessibleName(), QString::fromLatin1(name));
-        EXPECT_TRUE(glyph->entering());
-        // Beside the date, 8 points on, at the top of the reading row, one dot-matrix line high.
-        const QRect date = header->findChild<FittedMatrixReadout*>()->geometry();
-        const QRect art = glyph->geometry();
-        EXPECT_EQ(art.top(), date.top());
-        EXPECT_GE(art.left(), date.left() + 8);
-        EXPECT_EQ(art.height(), 34);
-        MotionClock::advance(5);
-        EXPECT_FALSE(glyph->entering());
-        EXPECT_EQ(glyph->shownTick(), std::nullopt);
+            DaypartGlyph* glyph = header->daypart();
+            ASSERT_NE(glyph, nullptr);
+            ASSERT_TRUE(glyph->isVisibleTo(&stage));
+            EXPECT_EQ(glyph->art().name, QString::fromLatin1(name));
+            EXPECT_EQ(glyph->accessibleName(), QString::fromLatin1(name));
+            EXPECT_TRUE(glyph->entering());
+            // 8 points after the letters shown, level with their top, one dot-matrix line high.
+            auto* date = header->findChild<FittedMatrixReadout*>();
+            EXPECT_EQ(date->shownIndex(), width > 1000 ? 0 : 1) << width;
+            const int letters = date->candidate(date->shownIndex())->sizeHint().width();
+            const QPoint dateAt = date->mapTo(header, QPoint(0, 0));
+            EXPECT_EQ(glyph->mapTo(header, QPoint(0, 0)), QPoint(dateAt.x() + letters + 8, dateAt.y())) << width;
+            EXPECT_EQ(glyph->height(), 34);
+            MotionClock::advance(5);
+            EXPECT_FALSE(glyph->entering());
+            EXPECT_EQ(glyph->shownTick(), std::nullopt);
+        }
     }
     MotionClock::unfreeze();
 }
