@@ -81,8 +81,7 @@ DaypartGlyph::DaypartGlyph(const QDateTime& moment, const DotScale& scale, QWidg
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccessibleName(art().name);
     m_frames.setInterval(int(tickSeconds * 1000));
-    connect(&m_frames, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    m_end.setSingleShot(true);
+    connect(&m_frames, &QTimer::timeout, this, &DaypartGlyph::nextFrame);
 }
 
 LampSprite DaypartGlyph::art() const
@@ -120,17 +119,26 @@ void DaypartGlyph::showEvent(QShowEvent* event)
 
 void DaypartGlyph::beginEntrance()
 {
-    m_end.stop();
     m_frames.stop();
     m_entrance.reset();
     if (ViewEnvironment::reduceMotionFor(this))
         return;
-    const LampSprite sprite = art();
-    m_entrance = Entrance{sprite.name, MotionClock::now()};
+    m_entrance = Entrance{art().name, MotionClock::now()};
     m_frames.start();
-    m_end.disconnect();
-    connect(&m_end, &QTimer::timeout, this, [this, name = sprite.name] { finishEntrance(name); });
-    m_end.start(int(std::ceil(sprite.duration() * tickSeconds * 1000)));
+}
+
+bool DaypartGlyph::entering() const
+{
+    // The entrance ends with the sprite's last tick on the motion clock, however late the frames.
+    return m_entrance && MotionClock::now() - m_entrance->start < art().duration() * tickSeconds;
+}
+
+void DaypartGlyph::nextFrame()
+{
+    if (m_entrance && !entering())
+        finishEntrance(m_entrance->name);
+    else
+        update();
 }
 
 void DaypartGlyph::finishEntrance(const QString& name)

@@ -49,7 +49,8 @@ public:
     LampSprite art() const;
     // The tick drawn now; none means the settled picture.
     std::optional<int> shownTick() const;
-    bool entering() const { return m_entrance.has_value(); }
+    // Whether the entrance is playing now, by the motion clock.
+    bool entering() const;
 
     // Draws a sprite's frame as square pixels (keylined under the light appearance).
     static void paintGrid(QPainter& painter, const LampSprite::Grid& grid, double pixel, bool dark);
@@ -60,6 +61,7 @@ protected:
 
 private:
     void beginEntrance();
+    void nextFrame();
     void finishEntrance(const QString& name);
 
     QDateTime m_moment;
@@ -71,7 +73,6 @@ private:
     std::optional<Entrance> m_entrance;
     std::optional<QString> m_settled;
     QTimer m_frames;
-    QTimer m_end;
 };
 
 } // namespace corvantis

@@ -363,13 +363,35 @@ SceneryTile::SceneryTile(const QDateTime& now, QWidget* parent) : QWidget(parent
     setAccessibleName(QStringLiteral("Outside"));
     setAccessibleDescription(clockText());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_shown = sceneryAt(now, ViewEnvironment::isDarkFor(this));
+    connect(&m_fade, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_fade, &Animator::finished, this, [this] { m_before.reset(); });
 }
 
 void SceneryTile::setNow(const QDateTime& now)
 {
     m_now = now;
     setAccessibleDescription(clockText());
+    follow(sceneryAt(m_now, ViewEnvironment::isDarkFor(this)));
     update();
+}
+
+void SceneryTile::follow(Scenery scenery)
+{
+    if (scenery == m_shown)
+        return;
+    // A new landscape fades in over the old one as the backdrop's does; off screen or under
+    // reduced motion it is simply there.
+    if (!isVisible() || ViewEnvironment::reduceMotionFor(this)) {
+        m_shown = scenery;
+        m_before.reset();
+        m_fade.jumpTo(1);
+        return;
+    }
+    m_before = m_shown;
+    m_shown = scenery;
+    m_fade.jumpTo(0);
+    m_fade.animateTo(1, sceneryFade());
 }
 
 QString SceneryTile::clockText() const
@@ -394,8 +416,20 @@ void SceneryTile::paintEvent(QPaintEvent*)
     p.save();
     p.setClipPath(clip);
     p.fillRect(photoArea, SceneryColors::tileWell().resolve(dark));
-    if (const auto photo = SceneryImage::image(sceneryAt(m_now, dark)))
+    // The appearance may have turned the landscape to night since the last paint.
+    follow(sceneryAt(m_now, dark));
+    const double fade = std::clamp(m_fade.value(), 0.0, 1.0);
+    if (m_before && fade < 1) {
+        if (const auto photo = SceneryImage::image(*m_before)) {
+            p.setOpacity(1 - fade);
+            SceneryPhoto::paint(p, *photo, photoArea, QPointF(0.5, 0.45));
+        }
+    }
+    if (const auto photo = SceneryImage::image(m_shown)) {
+        p.setOpacity(m_before ? fade : 1);
         SceneryPhoto::paint(p, *photo, photoArea, QPointF(0.5, 0.45));
+    }
+    p.setOpacity(1);
     p.restore();
 
     const QRectF caption(8 + 6, photoArea.bottom() + 8 + 2, width() - 16 - 12,

@@ -106,13 +106,21 @@ public:
     void setNow(const QDateTime& now);
     QString clockText() const;
     QSize sizeHint() const override;
+    // The scenery shown, and how far it has faded in over the one before (1: alone).
+    Scenery shownScenery() const { return m_shown; }
+    double fadeIn() const { return m_fade.value(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void follow(Scenery scenery);
+
     QDateTime m_now;
     QWidget* m_plate = nullptr;
+    Scenery m_shown = Scenery::noon;
+    std::optional<Scenery> m_before;
+    Animator m_fade{1};
 };
 
 } // namespace corvantis

@@ -306,8 +306,8 @@ StyleOption::StyleOption(AppStyle style, QWidget* parent) : QAbstractButton(pare
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     for (Animator* a : {&m_ring, &m_hover, &m_press})
         connect(a, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
-    connect(this, &QAbstractButton::pressed, this, [this] { m_press.animateTo(0.98, Motion::snap()); });
-    connect(this, &QAbstractButton::released, this, [this] { m_press.animateTo(1, Motion::snap()); });
+    connect(this, &QAbstractButton::pressed, this, [this] { follow(m_press, 0.98, Motion::snap()); });
+    connect(this, &QAbstractButton::released, this, [this] { follow(m_press, 1, Motion::snap()); });
 }
 
 QString StyleOption::title(AppStyle style)
@@ -336,6 +336,15 @@ QString StyleOption::description(AppStyle style)
     return QStringLiteral("Warm paper with raised cards, and the landscape in a small window.");
 }
 
+void StyleOption::follow(Animator& look, double to, const SpringCurve& spring)
+{
+    // Under reduced motion the card's looks change at once.
+    if (ViewEnvironment::reduceMotionFor(this))
+        look.jumpTo(to);
+    else
+        look.animateTo(to, spring);
+}
+
 void StyleOption::setScenery(Scenery scenery)
 {
     if (m_scenery == scenery)
@@ -349,10 +358,7 @@ void StyleOption::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
-    if (ViewEnvironment::reduceMotionFor(this))
-        m_ring.jumpTo(selected ? 1 : 0);
-    else
-        m_ring.animateTo(selected ? 1 : 0, Motion::crisp());
+    follow(m_ring, selected ? 1 : 0, Motion::crisp());
     // Assistive technology reads the card's selected state from its checked state.
     setChecked(selected);
     update();
@@ -361,14 +367,14 @@ void StyleOption::setSelected(bool selected)
 void StyleOption::enterEvent(QEnterEvent* event)
 {
     m_hovered = true;
-    m_hover.animateTo(1, Motion::crisp());
+    follow(m_hover, 1, Motion::crisp());
     QAbstractButton::enterEvent(event);
 }
 
 void StyleOption::leaveEvent(QEvent* event)
 {
     m_hovered = false;
-    m_hover.animateTo(0, Motion::crisp());
+    follow(m_hover, 0, Motion::crisp());
     QAbstractButton::leaveEvent(event);
 }
 

@@ -70,6 +70,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    void follow(Animator& look, double to, const SpringCurve& spring);
     QRectF miniatureRect() const;
     QPixmap miniature(bool dark);
 

@@ -95,6 +95,7 @@ MoreMenu::MoreMenu(const QString& label, bool bordered, QWidget* parent)
     setAccessibleName(label);
     if (bordered)
         Surface::apply(this, SurfaceRole::control);
+    connect(&m_hover, &Animator::valueChanged, this, [this] { followHover(); });
     connect(this, &QAbstractButton::clicked, this,
             [this] { m_menu->popup(mapToGlobal(QPoint(0, height()))); });
 }
@@ -114,18 +115,38 @@ void MoreMenu::leaveEvent(QEvent* event)
 void MoreMenu::setHovering(bool hovering)
 {
     m_hovering = hovering;
+    if (ViewEnvironment::reduceMotionFor(this))
+        m_hover.jumpTo(hovering ? 1 : 0);
+    else
+        m_hover.animateTo(hovering ? 1 : 0, Motion::crisp());
+    followHover();
+}
+
+void MoreMenu::followHover()
+{
+    // Borderless, the hover surface is there while the pointer is or while it fades out after.
     if (!m_bordered) {
-        if (hovering)
-            Surface::apply(this, SurfaceRole::selected);
-        else
+        const double look = std::clamp(m_hover.value(), 0.0, 1.0);
+        if (m_hovering || look > 0.001) {
+            if (!Surface::roleOf(this))
+                Surface::apply(this, SurfaceRole::selected);
+            Surface::setOpacity(this, look);
+        } else {
             Surface::remove(this);
+        }
     }
     update();
 }
 
 void MoreMenu::paintFace(QPainter& p, bool dark)
 {
-    const QColor ink = (m_hovering ? OV::bone() : OV::smoke()).resolve(dark);
+    // The ellipsis brightens from smoke to bone with the hover look.
+    const double k = std::clamp(m_hover.value(), 0.0, 1.0);
+    const QColor rest = OV::smoke().resolve(dark);
+    const QColor lit = OV::bone().resolve(dark);
+    const auto mix = [k](double a, double b) { return a + (b - a) * k; };
+    const QColor ink = QColor::fromRgbF(float(mix(rest.redF(), lit.redF())), float(mix(rest.greenF(), lit.greenF())),
+                                        float(mix(rest.blueF(), lit.blueF())), float(mix(rest.alphaF(), lit.alphaF())));
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
     const QPointF c = QRectF(rect()).center();

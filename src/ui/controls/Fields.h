@@ -46,6 +46,8 @@ public:
     MoreMenu(const QString& label, bool bordered, QWidget* parent = nullptr);
     QMenu* menu() const { return m_menu; }
     bool isHovering() const { return m_hovering; }
+    // How far the hover look is drawn now: 0 at rest, 1 hovered.
+    double hoverLook() const { return m_hover.value(); }
     QSize sizeHint() const override { return {30, 30}; }
 
 protected:
@@ -55,9 +57,11 @@ protected:
 
 private:
     void setHovering(bool hovering);
+    void followHover();
     QMenu* m_menu;
     bool m_bordered;
     bool m_hovering = false;
+    Animator m_hover{0};
 };
 
 // The frame of every modal sheet: the page surface, a title bar with a close cross, and the

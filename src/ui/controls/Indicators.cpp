@@ -229,25 +229,24 @@ GlyphPip::~GlyphPip() = default;
 
 void GlyphPip::setLit(bool lit)
 {
-    m_lit = lit;
-    if (m_light)
-        m_light->jumpTo(lit ? 1 : 0);
-    update();
+    animateLit(lit, Motion::crisp());
 }
 
 void GlyphPip::animateLit(bool lit, const MotionCurve& curve)
 {
     if (lit == m_lit)
         return;
+    m_lit = lit;
     if (ViewEnvironment::reduceMotionFor(this) || !isVisible()) {
-        setLit(lit);
+        if (m_light)
+            m_light->jumpTo(lit ? 1 : 0);
+        update();
         return;
     }
     if (!m_light) {
-        m_light = std::make_unique<Animator>(m_lit ? 1 : 0, this);
+        m_light = std::make_unique<Animator>(lit ? 0 : 1, this);
         connect(m_light.get(), &Animator::valueChanged, this, qOverload<>(&QWidget::update));
     }
-    m_lit = lit;
     m_light->animateTo(lit ? 1 : 0, curve);
 }
 

@@ -80,19 +80,22 @@ private:
     Animator m_layout;
 };
 
-// One round lamp: lit in its ink (with a halo in dark), else ash.
+// One round lamp: lit in its ink (with a halo in dark), else ash. Lighting up and going dark
+// fade on the crisp spring.
 class GlyphPip : public QWidget {
     Q_OBJECT
 public:
     GlyphPip(bool lit, const DotInk& ink, double size, QWidget* parent = nullptr);
     ~GlyphPip() override;
+    // Lights or darkens on the crisp spring.
     void setLit(bool lit);
     // Lights or darkens on a motion curve, the lit look fading over the dark one. At once under
     // reduced motion and while not on screen.
     void animateLit(bool lit, const MotionCurve& curve);
     bool isLit() const { return m_lit; }
-    // How lit the pip is drawn now, 0 to 1.
+    // How lit the pip is drawn now: 0 dark, 1 lit.
     double shownLight() const;
+    double glow() const { return shownLight(); }
     static void paint(QPainter& painter, QPointF centre, bool lit, const DotInk& ink, double size,
                       bool dark);
     QSize sizeHint() const override;

@@ -35,11 +35,11 @@ void DotMatrixReadout::showEvent(QShowEvent* event)
 
 void DotMatrixReadout::sweep()
 {
-    if (ViewEnvironment::reduceMotionFor(this)) {
+    // Reduced motion: the readout is simply all there.
+    if (ViewEnvironment::reduceMotionFor(this))
         m_sweep.jumpTo(1);
-        return;
-    }
-    m_sweep.animateTo(1, TimedCurve::linear(m_duration));
+    else
+        m_sweep.animateTo(1, TimedCurve::linear(m_duration));
 }
 
 FittedMatrixReadout::FittedMatrixReadout(const QString& text, std::vector<DotScale> scales,
@@ -86,17 +86,20 @@ void FittedMatrixReadout::showEvent(QShowEvent* event)
     choose();
 }
 
+int FittedMatrixReadout::indexFitting(int width) const
+{
+    for (std::size_t i = 0; i < m_candidates.size(); ++i) {
+        if (m_candidates[i]->sizeHint().width() <= width)
+            return int(i);
+    }
+    return int(m_candidates.size()) - 1;
+}
+
 void FittedMatrixReadout::choose()
 {
     if (m_candidates.empty())
         return;
-    int pick = int(m_candidates.size()) - 1;
-    for (std::size_t i = 0; i < m_candidates.size(); ++i) {
-        if (m_candidates[i]->sizeHint().width() <= width()) {
-            pick = int(i);
-            break;
-        }
-    }
+    const int pick = indexFitting(width());
     for (std::size_t i = 0; i < m_candidates.size(); ++i) {
         auto* r = m_candidates[i];
         r->setGeometry(QRect(QPoint(0, 0), r->sizeHint()));

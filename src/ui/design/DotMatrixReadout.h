@@ -42,6 +42,8 @@ public:
 
     void setText(const QString& text);
     int shownIndex() const { return m_shown; }
+    // The candidate shown at a width: the first that fits, else the last.
+    int indexFitting(int width) const;
     DotMatrixReadout* candidate(int index) const { return m_candidates.at(std::size_t(index)); }
 
     QSize sizeHint() const override;

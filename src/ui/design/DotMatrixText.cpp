@@ -48,12 +48,26 @@ void paint(QPainter& p, QPointF origin, const QString& text, const DotScale& sca
         double alpha;
     };
     std::vector<Partial> partials;
+    // A dot under three device pixels across is set with its centre on a pixel's centre, so its
+    // middle pixel is whole ink: left where the pitch puts it, between pixels, it would spread
+    // over four half-covered pixels and the readout would look faint and hollow.
+    const QTransform device = p.deviceTransform();
+    const double pixelsPerPoint = std::hypot(device.m11(), device.m12());
+    const bool onPixels = !device.isRotating() && scale.dot * pixelsPerPoint < 3;
+    const QTransform back = device.inverted();
+    const auto place = [&](double x, double y) {
+        QRectF dot(x, y, scale.dot, scale.dot);
+        if (onPixels) {
+            const QPointF c = device.map(dot.center());
+            dot.moveCenter(back.map(QPointF(std::floor(c.x()) + 0.5, std::floor(c.y()) + 0.5)));
+        }
+        return dot;
+    };
     for (int h = 0; h < n; ++h) {
         const double x = h * scale.advance();
         for (int j = 0; j < 7; ++j) {
             for (int i = 0; i < 5; ++i) {
-                const QRectF dot(origin.x() + x + i * scale.pitch(), origin.y() + j * scale.pitch(),
-                                 scale.dot, scale.dot);
+                const QRectF dot = place(origin.x() + x + i * scale.pitch(), origin.y() + j * scale.pitch());
                 if (grid)
                     gridPath.addEllipse(dot);
                 if (!(glyphs[std::size_t(h)][std::size_t(j)] & (0x10 >> i)))

@@ -96,7 +96,10 @@ void PixelIconView::setLit(bool lit)
     if (lit == m_lit)
         return;
     m_lit = lit;
-    m_glow.animateTo(lit ? 1 : 0, Motion::crisp());
+    if (ViewEnvironment::reduceMotionFor(this) || !isVisible())
+        m_glow.jumpTo(lit ? 1 : 0);
+    else
+        m_glow.animateTo(lit ? 1 : 0, Motion::crisp());
 }
 
 void PixelIconView::setInk(const Color& ink)

@@ -13,7 +13,6 @@
 #include "ui/diagrams/DiagramContent.h"
 #include "ui/diagrams/DiagramViewer.h"
 #include "ui/ideas/ConfirmDialog.h"
-#include "ui/ideas/Glide.h"
 #include "ui/ideas/IdeasFeed.h"
 #include "ui/ideas/IdeasSession.h"
 #include "ui/kit/ViewEnvironment.h"

@@ -7,10 +7,10 @@
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
+#include "ui/design/Transition.h"
 #include "ui/design/Typeface.h"
 #include "ui/diagrams/IdeaBodyView.h"
 #include "ui/ideas/ConfirmDialog.h"
-#include "ui/ideas/Glide.h"
 #include "ui/ideas/IdeasFeed.h"
 #include "util/Clock.h"
 
@@ -232,8 +232,10 @@ bool IdeaPreviewCard::pinMarkShown() const
 
 void IdeaPreviewCard::rebuildBody()
 {
+    // The preview and the whole body give way to each other in a fade on the glide spring.
+    const bool wasShown = m_body != nullptr;
     if (m_body) {
-        m_body->hide();
+        Transition::leave(m_body, Motion::glide(), 1);
         m_body->deleteLater();
         m_body = nullptr;
     }
@@ -242,15 +244,16 @@ void IdeaPreviewCard::rebuildBody()
         // Folded, the preview is part of the card's face: a click on it is a click on the card.
         m_body->setAttribute(Qt::WA_TransparentForMouseEvents, !m_expanded);
         m_column->insertWidget(1, m_body);
-        if (m_expanded)
-            Glide::fadeIn(m_body);
+        if (wasShown)
+            Transition::enter(m_body, Motion::glide());
     }
+    // The drawer with Edit comes and goes with a fade.
     const bool drawer = m_expanded && m_body;
     if (drawer && !m_edit->isVisibleTo(this)) {
         m_edit->show();
-        Glide::fadeIn(m_edit);
-    } else if (!drawer) {
-        m_edit->hide();
+        Transition::enter(m_edit, Motion::glide());
+    } else if (!drawer && m_edit->isVisibleTo(this)) {
+        Transition::leave(m_edit, Motion::glide(), 1);
     }
 }
 

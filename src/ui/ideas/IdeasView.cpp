@@ -8,7 +8,7 @@
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
-#include "ui/ideas/Glide.h"
+#include "ui/design/Transition.h"
 #include "ui/ideas/IdeaEditorView.h"
 #include "ui/ideas/IdeaPreviewCard.h"
 #include "ui/ideas/IdeasSession.h"
@@ -26,7 +26,19 @@ namespace corvantis {
 namespace {
 
 constexpr int kFeedWidth = 760;
-constexpr double kSurfaceRise = 8;
+
+// A surface comes in rising into place and goes shrinking towards its leading edge, both fading
+// on the glide spring, so feed and editor cross over rather than cut.
+void enterSurface(QWidget* surface)
+{
+    Transition::enter(surface, Motion::glide(), QPointF(0, Transition::rise));
+}
+
+void leaveSurface(QWidget* surface)
+{
+    Transition::leave(surface, Motion::glide());
+    surface->deleteLater();
+}
 
 const std::vector<DotScale>& titleScales()
 {
@@ -86,8 +98,7 @@ void IdeasView::showSurface()
         m_editorIdentity = identity;
         // The feed goes once the event that opened the editor has finished with its card.
         if (m_feed) {
-            m_feed->hide();
-            m_feed->deleteLater();
+            leaveSurface(m_feed);
             m_feed = nullptr;
             // Everything below went with the feed.
             m_headerLine = nullptr;
@@ -100,28 +111,25 @@ void IdeasView::showSurface()
             m_noMatch = nullptr;
             m_rows.clear();
         }
-        if (m_editor) {
-            m_editor->hide();
-            m_editor->deleteLater();
-        }
+        if (m_editor)
+            leaveSurface(m_editor);
         m_editor = new IdeaEditorView(m_store, m_session, [this] { m_session.setSurface(IdeasSession::Surface::feed); },
                                       this);
         placeSurface();
         m_editor->show();
-        Glide::fadeIn(m_editor, kSurfaceRise);
+        enterSurface(m_editor);
         return;
     }
     if (m_feed)
         return;
     if (m_editor) {
-        m_editor->hide();
-        m_editor->deleteLater();
+        leaveSurface(m_editor);
         m_editor = nullptr;
     }
     buildFeed();
     placeSurface();
     m_feed->show();
-    Glide::fadeIn(m_feed, kSurfaceRise);
+    enterSurface(m_feed);
 }
 
 void IdeasView::placeSurface()

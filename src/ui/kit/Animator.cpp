@@ -2,15 +2,43 @@
 
 #include "ui/kit/MotionClock.h"
 
+#include <QList>
+#include <QPointer>
 #include <cmath>
 
 namespace corvantis {
+
+namespace {
+// The animators that are moving; main thread only, like every animation.
+QList<Animator*>& running()
+{
+    static QList<Animator*> all;
+    return all;
+}
+} // namespace
 
 Animator::Animator(double initial, QObject* parent)
     : QObject(parent), m_value(initial), m_target(initial)
 {
     m_frames.setInterval(16);
     connect(&m_frames, &QTimer::timeout, this, &Animator::tick);
+}
+
+Animator::~Animator()
+{
+    running().removeOne(this);
+}
+
+void Animator::tickAll()
+{
+    // A tick may finish an animation whose handler starts or destroys others: walk a guarded copy.
+    QList<QPointer<Animator>> now;
+    for (Animator* a : std::as_const(running()))
+        now << a;
+    for (const QPointer<Animator>& a : std::as_const(now)) {
+        if (a)
+            a->tick();
+    }
 }
 
 void Animator::animateTo(double target, const MotionCurve& curve)
@@ -26,6 +54,8 @@ void Animator::animateTo(double target, const MotionCurve& curve)
         stop();
         return;
     }
+    if (!m_running)
+        running().append(this);
     m_running = true;
     m_frames.start();
 }
@@ -44,6 +74,8 @@ void Animator::jumpTo(double value)
 void Animator::stop()
 {
     m_frames.stop();
+    if (m_running)
+        running().removeOne(this);
     m_running = false;
 }
 

@@ -14,6 +14,7 @@ class Animator : public QObject {
     Q_OBJECT
 public:
     explicit Animator(double initial = 0, QObject* parent = nullptr);
+    ~Animator() override;
 
     double value() const { return m_value; }
     double velocity() const { return m_velocity; }
@@ -25,6 +26,9 @@ public:
     void jumpTo(double value);
     // Brings the value up to the motion clock; the frame timer calls it, tests may too.
     void tick();
+    // Brings every running animator up to the motion clock at once, as their next frames
+    // would: a test that steps a frozen clock sees every animation where it stands then.
+    static void tickAll();
 
 signals:
     void valueChanged(double value);

@@ -7,17 +7,19 @@
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Indicators.h"
 #include "ui/design/DotMatrixText.h"
+#include "ui/design/FoldBox.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
 #include "ui/design/ProjectInk.h"
 #include "ui/design/TechChip.h"
+#include "ui/design/Transition.h"
 #include "ui/design/Typeface.h"
 #include "ui/diagrams/BodyText.h"
-#include "ui/ideas/Glide.h"
 #include "ui/log/LogPieces.h"
 #include "ui/log/LogRows.h"
 #include "ui/log/LogStats.h"
+#include "ui/task/StepLine.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -42,8 +44,12 @@ QWidget* timeReadout(const QString& text, QWidget* parent)
 
 QWidget* noteLine(const QString& note, bool folded, QWidget* parent)
 {
-    if (const auto step = TaskSteps::parse(note))
-        return new NoteStep(step->done, step->text, OV::smoke(), folded, parent);
+    if (const auto step = TaskSteps::parse(note)) {
+        auto* line = new StepLine(step->done, step->text, OV::smoke(), folded, parent);
+        // Unfolded notes can be selected as text, steps as well as plain lines.
+        line->setSelectable(!folded);
+        return line;
+    }
     if (folded) {
         auto* line = new InkLabel(note, OV::whisper(), parent);
         line->setFont(Typeface::system(12));
@@ -86,6 +92,14 @@ DayPanel::DayPanel(ScheduleStore& store, const DoneDay& day, int capacity, bool 
     m_header->adoptChildren();
     m_column->addWidget(m_header);
     connect(m_header, &QAbstractButton::clicked, this, &DayPanel::toggleOpen);
+
+    m_fold = new FoldBox(nullptr, m_open, this);
+    m_column->addWidget(m_fold);
+    // Folded away, the rows go: a long log keeps only the days a person opened.
+    connect(m_fold, &FoldBox::settled, this, [this](bool open) {
+        if (!open && !m_open)
+            m_fold->setContent(nullptr);
+    });
 
     refreshHeader();
     rebuildBody();
@@ -141,19 +155,43 @@ void DayPanel::toggleOpen()
     Haptics::shared().tick();
     m_open = !m_open;
     refreshHeader();
-    rebuildBody();
-    if (m_open && m_body)
-        Glide::fadeIn(m_body);
+    // Opening builds the rows first, so they unfold; folding leaves them to fold away.
+    if (m_open)
+        rebuildBody();
+    else
+        clearRows();
+    m_fold->setOpen(m_open);
+    updateGeometry();
 }
 
 void DayPanel::toggleNotes(const QString& logKey)
 {
     Haptics::shared().tick();
-    if (m_openNotes.contains(logKey))
-        m_openNotes.remove(logKey);
-    else
+    const bool open = !m_openNotes.contains(logKey);
+    if (open)
         m_openNotes.insert(logKey);
-    rebuildBody();
+    else
+        m_openNotes.remove(logKey);
+    PlainButton* button = m_notes.value(logKey);
+    FoldBox* fold = m_noteFolds.value(logKey);
+    if (!button || !fold)
+        return; // the day is folded: the entry opens as remembered when it is shown
+    const DoneEntry entry = m_entries.value(logKey);
+    // The head changes in place (the chip lights, the preview gives way to the notes) and fades
+    // across while the notes unfold below it.
+    Transition::crossFade(button, Motion::glide());
+    QLayout* inside = button->layout();
+    while (QLayoutItem* item = inside->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    inside->addWidget(entryHead(entry, open, button));
+    button->adoptChildren();
+    describeNotesButton(button, entry, open);
+    fold->setOpen(open);
 }
 
 void DayPanel::reopen(const DoneEntry& entry)
@@ -162,32 +200,33 @@ void DayPanel::reopen(const DoneEntry& entry)
     m_store.uncomplete(entry, m_day.date);
 }
 
-void DayPanel::rebuildBody()
+void DayPanel::clearRows()
 {
-    // The old rows may be in the middle of handling the click that led here.
-    if (m_body) {
-        m_body->hide();
-        m_body->deleteLater();
-        m_body = nullptr;
-    }
     m_rows.clear();
     m_reopen.clear();
     m_notes.clear();
+    m_noteFolds.clear();
+    m_entries.clear();
+}
+
+void DayPanel::rebuildBody()
+{
+    clearRows();
     if (!m_open) {
         updateGeometry();
         return;
     }
-    m_body = new QWidget(this);
-    auto* rows = new QVBoxLayout(m_body);
+    auto* body = new QWidget;
+    auto* rows = new QVBoxLayout(body);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (const LogRow& row : LogRow::merge(m_day.entries, m_day.calls)) {
-        QWidget* w = row.kind == LogRow::Kind::entry ? entryRow(row.entry) : callRow(row.call);
+        QWidget* w = row.kind == LogRow::Kind::entry ? entryRow(row.entry, body) : callRow(row.call, body);
         m_rows.insert(row.id(), w);
         rows->addWidget(w);
     }
     if (m_day.closed) {
-        auto* closed = new QWidget(m_body);
+        auto* closed = new QWidget(body);
         auto* line = new QHBoxLayout(closed);
         line->setContentsMargins(12, 10, 12, 10);
         line->setSpacing(8);
@@ -195,14 +234,24 @@ void DayPanel::rebuildBody()
         line->addWidget(new StencilLabel(QStringLiteral("Closed ") + *m_day.closed, 9, QFont::Medium, OV::smoke(), closed), 1);
         rows->addWidget(closed);
     }
-    m_column->addWidget(m_body);
-    m_body->show();
+    // The old rows may be in the middle of handling the click that led here: the fold lets them
+    // go once that is over.
+    m_fold->setContent(body);
     updateGeometry();
 }
 
-QWidget* DayPanel::entryRow(const DoneEntry& entry)
+void DayPanel::describeNotesButton(PlainButton* button, const DoneEntry& entry, bool open) const
 {
-    auto* row = new QWidget(m_body);
+    button->setToolTip(open ? QStringLiteral("Hide the notes logged with this task")
+                            : QStringLiteral("Show the notes logged with this task"));
+    button->setAccessibleName(entry.title);
+    button->setAccessibleDescription(LogStats::noteCount(entry) + (open ? QStringLiteral(", shown") : QStringLiteral(", hidden")));
+    button->setWhatsThis(open ? QStringLiteral("Hides the notes") : QStringLiteral("Shows the notes"));
+}
+
+QWidget* DayPanel::entryRow(const DoneEntry& entry, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 10, 12, 10);
     line->setSpacing(12);
@@ -211,36 +260,32 @@ QWidget* DayPanel::entryRow(const DoneEntry& entry)
     const QString key = entry.logKey();
     const bool notesOpen = m_openNotes.contains(key);
     auto* column = new QVBoxLayout;
-    column->setSpacing(8);
+    // The notes keep their distance from the head inside their fold, so a folded entry has none.
+    column->setSpacing(0);
     if (entry.notes.isEmpty()) {
-        column->addWidget(entryHead(entry, false));
+        column->addWidget(entryHead(entry, false, row));
     } else {
         auto* button = new PlainButton(row);
         auto* inside = new QVBoxLayout(button);
         inside->setContentsMargins(0, 0, 0, 0);
-        QWidget* head = entryHead(entry, notesOpen);
-        head->setParent(button);
-        inside->addWidget(head);
+        inside->addWidget(entryHead(entry, notesOpen, button));
         button->adoptChildren();
-        button->setToolTip(notesOpen ? QStringLiteral("Hide the notes logged with this task")
-                                     : QStringLiteral("Show the notes logged with this task"));
-        button->setAccessibleName(entry.title);
-        button->setAccessibleDescription(LogStats::noteCount(entry)
-                                         + (notesOpen ? QStringLiteral(", shown") : QStringLiteral(", hidden")));
-        button->setWhatsThis(notesOpen ? QStringLiteral("Hides the notes") : QStringLiteral("Shows the notes"));
+        describeNotesButton(button, entry, notesOpen);
         connect(button, &QAbstractButton::clicked, this, [this, key] { toggleNotes(key); });
         m_notes.insert(key, button);
         column->addWidget(button);
-        if (notesOpen) {
-            auto* notes = new QWidget(row);
-            auto* list = new QVBoxLayout(notes);
-            list->setContentsMargins(0, 0, 0, 0);
-            list->setSpacing(8);
-            for (const QString& note : entry.notes)
-                list->addWidget(noteLine(note, false, notes));
-            column->addWidget(notes);
-        }
+
+        auto* notes = new QWidget;
+        auto* list = new QVBoxLayout(notes);
+        list->setContentsMargins(0, 8, 0, 0);
+        list->setSpacing(8);
+        for (const QString& note : entry.notes)
+            list->addWidget(noteLine(note, false, notes));
+        auto* fold = new FoldBox(notes, notesOpen, row);
+        m_noteFolds.insert(key, fold);
+        column->addWidget(fold);
     }
+    m_entries.insert(key, entry);
     line->addLayout(column, 1);
 
     auto* reopen = new TechButton(QStringLiteral("Reopen"), TechButton::Tone::secondary, true, true, row);
@@ -252,9 +297,9 @@ QWidget* DayPanel::entryRow(const DoneEntry& entry)
     return row;
 }
 
-QWidget* DayPanel::entryHead(const DoneEntry& entry, bool isOpen)
+QWidget* DayPanel::entryHead(const DoneEntry& entry, bool isOpen, QWidget* parent)
 {
-    auto* head = new QWidget(m_body);
+    auto* head = new QWidget(parent);
     auto* column = new QVBoxLayout(head);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
@@ -288,9 +333,9 @@ QWidget* DayPanel::entryHead(const DoneEntry& entry, bool isOpen)
     return head;
 }
 
-QWidget* DayPanel::callRow(const CallLogEntry& call)
+QWidget* DayPanel::callRow(const CallLogEntry& call, QWidget* parent)
 {
-    auto* row = new QWidget(m_body);
+    auto* row = new QWidget(parent);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(12, 10, 12, 10);
     line->setSpacing(12);
@@ -329,6 +374,11 @@ PlainButton* DayPanel::notesButton(const QString& logKey) const
 QWidget* DayPanel::rowWidget(const QString& rowId) const
 {
     return m_rows.value(rowId);
+}
+
+FoldBox* DayPanel::notesFold(const QString& logKey) const
+{
+    return m_noteFolds.value(logKey);
 }
 
 } // namespace corvantis

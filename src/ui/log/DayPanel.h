@@ -12,6 +12,7 @@ class QVBoxLayout;
 namespace corvantis {
 
 class DotMatrixText;
+class FoldBox;
 class GlyphStrip;
 class PlainButton;
 class ScheduleStore;
@@ -21,8 +22,9 @@ class TechButton;
 // One day of done.md on the Log screen. Folded it is a header: the day, the minutes its entries
 // were planned at against the daily capacity, and how many were completed. Unfolded it lists
 // the entries and the agent calls in time order (each entry with its time, chips, notes folded
-// per entry and Reopen) and the day's closing line last. Reopen is its only change, made
-// through the store, which reports a refusal in its notice line.
+// per entry and Reopen) and the day's closing line last. The day and each entry's notes fold
+// and unfold on the glide spring, fading as they go. Reopen is its only change, made through
+// the store, which reports a refusal in its notice line.
 class DayPanel : public BezelPanel {
     Q_OBJECT
 public:
@@ -52,13 +54,18 @@ public:
     TechButton* reopenButton(const QString& logKey) const;
     PlainButton* notesButton(const QString& logKey) const;
     QWidget* rowWidget(const QString& rowId) const;
+    // The folding part under the header, and under an entry with notes its notes.
+    FoldBox* body() const { return m_fold; }
+    FoldBox* notesFold(const QString& logKey) const;
 
 private:
     void refreshHeader();
     void rebuildBody();
-    QWidget* entryRow(const DoneEntry& entry);
-    QWidget* entryHead(const DoneEntry& entry, bool isOpen);
-    QWidget* callRow(const CallLogEntry& call);
+    void clearRows();
+    QWidget* entryRow(const DoneEntry& entry, QWidget* parent);
+    QWidget* entryHead(const DoneEntry& entry, bool isOpen, QWidget* parent);
+    void describeNotesButton(PlainButton* button, const DoneEntry& entry, bool open) const;
+    QWidget* callRow(const CallLogEntry& call, QWidget* parent);
 
     ScheduleStore& m_store;
     DoneDay m_day;
@@ -73,10 +80,12 @@ private:
     DotMatrixText* m_burned = nullptr;
     DotMatrixText* m_count = nullptr;
     GlyphStrip* m_strip = nullptr;
-    QWidget* m_body = nullptr;
+    FoldBox* m_fold = nullptr;
     QHash<QString, QWidget*> m_rows;
     QHash<QString, TechButton*> m_reopen;
     QHash<QString, PlainButton*> m_notes;
+    QHash<QString, FoldBox*> m_noteFolds;
+    QHash<QString, DoneEntry> m_entries;
 };
 
 } // namespace corvantis

@@ -11,7 +11,8 @@
 #include "ui/kit/DebugLaunch.h"
 #include "ui/log/DayPanel.h"
 #include "ui/log/LearnedPanel.h"
-#include "ui/log/LogPieces.h"
+#include "ui/design/ChromePieces.h"
+#include "ui/today/StatCardView.h"
 #include "util/Clock.h"
 #include "util/DateText.h"
 
@@ -176,7 +177,7 @@ void FlightLogView::refresh()
             delete item;
         }
         for (const Tile& t : m_tiles)
-            static_cast<QHBoxLayout*>(row)->addWidget(new LogStatTile(t.value, t.label, t.sublabel, t.lit, m_stats), 1);
+            static_cast<QHBoxLayout*>(row)->addWidget(new StatCardView(t.value, t.label, t.sublabel, t.lit, m_stats), 1);
     }
     m_year->setCleared(LogStats::clearedByDay(log));
     m_learned->setVisible(!m_store.learned().isEmpty());

@@ -34,6 +34,7 @@ public:
     // What the streak's help says it counts.
     static QString streakHelp();
     int streak() const { return m_streak; }
+    DotMatrixText* streakDigits() const { return m_streakDots; }
 
     // The figures as shown: value, label and sub-label of each tile, in order.
     struct Tile {

@@ -2,13 +2,13 @@
 
 #include "ui/controls/Buttons.h"
 #include "ui/design/DotMatrixText.h"
+#include "ui/design/FoldBox.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
 #include "ui/design/ProjectInk.h"
 #include "ui/design/TechChip.h"
 #include "ui/design/Typeface.h"
-#include "ui/ideas/Glide.h"
 #include "ui/log/LogStats.h"
 
 #include <QHBoxLayout>
@@ -53,9 +53,19 @@ LearnedPanel::LearnedPanel(QWidget* parent) : BezelPanel(std::nullopt, OV::carbo
                                 false, 1, this);
     header->addWidget(m_count, 0, Qt::AlignVCenter);
     column->addLayout(header);
+    // The recent rows, then the rest in a fold that adds no gap of its own while folded.
+    auto* list = new QVBoxLayout;
+    list->setSpacing(0);
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(8);
-    column->addLayout(m_rows);
+    list->addLayout(m_rows);
+    m_more = new FoldBox(nullptr, false, this);
+    connect(m_more, &FoldBox::settled, this, [this](bool open) {
+        if (!open && !m_all)
+            m_more->setContent(nullptr);
+    });
+    list->addWidget(m_more);
+    column->addLayout(list);
     m_button = new TechButton(QString(), TechButton::Tone::secondary, true, true, this);
     connect(m_button, &QAbstractButton::clicked, this, &LearnedPanel::toggleAll);
     column->addWidget(m_button, 0, Qt::AlignLeft);
@@ -67,13 +77,49 @@ void LearnedPanel::setLearned(const QList<LearnedDay>& learned)
         return;
     m_learned = learned;
     rebuild();
+    refreshMore();
 }
 
 void LearnedPanel::toggleAll()
 {
     Haptics::shared().tap();
     m_all = !m_all;
+    // The recent rows stay put; the others unfold below them or fold away.
+    if (m_all)
+        m_more->setContent(buildMore());
+    m_more->setOpen(m_all);
     rebuild();
+}
+
+QList<Learning> LearnedPanel::placedRows() const
+{
+    QList<Learning> out;
+    for (const LearnedDay& day : std::as_const(m_learned)) {
+        for (const Learning& learning : day.entries) {
+            // The row's day is the section it sits under.
+            Learning placed = learning;
+            placed.date = day.date;
+            out << placed;
+        }
+    }
+    return out;
+}
+
+QWidget* LearnedPanel::buildMore()
+{
+    const QList<Learning> rows = placedRows();
+    if (rows.size() <= recentRows)
+        return nullptr;
+    auto* more = new QWidget(this);
+    auto* list = new QVBoxLayout(more);
+    list->setContentsMargins(0, 8, 0, 0);
+    list->setSpacing(8);
+    for (qsizetype i = recentRows; i < rows.size(); ++i) {
+        QWidget* w = learnedRow(rows[i], more);
+        w->setObjectName(rows[i].id());
+        list->addWidget(w);
+    }
+    return more;
 }
 
 void LearnedPanel::rebuild()
@@ -86,31 +132,36 @@ void LearnedPanel::rebuild()
         delete item;
     }
     m_shown.clear();
-    const int total = LogStats::learnedCount(m_learned);
+    const QList<Learning> rows = placedRows();
+    const int total = int(rows.size());
     m_count->setText(QString::number(total));
-    int shown = 0;
-    for (const LearnedDay& day : std::as_const(m_learned)) {
-        for (const Learning& learning : day.entries) {
-            if (!m_all && shown >= recentRows)
-                break;
-            // The row's day is the section it sits under.
-            Learning placed = learning;
-            placed.date = day.date;
-            QWidget* w = learnedRow(placed);
-            w->setObjectName(placed.id());
-            m_rows->addWidget(w);
-            m_shown << placed.id();
-            ++shown;
-        }
+    for (qsizetype i = 0; i < rows.size() && i < recentRows; ++i) {
+        QWidget* w = learnedRow(rows[i], this);
+        w->setObjectName(rows[i].id());
+        m_rows->addWidget(w);
+        m_shown << rows[i].id();
+    }
+    if (m_all) {
+        for (qsizetype i = recentRows; i < rows.size(); ++i)
+            m_shown << rows[i].id();
     }
     const bool offer = total > recentRows;
     m_button->setVisible(offer);
     m_button->setTitle(m_all ? QStringLiteral("Show recent") : QStringLiteral("Show all ") + QString::number(total));
 }
 
-QWidget* LearnedPanel::learnedRow(const Learning& learning)
+void LearnedPanel::refreshMore()
 {
-    auto* row = new QWidget(this);
+    // New learnings while everything is shown: the unfolded part follows them at once.
+    if (m_all)
+        m_more->setContent(buildMore());
+    else if (!m_more->isOpen())
+        m_more->setContent(nullptr);
+}
+
+QWidget* LearnedPanel::learnedRow(const Learning& learning, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
     auto* column = new QVBoxLayout(row);
     column->setContentsMargins(0, 4, 0, 4);
     column->setSpacing(4);

@@ -10,10 +10,12 @@ class QVBoxLayout;
 namespace corvantis {
 
 class DotMatrixText;
+class FoldBox;
 class TechButton;
 
 // The learnings of learned.md on the Log screen: what turned out to be false, newest day first
-// as the file keeps them; the five most recent unless the person asks for all.
+// as the file keeps them; the five most recent unless the person asks for all, the others
+// unfolding below them on the glide spring.
 class LearnedPanel : public BezelPanel {
     Q_OBJECT
 public:
@@ -30,14 +32,20 @@ public:
     QString buttonTitle() const;
     TechButton* button() const { return m_button; }
     QWidget* row(const QString& id) const;
+    // The learnings past the recent five, folded away unless all are shown.
+    FoldBox* more() const { return m_more; }
 
 private:
     void rebuild();
-    QWidget* learnedRow(const Learning& learning);
+    void refreshMore();
+    QWidget* buildMore();
+    QList<Learning> placedRows() const;
+    QWidget* learnedRow(const Learning& learning, QWidget* parent);
 
     QList<LearnedDay> m_learned;
     bool m_all = false;
     QVBoxLayout* m_rows = nullptr;
+    FoldBox* m_more = nullptr;
     DotMatrixText* m_count = nullptr;
     TechButton* m_button = nullptr;
     QStringList m_shown;

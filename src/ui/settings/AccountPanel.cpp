@@ -12,6 +12,7 @@
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
 #include "ui/design/Surface.h"
+#include "ui/design/Transition.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/settings/SettingsLayout.h"
@@ -162,6 +163,7 @@ void AccountPanel::rebuild()
     m_apple = m_google = m_signOut = m_delete = m_nameSave = nullptr;
     m_nameField = nullptr;
     m_deleteDetail = nullptr;
+    m_deleteRow = nullptr;
     m_syncPip = nullptr;
     m_syncLabel = nullptr;
     m_providerBox = nullptr;
@@ -276,6 +278,7 @@ void AccountPanel::rebuild()
             nullptr, m_delete, content);
         const QList<InkLabel*> texts = deleteRow->findChildren<InkLabel*>();
         m_deleteDetail = texts.isEmpty() ? nullptr : texts.last();
+        m_deleteRow = deleteRow;
         rows->addWidget(deleteRow);
         connect(m_delete, &QAbstractButton::clicked, this, &AccountPanel::pressDelete);
     }
@@ -395,6 +398,8 @@ void AccountPanel::pressDelete()
     if (!m_confirmingDelete) {
         Haptics::shared().tap();
         m_confirmingDelete = true;
+        // The row turns to its confirming words and button in a fade on the crisp spring.
+        Transition::crossFade(m_deleteRow, Motion::crisp());
         m_delete = replaceButton(m_delete, QStringLiteral("Confirm"), TechButton::Tone::accent);
         connect(m_delete, &QAbstractButton::clicked, this, &AccountPanel::pressDelete);
         if (m_deleteDetail)

@@ -100,6 +100,7 @@ private:
     TechButton* m_signOut = nullptr;
     TechButton* m_delete = nullptr;
     InkLabel* m_deleteDetail = nullptr;
+    QWidget* m_deleteRow = nullptr;
     TechField* m_nameField = nullptr;
     TechButton* m_nameSave = nullptr;
     Hint* m_error = nullptr;

@@ -7,6 +7,7 @@
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
+#include "ui/design/Transition.h"
 #include "ui/kit/Defaults.h"
 #include "ui/settings/SettingsLayout.h"
 
@@ -219,8 +220,14 @@ void AgentsPanel::tryCall()
 
 void AgentsPanel::refreshCalls()
 {
-    m_refusalLine->setVisible(m_refusal.has_value());
-    m_refusalLine->setText(m_refusal.value_or(QString()));
+    // A refusal comes in rising into place and goes shrinking towards its leading edge, fading,
+    // on the crisp spring; a new sentence in its place fades across.
+    const QString said = m_refusal.value_or(QString());
+    if (m_refusal && m_refusalLine->isVisible() && m_refusalLine->text() != said)
+        Transition::crossFade(m_refusalLine, Motion::crisp());
+    if (m_refusal)
+        m_refusalLine->setText(said);
+    Transition::setShown(m_refusalLine, m_refusal.has_value(), Motion::crisp(), QPointF(0, Transition::rise));
     m_phoneText->setText(phoneLine(m_phone));
     m_phonePip->setLit(m_phone && m_phone->kind == CallPhoneStatus::Kind::devices && m_phone->count > 0);
     m_focusRow->setVisible(m_focus.has_value());

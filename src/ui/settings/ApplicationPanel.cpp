@@ -1,6 +1,7 @@
 #include "ui/settings/ApplicationPanel.h"
 
 #include "store/ScheduleStore.h"
+#include "ui/art/StylePicker.h"
 #include "ui/calls/AgentHookupControl.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/ChipRow.h"
@@ -9,6 +10,7 @@
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
+#include "ui/design/Transition.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
@@ -28,7 +30,6 @@ namespace {
 const QString kAppearance = QString::fromLatin1(Defaults::Key::appearance);
 const QString kHudMode = QString::fromLatin1(Defaults::Key::hudMode);
 const QString kSound = QString::fromLatin1(Defaults::Key::soundEnabled);
-const QString kStyle = QString::fromLatin1(Defaults::Key::appStyle);
 
 std::optional<QVariant> knownSelection(const QString& value, const QStringList& known)
 {
@@ -63,25 +64,11 @@ ApplicationPanel::ApplicationPanel(const SettingsServices& services, QWidget* pa
     Defaults& defaults = Defaults::shared();
     QVBoxLayout* column = SettingsLayout::panelColumn(this);
 
-    // style
-    QWidget* picker = services.stylePicker ? services.stylePicker(this) : nullptr;
-    if (!picker) {
-        ChipRow::Config config;
-        config.label = QString();
-        config.options = {{QStringLiteral("horizon"), QStringLiteral("Horizon")},
-                          {QStringLiteral("window"), QStringLiteral("Window")},
-                          {QStringLiteral("soft"), QStringLiteral("Soft")}};
-        config.emptyText = QStringLiteral("none");
-        m_style = new ChipRow(config, QVariant(toText(resolveAppStyle(defaults.string(kStyle, QString())))), this);
-        connect(m_style, &ChipRow::selectionWritten, this, [](std::optional<QVariant> chosen) {
-            if (!chosen)
-                return;
-            Haptics::shared().tick();
-            Defaults::shared().setValue(kStyle, chosen->toString());
-        });
-        picker = m_style;
-    }
-    SettingsLayout::section(column, QStringLiteral("style"), picker);
+    // style: the three cards, whose miniatures show the landscape of the store's time
+    m_style = new StylePicker(services.store->now(), this);
+    ScheduleStore* store = services.store;
+    connect(store, &ScheduleStore::nowChanged, m_style, [this, store] { m_style->setNow(store->now()); });
+    SettingsLayout::section(column, QStringLiteral("style"), m_style);
 
     // appearance
     {
@@ -135,6 +122,9 @@ ApplicationPanel::ApplicationPanel(const SettingsServices& services, QWidget* pa
             if (!chosen)
                 return;
             Haptics::shared().tick();
+            // The preview turns to the chosen readout in a fade on the crisp spring.
+            if (m_hudSelection != chosen->toString())
+                Transition::crossFade(m_preview, Motion::crisp());
             m_hudSelection = chosen->toString();
             Defaults::shared().setValue(kHudMode, *m_hudSelection);
             m_preview->setMode(m_hudSelection);
@@ -166,7 +156,7 @@ ApplicationPanel::ApplicationPanel(const SettingsServices& services, QWidget* pa
     SettingsLayout::section(column, QStringLiteral("about"), aboutContent(services));
 
     connect(&defaults, &Defaults::changed, this, &ApplicationPanel::refreshFromDefaults);
-    for (const QString& key : {kAppearance, kHudMode, kSound, kStyle})
+    for (const QString& key : {kAppearance, kHudMode, kSound})
         refreshFromDefaults(key);
 }
 
@@ -298,13 +288,14 @@ void ApplicationPanel::refreshFromDefaults(const QString& key)
                                                    QStringLiteral("dark")}));
     } else if (key == kHudMode) {
         // The working copy follows a change made elsewhere (the tray menu) too.
-        m_hudSelection = defaults.string(kHudMode, QStringLiteral("compact"));
+        const QString stored = defaults.string(kHudMode, QStringLiteral("compact"));
+        if (m_hudSelection != stored)
+            Transition::crossFade(m_preview, Motion::crisp());
+        m_hudSelection = stored;
         m_readout->setSelection(QVariant(*m_hudSelection));
         m_preview->setMode(m_hudSelection);
     } else if (key == kSound) {
         m_sound->setOn(defaults.boolean(kSound, true));
-    } else if (key == kStyle && m_style) {
-        m_style->setSelection(QVariant(toText(resolveAppStyle(defaults.string(kStyle, QString())))));
     }
 }
 

@@ -7,6 +7,7 @@ namespace corvantis {
 
 class ChipRow;
 class DotToggle;
+class StylePicker;
 class HudPreview;
 class InkLabel;
 class TechButton;
@@ -21,6 +22,7 @@ class ApplicationPanel : public QWidget {
 public:
     ApplicationPanel(const SettingsServices& services, QWidget* parent = nullptr);
 
+    StylePicker* stylePicker() const { return m_style; }
     ChipRow* appearanceChips() const { return m_appearance; }
     ChipRow* readoutChips() const { return m_readout; }
     HudPreview* preview() const { return m_preview; }
@@ -37,7 +39,7 @@ private:
     QWidget* aboutContent(const SettingsServices& services);
     void refreshUpdate();
 
-    ChipRow* m_style = nullptr;
+    StylePicker* m_style = nullptr;
     ChipRow* m_appearance = nullptr;
     ChipRow* m_readout = nullptr;
     std::optional<QString> m_hudSelection;

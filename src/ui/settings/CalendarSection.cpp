@@ -8,6 +8,7 @@
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
+#include "ui/design/Transition.h"
 #include "ui/design/Typeface.h"
 #include "ui/settings/SettingsDesktop.h"
 #include "ui/settings/SettingsLayout.h"
@@ -165,6 +166,12 @@ void CalendarSection::refresh()
         return;
     }
     const FolderState s = folderState(current);
+    // A change of access (the folder turning readable or not, counting switched) fades across on
+    // the crisp spring.
+    const QString access = QString::number(int(s)) + (on ? u'+' : u'-') + current;
+    if (!m_access.isEmpty() && access != m_access)
+        Transition::crossFade(this, Motion::crisp());
+    m_access = access;
     m_path->setText(current.isEmpty() ? QStringLiteral("No calendar folder") : SettingsLayout::homeAbbreviated(current));
     m_path->setColor(current.isEmpty() ? OV::whisper() : OV::chalk());
     m_line->setText(stateLine(s));

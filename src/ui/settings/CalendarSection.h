@@ -51,6 +51,7 @@ private:
     InkLabel* m_path = nullptr;
     GlyphPip* m_pip = nullptr;
     Hint* m_line = nullptr;
+    QString m_access; // what the last refresh showed of the folder and its access
     TechButton* m_choose = nullptr;
     TechButton* m_clear = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "ui/controls/StepDial.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
+#include "ui/kit/Animator.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/settings/WriteFault.h"
 
@@ -33,25 +34,33 @@ public:
         l->setContentsMargins(2, 2, 2, 2);
         dial->setParent(this);
         l->addWidget(dial);
+        connect(&m_wash, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
     }
+    // The wash comes on with the crisp spring and goes with the glide.
     void setLit(bool lit)
     {
         if (m_lit == lit)
             return;
         m_lit = lit;
+        if (ViewEnvironment::reduceMotionFor(this) || !isVisible())
+            m_wash.jumpTo(lit ? 1 : 0);
+        else
+            m_wash.animateTo(lit ? 1 : 0, lit ? Motion::crisp() : Motion::glide());
         update();
     }
     bool isLit() const { return m_lit; }
+    double wash() const { return m_wash.value(); }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!m_lit)
+        const double shown = std::clamp(m_wash.value(), 0.0, 1.0);
+        if (shown <= 0)
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QColor wash = OV::ignition().resolve(ViewEnvironment::isDarkFor(this));
-        wash.setAlphaF(0.18);
+        wash.setAlphaF(float(0.18 * shown));
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 6, 6);
         p.fillPath(path, wash);
@@ -59,6 +68,7 @@ protected:
 
 private:
     bool m_lit = false;
+    Animator m_wash{0};
 };
 
 const EnergyDial kDials[] = {EnergyDial::deepStart, EnergyDial::deepEnd, EnergyDial::lightEnd,

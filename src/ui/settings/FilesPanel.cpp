@@ -4,6 +4,7 @@
 #include "ui/calls/AgentHookupControl.h"
 #include "ui/controls/Buttons.h"
 #include "ui/design/DotMatrixText.h"
+#include "ui/design/FoldBox.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
@@ -163,11 +164,13 @@ FilesPanel::FilesPanel(ScheduleStore& store, Reveal reveal, QWidget* parent)
     headerRow->addWidget(m_headerTrail);
     l->addWidget(m_header);
 
-    m_diagnostics = new QWidget(content);
+    m_diagnostics = new QWidget;
     m_diagnosticsLayout = new QVBoxLayout(m_diagnostics);
     m_diagnosticsLayout->setContentsMargins(0, 0, 0, 0);
     m_diagnosticsLayout->setSpacing(8);
-    l->addWidget(m_diagnostics);
+    // The diagnostics unfold under their header and fold away on the glide spring.
+    m_diagnosticsFold = new FoldBox(m_diagnostics, false, content);
+    l->addWidget(m_diagnosticsFold);
 
     SettingsLayout::bare(SettingsLayout::panelColumn(this), content);
 
@@ -253,16 +256,17 @@ void FilesPanel::refresh()
     for (QWidget* w : m_headerTrail->findChildren<QWidget*>())
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+    m_rowTexts.clear();
+    m_noteTexts.clear();
+    m_diagnosticsFold->setOpen(lit || open);
+    // Folding, the rows stay until they are out of sight; they are read afresh when shown again.
+    if (!(lit || open))
+        return;
     while (QLayoutItem* item = m_diagnosticsLayout->takeAt(0)) {
         if (item->widget())
             item->widget()->deleteLater();
         delete item;
     }
-    m_rowTexts.clear();
-    m_noteTexts.clear();
-    m_diagnostics->setVisible(lit || open);
-    if (!(lit || open))
-        return;
 
     auto* driftValue = new DotMatrixText(QString::number(m_drift), {1.6, 1, 2.4},
                                          DotInk::solid(m_drift != 0 ? OV::ignition() : OV::smoke()));

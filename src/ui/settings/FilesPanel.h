@@ -13,6 +13,8 @@ class QVBoxLayout;
 
 namespace corvantis {
 
+class FoldBox;
+
 class DotToggle;
 class ScheduleStore;
 class StencilLabel;
@@ -46,6 +48,7 @@ public:
     // The text of each shown operation row: clock, verb, title, who.
     QList<QStringList> shownRows() const { return m_rowTexts; }
     QStringList shownNotes() const { return m_noteTexts; }
+    FoldBox* diagnosticsFold() const { return m_diagnosticsFold; }
 
     TechButton* revealButton() const { return m_reveal; }
     DotToggle* gitToggle() const { return m_git; }
@@ -69,6 +72,7 @@ private:
     QAbstractButton* m_header = nullptr;
     QWidget* m_headerTrail = nullptr;
     QWidget* m_diagnostics = nullptr;
+    FoldBox* m_diagnosticsFold = nullptr;
     QVBoxLayout* m_diagnosticsLayout = nullptr;
     QString m_headerText;
     QList<QStringList> m_rowTexts;

@@ -8,6 +8,7 @@
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
 #include "ui/design/Surface.h"
+#include "ui/design/Transition.h"
 #include "ui/design/Typeface.h"
 #include "ui/settings/SettingsLayout.h"
 #include "util/Clock.h"
@@ -134,6 +135,8 @@ void ProjectEditorSheet::refreshDeadline()
 void ProjectEditorSheet::toggleDeadline()
 {
     Haptics::shared().tick();
+    // "None" and the date give way to each other on the snap spring.
+    Transition::crossFade(m_setClear->parentWidget(), Motion::snap());
     if (m_deadline)
         m_deadline.reset();
     else
@@ -145,7 +148,8 @@ void ProjectEditorSheet::fail()
 {
     Haptics::shared().confirm();
     m_writeFailed = true;
-    m_fault->setVisible(true);
+    // The refusal comes in as every fault line of the scheduler panel does.
+    Transition::setShown(m_fault, true, Motion::crisp(), QPointF(Transition::rise, 0));
 }
 
 void ProjectEditorSheet::save()
@@ -166,6 +170,7 @@ void ProjectEditorSheet::pressRemove()
     if (!m_confirmingRemove) {
         Haptics::shared().tap();
         m_confirmingRemove = true;
+        Transition::crossFade(m_remove, Motion::crisp());
         // The confirming press is the accent button in the same place.
         auto* confirm = new TechButton(QStringLiteral("Confirm remove"), TechButton::Tone::accent, true, false,
                                        m_remove->parentWidget());

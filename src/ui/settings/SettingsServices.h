@@ -72,8 +72,6 @@ struct SettingsServices {
     // Asks the person for a folder, starting at `from`; an empty answer means cancelled. None:
     // the desktop's folder chooser.
     std::function<QString(QWidget* parent, const QString& from)> chooseFolder;
-    // The style chooser of the application panel; none: a row of the three styles as chips.
-    std::function<QWidget*(QWidget* parent)> stylePicker;
     // Where the account record (linked sign-in providers) is read; empty: the service's base.
     QUrl serviceBase;
 };

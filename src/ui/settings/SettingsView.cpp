@@ -10,6 +10,7 @@
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
 #include "ui/design/Surface.h"
+#include "ui/design/Transition.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
@@ -266,6 +267,16 @@ QList<QAbstractButton*> SettingsView::setupStepButtons() const
 void SettingsView::rebuildIndex()
 {
     QWidget* list = m_indexList->parentWidget();
+    // A new search changes the list on the crisp spring; a setup strip that gained or lost a
+    // step, on the glide.
+    const QString query = m_search->text();
+    const int steps = isFirstRun() && query.isEmpty() ? int(setupSteps().size()) : -1;
+    if (query != m_listedQuery)
+        Transition::crossFade(list, Motion::crisp());
+    else if (steps != m_listedSteps)
+        Transition::crossFade(list, Motion::glide());
+    m_listedQuery = query;
+    m_listedSteps = steps;
     clearLayout(m_indexList);
     m_rows.clear();
     m_stepButtons.clear();

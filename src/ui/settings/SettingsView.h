@@ -86,6 +86,8 @@ private:
     TechField* m_search = nullptr;
     QVBoxLayout* m_indexList = nullptr;
     QWidget* m_strip = nullptr;
+    QString m_listedQuery;  // the search the index was last listed for
+    int m_listedSteps = -1; // the setup steps it showed then; -1: no strip
     QList<QAbstractButton*> m_stepButtons;
     QHash<SettingsCategory, QAbstractButton*> m_rows;
     Hint* m_nothing = nullptr;

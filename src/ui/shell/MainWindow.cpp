@@ -7,9 +7,9 @@
 #include "ui/art/LaunchSplash.h"
 #include "ui/art/Scenery.h"
 #include "ui/controls/Fields.h"
-#include "ui/design/Fade.h"
 #include "ui/design/Motion.h"
 #include "ui/design/StyleEnvironment.h"
+#include "ui/design/Transition.h"
 #include "ui/kit/Animator.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
@@ -143,7 +143,17 @@ void MainWindow::selectTab(SidebarTab tab)
         screen->setObjectName(QStringLiteral("tab.") + rawValue(tab));
         m_detail->addWidget(screen);
     }
+    QWidget* before = m_detail->currentWidget();
+    if (before == screen)
+        return;
+    // On screen, the old tab goes shrinking towards its leading edge and the new one rises into
+    // place, both fading on the crisp spring.
+    const bool shown = isVisible() && before;
+    if (shown)
+        Transition::leave(before, Motion::crisp());
     m_detail->setCurrentWidget(screen);
+    if (shown)
+        Transition::enter(screen, Motion::crisp(), QPointF(0, Transition::rise));
 }
 
 QWidget* MainWindow::currentScreen() const
@@ -228,17 +238,20 @@ void MainWindow::decideOnboarding()
 void MainWindow::onboardingChanged()
 {
     const bool active = m_context.onboarding.active();
-    // The walkthrough comes and goes with a fade on the crisp spring, over the window's content.
+    // On screen, the walkthrough and the workspace cross-fade on the glide spring.
+    const bool shown = isVisible();
     if (active) {
-        const bool coming = !m_onboardingView;
-        if (coming) {
+        const bool coming = !m_onboardingView || m_onboardingView->isHidden();
+        if (!m_onboardingView) {
             m_onboardingView = ShellScreens::makeOnboarding(m_context, this);
             m_onboardingView->setObjectName(QStringLiteral("onboarding"));
         }
-        m_onboardingView->show();
-        if (coming)
-            Fade::in(m_onboardingView, Motion::crisp());
+        if (shown && !m_workspace->isHidden())
+            Transition::leave(m_workspace, Motion::glide(), 1);
         m_workspace->hide();
+        m_onboardingView->show();
+        if (shown && coming)
+            Transition::enter(m_onboardingView, Motion::glide());
         if (m_context.settingsRoute.isPresented())
             m_context.settingsRoute.setPresented(false);
         if (!DebugLaunch::isPresent(QStringLiteral("-cv-launch")) && m_splash) {
@@ -247,12 +260,15 @@ void MainWindow::onboardingChanged()
         }
     } else {
         if (m_onboardingView) {
-            Fade::ghost(m_onboardingView, Motion::crisp());
-            m_onboardingView->hide();
+            if (shown)
+                Transition::leave(m_onboardingView, Motion::glide(), 1);
             m_onboardingView->deleteLater();
             m_onboardingView = nullptr;
         }
+        const bool coming = m_workspace->isHidden();
         m_workspace->show();
+        if (shown && coming)
+            Transition::enter(m_workspace, Motion::glide());
     }
     refreshRail();
     layoutOverlays();
@@ -309,7 +325,15 @@ void MainWindow::refreshSheet()
 void MainWindow::refreshRail()
 {
     const bool hidden = railHiddenNow();
+    // On screen, the rail comes in from the leading edge and goes back out to it, fading, on the
+    // crisp spring.
+    const bool animate = isVisible() && m_workspace->isVisible() && hidden != m_rail->isHidden();
+    const QPointF edge(-double(m_rail->width() > 0 ? m_rail->width() : 216), 0);
+    if (animate && hidden)
+        Transition::leave(m_rail, Motion::crisp(), 1, edge);
     m_rail->setVisible(!hidden);
+    if (animate && !hidden)
+        Transition::enter(m_rail, Motion::crisp(), edge);
     const bool tall = m_systemTop >= 28;
     m_rail->setToggleInBrandRow(!tall && !hidden);
     m_floatingToggle->setVisible(tall || hidden);

@@ -35,13 +35,38 @@ RailRow::RailRow(const QString& title, const PixelIcon& icon, QWidget* parent) :
     row->addStretch(1);
     row->addWidget(m_badgeText);
     connect(&m_hover, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(&m_select, &Animator::valueChanged, this, &RailRow::followSelection);
+    connect(&m_select, &Animator::finished, this, &RailRow::followSelection);
 }
 
 void RailRow::setSelected(bool selected)
 {
+    if (selected == isChecked() && m_select.value() == (selected ? 1 : 0))
+        return;
     setChecked(selected);
     m_icon->setLit(selected);
-    m_title->setColor(selected ? OV::bone() : OV::chalk());
+    if (ViewEnvironment::reduceMotionFor(this) || !isVisible())
+        m_select.jumpTo(selected ? 1 : 0);
+    else
+        m_select.animateTo(selected ? 1 : 0, Motion::crisp());
+    followSelection();
+}
+
+void RailRow::followSelection()
+{
+    // The title brightens along with the surface; at rest it is the token itself, so a change
+    // of appearance recolours it.
+    if (m_select.isRunning()) {
+        const bool dark = ViewEnvironment::isDarkFor(this);
+        const double k = std::clamp(m_select.value(), 0.0, 1.0);
+        const QColor from = OV::chalk().resolve(dark);
+        const QColor to = OV::bone().resolve(dark);
+        const auto mix = [k](float a, float b) { return a + (b - a) * float(k); };
+        m_title->setColor(Color::fixed(QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
+                                                       mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()))));
+    } else {
+        m_title->setColor(isSelected() ? OV::bone() : OV::chalk());
+    }
     update();
 }
 
@@ -54,7 +79,8 @@ void RailRow::setBadge(int count)
 
 double RailRow::surfaceOpacity() const
 {
-    return isSelected() ? 1.0 : 0.35 * std::clamp(m_hover.value(), 0.0, 1.0);
+    const double selected = std::clamp(m_select.value(), 0.0, 1.0);
+    return selected + (1 - selected) * 0.35 * std::clamp(m_hover.value(), 0.0, 1.0);
 }
 
 QSize RailRow::sizeHint() const
@@ -64,13 +90,19 @@ QSize RailRow::sizeHint() const
 
 void RailRow::enterEvent(QEnterEvent* event)
 {
-    m_hover.animateTo(1, Motion::crisp());
+    if (ViewEnvironment::reduceMotionFor(this))
+        m_hover.jumpTo(1);
+    else
+        m_hover.animateTo(1, Motion::crisp());
     QAbstractButton::enterEvent(event);
 }
 
 void RailRow::leaveEvent(QEvent* event)
 {
-    m_hover.animateTo(0, Motion::crisp());
+    if (ViewEnvironment::reduceMotionFor(this))
+        m_hover.jumpTo(0);
+    else
+        m_hover.animateTo(0, Motion::crisp());
     QAbstractButton::leaveEvent(event);
 }
 

@@ -12,7 +12,7 @@ class StencilLabel;
 
 // One row of the main window's rail: a pixel icon (lit while selected), the title and, from 1
 // up, a dot-matrix badge. The selected row sits on the selected surface; hovering an unselected
-// row tints it with that surface at 0.35.
+// row tints it with that surface at 0.35. Selection and hover change on the crisp spring.
 class RailRow : public QAbstractButton {
     Q_OBJECT
 public:
@@ -24,6 +24,8 @@ public:
     int badge() const { return m_badge; }
     // The surface's opacity drawn now: 1 selected, 0.35 hovered, 0 otherwise (animating).
     double surfaceOpacity() const;
+    // How far the selected look is drawn now: 0 unselected, 1 selected.
+    double selectedLook() const { return m_select.value(); }
     QSize sizeHint() const override;
 
 protected:
@@ -33,11 +35,14 @@ protected:
     void nextCheckState() override {}
 
 private:
+    void followSelection();
+
     PixelIconView* m_icon;
     StencilLabel* m_title;
     DotMatrixText* m_badgeText;
     int m_badge = 0;
     Animator m_hover{0};
+    Animator m_select{0};
 };
 
 } // namespace corvantis

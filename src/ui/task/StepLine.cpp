@@ -42,6 +42,11 @@ void StepLine::setInk(const Color& ink)
     m_mark->setInk(ink);
 }
 
+void StepLine::setSelectable(bool selectable)
+{
+    m_text->setSelectable(selectable);
+}
+
 int StepLine::heightForWidth(int width) const
 {
     const int textWidth = std::max(1, width + int(inset) - kMarkFrame - kStepGap);

@@ -23,6 +23,10 @@ public:
     bool isDone() const { return m_done; }
     QString text() const;
     void setInk(const Color& ink);
+    // Lets a person select the step's text and copy it (the Log's notes); the task card's steps
+    // are buttons and leave it off.
+    void setSelectable(bool selectable);
+    WrappedText* textView() const { return m_text; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -2,9 +2,17 @@
 
 #include "ui/kit/ViewEnvironment.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace corvantis {
@@ -15,6 +23,7 @@ struct LaidLine {
     QString text;
     double y = 0;
     double width = 0;
+    int start = 0; // where the line's characters begin in the whole text
 };
 
 // Lays the text out in lines of at most `width`; the last allowed line takes the rest of the
@@ -27,8 +36,11 @@ std::vector<LaidLine> layOut(const QString& text, const QFont& font, double widt
     const double lineHeight = metrics.height() + spacing;
     const QStringList paragraphs = text.split(u'\n');
     bool wasCut = false;
+    int paragraphStart = 0;
     for (qsizetype pi = 0; pi < paragraphs.size(); ++pi) {
         const QString& paragraph = paragraphs[pi];
+        const int at = paragraphStart;
+        paragraphStart += int(paragraph.size()) + 1;
         QTextLayout layout(paragraph, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -50,7 +62,8 @@ std::vector<LaidLine> layOut(const QString& text, const QFont& font, double widt
                     piece = metrics.elidedText(rest, Qt::ElideRight, width);
                     wasCut = true;
                 }
-                out.push_back({piece, double(out.size()) * lineHeight, metrics.horizontalAdvance(piece)});
+                out.push_back({piece, double(out.size()) * lineHeight, metrics.horizontalAdvance(piece),
+                               at + line.textStart()});
                 layout.endLayout();
                 if (cut)
                     *cut = wasCut;
@@ -58,11 +71,12 @@ std::vector<LaidLine> layOut(const QString& text, const QFont& font, double widt
             }
             while (piece.endsWith(u' '))
                 piece.chop(1);
-            out.push_back({piece, double(out.size()) * lineHeight, metrics.horizontalAdvance(piece)});
+            out.push_back({piece, double(out.size()) * lineHeight, metrics.horizontalAdvance(piece),
+                           at + line.textStart()});
         }
         layout.endLayout();
         if (paragraph.isEmpty())
-            out.push_back({QString(), double(out.size()) * lineHeight, 0});
+            out.push_back({QString(), double(out.size()) * lineHeight, 0, at});
     }
     if (cut)
         *cut = wasCut;
@@ -92,7 +106,126 @@ void WrappedText::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    m_anchor = m_cursor = 0;
     changed();
+}
+
+void WrappedText::setSelectable(bool selectable)
+{
+    m_selectable = selectable;
+    setCursor(selectable ? Qt::IBeamCursor : Qt::ArrowCursor);
+    setFocusPolicy(selectable ? Qt::ClickFocus : Qt::NoFocus);
+    if (!selectable)
+        m_anchor = m_cursor = 0;
+    update();
+}
+
+QString WrappedText::selectedText() const
+{
+    const int from = std::min(m_anchor, m_cursor);
+    const int to = std::max(m_anchor, m_cursor);
+    return m_text.mid(from, to - from);
+}
+
+void WrappedText::select(int from, int to)
+{
+    const int size = int(m_text.size());
+    m_anchor = std::clamp(from, 0, size);
+    m_cursor = std::clamp(to, 0, size);
+    update();
+}
+
+int WrappedText::positionAt(QPointF point) const
+{
+    const auto lines = layOut(m_text, font(), width(), m_maxLines, m_lineSpacing, nullptr);
+    if (lines.empty())
+        return 0;
+    const double lineHeight = QFontMetricsF(font()).height() + m_lineSpacing;
+    const std::size_t row = std::size_t(std::clamp(int(std::floor(point.y() / lineHeight)), 0, int(lines.size()) - 1));
+    const LaidLine& line = lines[row];
+    QTextLayout layout(line.text, font());
+    layout.beginLayout();
+    QTextLine laid = layout.createLine();
+    int inLine = 0;
+    if (laid.isValid()) {
+        laid.setLineWidth(1e6);
+        inLine = laid.xToCursor(point.x());
+    }
+    layout.endLayout();
+    return std::clamp(line.start + inLine, 0, int(m_text.size()));
+}
+
+void WrappedText::copy() const
+{
+    if (const QString chosen = selectedText(); !chosen.isEmpty())
+        QGuiApplication::clipboard()->setText(chosen);
+}
+
+void WrappedText::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_selectable || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    m_anchor = m_cursor = positionAt(event->position());
+    update();
+    event->accept();
+}
+
+void WrappedText::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_selectable || !(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    m_cursor = positionAt(event->position());
+    update();
+    event->accept();
+}
+
+void WrappedText::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (!m_selectable || event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    // A double click takes the word under the pointer.
+    const int at = positionAt(event->position());
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, m_text);
+    words.setPosition(at);
+    const int before = words.isAtBoundary() && at < m_text.size() ? at : int(words.toPreviousBoundary());
+    words.setPosition(at);
+    const int after = int(words.toNextBoundary());
+    select(std::max(0, before), after < 0 ? int(m_text.size()) : after);
+    event->accept();
+}
+
+void WrappedText::keyPressEvent(QKeyEvent* event)
+{
+    if (m_selectable && event->matches(QKeySequence::Copy)) {
+        copy();
+        event->accept();
+        return;
+    }
+    if (m_selectable && event->matches(QKeySequence::SelectAll)) {
+        select(0, int(m_text.size()));
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void WrappedText::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_selectable) {
+        QWidget::contextMenuEvent(event);
+        return;
+    }
+    QMenu menu(this);
+    QAction* copyAction = menu.addAction(QStringLiteral("Copy"), this, [this] { copy(); });
+    copyAction->setEnabled(!selectedText().isEmpty());
+    menu.addAction(QStringLiteral("Select All"), this, [this] { select(0, int(m_text.size())); });
+    menu.exec(event->globalPos());
 }
 
 void WrappedText::setColor(const Color& color)
@@ -162,7 +295,21 @@ void WrappedText::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font());
     const auto lines = layOut(m_text, font(), width(), m_maxLines, m_lineSpacing, nullptr);
     const QColor ink = m_color.resolve(dark);
+    const int from = std::min(m_anchor, m_cursor);
+    const int to = std::max(m_anchor, m_cursor);
     for (const LaidLine& line : lines) {
+        if (m_selectable && from < to) {
+            // The selection lies behind the characters of this line it covers.
+            const int a = std::clamp(from - line.start, 0, int(line.text.size()));
+            const int b = std::clamp(to - line.start, 0, int(line.text.size()));
+            if (a < b) {
+                const double x0 = metrics.horizontalAdvance(line.text.left(a));
+                const double x1 = metrics.horizontalAdvance(line.text.left(b));
+                QColor mark = palette().color(QPalette::Highlight);
+                mark.setAlphaF(0.35);
+                p.fillRect(QRectF(x0, line.y, x1 - x0, metrics.height()), mark);
+            }
+        }
         p.setPen(ink);
         p.drawText(QPointF(0, line.y + metrics.ascent()), line.text);
         if (m_strike && line.width > 0) {

@@ -10,8 +10,9 @@
 namespace corvantis {
 
 // Plain text that wraps to its width, as tall as its lines, optionally cut after a number of
-// lines with an ellipsis, optionally struck through. Never read as markup: titles, notes and
-// steps come from files that agents and other programs write.
+// lines with an ellipsis, optionally struck through, optionally selectable with the pointer and
+// copied. Never read as markup: titles, notes and steps come from files that agents and other
+// programs write.
 class WrappedText : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +27,13 @@ public:
     void setStrike(std::optional<Color> strike);
     // Extra points between lines.
     void setLineSpacing(double extra);
+    // Lets a person drag over the text to select it and copy it (Ctrl+C or the context menu).
+    void setSelectable(bool selectable);
+    bool isSelectable() const { return m_selectable; }
+    // The selected part of the text; empty when nothing is selected.
+    QString selectedText() const;
+    // Selects characters [from, to) of the text, as a drag over them would.
+    void select(int from, int to);
 
     // The lines the text takes at a width (after the line limit), and whether it was cut.
     struct Measure {
@@ -42,15 +50,25 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void changed();
+    int positionAt(QPointF point) const;
+    void copy() const;
 
     QString m_text;
     Color m_color;
     std::optional<Color> m_strike;
     int m_maxLines = 0;
     double m_lineSpacing = 0;
+    bool m_selectable = false;
+    int m_anchor = 0;
+    int m_cursor = 0;
     mutable int m_cachedWidth = -1;
     mutable Measure m_cached;
 };

@@ -2,6 +2,7 @@
 
 #include "ui/task/DayDots.h"
 #include "planning/Scheduler.h"
+#include "ui/art/Daypart.h"
 #include "store/ScheduleStore.h"
 #include "ui/controls/Indicators.h"
 #include "ui/controls/MetaTags.h"
@@ -67,6 +68,58 @@ private:
     QWidget* m_shown = nullptr;
 };
 
+// The date in dots and, 8 points after the letters actually shown, the picture of the time of
+// day. The date takes the largest of its scales that fits beside the picture, so the picture
+// follows the date however wide the header is.
+class ReadingRow : public QWidget {
+public:
+    ReadingRow(FittedMatrixReadout* date, DaypartGlyph* art, QWidget* parent)
+        : QWidget(parent), m_date(date), m_art(art)
+    {
+        date->setParent(this);
+        art->setParent(this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override
+    {
+        return {m_date->sizeHint().width() + kGap + m_art->sizeHint().width(), kHeight};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {m_date->minimumSizeHint().width() + kGap + m_art->sizeHint().width(), kHeight};
+    }
+    void place()
+    {
+        const QSize art = m_art->sizeHint();
+        const int room = std::max(0, width() - kGap - art.width());
+        m_date->setGeometry(0, 0, room, kHeight);
+        // The date chooses its scale when it is resized, which waits while the header is not on
+        // screen: the letters' width is taken from the same choice here.
+        const int pick = m_date->indexFitting(room);
+        const int shown = pick >= 0 ? m_date->candidate(pick)->sizeHint().width() : 0;
+        m_art->setGeometry(shown + kGap, 0, art.width(), art.height());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { place(); }
+    bool event(QEvent* event) override
+    {
+        // The date's text or the picture changed size: place them again.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+            return true;
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    static constexpr int kGap = 8;
+    static constexpr int kHeight = 34;
+    FittedMatrixReadout* m_date;
+    DaypartGlyph* m_art;
+};
+
 namespace {
 
 InkLabel* caption(QWidget* parent)
@@ -117,11 +170,12 @@ TodayHeader::TodayHeader(ScheduleStore& store, QWidget* parent) : QWidget(parent
     top->setSpacing(0);
     auto* dateColumn = new QVBoxLayout();
     dateColumn->setSpacing(8);
+    // The reading row: the date, and beside it the picture of the time of day at the date's scale.
     m_date = new FittedMatrixReadout(QString(), {DayDots::large(), DayDots::medium()}, DotInk::solid(OV::bone()),
                                      std::nullopt, false, 0.45, this);
-    m_date->setFixedHeight(34);
-    m_date->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    dateColumn->addWidget(m_date, 0, Qt::AlignLeft | Qt::AlignTop);
+    m_daypart = new DaypartGlyph(store.now().toLocalTime(), DayDots::large(), this);
+    m_reading = new ReadingRow(m_date, m_daypart, this);
+    dateColumn->addWidget(m_reading);
     auto* captions = new QHBoxLayout();
     captions->setSpacing(6);
     m_energy = new InkLabel(QString(), OV::chalk(), this);
@@ -214,6 +268,9 @@ void TodayHeader::refresh()
     const QLocale posix = QLocale::c();
     m_date->setText(posix.toString(now, QStringLiteral("ddd d MMM")));
     m_date->setAccessibleName(posix.toString(now, QStringLiteral("dddd d MMMM")));
+    m_daypart->setMoment(now);
+    m_reading->updateGeometry();
+    m_reading->place();
     const EnergyMode mode = DayReadings::energyMode(now.time().hour(), m_store.context().energy);
     m_energy->setText(Casing::sentence(DayReadings::caption(mode)));
     m_clock->setText(posix.toString(now.time(), QStringLiteral("HH:mm")));

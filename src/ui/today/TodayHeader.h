@@ -7,16 +7,18 @@
 namespace corvantis {
 
 class CapsuleGauge;
+class DaypartGlyph;
 class FirstFit;
 class DotMatrixReadout;
 class FittedMatrixReadout;
 class InkLabel;
+class ReadingRow;
 class ScheduleStore;
 class WeekRow;
 class WrappedText;
 
-// The band at the top of the Today screen: the date in dots, the energy block of the hour and
-// the clock, when the planned work will be done (with a lamp when it does not fit), a gauge of the
+// The band at the top of the Today screen: the date in dots beside the picture of the time of
+// day, the energy block of the hour and the clock, when the planned work will be done (with a lamp when it does not fit), a gauge of the
 // day against the capacity, the day note and the week row. It only reads the store.
 class TodayHeader : public QWidget {
     Q_OBJECT
@@ -35,6 +37,7 @@ public:
     bool showsReadouts() const;
     bool cautionShown() const;
     CapsuleGauge* gauge() const { return m_gauge; }
+    DaypartGlyph* daypart() const { return m_daypart; }
     WeekRow* weekRow() const { return m_week; }
 
 private:
@@ -42,6 +45,8 @@ private:
 
     ScheduleStore& m_store;
     FittedMatrixReadout* m_date;
+    DaypartGlyph* m_daypart;
+    ReadingRow* m_reading;
     InkLabel* m_energy;
     InkLabel* m_clock;
     QWidget* m_hero;

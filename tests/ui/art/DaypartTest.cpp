@@ -101,9 +101,11 @@ TEST(DaypartGlyph, PlaysItsEntranceOnceAndOnlyAgainForANewSprite)
     EXPECT_TRUE(glyph->entering());
     MotionClock::advance(0.045 * 5 + 0.001);
     EXPECT_EQ(glyph->shownTick(), 5);
-    MotionClock::advance(10);
-    EXPECT_EQ(glyph->shownTick(), std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !glyph->entering(); }, 3000));
+    // The entrance ends on the sprite's last tick by the motion clock, not by a timer of its own.
+    MotionClock::advance(0.045 * (glyph->art().duration() - 5) - 0.002);
+    EXPECT_TRUE(glyph->entering());
+    MotionClock::advance(0.002);
+    EXPECT_FALSE(glyph->entering());
     EXPECT_EQ(glyph->shownTick(), std::nullopt);
 
     // Another minute of the same part of the day replays nothing.

@@ -1,6 +1,8 @@
 #include "ui/art/Scenery.h"
 #include "ui/design/StyleEnvironment.h"
+#include "ui/kit/Animator.h"
 #include "ui/kit/MotionClock.h"
+#include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QFile>
@@ -186,4 +188,44 @@ TEST(SceneryTile, ShowsOutsideAndTheClock)
     EXPECT_EQ(tile.accessibleDescription(), QString("21:05"));
     tile.setNow(QDateTime(QDate(2026, 3, 10), QTime(7, 45)));
     EXPECT_EQ(tile.accessibleDescription(), QString("07:45"));
+}
+
+// A new landscape in the tile fades in over the old one over 1.2 s, eased in and out, as the
+// backdrop's does; under reduced motion it is simply there.
+TEST(SceneryTile, ANewLandscapeFadesInOverTheOld)
+{
+    PhotoFolder folder({{"noon", QColor(40, 120, 200)}, {"dusk", QColor(200, 80, 40)}});
+    MotionClock::freeze(10);
+    QWidget root;
+    auto* env = ViewEnvironment::install(&root);
+    env->setDarkOverride(false);
+    auto* tile = new SceneryTile(QDateTime(QDate(2026, 3, 10), QTime(12, 0)), &root);
+    tile->resize(192, tile->sizeHint().height());
+    root.resize(200, 200);
+    root.show();
+    ASSERT_EQ(tile->shownScenery(), Scenery::noon);
+    const auto photoAt = [&] { return RenderHarness::render(tile, 1).pixelColor(96, 60); };
+    const QColor noonColour = photoAt();
+
+    tile->setNow(QDateTime(QDate(2026, 3, 10), QTime(18, 0)));
+    EXPECT_EQ(tile->shownScenery(), Scenery::dusk);
+    EXPECT_DOUBLE_EQ(tile->fadeIn(), 0);
+    EXPECT_EQ(photoAt(), noonColour) << "the old landscape still shows at the start";
+    MotionClock::advance(0.6);
+    Animator::tickAll();
+    const double half = TimedCurve{1.2, 0.42, 0, 0.58, 1}.progressAt(0.5);
+    EXPECT_NEAR(tile->fadeIn(), half, 1e-9);
+    const QColor between = photoAt();
+    EXPECT_GT(between.red(), noonColour.red() + 40);
+    EXPECT_LT(between.red(), 190);
+    MotionClock::advance(1);
+    Animator::tickAll();
+    EXPECT_DOUBLE_EQ(tile->fadeIn(), 1);
+    EXPECT_GT(photoAt().red(), 180);
+
+    env->setReduceMotion(true);
+    tile->setNow(QDateTime(QDate(2026, 3, 10), QTime(12, 0)));
+    EXPECT_EQ(tile->shownScenery(), Scenery::noon);
+    EXPECT_DOUBLE_EQ(tile->fadeIn(), 1);
+    MotionClock::unfreeze();
 }

@@ -1,7 +1,9 @@
 #include "ui/controls/DateChips.h"
 #include "ui/controls/Fields.h"
+#include "ui/design/Motion.h"
 #include "ui/design/StyleEnvironment.h"
 #include "ui/design/Surface.h"
+#include "ui/kit/Animator.h"
 #include "ui/kit/MotionClock.h"
 #include "util/Clock.h"
 
@@ -40,8 +42,9 @@ TEST(TechField, SubmitKeepsTextAndFocusRingFollowsFocus)
     MotionClock::unfreeze();
 }
 
-TEST(MoreMenu, HoverShowsASurfaceOnlyWhenBorderless)
+TEST(MoreMenu, HoverShowsASurfaceOnlyWhenBorderlessFadingOnTheCrispSpring)
 {
+    MotionClock::freeze(0);
     QWidget stage;
     auto* plain = new MoreMenu("More actions", false, &stage);
     auto* bordered = new MoreMenu("More actions", true, &stage);
@@ -52,10 +55,26 @@ TEST(MoreMenu, HoverShowsASurfaceOnlyWhenBorderless)
     EXPECT_TRUE(plain->isHovering());
     EXPECT_EQ(Surface::roleOf(plain), SurfaceRole::selected);
     EXPECT_EQ(Surface::roleOf(bordered), SurfaceRole::control);
+    // The surface and the brighter ellipsis come in together on the crisp spring.
+    MotionClock::advance(0.05);
+    Animator::tickAll();
+    const double in = springAt(Motion::crisp(), {0, 0}, 1, 0.05).position;
+    EXPECT_NEAR(plain->hoverLook(), in, 1e-9);
+    EXPECT_NEAR(Surface::opacityOf(plain), in, 1e-9);
+    EXPECT_EQ(Surface::opacityOf(bordered), 1) << "a bordered menu keeps its surface whole";
+    MotionClock::advance(2);
+    Animator::tickAll();
+    EXPECT_DOUBLE_EQ(Surface::opacityOf(plain), 1);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(plain, &leave);
+    MotionClock::advance(0.05);
+    Animator::tickAll();
+    EXPECT_EQ(Surface::roleOf(plain), SurfaceRole::selected) << "it fades out rather than vanishing";
+    MotionClock::advance(2);
+    Animator::tickAll();
     EXPECT_EQ(Surface::roleOf(plain), std::nullopt);
     EXPECT_EQ(plain->accessibleName(), "More actions");
+    MotionClock::unfreeze();
 }
 
 TEST(SheetScaffold, CloseReportsOnceAndWindowReadsAsHorizon)

@@ -60,6 +60,39 @@ TEST(Pips, BreathAndHalo)
     EXPECT_EQ(halo(false), 0);
 }
 
+TEST(Pips, LightingUpAndGoingDarkFadeOnTheCrispSpring)
+{
+    MotionClock::freeze(0);
+    QWidget stage;
+    ViewEnvironment::install(&stage)->setDarkOverride(false);
+    auto* pip = new GlyphPip(false, DotInk::solid(OV::ignition()), 6, &stage);
+    pip->resize(pip->sizeHint());
+    stage.show();
+    const QPoint middle = pip->rect().center();
+    const QColor dark = RenderHarness::render(pip, 1).pixelColor(middle);
+    pip->setLit(true);
+    EXPECT_TRUE(pip->isLit());
+    MotionClock::advance(0.05);
+    Animator::tickAll();
+    const double in = springAt(Motion::crisp(), {0, 0}, 1, 0.05).position;
+    ASSERT_GT(in, 0.1);
+    ASSERT_LT(in, 0.9);
+    EXPECT_NEAR(pip->glow(), in, 1e-9);
+    // Half way the disc is between ash and its ink.
+    const QColor between = RenderHarness::render(pip, 1).pixelColor(middle);
+    const QColor ink = OV::ignition().resolve(false);
+    EXPECT_NE(between, dark);
+    EXPECT_NE(between, ink);
+    MotionClock::advance(2);
+    Animator::tickAll();
+    EXPECT_EQ(RenderHarness::render(pip, 1).pixelColor(middle), ink);
+    // Under reduced motion it changes at once.
+    ViewEnvironment::at(&stage)->setReduceMotion(true);
+    pip->setLit(false);
+    EXPECT_DOUBLE_EQ(pip->glow(), 0);
+    MotionClock::unfreeze();
+}
+
 TEST(MetaTags, SpokenAndSized)
 {
     EXPECT_EQ(CapsuleGauge::spokenValue(1.3), "130 percent");

@@ -119,7 +119,7 @@ TEST(DotMatrix, ReadoutSweepsAgainOnlyWhenTheTextChanges)
     MotionClock::unfreeze();
 }
 
-TEST(DotMatrix, UnderReducedMotionAReadoutShowsWholeAtOnce)
+TEST(DotMatrix, UnderReducedMotionAReadoutIsAllThereAtOnce)
 {
     MotionClock::freeze(10);
     QWidget root;
@@ -127,6 +127,7 @@ TEST(DotMatrix, UnderReducedMotionAReadoutShowsWholeAtOnce)
     auto* r = new DotMatrixReadout("12:00", {2, 1, 2}, DotInk::burnInk(), std::nullopt, false, 1.0, &root);
     root.show();
     EXPECT_DOUBLE_EQ(r->progress(), 1);
+    EXPECT_FALSE(r->sweepAnimator().isRunning());
     r->setText("12:01");
     EXPECT_DOUBLE_EQ(r->progress(), 1);
     EXPECT_FALSE(r->sweepAnimator().isRunning());

@@ -2,6 +2,9 @@
 
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Fields.h"
+#include "ui/design/Motion.h"
+#include "ui/design/Transition.h"
+#include "ui/kit/Animator.h"
 #include "ui/ideas/IdeaEditorView.h"
 #include "ui/ideas/IdeaPreviewCard.h"
 #include "ui/ideas/IdeasSession.h"
@@ -103,6 +106,59 @@ TEST_F(IdeasScreen, AnOpenDraftOutlivesTheScreenButTheSearchDoesNot)
     settle();
     EXPECT_EQ(again->editor()->discardConfirmation(), nullptr);
     EXPECT_EQ(again->editor()->titleField()->text(), "Sync as a conversation");
+}
+
+TEST_F(IdeasScreen, FeedAndEditorCrossOverTheLeavingOneShrinkingTowardsItsLeadingEdge)
+{
+    ScheduleStore& store = vaultWith({{"ideas.md", kViewIdeas}});
+    IdeasView* view = screen(store);
+    ASSERT_TRUE(view->showingFeed());
+    const QRect whole = view->rect();
+    const auto stepTo = [](double seconds) {
+        MotionClock::advance(seconds);
+        Animator::tickAll();
+        QCoreApplication::processEvents();
+    };
+    const double p = springAt(Motion::glide(), {0, 0}, 1, 0.1).position;
+    ASSERT_GT(p, 0.1);
+    ASSERT_LT(p, 0.9);
+
+    // Into the editor: the feed's picture stays in place, fading and shrinking to 0.97 about its
+    // leading edge, while the editor rises into place from 8 points below.
+    view->open(std::nullopt);
+    ASSERT_FALSE(view->showingFeed());
+    QList<QWidget*> leaving = Transition::fading(view);
+    ASSERT_EQ(leaving.size(), 1);
+    auto* feed = static_cast<TransitionGhost*>(leaving.first());
+    EXPECT_EQ(feed->geometry(), whole);
+    EXPECT_TRUE(Transition::entering(view->editor()));
+    stepTo(0.1);
+    EXPECT_NEAR(feed->opacity(), 1 - p, 1e-9);
+    EXPECT_NEAR(feed->scale(), 1 - 0.03 * p, 1e-9);
+    // The picture's leading edge stays put while its trailing edge draws in.
+    const QImage picture = RenderHarness::render(feed, 1);
+    const int drawnTo = int(std::ceil(whole.width() * feed->scale()));
+    for (int y = 0; y < picture.height(); ++y)
+        ASSERT_EQ(picture.pixelColor(drawnTo + 1, y).alpha(), 0) << y;
+    settle();
+    EXPECT_TRUE(Transition::fading(view).isEmpty());
+    EXPECT_FALSE(Transition::entering(view->editor()));
+
+    // And back: the editor leaves the same way and the feed rises in.
+    view->editor()->back();
+    ASSERT_TRUE(view->showingFeed());
+    leaving = Transition::fading(view);
+    ASSERT_EQ(leaving.size(), 1);
+    stepTo(0.1);
+    EXPECT_NEAR(static_cast<TransitionGhost*>(leaving.first())->scale(), 1 - 0.03 * p, 1e-9);
+    settle();
+    EXPECT_TRUE(Transition::fading(view).isEmpty());
+
+    // Reduced motion: the surfaces change at once.
+    ViewEnvironment::at(page())->setReduceMotion(true);
+    view->open(std::nullopt);
+    EXPECT_TRUE(Transition::fading(view).isEmpty());
+    EXPECT_FALSE(Transition::entering(view->editor()));
 }
 
 // The whole road of an idea through the real store: captured, edited, pinned, made a task and

@@ -4,6 +4,7 @@
 #include "store/StoreFixture.h"
 #include "ui/design/StyleEnvironment.h"
 #include "ui/design/Surface.h"
+#include "ui/kit/Animator.h"
 #include "ui/kit/MotionClock.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
@@ -58,15 +59,16 @@ protected:
     }
     QWidget* page() const { return m_page.get(); }
 
-    // Lets layouts, posted deletions and animations finish. Animations step on a 16 ms frame
-    // timer, so each round waits past one frame: a fade begun in this round has then seen the
-    // clock run past its end, whatever the machine's load.
+    // Lets layouts, posted deletions and animations finish: each round runs the clock past any
+    // animation begun and brings every animation there at once, so a loaded machine whose frame
+    // timers fire late sees the same end.
     static void settle()
     {
         for (int i = 0; i < 4; ++i) {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
             MotionClock::advance(2);
+            Animator::tickAll();
             QTest::qWait(20);
         }
     }

@@ -1,9 +1,16 @@
 #include "ui/ideas/ScreenFixture.h"
 
 #include "ui/controls/Buttons.h"
+#include "ui/design/FoldBox.h"
+#include "ui/design/Motion.h"
+#include "ui/design/Transition.h"
+#include "ui/kit/Animator.h"
 #include "ui/log/DayPanel.h"
 #include "ui/log/LogPieces.h"
+#include "ui/task/StepLine.h"
+#include "ui/task/WrappedText.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 
 using namespace corvantis;
@@ -14,6 +21,22 @@ namespace {
 DoneDay panelDay(const QString& text)
 {
     return DoneLogParser::parse(text).first();
+}
+
+// Steps the frozen motion clock and lets every animation and layout stand where they are then.
+void step(double seconds)
+{
+    MotionClock::advance(seconds);
+    Animator::tickAll();
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+double glideAt(double seconds, bool opening)
+{
+    return springAt(Motion::glide(), {opening ? 0.0 : 1.0, 0}, opening ? 1 : 0, seconds).position;
 }
 
 } // namespace
@@ -103,25 +126,114 @@ TEST_F(DayPanelScreen, NotesFoldPerEntryEvenForTwinEntries)
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->toolTip(), "Show the notes logged with this task");
     EXPECT_EQ(one->accessibleDescription(), "1 note, hidden");
-    auto* preview = one->findChild<NoteStep*>();
+    auto* preview = one->findChild<StepLine*>();
     ASSERT_NE(preview, nullptr);
     EXPECT_TRUE(preview->isDone());
     EXPECT_EQ(preview->text(), "Draft");
+    EXPECT_EQ(preview->textView()->maxLines(), 1) << "folded, the preview keeps to one line";
+    EXPECT_FALSE(preview->textView()->isSelectable()) << "the preview is part of the button";
 
     QTest::mouseClick(one, Qt::LeftButton);
     settle();
     EXPECT_TRUE(panel->openNotes().contains(first));
     EXPECT_FALSE(panel->openNotes().contains(second));
     EXPECT_EQ(panel->notesButton(first)->accessibleDescription(), "1 note, shown");
-    EXPECT_EQ(panel->notesButton(first)->findChild<NoteStep*>(), nullptr) << "the preview gives way to the notes";
+    EXPECT_EQ(panel->notesButton(first)->findChild<StepLine*>(), nullptr) << "the preview gives way to the notes";
+    auto* unfolded = panel->notesFold(first)->findChild<StepLine*>();
+    ASSERT_NE(unfolded, nullptr);
+    EXPECT_EQ(unfolded->textView()->maxLines(), 0);
+    EXPECT_TRUE(unfolded->textView()->isSelectable()) << "the notes can be selected as text, steps included";
+    unfolded->textView()->select(0, 3);
+    EXPECT_EQ(unfolded->textView()->selectedText(), "Dra");
 
     // "* [ ]" with nothing after the box is a plain line, not a step.
     panel->toggleNotes(second);
     settle();
     QWidget* row = panel->notesButton(second)->parentWidget();
-    EXPECT_EQ(row->findChildren<NoteStep*>().size(), 0);
+    EXPECT_EQ(row->findChildren<StepLine*>().size(), 0);
     QStringList plain;
     for (const BodyText* t : row->findChildren<BodyText*>())
         plain << t->fullText();
     EXPECT_EQ(plain, (QStringList{"first plain note that is long", "* [ ]"}));
+}
+
+TEST_F(DayPanelScreen, TheDayAndItsNotesFoldAndUnfoldOnTheGlideSpring)
+{
+    startedStore();
+    const DoneDay day = panelDay("## 2025-03-07\n"
+                                 "- [x] Standup | at: 09:00\n  * [x] Draft\n  second note\n"
+                                 "- [x] Review | at: 10:00\n");
+    const QString key = day.entries[0].logKey();
+    DayPanel* panel = show(day, 240, false, false);
+    // The panel stands alone on the page, so its own measure is what a list would give it.
+    const auto measure = [panel] { return panel->heightForWidth(panel->width()); };
+    const int folded = measure();
+    EXPECT_EQ(panel->body()->height(), 0);
+
+    // Unfolding: the rows come in growing from the header down and fading in.
+    QTest::mouseClick(panel->header(), Qt::LeftButton);
+    ASSERT_TRUE(panel->isOpen());
+    ASSERT_NE(panel->body()->content(), nullptr);
+    step(0.1);
+    const int full = panel->body()->content()->height();
+    ASSERT_GT(full, 60);
+    const double opening = glideAt(0.1, true);
+    EXPECT_EQ(panel->body()->height(), int(std::lround(full * opening)));
+    EXPECT_EQ(measure(), folded + panel->body()->height());
+    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(panel->body()->content()->graphicsEffect());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_NEAR(fade->opacity(), opening, 1e-9);
+    step(3);
+    EXPECT_EQ(panel->body()->height(), full);
+    EXPECT_EQ(panel->body()->content()->graphicsEffect(), nullptr);
+
+    // An entry's notes unfold under its head while the head fades across to its open look.
+    FoldBox* notes = panel->notesFold(key);
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->height(), 0);
+    PlainButton* head = panel->notesButton(key);
+    QTest::mouseClick(head, Qt::LeftButton);
+    step(0.1);
+    EXPECT_NEAR(notes->unfolded(), opening, 1e-9);
+    const QList<QWidget*> ghosts = Transition::fading(head->parentWidget());
+    ASSERT_EQ(ghosts.size(), 1);
+    EXPECT_EQ(ghosts.first()->geometry().topLeft(), head->geometry().topLeft());
+    EXPECT_NEAR(static_cast<TransitionGhost*>(ghosts.first())->opacity(), 1 - opening, 1e-9);
+    step(3);
+    EXPECT_DOUBLE_EQ(notes->unfolded(), 1);
+    EXPECT_GT(notes->height(), 30);
+    EXPECT_TRUE(Transition::fading(head->parentWidget()).isEmpty());
+
+    // Folding the notes runs the same spring back.
+    QTest::mouseClick(panel->notesButton(key), Qt::LeftButton);
+    step(0.1);
+    EXPECT_NEAR(notes->unfolded(), glideAt(0.1, false), 1e-9);
+    step(3);
+    EXPECT_EQ(notes->height(), 0);
+
+    // Folding the day: the rows fold away, then go.
+    QTest::mouseClick(panel->header(), Qt::LeftButton);
+    EXPECT_TRUE(panel->rowIds().isEmpty());
+    step(0.1);
+    EXPECT_EQ(panel->body()->height(), int(std::lround(full * glideAt(0.1, false))));
+    step(3);
+    EXPECT_EQ(panel->body()->content(), nullptr);
+    EXPECT_EQ(measure(), folded);
+}
+
+TEST_F(DayPanelScreen, UnderReducedMotionTheDayAndItsNotesOpenAtOnce)
+{
+    startedStore();
+    const DoneDay day = panelDay("## 2025-03-07\n- [x] Standup | at: 09:00\n  a note\n");
+    DayPanel* panel = show(day, 240, false, false);
+    ViewEnvironment::at(page())->setReduceMotion(true);
+    QTest::mouseClick(panel->header(), Qt::LeftButton);
+    step(0);
+    EXPECT_DOUBLE_EQ(panel->body()->unfolded(), 1);
+    EXPECT_EQ(panel->body()->content()->graphicsEffect(), nullptr);
+    const QString key = day.entries[0].logKey();
+    QTest::mouseClick(panel->notesButton(key), Qt::LeftButton);
+    step(0);
+    EXPECT_DOUBLE_EQ(panel->notesFold(key)->unfolded(), 1);
+    EXPECT_TRUE(Transition::fading(panel->notesButton(key)->parentWidget()).isEmpty());
 }

@@ -2,12 +2,18 @@
 #include "ui/ideas/ScreenFixture.h"
 
 #include "ui/controls/Buttons.h"
+#include "ui/design/DotMatrixText.h"
+#include "ui/design/FoldBox.h"
+#include "ui/design/Motion.h"
+#include "ui/design/OV.h"
 #include "ui/ideas/LazyColumn.h"
+#include "ui/kit/Animator.h"
 #include "ui/ideas/NoticeLine.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/log/DayPanel.h"
 #include "ui/log/FlightLogView.h"
 #include "ui/log/LearnedPanel.h"
+#include "ui/today/StatCardView.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -133,6 +139,12 @@ TEST_F(LogScreen, FiguresCountEntriesAndActiveDaysAreDaysWithEntries)
     FlightLogView* view = screen(store);
     EXPECT_EQ(values(*view), (QStringList{"5|total shipped|-", "2|this week|-", "2|best day|2026-03-09", "3|active days|-"}));
     EXPECT_TRUE(view->tiles().front().lit);
+    // The figures are the day views' stat cards, side by side and level.
+    const QList<StatCardView*> cards = view->findChildren<StatCardView*>();
+    ASSERT_EQ(cards.size(), 4);
+    for (const StatCardView* card : cards)
+        EXPECT_EQ(card->height(), cards.front()->height());
+    EXPECT_EQ(cards.front()->accessibleName(), "total shipped: 5");
     // Listed newest first; the day that only started is not listed and none is today's.
     ASSERT_EQ(view->days()->count(), 4);
     EXPECT_EQ(view->dayPanel(0)->day().date, "2026-03-16");
@@ -150,6 +162,72 @@ TEST_F(LogScreen, TheStreakSaysWhatItCounts)
     EXPECT_EQ(FlightLogView::streakHelp(), QStringLiteral("Days in a row you closed out \u2014 one missed day a week is forgiven"));
 }
 
+// The streak's digits are drawn in their ink: every lit dot has a pixel of full ink at the
+// pixel ratio the window has, not a smear of half-covered pixels around an empty middle.
+TEST_F(LogScreen, TheStreakDigitsAreDrawnInTheirInk)
+{
+    struct Case {
+        QString done;
+        bool dark;
+        qreal ratio;
+    };
+    const QString closedDays = "## 2026-03-10\n- [x] a\n> closed 18:00\n## 2026-03-09\n> closed 18:00\n"
+                               "## 2026-03-08\n> closed 18:00\n## 2026-03-07\n> closed 18:00\n"
+                               "## 2026-03-06\n> closed 18:00\n## 2026-03-05\n> closed 18:00\n"
+                               "## 2026-03-04\n> closed 18:00\n## 2026-03-03\n> closed 18:00\n"
+                               "## 2026-03-02\n> closed 18:00\n## 2026-03-01\n> closed 18:00\n"
+                               "## 2026-02-28\n> closed 18:00\n## 2026-02-27\n> closed 18:00\n";
+    const std::vector<Case> cases{{"## 2026-03-09\n- [x] a\n", false, 1}, {"## 2026-03-09\n- [x] a\n", true, 1},
+                                  {closedDays, false, 1},                    {closedDays, true, 1},
+                                  {closedDays, true, 2}};
+    for (const Case& c : cases) {
+        ScheduleStore& store = vaultWith({{"done.md", c.done}});
+        auto* view = new FlightLogView(store, nullptr);
+        host(view, {980, 900}, AppStyle::horizon, c.dark);
+        DotMatrixText* digits = view->streakDigits();
+        const QString text = digits->text();
+        const QImage drawn = RenderHarness::render(digits, c.ratio);
+        const DotScale scale{2.2, 1.3, 3.2};
+        const auto glyphs = DotFont::bitmap(text);
+        ASSERT_FALSE(glyphs.empty());
+        int dots = 0;
+        for (std::size_t h = 0; h < glyphs.size(); ++h) {
+            for (int row = 0; row < 7; ++row) {
+                for (int col = 0; col < 5; ++col) {
+                    if (!(glyphs[h][std::size_t(row)] & (0x10 >> col)))
+                        continue;
+                    ++dots;
+                    // The dot's square, in device pixels, widened by one for a dot set on the grid.
+                    const QRectF cell(h * scale.advance() + col * scale.pitch(), row * scale.pitch(), scale.dot, scale.dot);
+                    const QRect pixels = QRectF(cell.topLeft() * c.ratio, cell.size() * c.ratio).toAlignedRect().adjusted(-1, -1, 1, 1);
+                    int best = 0;
+                    for (int y = std::max(0, pixels.top()); y <= std::min(drawn.height() - 1, pixels.bottom()); ++y) {
+                        for (int x = std::max(0, pixels.left()); x <= std::min(drawn.width() - 1, pixels.right()); ++x)
+                            best = std::max(best, drawn.pixelColor(x, y).alpha());
+                    }
+                    EXPECT_GE(best, 250) << text.toStdString() << " dot " << h << "," << row << "," << col
+                                         << (c.dark ? " dark" : " light") << " @" << c.ratio;
+                }
+            }
+        }
+        EXPECT_GT(dots, 5);
+        if (text == "0") {
+            // Nothing in a row: the digit is drawn in smoke, and its fullest pixels are smoke itself.
+            const QColor smoke = OV::smoke().resolve(c.dark);
+            bool inked = false;
+            for (int y = 0; y < drawn.height(); ++y) {
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor p = drawn.pixelColor(x, y);
+                    inked = inked || (p.alpha() >= 250 && std::abs(p.red() - smoke.red()) <= 3
+                                      && std::abs(p.green() - smoke.green()) <= 3 && std::abs(p.blue() - smoke.blue()) <= 3);
+                }
+            }
+            EXPECT_TRUE(inked) << (c.dark ? "dark" : "light");
+        }
+        m_store.reset();
+    }
+}
+
 TEST_F(LogScreen, TheLearningsShowFiveUntilAskedForAll)
 {
     for (int count : {5, 6}) {
@@ -163,10 +241,22 @@ TEST_F(LogScreen, TheLearningsShowFiveUntilAskedForAll)
             EXPECT_EQ(panel->buttonTitle(), QString());
         } else {
             EXPECT_EQ(panel->buttonTitle(), "Show all 6");
+            EXPECT_EQ(panel->more()->height(), 0);
             QTest::mouseClick(panel->button(), Qt::LeftButton);
+            // The sixth unfolds below the five on the glide spring.
+            MotionClock::advance(0.1);
+            Animator::tickAll();
+            EXPECT_NEAR(panel->more()->unfolded(), springAt(Motion::glide(), {0, 0}, 1, 0.1).position, 1e-9);
+            EXPECT_NE(panel->row("2026-03-09|Lesson 5"), nullptr);
             settle();
             EXPECT_EQ(panel->rowIds().size(), 6);
             EXPECT_EQ(panel->buttonTitle(), "Show recent");
+            EXPECT_GT(panel->more()->height(), 20);
+            QTest::mouseClick(panel->button(), Qt::LeftButton);
+            settle();
+            EXPECT_EQ(panel->rowIds().size(), 5);
+            EXPECT_EQ(panel->more()->height(), 0);
+            EXPECT_EQ(panel->row("2026-03-09|Lesson 5"), nullptr) << "folded away, the rest go";
         }
         m_store.reset();
     }

@@ -12,8 +12,8 @@
 using namespace corvantis;
 using namespace corvantis::test;
 
-// The Log tab on three years of done.md, per style and appearance, with today's panel open
-// and a past day's notes unfolded.
+// The Log tab on three years of done.md, per style and appearance: the figures on their stat
+// cards, and today's panel open with an entry's notes and steps unfolded.
 class LogGallery : public ScreenFixture {
 protected:
     void shoot(const QString& name, AppStyle style, bool dark)
@@ -55,6 +55,23 @@ TEST_F(LogGallery, LogInEveryStyleAndAppearance)
             auto* view = new FlightLogView(store, &github);
             host(view, {980, 1400}, style, dark);
             view->yearPanel()->setCalendar(QDate(2026, 3, 10), Qt::Monday);
+            settle();
+            // Today's notes with checklist steps unfolded (the first with notes when none has a
+            // step), as a person reads them.
+            DayPanel* today = view->dayPanel(0);
+            ASSERT_TRUE(today->isOpen());
+            std::optional<QString> unfold;
+            for (const DoneEntry& entry : today->day().entries) {
+                const bool steps = std::any_of(entry.notes.begin(), entry.notes.end(),
+                                               [](const QString& n) { return n.trimmed().startsWith("* ["); });
+                if (!entry.notes.isEmpty() && (!unfold || steps)) {
+                    unfold = entry.logKey();
+                    if (steps)
+                        break;
+                }
+            }
+            ASSERT_TRUE(unfold.has_value());
+            today->toggleNotes(*unfold);
             settle();
             shoot(QStringLiteral("log"), style, dark);
         }

@@ -4,6 +4,8 @@
 #include "accounts/AccountTexts.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Fields.h"
+#include "ui/design/Transition.h"
+#include "ui/kit/Animator.h"
 #include "ui/settings/AccountPanel.h"
 
 using namespace corvantis;
@@ -130,6 +132,18 @@ TEST_F(AccountPanelTest, DeletingTakesTwoPressesAndAFailureKeepsTheConfirmation)
     click(panel.deleteButton());
     EXPECT_TRUE(panel.confirmingDelete());
     EXPECT_EQ(panel.deleteButton()->shownTitle(), "Confirm");
+    // The row turns to its confirming words in a fade on the crisp spring.
+    const auto fadingAbove = [](QWidget* w) {
+        int ghosts = 0;
+        for (QWidget* up = w; up; up = up->parentWidget())
+            ghosts += int(Transition::fading(up).size());
+        return ghosts;
+    };
+    EXPECT_EQ(fadingAbove(panel.deleteButton()), 1);
+    MotionClock::advance(2);
+    Animator::tickAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(fadingAbove(panel.deleteButton()), 0);
     EXPECT_TRUE(bench.service.requests("DELETE", "/v1/me").isEmpty());
 
     // Signing out clears a pending confirmation.

@@ -4,6 +4,9 @@
 #include "ui/calls/AgentHookupControl.h"
 #include "ui/calls/CallsSetup.h"
 #include "ui/controls/Buttons.h"
+#include "ui/design/InkLabel.h"
+#include "ui/design/Transition.h"
+#include "ui/kit/Animator.h"
 #include "ui/settings/AgentsPanel.h"
 
 #include <QFile>
@@ -153,6 +156,18 @@ TEST_F(AgentsPanelTest, ATestCallRingsOnceAndARefusalIsShown)
     AgentsPanel& again = agents();
     click(again.tryButton());
     EXPECT_EQ(again.refusal(), QString("Couldn't place the test call \u2014 the calls folder isn't writable."));
+    // The sentence comes in rising 8 points into place, fading, on the crisp spring.
+    Hint* line = nullptr;
+    for (Hint* h : again.findChildren<Hint*>()) {
+        if (h->text() == *again.refusal())
+            line = h;
+    }
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_TRUE(Transition::entering(line));
+    MotionClock::advance(2);
+    Animator::tickAll();
+    EXPECT_FALSE(Transition::entering(line));
 }
 
 TEST_F(AgentsPanelTest, SwitchingTheHookupWritesAndRemovesTheServerEntry)

@@ -1,5 +1,6 @@
 #include "SettingsFixture.h"
 
+#include "ui/art/StylePicker.h"
 #include "ui/calls/AgentHookupControl.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/ChipRow.h"
@@ -34,6 +35,26 @@ TEST_F(ApplicationPanelTest, WithNothingStoredTheChipsShowAutoAndTimeLeft)
     EXPECT_EQ(panel.appearanceChips()->selection(), QVariant("system"));
     EXPECT_EQ(panel.readoutChips()->selection(), QVariant("compact"));
     EXPECT_TRUE(panel.soundToggle()->isOn());
+}
+
+// The style section is the picker of three cards the app shows, not a row of chips; a card
+// clicked stores its style and takes the selection.
+TEST_F(ApplicationPanelTest, TheStyleSectionIsThePickerOfThreeCards)
+{
+    ApplicationPanel& panel = application();
+    const QList<StylePicker*> pickers = panel.findChildren<StylePicker*>();
+    ASSERT_EQ(pickers.size(), 1);
+    StylePicker* picker = pickers.first();
+    EXPECT_TRUE(picker->isVisibleTo(&panel));
+    for (const ChipRow* row : panel.findChildren<ChipRow*>()) {
+        for (const ChoiceChip* chip : row->chips())
+            EXPECT_NE(chip->shownText(), "Window") << "no chips stand in for the cards";
+    }
+    EXPECT_TRUE(picker->option(AppStyle::horizon)->isSelected());
+    click(picker->option(AppStyle::window));
+    EXPECT_EQ(Defaults::shared().string("appStyle", ""), "window");
+    EXPECT_TRUE(picker->option(AppStyle::window)->isSelected());
+    EXPECT_FALSE(picker->option(AppStyle::horizon)->isSelected());
 }
 
 TEST_F(ApplicationPanelTest, EachChoiceIsStoredTheMomentItIsMade)

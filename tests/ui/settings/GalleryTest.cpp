@@ -4,6 +4,7 @@
 #include "ui/design/AppStyle.h"
 #include "ui/design/DotMatrixReadout.h"
 #include "ui/design/StyleEnvironment.h"
+#include "ui/kit/Animator.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/settings/AccountPanel.h"
 #include "ui/settings/AgentsPanel.h"
@@ -104,6 +105,8 @@ TEST_F(SettingsGallery, EveryCategoryInEveryStyleAndAppearance)
         for (AppStyle style : {AppStyle::horizon, AppStyle::window, AppStyle::soft}) {
             for (bool dark : {false, true}) {
                 route.setCategory(category);
+                // The style stored as the app stores it, so the style picker selects the one shown.
+                Defaults::shared().setValue(QString::fromLatin1(Defaults::Key::appStyle), toText(style));
                 SettingsSheet sheet(route, services());
                 ViewEnvironment::install(&sheet)->setDarkOverride(dark);
                 setAppStyle(&sheet, style);
@@ -116,8 +119,9 @@ TEST_F(SettingsGallery, EveryCategoryInEveryStyleAndAppearance)
                     auto* panel = sheet.view()->panelAs<AgentsPanel>(category);
                     ASSERT_TRUE(settle([&] { return panel->phoneLit(); }));
                 }
-                // Let the heading's sweep finish on the frozen motion clock.
+                // Let the heading's sweep (and any fade) finish on the frozen motion clock.
                 MotionClock::advance(1);
+                Animator::tickAll();
                 ASSERT_TRUE(sweepsEnded(&sheet));
                 QTest::qWait(40);
                 const QString piece = SettingsCategories::rawValue(category);
@@ -184,6 +188,7 @@ TEST_F(FilesDiagnosticsGallery, TheDiagnosticsInEveryStyleAndAppearance)
             sheet.show();
             QCoreApplication::processEvents();
             MotionClock::advance(1);
+            Animator::tickAll();
             ASSERT_TRUE(sweepsEnded(&sheet));
             QTest::qWait(40);
             const QImage image = RenderHarness::render(&sheet, 2);

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
-#include "ui/design/Fade.h"
+#include "ui/design/Motion.h"
+#include "ui/design/Transition.h"
 #include "ui/kit/Animator.h"
 #include "ui/kit/MotionClock.h"
 #include "ui/kit/ViewEnvironment.h"
@@ -124,42 +125,6 @@ TEST_F(MainWindowTest, AFirstRunGivesWayToTheWalkthrough)
 
 // The walkthrough comes over the window fading in on the crisp spring and leaves the same way,
 // a picture of it fading out over the workspace; under reduced motion it comes and goes at once.
-TEST_F(MainWindowTest, TheWalkthroughFadesInAndOut)
-{
-    MotionClock::freeze(0);
-    MainWindow& w = window();
-    const auto settle = [&] {
-        MotionClock::advance(3);
-        for (Animator* a : w.findChildren<Animator*>())
-            a->tick();
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
-    for (const bool reduced : {false, true}) {
-        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
-        ViewEnvironment::install(&w)->setReduceMotion(reduced);
-        context().onboarding.replay();
-        QWidget* walkthrough = w.findChild<QWidget*>("onboarding");
-        ASSERT_NE(walkthrough, nullptr);
-        EXPECT_EQ(Fade::fadingIn(walkthrough), !reduced);
-        settle();
-        EXPECT_EQ(walkthrough->graphicsEffect(), nullptr);
-        const QRect stood = walkthrough->geometry();
-
-        context().onboarding.complete();
-        EXPECT_TRUE(w.workspaceShown());
-        QWidget* ghost = w.findChild<QWidget*>("ghost", Qt::FindDirectChildrenOnly);
-        EXPECT_EQ(ghost != nullptr, !reduced);
-        if (ghost) {
-            EXPECT_EQ(ghost->geometry(), stood);
-            EXPECT_TRUE(ghost->testAttribute(Qt::WA_TransparentForMouseEvents)) << "the workspace takes clicks at once";
-        }
-        settle();
-        EXPECT_EQ(w.findChild<QWidget*>("ghost", Qt::FindDirectChildrenOnly), nullptr);
-    }
-    MotionClock::unfreeze();
-}
-
 TEST_F(MainWindowTest, AVaultWithTheUsersOwnTasksSkipsTheWalkthrough)
 {
     Defaults::shared().remove(QString::fromLatin1(OnboardingState::completedOnKey));
@@ -219,6 +184,82 @@ TEST_F(MainWindowTest, TheRailHidesAndItsToggleMoves)
     w.setSystemTop(28);
     EXPECT_FALSE(w.rail()->toggleInBrandRow());
     EXPECT_FALSE(w.floatingToggle()->isHidden());
+}
+
+// Tabs, the rail and the walkthrough move as the window's parts: a tab's screen rises in as the
+// old one shrinks towards its leading edge and the rail's selection moves over, on the crisp
+// spring; the rail goes out to the leading edge and comes back from it; the walkthrough and the
+// workspace cross-fade on the glide spring. Under reduced motion everything changes at once.
+TEST_F(MainWindowTest, TabsTheRailAndTheWalkthroughMoveOnTheirSprings)
+{
+    LaunchArgs args({"-cv-shot"});
+    MotionClock::freeze(0);
+    MainWindow& w = window();
+    w.setSystemTop(0);
+    const auto step = [](double seconds) {
+        MotionClock::advance(seconds);
+        Animator::tickAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    };
+    const double crisp = springAt(Motion::crisp(), {0, 0}, 1, 0.05).position;
+    const double glide = springAt(Motion::glide(), {0, 0}, 1, 0.1).position;
+    ASSERT_GT(crisp, 0.1);
+    ASSERT_LT(crisp, 0.9);
+
+    QWidget* today = w.currentScreen();
+    QWidget* detail = today->parentWidget();
+    w.selectTab(SidebarTab::ideas);
+    QList<QWidget*> ghosts = Transition::fading(detail);
+    ASSERT_EQ(ghosts.size(), 1);
+    auto* leaving = static_cast<TransitionGhost*>(ghosts.first());
+    EXPECT_EQ(leaving->geometry(), today->geometry());
+    EXPECT_TRUE(Transition::entering(w.currentScreen()));
+    step(0.05);
+    EXPECT_NEAR(leaving->opacity(), 1 - crisp, 1e-9);
+    EXPECT_NEAR(leaving->scale(), 1 - 0.03 * crisp, 1e-9);
+    EXPECT_NEAR(w.rail()->row(SidebarTab::ideas)->selectedLook(), crisp, 1e-9);
+    EXPECT_NEAR(w.rail()->row(SidebarTab::today)->selectedLook(), 1 - crisp, 1e-9);
+    step(2);
+    EXPECT_TRUE(Transition::fading(detail).isEmpty());
+    EXPECT_FALSE(Transition::entering(w.currentScreen()));
+    EXPECT_DOUBLE_EQ(w.rail()->row(SidebarTab::ideas)->surfaceOpacity(), 1);
+
+    QWidget* workspace = w.rail()->parentWidget();
+    Defaults::shared().setValue("railHidden", true);
+    EXPECT_FALSE(w.railShown());
+    ghosts = Transition::fading(workspace);
+    ASSERT_EQ(ghosts.size(), 1);
+    step(0.05);
+    EXPECT_NEAR(static_cast<TransitionGhost*>(ghosts.first())->shift().x(), -216 * crisp, 1e-6);
+    step(2);
+    EXPECT_TRUE(Transition::fading(workspace).isEmpty());
+    Defaults::shared().setValue("railHidden", false);
+    EXPECT_TRUE(Transition::entering(w.rail()));
+    step(2);
+    EXPECT_FALSE(Transition::entering(w.rail()));
+
+    context().onboarding.replay();
+    ASSERT_TRUE(context().onboarding.active());
+    ghosts = Transition::fading(&w);
+    ASSERT_EQ(ghosts.size(), 1) << "the workspace fades out in place";
+    QWidget* walkthrough = w.findChild<QWidget*>("onboarding");
+    ASSERT_NE(walkthrough, nullptr);
+    EXPECT_TRUE(Transition::entering(walkthrough));
+    step(0.1);
+    EXPECT_NEAR(static_cast<TransitionGhost*>(ghosts.first())->opacity(), 1 - glide, 1e-9);
+    step(2);
+    context().onboarding.complete();
+    EXPECT_TRUE(w.workspaceShown());
+    EXPECT_TRUE(Transition::entering(w.rail()->parentWidget()));
+    step(2);
+
+    ViewEnvironment::install(&w)->setReduceMotion(true);
+    w.selectTab(SidebarTab::flightLog);
+    EXPECT_TRUE(Transition::fading(detail).isEmpty());
+    EXPECT_FALSE(Transition::entering(w.currentScreen()));
+    EXPECT_DOUBLE_EQ(w.rail()->row(SidebarTab::flightLog)->selectedLook(), 1);
+    MotionClock::unfreeze();
 }
 
 TEST_F(MainWindowTest, TheCoworkerRowShowsUnreadHandOffs)

@@ -1,11 +1,15 @@
 #include "ShellFixture.h"
 
+#include "ui/art/StylePicker.h"
 #include "ui/design/AppStyle.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/shell/PanelWindow.h"
+#include "ui/settings/SettingsServices.h"
+#include "ui/settings/SettingsView.h"
 #include "ui/shell/SidebarRail.h"
 
+#include <QSettings>
 #include <QTest>
 
 using namespace corvantis;
@@ -93,14 +97,33 @@ TEST_F(ShellGallery, TheLaunchSplashFrozenAtItsMoments)
     }
 }
 
+// The settings sheet as the app shows it (its settings view, not the place-holder), on the
+// application category with the style picker, in every style and appearance: the picker's
+// selected card is the style the window is drawn in.
 TEST_F(ShellGallery, TheSettingsSheetWithTheStylePicker)
 {
-    for (bool dark : {false, true}) {
-        LaunchArgs args({"-cv-shot", "-cv-settings", "application"});
-        m_route.reset();
-        MainWindow& w = shot(AppStyle::window, dark);
-        ASSERT_TRUE(w.settingsShown());
-        check(RenderHarness::render(&w, 1), QStringLiteral("settings-application-%1").arg(dark ? "dark" : "light"));
+    QSettings appSettings(home() + "/corvantis.conf", QSettings::IniFormat);
+    ShellScreens::setSettings([&appSettings](const ShellContext& c, QWidget* parent) -> QWidget* {
+        SettingsServices services;
+        services.store = &c.store;
+        services.settings = &appSettings;
+        return new SettingsView(c.settingsRoute, services, parent);
+    });
+    struct Unregister {
+        ~Unregister() { ShellScreens::reset(); }
+    } unregister;
+    for (AppStyle style : {AppStyle::horizon, AppStyle::window, AppStyle::soft}) {
+        for (bool dark : {false, true}) {
+            LaunchArgs args({"-cv-shot", "-cv-settings", "application"});
+            m_route.reset();
+            MainWindow& w = shot(style, dark);
+            ASSERT_TRUE(w.settingsShown());
+            ASSERT_NE(w.findChild<SettingsView*>(), nullptr);
+            auto* picker = w.findChild<StylePicker*>();
+            ASSERT_NE(picker, nullptr);
+            EXPECT_TRUE(picker->option(style)->isSelected());
+            check(RenderHarness::render(&w, 1), "settings-application-" + look(style, dark));
+        }
     }
 }
 

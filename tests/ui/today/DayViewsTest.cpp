@@ -1,8 +1,10 @@
 #include "ui/task/CardHost.h"
 #include "ui/task/UiStoreFixture.h"
 
+#include "ui/art/Daypart.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/MetaTags.h"
+#include "ui/design/DotMatrixReadout.h"
 #include "ui/design/OV.h"
 #include "ui/task/VaultNoticeView.h"
 #include "ui/today/CardList.h"
@@ -14,6 +16,7 @@
 #include "ui/today/TodayHeader.h"
 #include "ui/today/WeekRow.h"
 
+#include <QBoxLayout>
 #include <QDropEvent>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -89,6 +92,48 @@ TEST_F(DayViewsTest, EmptyDayReadsAllDone)
     DayQueue q;
     q.today << two;
     EXPECT_DOUBLE_EQ(DayReadings::payloadFraction(q, s.context()), 2.0);
+}
+
+// The picture of the time of day stands beside the date, at the date's scale, for the store's
+// time: it plays its entrance when it comes on screen and then rests on its settled picture.
+TEST_F(DayViewsTest, TheHeaderShowsThePictureOfTheTimeOfDayBesideTheDate)
+{
+    put("todos.md", "# Todos\n");
+    MotionClock::freeze(10);
+    // Tuesday 10 March is day 69 of the year: the second of an hour's two candidates.
+    for (const auto& [time, name] : {std::pair{QTime(9, 30), "fried egg"}, {QTime(10, 0), "sun and cloud"},
+                                     {QTime(23, 0), "asleep"}}) {
+        m_clock.set(QDateTime(QDate(2026, 3, 10), time));
+        ScheduleStore& s = startedStore();
+        // Wide enough for the large date, and so narrow the date falls back to its smaller scale.
+        for (const int width : {1100, 560}) {
+            QWidget stage;
+            auto* box = new QVBoxLayout(&stage);
+            auto* header = new TodayHeader(s, &stage);
+            box->addWidget(header);
+            stage.resize(width, 200);
+            stage.show();
+            QCoreApplication::processEvents();
+
+            DaypartGlyph* glyph = header->daypart();
+            ASSERT_NE(glyph, nullptr);
+            ASSERT_TRUE(glyph->isVisibleTo(&stage));
+            EXPECT_EQ(glyph->art().name, QString::fromLatin1(name));
+            EXPECT_EQ(glyph->accessibleName(), QString::fromLatin1(name));
+            EXPECT_TRUE(glyph->entering());
+            // 8 points after the letters shown, level with their top, one dot-matrix line high.
+            auto* date = header->findChild<FittedMatrixReadout*>();
+            EXPECT_EQ(date->shownIndex(), width > 1000 ? 0 : 1) << width;
+            const int letters = date->candidate(date->shownIndex())->sizeHint().width();
+            const QPoint dateAt = date->mapTo(header, QPoint(0, 0));
+            EXPECT_EQ(glyph->mapTo(header, QPoint(0, 0)), QPoint(dateAt.x() + letters + 8, dateAt.y())) << width;
+            EXPECT_EQ(glyph->height(), 34);
+            MotionClock::advance(5);
+            EXPECT_FALSE(glyph->entering());
+            EXPECT_EQ(glyph->shownTick(), std::nullopt);
+        }
+    }
+    MotionClock::unfreeze();
 }
 
 TEST(WeekRow, LoadColoursAndWords)

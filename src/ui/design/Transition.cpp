@@ -1,0 +1,210 @@
+#include "ui/design/Transition.h"
+
+#include "ui/kit/Animator.h"
+#include "ui/kit/ViewEnvironment.h"
+
+#include <QGraphicsEffect>
+#include <QPainter>
+#include <QPointer>
+#include <algorithm>
+
+namespace corvantis {
+
+namespace {
+
+const QString kEntering = QStringLiteral("transitionEnter");
+
+// Draws the widget (children included) at an opacity and shifted by an offset. An effect moves
+// only the drawing, so the layouts that place the widget never fight the animation.
+class EnterEffect : public QGraphicsEffect {
+public:
+    EnterEffect(QPointF from, QObject* parent) : QGraphicsEffect(parent), m_from(from), m_shift(from) {}
+    void setLook(double opacity, QPointF shift)
+    {
+        m_opacity = opacity;
+        m_shift = shift;
+        update();
+    }
+
+protected:
+    QRectF boundingRectFor(const QRectF& rect) const override { return rect.united(rect.translated(m_from)); }
+    void draw(QPainter* painter) override
+    {
+        if (m_opacity <= 0)
+            return;
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        if (picture.isNull())
+            return;
+        painter->save();
+        painter->setOpacity(painter->opacity() * m_opacity);
+        painter->translate(m_shift);
+        painter->drawPixmap(offset, picture);
+        painter->restore();
+    }
+
+private:
+    QPointF m_from;
+    QPointF m_shift;
+    double m_opacity = 0;
+};
+
+// Lives on the widget for the length of its entrance and takes the effect away after it: a
+// widget drawn through an effect costs an offscreen pass at every paint.
+class Entering : public QObject {
+public:
+    Entering(QWidget* widget, const MotionCurve& curve, QPointF from)
+        : QObject(widget), m_widget(widget), m_from(from), m_progress(0, this)
+    {
+        setObjectName(kEntering);
+        m_effect = new EnterEffect(from, widget);
+        widget->setGraphicsEffect(m_effect);
+        connect(&m_progress, &Animator::valueChanged, this, [this](double v) { apply(v); });
+        connect(&m_progress, &Animator::finished, this, [this] { finish(); });
+        m_progress.animateTo(1, curve);
+    }
+
+private:
+    void apply(double v)
+    {
+        if (m_widget && m_widget->graphicsEffect() == m_effect)
+            m_effect->setLook(std::clamp(v, 0.0, 1.0), m_from * (1 - v));
+    }
+    void finish()
+    {
+        if (m_widget && m_widget->graphicsEffect() == m_effect)
+            m_widget->setGraphicsEffect(nullptr);
+        // Over from now on, though the object itself goes only when the event loop lets it.
+        setObjectName(QString());
+        deleteLater();
+    }
+
+    QPointer<QWidget> m_widget;
+    QPointF m_from;
+    Animator m_progress;
+    EnterEffect* m_effect = nullptr;
+};
+
+// Runs a ghost from whole to gone and removes it.
+void fadeGhost(TransitionGhost* ghost, const MotionCurve& curve, double scale, QPointF towards = {})
+{
+    auto* progress = new Animator(0, ghost);
+    QObject::connect(progress, &Animator::valueChanged, ghost, [ghost, scale, towards](double v) {
+        const double p = std::clamp(v, 0.0, 1.0);
+        ghost->setLook(1 - p, 1 - (1 - scale) * p, towards * v);
+    });
+    QObject::connect(progress, &Animator::finished, ghost, [ghost] {
+        ghost->hide();
+        ghost->deleteLater();
+    });
+    progress->animateTo(1, curve);
+}
+
+} // namespace
+
+TransitionGhost::TransitionGhost(const QPixmap& picture, const QRect& geometry, QWidget* parent)
+    : QWidget(parent), m_picture(picture)
+{
+    setObjectName(QStringLiteral("transitionGhost"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(geometry);
+}
+
+void TransitionGhost::setLook(double opacity, double scale, QPointF shift)
+{
+    m_opacity = opacity;
+    m_scale = scale;
+    m_shift = shift;
+    update();
+}
+
+void TransitionGhost::paintEvent(QPaintEvent*)
+{
+    if (m_opacity <= 0)
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setOpacity(m_opacity);
+    p.translate(m_shift);
+    // About the leading edge's middle.
+    const double middle = height() / 2.0;
+    p.translate(0, middle);
+    p.scale(m_scale, m_scale);
+    p.translate(0, -middle);
+    p.drawPixmap(QPointF(0, 0), m_picture);
+}
+
+namespace Transition {
+
+void enter(QWidget* widget, const MotionCurve& curve, QPointF from)
+{
+    // A widget already drawn through an effect of its own (a card fading as it is ticked off)
+    // keeps it; it simply appears.
+    if (!widget || ViewEnvironment::reduceMotionFor(widget) || entering(widget) || widget->graphicsEffect())
+        return;
+    new Entering(widget, curve, from);
+}
+
+void leave(QWidget* widget, const MotionCurve& curve, double scale, QPointF towards)
+{
+    if (!widget)
+        return;
+    QWidget* parent = widget->parentWidget();
+    const bool shown = widget->isVisible() && !widget->size().isEmpty();
+    if (!parent || !shown || ViewEnvironment::reduceMotionFor(widget)) {
+        widget->hide();
+        return;
+    }
+    const QPixmap picture = widget->grab();
+    widget->hide();
+    auto* ghost = new TransitionGhost(picture, widget->geometry(), parent);
+    ghost->stackUnder(widget);
+    ghost->show();
+    fadeGhost(ghost, curve, scale, towards);
+}
+
+void setShown(QWidget* widget, bool shown, const MotionCurve& curve, QPointF from, double scale)
+{
+    if (!widget || shown == !widget->isHidden())
+        return;
+    if (shown) {
+        widget->show();
+        if (widget->isVisible())
+            enter(widget, curve, from);
+    } else {
+        leave(widget, curve, scale);
+    }
+}
+
+void crossFade(QWidget* area, const MotionCurve& curve)
+{
+    if (!area)
+        return;
+    QWidget* parent = area->parentWidget();
+    if (!parent || !area->isVisible() || area->size().isEmpty() || ViewEnvironment::reduceMotionFor(area))
+        return;
+    auto* ghost = new TransitionGhost(parent->grab(area->geometry()), area->geometry(), parent);
+    ghost->raise();
+    ghost->show();
+    fadeGhost(ghost, curve, 1);
+}
+
+bool entering(const QWidget* widget)
+{
+    return widget && widget->findChild<QObject*>(kEntering, Qt::FindDirectChildrenOnly);
+}
+
+QList<QWidget*> fading(const QWidget* parent)
+{
+    QList<QWidget*> out;
+    if (!parent)
+        return out;
+    for (TransitionGhost* g : parent->findChildren<TransitionGhost*>(Qt::FindDirectChildrenOnly))
+        out << g;
+    return out;
+}
+
+} // namespace Transition
+
+} // namespace corvantis
