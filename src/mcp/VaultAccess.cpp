@@ -38,7 +38,9 @@ void ensureDir()
 
 std::optional<QString> writeLines(const QStringList& lines, const QString& path)
 {
-    return VaultWrite::lines(lines, path).message();
+    // The file is read again for its line break rather than handed one: every tool reads the
+    // document it writes under the same vault lock, so this is the text it just read.
+    return VaultWrite::lines(lines, path, VaultWrite::lineBreakAt(path)).message();
 }
 
 QJsonObject textContent(const QString& text)

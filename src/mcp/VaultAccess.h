@@ -25,8 +25,8 @@ QStringList readLinesLenient(const QString& path);
 // Creates the vault folder when missing; failures show up in the write that follows.
 void ensureDir();
 
-// Joins the lines with "\n" and replaces the file atomically; nothing on success, otherwise the
-// sentence the tool replies with.
+// Joins the lines with the file's own line break ("\n", or CR LF for a CR LF file) and replaces
+// the file atomically; nothing on success, otherwise the sentence the tool replies with.
 std::optional<QString> writeLines(const QStringList& lines, const QString& path);
 
 // The MCP tool result holding one text.

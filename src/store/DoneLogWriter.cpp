@@ -38,6 +38,7 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
         return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         QStringList lines;
+        QStringView lineBreak = u"\n";
         if (QFileInfo::exists(path)) {
             const auto text = VaultFiles::text(path);
             if (!text) {
@@ -47,6 +48,7 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
             }
             m_write.remember(doneName, *text);
             lines = Text::splitLines(*text);
+            lineBreak = Text::lineBreakOf(*text);
             m_write.foldImport(FileKey::done, *text);
         } else {
             if (!createWhenMissing)
@@ -66,7 +68,7 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
             return false;
         }
 
-        const QString joined = Text::joinLines(lines);
+        const QString joined = Text::joinLines(lines, lineBreak);
         std::vector<Intent> intents;
         const std::optional<int> ordinal =
             change.ordinal ? change.ordinal

@@ -161,7 +161,8 @@ TEST_F(JsonRpcTest, ArgumentsAreCleanTextAndTheReplyQuotesWhatWasWritten)
     const QByteArray written = corvantis::test::readFile(vault("todos.md"));
     EXPECT_FALSE(written.contains('\0'));
     const QStringList lines = QString::fromUtf8(written).split(u'\n');
-    ASSERT_EQ(lines.size(), 5) << written.constData();
+    ASSERT_EQ(lines.size(), 6) << written.constData();
+    EXPECT_EQ(lines[5], "");
     EXPECT_TRUE(lines[2].startsWith(QString::fromUtf8("- [ ] pay rent \uFFFD now | project: h me | by: "))) << lines[2].toStdString();
     EXPECT_EQ(lines[3], "  a b");
     EXPECT_EQ(lines[4], QString::fromUtf8("  \uFFFD"));

@@ -22,7 +22,7 @@ TEST_F(TaskOperationsTest, AddTaskAppendsTheLineWithItsNotesAndBlanksAreRefused)
     EXPECT_EQ(pendingCommit(), "");
 
     EXPECT_TRUE(store.addTask("  call the bank | effort: 15m ", {"ask about fees", "- [ ] not a task"}));
-    EXPECT_EQ(todos(), "# Todos\n- [ ] first\n- [ ] call the bank | effort: 15m\n  ask about fees\n  * [ ] not a task");
+    EXPECT_EQ(todos(), "# Todos\n- [ ] first\n- [ ] call the bank | effort: 15m\n  ask about fees\n  * [ ] not a task\n");
     EXPECT_EQ(pendingCommit(), "app: update todos");
     EXPECT_EQ(store.admittedTodos().size(), 2);
 }
@@ -209,7 +209,7 @@ TEST_F(TaskOperationsTest, ARefusedAddLeavesTheLinesAsTheFileHasThem)
 
     put("todos.md", "- [ ] first\n");
     EXPECT_TRUE(store.addTaskLine("second"));
-    EXPECT_EQ(todos(), "- [ ] first\n\n- [ ] second");
+    EXPECT_EQ(todos(), "- [ ] first\n- [ ] second\n");
 }
 
 // The index is told the line the completion wrote: the timer paused into spent:, the repeat
