@@ -86,6 +86,9 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
         Ledger* ledger = m_store.ledger();
         if (staged && ledger && ledger->commit(std::move(*staged)) == CommitOutcome::drifted)
             m_store.noteDrift(FileKey::done);
+        // A marker or a call logged on its own is the app's write too; beside a task list write
+        // the one commit names both.
+        m_store.git().commitSoon(QStringLiteral("app: update done"));
         return true;
     }
     return false;

@@ -63,8 +63,12 @@ bool MemoryAndIdeas::editMemory(const std::function<void(QStringList&)>& edit)
             if (VaultFiles::text(path) != read.text)
                 continue;
             m_write.markSelfWrite();
-            if (VaultFiles::write(path, Text::joinLines(lines, Text::lineBreakOf(read.text.value_or(QString())))))
+            if (VaultFiles::write(path, Text::joinLines(lines, Text::lineBreakOf(read.text.value_or(QString()))))) {
                 refusal.reset();
+                // Settings are the app's own writes: the history names them so, rather than
+                // leaving them to whichever commit comes next.
+                m_store.git().commitSoon(QStringLiteral("app: update memory"));
+            }
             break;
         }
     }

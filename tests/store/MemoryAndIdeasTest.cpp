@@ -20,7 +20,7 @@ TEST_F(MemoryAndIdeasTest, SettingsAndProjectsAreWrittenLineByLine)
     EXPECT_TRUE(store.setCapacity(90));
     EXPECT_EQ(get("memory.md").toStdString(), "# Memory\n\n## Settings\ndaily_capacity: 1h 30m\n");
     EXPECT_EQ(store.context().dailyCapacityMinutes, 90);
-    EXPECT_EQ(pendingCommit(), ""); // memory.md waits for the next commit of another change
+    EXPECT_EQ(pendingCommit(), "app: update memory"); // settings are the app's own writes, named so
 
     put("memory.md", "# Memory\n\n## Projects\n- Work | priority: 1\n- Home | priority: 2\n\n## Settings\nlight: 12-17\n");
     EXPECT_TRUE(store.setProject("work", 3, QDate(2026, 4, 1)));

@@ -113,7 +113,8 @@ TEST_F(StoreDayScenarioTest, AWholeDay)
     ASSERT_TRUE(store.todayDoneDay());
     EXPECT_TRUE(store.todayDoneDay()->closed.value_or("").startsWith("21:30"));
     EXPECT_EQ(store.streakAfterClosing(), 2);
-    EXPECT_EQ(pendingCommit(), "app: update todos");
+    // One commit takes the day's writes to both documents and names them.
+    EXPECT_EQ(pendingCommit(), "app: update todos, update done");
 }
 
 } // namespace
