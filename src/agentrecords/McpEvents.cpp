@@ -12,6 +12,9 @@
 namespace corvantis::McpEvents {
 namespace {
 
+// How long an event waits in the file for the app: far beyond the window it takes them in.
+constexpr double keptMs = 10 * 60 * 1000;
+
 // One bad element spoils the whole array: the file is short-lived, so nothing of value is
 // lost, and a damaged file is replaced by the next event.
 std::optional<QList<Event>> decode(const QByteArray& bytes)
@@ -24,7 +27,8 @@ std::optional<QList<Event>> decode(const QByteArray& bytes)
         if (!v.isObject())
             return std::nullopt;
         StrictJson::Reader j(v.toObject());
-        Event e{j.text(QStringLiteral("action")), j.text(QStringLiteral("title")), j.number(QStringLiteral("at"))};
+        Event e{j.text(QStringLiteral("action")), j.text(QStringLiteral("title")), j.number(QStringLiteral("at")),
+                j.optionalText(QStringLiteral("agent")).value_or(QString())};
         if (!j.ok())
             return std::nullopt;
         events.append(e);
@@ -39,18 +43,25 @@ QString path()
     return SupportPaths::home() + QStringLiteral("/.corvantis-mcp-events.json");
 }
 
-void record(const QString& action, const QString& title, const QDateTime& now, const QString& at)
+void record(const QString& action, const QString& title, const QDateTime& now, const QString& at, const QString& agent)
 {
     const QString file = at.isEmpty() ? path() : at;
     SharedFile::Lock lock(SharedFile::Lock::sidecar(file));
     const auto r = SharedFile::read(file);
     QList<Event> events = r.ok() ? decode(r.bytes).value_or(QList<Event>()) : QList<Event>();
-    events.append(Event{action, title, double(now.toMSecsSinceEpoch())});
+    // The app takes only the last seconds' events; while it is not running, every write of
+    // every agent would otherwise grow the file, and each record rewrites it whole.
+    const double oldest = double(now.toMSecsSinceEpoch()) - keptMs;
+    events.removeIf([oldest](const Event& e) { return e.at < oldest; });
+    events.append(Event{action, title, double(now.toMSecsSinceEpoch()), agent});
     QJsonArray list;
-    for (const Event& e : events)
-        list.append(QJsonObject{{QStringLiteral("action"), e.action},
-                                {QStringLiteral("title"), e.title},
-                                {QStringLiteral("at"), e.at}});
+    for (const Event& e : events) {
+        QJsonObject o{{QStringLiteral("action"), e.action}, {QStringLiteral("title"), e.title}, {QStringLiteral("at"), e.at}};
+        // Written only when known, so a file of events without agents reads as it always did.
+        if (!e.agent.isEmpty())
+            o.insert(QStringLiteral("agent"), e.agent);
+        list.append(o);
+    }
     SharedFile::replace(file, StrictJson::compact(list));
 }
 

@@ -7,7 +7,6 @@
 #include "agentrecords/AgentLog.h"
 #include "util/Clock.h"
 #include "records/DoneEntryIdentity.h"
-#include "agentrecords/McpEvents.h"
 #include "records/RepeatLine.h"
 #include "records/TaskTimer.h"
 #include "util/Text.h"
@@ -91,7 +90,7 @@ QJsonObject toolCompleteTask(const QJsonObject& args)
     const Folded folded = foldAgentTime(paused, now);
     hit.lines[hit.index] = RepeatLine::arm(switchLeadingBox(folded.line, u"- [ ] ", u"- [x] "), now);
     const QString taskText = withoutOpenBox(folded.line);
-    McpEvents::record(QStringLiteral("complete_task"), titleOf(taskText), now);
+    recordEvent(QStringLiteral("complete_task"), titleOf(taskText), now);
     // The tick and the entry are written one after the other; the note of both, kept until the
     // entry is in, lets whoever next takes the vault lock finish it should this server die
     // between them.

@@ -102,14 +102,19 @@ QJsonObject toolAddIdea(const QJsonObject& args)
             return textContent(QStringLiteral("Error: ideas.md isn't readable right now — nothing was saved, retry shortly"));
         text = *current;
     }
-    if (text.isEmpty())
-        text = QStringLiteral("# Ideas\n");
-    else if (!text.endsWith(u'\n'))
-        text += u'\n';
-    text += QStringLiteral("\n<!-- id: ") + id + QStringLiteral(" created: ") + Stamp::dayTime(now) + QStringLiteral(" -->\n## ")
-        + title + u'\n';
+    // The entry goes after the last line, set off by one empty line, and ends the file with a
+    // line break, the file's own: a CR LF file stays CR LF, the body's lines included.
+    const QString lineBreak = Text::lineBreakOf(text).toString();
+    QStringList entry{QString(), QStringLiteral("<!-- id: ") + id + QStringLiteral(" created: ") + Stamp::dayTime(now)
+                                     + QStringLiteral(" -->"),
+                      QStringLiteral("## ") + title};
     if (!body.isEmpty())
-        text += IdeaHeader::escapeBody(body) + u'\n';
+        entry += Text::splitLines(IdeaHeader::escapeBody(body));
+    if (text.isEmpty())
+        text = QStringLiteral("# Ideas") + lineBreak;
+    else if (!Text::isLineBreak(text.back()))
+        text += lineBreak;
+    text += entry.join(lineBreak) + lineBreak;
     if (writeLines(QStringList{text}, path))
         return textContent(QStringLiteral("Error: couldn't write ideas.md — nothing was saved"));
     return textContent(QStringLiteral("Idea saved: ") + title);

@@ -5,6 +5,7 @@
 #include "mcp/RequestLines.h"
 #include "mcp/ToolCatalogue.h"
 #include "mcp/VaultAccess.h"
+#include "util/Clock.h"
 #include "util/Text.h"
 
 #include <QJsonArray>
@@ -43,6 +44,18 @@ QJsonValue cleanedValue(const QJsonValue& value)
         return out;
     }
     return value;
+}
+
+// What a call was about, for its event: the task's, idea's or lesson's title, or the project's
+// name; nothing for a call about the whole vault (a capacity, the briefing).
+QString calledTitle(const QJsonObject& arguments)
+{
+    for (const char* key : {"title", "name"}) {
+        const QJsonValue v = arguments.value(QLatin1String(key));
+        if (v.isString())
+            return Text::singleLine(Text::trimmed(v.toString()));
+    }
+    return {};
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -152,7 +165,12 @@ void JsonRpc::handleMessage(const QJsonObject& message)
             sendTextResult(id, tool->textHandler(arguments));
             return;
         }
+        CallTrace::begin();
         const QJsonObject result = tool->handler(arguments);
+        // The app sees this change as one made outside it; the event tells it an agent wrote,
+        // so the vault's history names the agent rather than an unknown editor.
+        if (CallTrace::wrote() && !CallTrace::leftEvent())
+            recordEvent(tool->name, calledTitle(arguments), Clock::current().now());
         sendResponse(id, result);
         return;
     }

@@ -68,14 +68,14 @@ QJsonObject toolSetCapacity(const QJsonObject& args)
     if (!placed) {
         for (qsizetype i = 0; i < lines->size(); ++i) {
             if (Text::trimmed((*lines)[i]) == u"## Settings") {
-                lines->insert(i + 1, entry);
+                Text::insertLines(*lines, i + 1, {entry});
                 placed = true;
                 break;
             }
         }
     }
     if (!placed)
-        lines->append({QString(), QStringLiteral("## Settings"), entry});
+        Text::appendLines(*lines, {QString(), QStringLiteral("## Settings"), entry});
     if (auto failure = writeLines(*lines, path))
         return textContent(*failure);
     return textContent(QStringLiteral("daily_capacity set to ") + capacity);
@@ -119,7 +119,7 @@ QJsonObject toolSetProject(const QJsonObject& args)
         static const QRegularExpression runs(QStringLiteral("[ \\t]+"));
         for (qsizetype i = 0; i < lines->size(); ++i) {
             if (Text::lower(Text::trimmed((*lines)[i])).replace(runs, QStringLiteral(" ")) == u"## projects") {
-                lines->insert(i + 1, entry);
+                Text::insertLines(*lines, i + 1, {entry});
                 placed = true;
                 break;
             }

@@ -61,8 +61,9 @@ QJsonObject toolAddTask(const QJsonObject& args)
     auto lines = readLinesStrict(path);
     if (!lines)
         return textContent(QStringLiteral("Error: todos.md exists but couldn't be read — nothing was written"));
+    // A new file: its title, an empty line, and the task after them.
     if (!QFileInfo::exists(path))
-        lines = QStringList{QStringLiteral("# Todos"), QString()};
+        lines = QStringList{QStringLiteral("# Todos"), QString(), QString()};
 
     QString line = (args.value(QLatin1String("proposed")).toBool(false) ? QStringLiteral("- [?] ") : QStringLiteral("- [ ] "))
         + title;
@@ -99,14 +100,13 @@ QJsonObject toolAddTask(const QJsonObject& args)
     }
     line += QStringLiteral(" | by: ") + Text::tokenValue(values().agentName);
 
-    lines->append(line);
-    qsizetype written = 0;
+    QStringList added{line};
     if (const auto notes = stringArray(args.value(QLatin1String("notes")))) {
-        for (const QString& note : TaskSteps::writable(*notes)) {
-            lines->append(QStringLiteral("  ") + note);
-            ++written;
-        }
+        for (const QString& note : TaskSteps::writable(*notes))
+            added.append(QStringLiteral("  ") + note);
     }
+    const qsizetype written = added.size() - 1;
+    Text::appendLines(*lines, added);
     if (auto failure = writeLines(*lines, path))
         return textContent(*failure);
     QString reply = QStringLiteral("Added: ") + line;

@@ -1,6 +1,7 @@
 #include "mcp/VaultAccess.h"
 
 #include "mcp/ServerValues.h"
+#include "agentrecords/McpEvents.h"
 #include "records/CompletionJournal.h"
 #include "util/DateText.h"
 #include "util/SharedFile.h"
@@ -36,9 +37,41 @@ void ensureDir()
     QDir().mkpath(values().schedulerDir);
 }
 
+namespace {
+
+struct Trace {
+    bool wrote = false;
+    bool leftEvent = false;
+};
+
+Trace& trace()
+{
+    static Trace t;
+    return t;
+}
+
+} // namespace
+
+namespace CallTrace {
+void begin() { trace() = Trace{}; }
+bool wrote() { return trace().wrote; }
+bool leftEvent() { return trace().leftEvent; }
+} // namespace CallTrace
+
+void recordEvent(const QString& action, const QString& title, const QDateTime& now)
+{
+    McpEvents::record(action, title, now, {}, values().agentName);
+    trace().leftEvent = true;
+}
+
 std::optional<QString> writeLines(const QStringList& lines, const QString& path)
 {
-    return VaultWrite::lines(lines, path).message();
+    // The file is read again for its line break rather than handed one: every tool reads the
+    // document it writes under the same vault lock, so this is the text it just read.
+    auto failure = VaultWrite::lines(lines, path, VaultWrite::lineBreakAt(path)).message();
+    if (!failure)
+        trace().wrote = true;
+    return failure;
 }
 
 QJsonObject textContent(const QString& text)

@@ -25,9 +25,23 @@ QStringList readLinesLenient(const QString& path);
 // Creates the vault folder when missing; failures show up in the write that follows.
 void ensureDir();
 
-// Joins the lines with "\n" and replaces the file atomically; nothing on success, otherwise the
-// sentence the tool replies with.
+// Joins the lines with the file's own line break ("\n", or CR LF for a CR LF file) and replaces
+// the file atomically; nothing on success, otherwise the sentence the tool replies with.
 std::optional<QString> writeLines(const QStringList& lines, const QString& path);
+
+// What one tool call did to the vault, so that the server can tell the app who wrote it.
+namespace CallTrace {
+// A call starts: nothing written yet, no event left.
+void begin();
+// Whether the call has written a vault document (through writeLines).
+bool wrote();
+// Whether the call has left its own event (recordEvent).
+bool leftEvent();
+} // namespace CallTrace
+
+// Leaves the app an event of this call (McpEvents) naming the tool, the task and the agent: the
+// app takes it with the change it sees in the vault and names the agent in the vault's history.
+void recordEvent(const QString& action, const QString& title, const QDateTime& now);
 
 // The MCP tool result holding one text.
 QJsonObject textContent(const QString& text);

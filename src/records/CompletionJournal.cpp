@@ -100,7 +100,7 @@ bool logEntry(const Entry& entry)
     if (DoneEntryIdentity::contains(entry.title, entry.day, *lines))
         return true;
     DoneEntryIdentity::place(entry.day, entry.block, *lines);
-    return VaultWrite::lines(*lines, entry.donePath).ok();
+    return VaultWrite::lines(*lines, entry.donePath, VaultWrite::lineBreakAt(entry.donePath)).ok();
 }
 
 Outcome settle(const QString& vaultDir)

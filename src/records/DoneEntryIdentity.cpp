@@ -69,8 +69,7 @@ std::optional<qsizetype> appendIndex(QStringView day, const QStringList& lines)
 qsizetype place(QStringView day, const QStringList& block, QStringList& lines)
 {
     if (const auto at = appendIndex(day, lines)) {
-        for (qsizetype i = 0; i < block.size(); ++i)
-            lines.insert(*at + i, block[i]);
+        Text::insertLines(lines, *at, block);
         return *at;
     }
     qsizetype top = 0;
@@ -78,9 +77,11 @@ qsizetype place(QStringView day, const QStringList& block, QStringList& lines)
         top = lines.size() > 1 && lines[1].isEmpty() ? 2 : 1;
     QStringList section{QStringLiteral("## ") + day.toString()};
     section += block;
-    section.append(QString());
-    for (qsizetype i = 0; i < section.size(); ++i)
-        lines.insert(top + i, section[i]);
+    // One empty line sets the day off from what follows. Before a blank line, or at the end of
+    // the log (where the final line break is all that follows), it would be a blank line too many.
+    if (top < lines.size() && !Text::isAllBlank(lines[top]))
+        section.append(QString());
+    Text::insertLines(lines, top, section);
     return top + 1;
 }
 

@@ -28,7 +28,7 @@ bool contains(QStringView title, QStringView day, const QStringList& lines);
 std::optional<qsizetype> appendIndex(QStringView day, const QStringList& lines);
 // Inserts `block` as that day's last entry, making the day's section at the top (below a
 // document title and the empty line after it, so the newest day comes first) when missing;
-// the index of the block's first line.
+// the index of the block's first line. Lines placed last leave the log ending with a break.
 qsizetype place(QStringView day, const QStringList& block, QStringList& lines);
 // The entry to take back: the latest with that title logged at that time, else the latest
 // with that title.

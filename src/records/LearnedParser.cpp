@@ -165,7 +165,12 @@ void insertInto(const Learning& entry, Document& doc)
         doc.insert(point, {QString()});
         ++point;
     }
-    doc.insert(point, QStringList {heading} + entryLines + QStringList {QString()});
+    // One empty line sets the day off from the next; when blank lines follow anyway, or only the
+    // final line break does, another would be a blank line too many.
+    QStringList section = QStringList {heading} + entryLines;
+    if (point >= doc.lines.size() || !Text::isAllBlank(doc.lines[point]))
+        section.append(QString());
+    doc.insert(point, section);
 }
 
 } // namespace

@@ -38,6 +38,7 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
         return false;
     for (int attempt = 0; attempt < 2; ++attempt) {
         QStringList lines;
+        QStringView lineBreak = u"\n";
         if (QFileInfo::exists(path)) {
             const auto text = VaultFiles::text(path);
             if (!text) {
@@ -47,6 +48,7 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
             }
             m_write.remember(doneName, *text);
             lines = Text::splitLines(*text);
+            lineBreak = Text::lineBreakOf(*text);
             m_write.foldImport(FileKey::done, *text);
         } else {
             if (!createWhenMissing)
@@ -66,7 +68,7 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
             return false;
         }
 
-        const QString joined = Text::joinLines(lines);
+        const QString joined = Text::joinLines(lines, lineBreak);
         std::vector<Intent> intents;
         const std::optional<int> ordinal =
             change.ordinal ? change.ordinal
@@ -84,6 +86,9 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
         Ledger* ledger = m_store.ledger();
         if (staged && ledger && ledger->commit(std::move(*staged)) == CommitOutcome::drifted)
             m_store.noteDrift(FileKey::done);
+        // A marker or a call logged on its own is the app's write too; beside a task list write
+        // the one commit names both.
+        m_store.git().commitSoon(QStringLiteral("app: update done"));
         return true;
     }
     return false;

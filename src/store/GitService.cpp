@@ -1,6 +1,7 @@
 #include "store/GitService.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -18,7 +19,8 @@ GitService::GitService(QString directory, QSettings* defaults, QString gitProgra
     m_timer.setSingleShot(true);
     m_timer.setInterval(defaultDelayMs);
     connect(&m_timer, &QTimer::timeout, this, [this] {
-        const QString message = m_pendingMessage;
+        const QString message = mergedMessage(m_pendingMessages);
+        m_pendingMessages.clear();
         enqueue([this, message] { commitSequence(message); });
     });
     m_worker = std::thread([this] { workerLoop(); });
@@ -48,11 +50,38 @@ bool GitService::enabled() const
     return true;
 }
 
+QString GitService::mergedMessage(const QStringList& messages)
+{
+    // Who wrote, and what each did, in the order they first asked.
+    QStringList writers;
+    QHash<QString, QStringList> did;
+    for (const QString& message : messages) {
+        const qsizetype colon = message.indexOf(QStringLiteral(": "));
+        const QString writer = colon < 0 ? message : message.left(colon);
+        const QString what = colon < 0 ? QString() : message.mid(colon + 2);
+        if (!writers.contains(writer))
+            writers.append(writer);
+        QStringList& whats = did[writer];
+        if (!what.isEmpty() && !whats.contains(what))
+            whats.append(what);
+    }
+    QStringList parts;
+    for (const QString& writer : std::as_const(writers)) {
+        const QStringList& whats = did[writer];
+        parts.append(whats.isEmpty() ? writer : writer + QStringLiteral(": ") + whats.join(QStringLiteral(", ")));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
 void GitService::commitSoon(const QString& message)
 {
     if (!enabled() || !installed())
         return;
-    m_pendingMessage = message;
+    // The waiting commit will take this change along with the earlier ones, so it names every
+    // writer; the last message alone would credit one writer with another's change.
+    if (!m_timer.isActive())
+        m_pendingMessages.clear();
+    m_pendingMessages.append(message);
     m_timer.start();
 }
 
@@ -60,10 +89,14 @@ void GitService::commitNow(const QString& message)
 {
     if (!enabled() || !installed())
         return;
+    QStringList messages = m_timer.isActive() ? m_pendingMessages : QStringList();
     m_timer.stop();
+    m_pendingMessages.clear();
+    messages.append(message);
+    const QString merged = mergedMessage(messages);
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
-    enqueue([this, message, done] {
+    enqueue([this, message = merged, done] {
         commitSequence(message);
         done->set_value();
     });

@@ -15,8 +15,9 @@
 namespace corvantis {
 
 // Keeps a history of the vault folder in a local git repository: a commit of everything in
-// the folder after the app writes, after an outside edit, and before sync overrides text.
-// git runs on the service's own thread, one process at a time; nothing is ever reported.
+// the folder after the app writes, after an outside edit, and before sync overrides text, each
+// naming who wrote. git runs on the service's own thread, one process at a time; nothing is
+// ever reported.
 class GitService : public QObject {
     Q_OBJECT
 public:
@@ -37,9 +38,12 @@ public:
     void setDelayMs(int ms) { m_timer.setInterval(ms); }
     void setProcessLimitMs(int ms) { m_processLimitMs = ms; }
 
-    // Commits 5 s from now, replacing a commit still waiting (the last message wins).
+    // Commits 5 s from now; a commit still waiting is put off and takes this message too. A
+    // message names its writer before ": " ("app: update todos", "claude (mcp): add_task"),
+    // and one commit names every writer whose change it takes, each once (mergedMessage).
     void commitSoon(const QString& message);
-    // Drops the waiting commit and commits now; returns once git has finished.
+    // Commits now, taking the waiting commit and its writers with it; returns once git has
+    // finished.
     void commitNow(const QString& message);
     // Waits until every commit already handed to the thread has finished (tests, shutdown).
     void drain();
@@ -48,7 +52,10 @@ public:
     bool installed() const { return !m_git.isEmpty(); }
     bool hasPending() const { return m_timer.isActive(); }
     // The message of the waiting commit; empty when none waits.
-    QString pendingMessage() const { return hasPending() ? m_pendingMessage : QString(); }
+    QString pendingMessage() const { return hasPending() ? mergedMessage(m_pendingMessages) : QString(); }
+    // One message for several: the writers in the order they first asked, joined by "; ", each
+    // with what it did joined by ", " ("app: update todos, update done; claude (mcp): add_task").
+    static QString mergedMessage(const QStringList& messages);
 
     // Runs one git step in `dir`; the exit status, -1 when it could not start or ran too long.
     static int runGit(const QString& git, const QString& dir, const QStringList& args, int limitMs);
@@ -63,7 +70,7 @@ private:
     QString m_git;
     int m_processLimitMs = defaultProcessLimitMs;
     QTimer m_timer;
-    QString m_pendingMessage;
+    QStringList m_pendingMessages;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

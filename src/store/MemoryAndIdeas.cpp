@@ -63,8 +63,12 @@ bool MemoryAndIdeas::editMemory(const std::function<void(QStringList&)>& edit)
             if (VaultFiles::text(path) != read.text)
                 continue;
             m_write.markSelfWrite();
-            if (VaultFiles::write(path, Text::joinLines(lines)))
+            if (VaultFiles::write(path, Text::joinLines(lines, Text::lineBreakOf(read.text.value_or(QString()))))) {
                 refusal.reset();
+                // Settings are the app's own writes: the history names them so, rather than
+                // leaving them to whichever commit comes next.
+                m_store.git().commitSoon(QStringLiteral("app: update memory"));
+            }
             break;
         }
     }
@@ -203,7 +207,11 @@ bool MemoryAndIdeas::writeIdeas(const IdeasChange& change)
     const QList<Idea> sorted = sortIdeas(rekeyDuplicateIDs(ideas));
 
     m_write.markSelfWrite();
-    const QString text = IdeasParser::serialize(file.withIdeas(sorted));
+    QString text = IdeasParser::serialize(file.withIdeas(sorted));
+    // Ideas kept as read keep their CR LF and new ones are written with line feeds; a CR LF file
+    // gets CR LF throughout, so no line of it ends otherwise.
+    if (const QStringView lineBreak = Text::lineBreakOf(read.text.value_or(QString())); lineBreak != u"\n")
+        text = Text::joinLines(Text::splitLines(text), lineBreak);
     if (!VaultFiles::write(path, text)) {
         m_store.setVaultNotice(QStringLiteral("couldn't write ideas.md — the change wasn't saved, retry shortly"));
         return false;

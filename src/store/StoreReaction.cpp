@@ -37,10 +37,19 @@ void ScheduleStore::handleVaultChange(bool selfWrite)
         if (const auto summary = countAgentLines(before))
             assign(m_agentWitness, summary, &ScheduleStore::agentWitnessChanged);
         flashVaultActivity();
-        m_git->commitSoon(QStringLiteral("external edit (claude/mcp or manual)"));
+        QList<McpEvents::Event> events;
+        if (m_mode != StoreMode::scratch)
+            events = McpEvents::consumeFresh(20.0, Clock::current().now(), m_options.eventsFile);
+        // The agents' server leaves an event for every change it makes: with one, the change is
+        // an agent's and the history names it; without, nobody the app knows of wrote it.
+        if (events.isEmpty())
+            m_git->commitSoon(QStringLiteral("external edit (by hand, another program or sync)"));
+        for (const McpEvents::Event& e : events) {
+            const QString agent = e.agent.isEmpty() ? QStringLiteral("agent") : e.agent;
+            m_git->commitSoon(agent + QStringLiteral(" (mcp): ") + e.action);
+        }
         if (m_mode != StoreMode::scratch) {
             QStringList titles;
-            const auto events = McpEvents::consumeFresh(20.0, Clock::current().now(), m_options.eventsFile);
             for (const McpEvents::Event& e : events) {
                 if (e.action == QStringLiteral("complete_task"))
                     titles.append(e.title);

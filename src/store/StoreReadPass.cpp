@@ -108,7 +108,7 @@ void ScheduleStore::recompute()
         writePath().markSelfWrite();
         if (writePath().writeBack({})) {
             lines = *rearmed;
-            text = Text::joinLines(lines);
+            text = Text::joinLines(lines, Text::lineBreakOf(text));
         }
     }
 

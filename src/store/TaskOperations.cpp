@@ -325,7 +325,8 @@ bool TaskOperations::saveTaskEdit(const TodoItem& asRead, const TaskEdit& edit)
                 deleteAttachmentFileIfUnreferenced(old);
         }
     }
-    if (edit.project) {
+    // A refused save changes nothing: the project it named joins memory.md only with the line.
+    if (wrote && edit.project) {
         if (const QString name = Text::trimmed(*edit.project); !name.isEmpty())
             m_store.saveProjectIfNew(name);
     }
@@ -341,10 +342,10 @@ void TaskOperations::applyTaskEdit(const TodoItem& task, const QString& title, c
     (void)owner; // who does the task is the co-worker bridge's business, not a token of the line
     if (Text::trimmed(title).isEmpty())
         return;
-    saveTaskEdit(task, changedFields(task, title, project, effort, deadline, deferUntil, priority, repeatToken, notes,
-                                     attachments, remind));
-    // A project named in the editor joins memory.md even when the line already carried it.
-    if (const QString name = Text::trimmed(project); !name.isEmpty())
+    const bool saved = saveTaskEdit(task, changedFields(task, title, project, effort, deadline, deferUntil, priority,
+                                                        repeatToken, notes, attachments, remind));
+    // A project named in a saved edit joins memory.md even when the line already carried it.
+    if (const QString name = Text::trimmed(project); saved && !name.isEmpty())
         m_store.saveProjectIfNew(name);
 }
 

@@ -172,7 +172,8 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
         return writeLocked(*again, {}, batch);
     }
 
-    const QString joined = Text::joinLines(m_store.m_rawTodoLines);
+    // The lines go back with the file's own line break: a CR LF file stays CR LF.
+    const QString joined = Text::joinLines(m_store.m_rawTodoLines, Text::lineBreakOf(disk.text.value_or(QString())));
     Ledger* ledger = m_store.m_ledger.get();
     std::optional<StagedWrite> staged;
     if (ledger)

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -105,9 +107,45 @@ QStringList splitLines(QStringView text)
     return lines;
 }
 
-QString joinLines(const QStringList& lines)
+QString joinLines(const QStringList& lines, QStringView lineBreak)
 {
-    return lines.join(u'\n');
+    return lines.join(lineBreak);
+}
+
+QStringView lineBreakOf(QStringView text)
+{
+    const char16_t* u = text.utf16();
+    const qsizetype n = text.size();
+    bool any = false;
+    for (qsizetype i = nextPossibleLineBreak(u, 0, n); i < n; i = nextPossibleLineBreak(u, i + 1, n)) {
+        if (!isLineBreak(QChar(u[i])))
+            continue;
+        if (u[i] != u'\r' || i + 1 >= n || u[i + 1] != u'\n')
+            return u"\n";
+        any = true;
+        ++i;
+    }
+    return any ? QStringView(u"\r\n") : QStringView(u"\n");
+}
+
+void appendLines(QStringList& document, const QStringList& lines)
+{
+    const bool finalBreak = !document.isEmpty() && document.last().isEmpty();
+    insertLines(document, finalBreak ? document.size() - 1 : document.size(), lines);
+}
+
+void insertLines(QStringList& document, qsizetype at, const QStringList& lines)
+{
+    if (lines.isEmpty())
+        return;
+    at = std::clamp<qsizetype>(at, 0, document.size());
+    const bool atEnd = at == document.size();
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        document.insert(at + i, lines[i]);
+    // A line left last would end the file without a break, and the next writer to add a line
+    // would glue to it or leave a blank line before its own.
+    if (atEnd)
+        document.append(QString());
 }
 
 QString lower(QStringView s)

@@ -45,8 +45,18 @@ void forEachLine(QStringView text, LineFn&& line)
     }
     line(start, n - start);
 }
-// Joins lines the one way documents are written back: "\n" between lines.
-QString joinLines(const QStringList& lines);
+// Joins lines the way documents are written back: `lineBreak` between lines.
+QString joinLines(const QStringList& lines, QStringView lineBreak = u"\n");
+// The line break a document's lines are written back with: CR LF for a text whose every break
+// is one, so a CR LF file stays one; "\n" for any other (a text without a break included).
+QStringView lineBreakOf(QStringView text);
+// Adds `lines` after a document's last line (the lines of splitLines). The document then ends
+// with a line break: a final break, the empty last line, stays last; a document without one
+// gets one before the new lines. So "a\n" and "a" both become "a\nb\n", never "a\n\nb".
+void appendLines(QStringList& document, const QStringList& lines);
+// Inserts `lines` before line `at`; lines put after the last line end the document with a line
+// break, as appendLines does.
+void insertLines(QStringList& document, qsizetype at, const QStringList& lines);
 
 // Full Unicode lower-casing, the one used for token keys and name comparison.
 QString lower(QStringView s);

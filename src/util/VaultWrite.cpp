@@ -3,6 +3,7 @@
 #include "util/FdIo.h"
 #include "util/SharedFile.h"
 #include "util/StaleTemporaries.h"
+#include "util/Text.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -109,7 +110,13 @@ int removeStaleTemporaries(const QString& folder)
     return StaleTemporaries::sweep(QFile::encodeName(folder).constData());
 }
 
-Result lines(const QStringList& lines, const QString& path)
+QStringView lineBreakAt(const QString& path)
+{
+    const std::optional<QString> text = SharedFile::readUtf8(path);
+    return text ? Text::lineBreakOf(*text) : QStringView(u"\n");
+}
+
+Result lines(const QStringList& lines, const QString& path, QStringView lineBreak)
 {
     const QString target = resolvedTarget(path);
     if (target.isEmpty())
@@ -154,7 +161,7 @@ Result lines(const QStringList& lines, const QString& path)
         [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
     }
 
-    const QByteArray bytes = lines.join(u'\n').toUtf8();
+    const QByteArray bytes = lines.join(lineBreak).toUtf8();
     if (!FdIo::writeAll(fd, bytes.constData(), std::size_t(bytes.size())))
         return fail(systemError());
     if (::fsync(fd) != 0)

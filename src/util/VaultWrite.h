@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <optional>
 
 namespace corvantis {
@@ -28,10 +29,13 @@ struct Result {
     }
 };
 
-// Writes the lines joined by "\n" (no final break added) as UTF-8 to the absolute path. The
-// folder must exist. A symbolic link is followed and its target replaced, keeping the link and
-// the target's permissions. After a write, stale temporary files in the folder are removed.
-Result lines(const QStringList& lines, const QString& path);
+// Writes the lines joined by `lineBreak` (no final break added) as UTF-8 to the absolute path.
+// The folder must exist. A symbolic link is followed and its target replaced, keeping the link
+// and the target's permissions. After a write, stale temporary files in the folder are removed.
+Result lines(const QStringList& lines, const QString& path, QStringView lineBreak = u"\n");
+// The line break the document at `path` is written back with (Text::lineBreakOf its text): CR
+// LF for a CR LF file, "\n" for any other and for a file that is missing or cannot be read.
+QStringView lineBreakAt(const QString& path);
 
 // Removes the hidden temporary files that writes of the vault's documents left behind when
 // their writer died (".todos.md.1a2b3c.tmp"), only those no live writer holds; how many.

@@ -124,7 +124,7 @@ void setProject(QStringList& lines, QStringView name, qint64 priority, const std
         line += QStringLiteral(" | ") + priorityToken;
     if (hasDeadline)
         line += QStringLiteral(" | ") + deadlineToken;
-    lines.insert(insertionPoint(lines, body), line);
+    Text::insertLines(lines, insertionPoint(lines, body), {line});
 }
 
 void setSetting(QStringList& lines, QStringView key, QStringView value)
@@ -139,7 +139,7 @@ void setSetting(QStringList& lines, QStringView key, QStringView value)
             return;
         }
     }
-    lines.insert(insertionPoint(lines, body), line);
+    Text::insertLines(lines, insertionPoint(lines, body), {line});
 }
 
 void setEnergy(QStringList& lines, const EnergyBlocks& blocks)

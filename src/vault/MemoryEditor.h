@@ -8,7 +8,8 @@
 #include <optional>
 
 // Line edits of memory.md: one line replaced, inserted or removed, every other line of the
-// user's file left byte for byte. The shapes written are the ones MemoryParser reads back.
+// user's file left byte for byte. The shapes written are the ones MemoryParser reads back. A
+// line added after the document's last line leaves it ending with a line break.
 namespace corvantis::MemoryEditor {
 
 // Adds "- name | priority: n[ | deadline: day]" to "## Projects", or sets the priority and the

@@ -24,11 +24,13 @@ QString joinPieces(const QStringList& pieces)
     return pieces.join(QStringLiteral(" | "));
 }
 
-void insertNotes(QStringList& lines, qsizetype at, const QStringList& notes)
+// The note lines as written under a task: each made safe, after two blanks.
+QStringList noteLines(const QStringList& notes)
 {
-    const QStringList written = TaskSteps::writable(notes);
-    for (const QString& note : written)
-        lines.insert(at++, QStringLiteral("  ") + note);
+    QStringList written;
+    for (const QString& note : TaskSteps::writable(notes))
+        written.append(QStringLiteral("  ") + note);
+    return written;
 }
 
 } // namespace
@@ -102,8 +104,7 @@ std::optional<QString> attachToken(const QList<Attachment>& attachments)
 
 void append(QStringList& lines, QStringView raw, const QStringList& notes)
 {
-    lines.append(openPrefix.toString() + Text::singleLine(raw));
-    insertNotes(lines, lines.size(), notes);
+    Text::appendLines(lines, QStringList{openPrefix.toString() + Text::singleLine(raw)} + noteLines(notes));
 }
 
 qsizetype noteLineCount(const QStringList& lines, qsizetype index)
@@ -126,7 +127,9 @@ void updateNotes(QStringList& lines, qsizetype index, const QStringList& notes)
         return;
     const qsizetype old = noteLineCount(lines, index);
     lines.remove(index + 1, old);
-    insertNotes(lines, index + 1, notes);
+    const QStringList written = noteLines(notes);
+    for (qsizetype i = 0; i < written.size(); ++i)
+        lines.insert(index + 1 + i, written[i]);
 }
 
 bool setStep(QStringList& lines, qsizetype taskIndex, const TaskStep& step, bool done)

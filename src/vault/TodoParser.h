@@ -61,7 +61,8 @@ QString setToken(QStringView line, QStringView key, const std::optional<QString>
 QString setTitle(QStringView line, QStringView title);
 // The attach: value for a list of attachments ("a.png; b.pdf"); nothing when no path remains.
 std::optional<QString> attachToken(const QList<Attachment>& attachments);
-// Appends "- [ ] raw" and the notes, written safe, under it.
+// Appends "- [ ] raw" and the notes, written safe, under it, after the document's last line;
+// the document then ends with a line break (Text::appendLines).
 void append(QStringList& lines, QStringView raw, const QStringList& notes);
 // Number of note lines directly under the task line at `index`.
 qsizetype noteLineCount(const QStringList& lines, qsizetype index);

@@ -29,7 +29,7 @@ TEST(McpEvents, RecordAndConsume)
     McpEvents::record("complete_task", "future", kEventsNow.addSecs(5), file);
     const auto fresh = McpEvents::consumeFresh(20, kEventsNow, file);
     ASSERT_EQ(fresh.size(), 2);
-    EXPECT_EQ(fresh[0], (McpEvents::Event{"complete_task", "fresh", double(kEventsNow.toMSecsSinceEpoch() - 19900)}));
+    EXPECT_EQ(fresh[0], (McpEvents::Event{"complete_task", "fresh", double(kEventsNow.toMSecsSinceEpoch() - 19900), ""}));
     EXPECT_EQ(fresh[1].title, "future");
     EXPECT_FALSE(QFileInfo::exists(file));
 
@@ -51,4 +51,39 @@ TEST(McpEvents, MalformedFileLosesItsEvents)
     ASSERT_TRUE(test::writeFile(file, "not json"));
     EXPECT_TRUE(McpEvents::consumeFresh(20, kEventsNow, file).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(file));
+}
+
+// An event may name the agent that did it; an event written without one reads with none, and
+// a name of the wrong type spoils the file as any wrong field does.
+TEST(McpEvents, EventsCarryTheAgentWhenTheyHaveOne)
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.path() + "/events.json";
+    const double at = double(kEventsNow.toMSecsSinceEpoch());
+    ASSERT_TRUE(test::writeFile(file, QStringLiteral(R"([{"action":"complete_task","title":"old server","at":%1}])")
+                                          .arg(at, 0, 'f', 0)
+                                          .toUtf8()));
+    McpEvents::record("add_task", "Pay rent", kEventsNow, file, "claude");
+    EXPECT_EQ(McpEvents::consumeFresh(20, kEventsNow, file),
+              (QList<McpEvents::Event>{{"complete_task", "old server", at, ""}, {"add_task", "Pay rent", at, "claude"}}));
+
+    ASSERT_TRUE(test::writeFile(file, QStringLiteral(R"([{"action":"add_task","title":"x","at":%1,"agent":7}])")
+                                          .arg(at, 0, 'f', 0)
+                                          .toUtf8()));
+    EXPECT_TRUE(McpEvents::consumeFresh(20, kEventsNow, file).isEmpty());
+}
+
+// Events the app can no longer take (it reads the last seconds only) leave the file as new ones
+// come, so agents writing while the app is not running do not grow it without end.
+TEST(McpEvents, StaleEventsLeaveAsNewOnesArrive)
+{
+    QTemporaryDir tmp;
+    const QString file = tmp.path() + "/events.json";
+    McpEvents::record("add_task", "an hour ago", kEventsNow.addSecs(-3600), file);
+    McpEvents::record("add_task", "a minute ago", kEventsNow.addSecs(-60), file);
+    McpEvents::record("add_task", "now", kEventsNow, file);
+    QStringList titles;
+    for (const McpEvents::Event& e : McpEvents::consumeFresh(7200, kEventsNow, file))
+        titles << e.title;
+    EXPECT_EQ(titles, (QStringList{"a minute ago", "now"}));
 }

@@ -87,7 +87,7 @@ TEST_F(CollabEndToEnd, TwoPeopleLinkSendAcceptTickAndTheSenderSeesItDone)
     ASSERT_TRUE(await([&](auto done) { ben.collab->accept(review, done); }));
     const QString line = "- [ ] Review the launch notes / part two | project: Atlas | effort: 1h 30m | priority: 2"
                          " | from: Ada | collab: " + CollabBridge::idText(written.id);
-    EXPECT_EQ(ben.todos(), "- [ ] Standup notes\n\n" + line + "\n  CONTEXT: Start with the summary");
+    EXPECT_EQ(ben.todos(), "- [ ] Standup notes\n" + line + "\n  CONTEXT: Start with the summary\n");
     EXPECT_TRUE(ben.collab->isOnList(written.id));
 
     // He ticks it in todos.md with his editor; the store sees it and the service reports it.

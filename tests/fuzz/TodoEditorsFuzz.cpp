@@ -59,21 +59,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK_MSG(TodoParser::noteLineCount(lines, t.lineIndex) == t.notes.size(), shown(lines));
 
     if (choice == 5) {
+        // The new lines go after the last line, before the empty line a final break leaves, and
+        // the document ends with a break after them.
         QStringList after = lines;
         TodoParser::append(after, value, notes);
-        FUZZ_CHECK(after.mid(0, lines.size()) == lines);
-        for (qsizetype i = lines.size(); i < after.size(); ++i)
-            FUZZ_CHECK(singleLine(after[i]));
+        const qsizetype kept = !lines.isEmpty() && lines.last().isEmpty() ? lines.size() - 1 : lines.size();
+        FUZZ_CHECK(after.mid(0, kept) == lines.mid(0, kept));
+        FUZZ_CHECK_MSG(after.size() > kept + 1 && after.last().isEmpty(), shown(after));
+        for (qsizetype i = kept; i + 1 < after.size(); ++i)
+            FUZZ_CHECK(singleLine(after[i]) && !after[i].isEmpty());
         // Appended after a blank line, a task with a title reads as one task with its own notes.
         if (Text::trimmed(Text::singleLine(value)).isEmpty())
             return 0;
         QStringList apart = lines;
         apart.append(QString());
-        const qsizetype at = apart.size();
+        apart.append(QString());
+        const qsizetype at = apart.size() - 1;
         TodoParser::append(apart, value, notes);
         const QList<TodoItem> read = TodoParser::parseAll(apart);
         FUZZ_CHECK_MSG(!read.isEmpty() && read.last().lineIndex == at, shown(apart));
-        FUZZ_CHECK_MSG(read.last().notes.size() == apart.size() - at - 1, shown(apart));
+        FUZZ_CHECK_MSG(read.last().notes.size() == apart.size() - at - 2, shown(apart));
         FUZZ_CHECK(taskCount(apart) == taskCount(lines) + 1);
         return 0;
     }

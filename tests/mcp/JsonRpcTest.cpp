@@ -2,6 +2,7 @@
 
 #include "mcp/JsonRpc.h"
 #include "mcp/ToolCatalogue.h"
+#include "agentrecords/McpEvents.h"
 #include "records/CompletionJournal.h"
 #include "support/TestEnvironment.h"
 #include "util/VaultLock.h"
@@ -161,7 +162,8 @@ TEST_F(JsonRpcTest, ArgumentsAreCleanTextAndTheReplyQuotesWhatWasWritten)
     const QByteArray written = corvantis::test::readFile(vault("todos.md"));
     EXPECT_FALSE(written.contains('\0'));
     const QStringList lines = QString::fromUtf8(written).split(u'\n');
-    ASSERT_EQ(lines.size(), 5) << written.constData();
+    ASSERT_EQ(lines.size(), 6) << written.constData();
+    EXPECT_EQ(lines[5], "");
     EXPECT_TRUE(lines[2].startsWith(QString::fromUtf8("- [ ] pay rent \uFFFD now | project: h me | by: "))) << lines[2].toStdString();
     EXPECT_EQ(lines[3], "  a b");
     EXPECT_EQ(lines[4], QString::fromUtf8("  \uFFFD"));
@@ -242,6 +244,30 @@ TEST_F(JsonRpcTest, ACompletionCutBeforeItsLogEntryIsFinishedByTheNextCall)
                   "# Done\n\n## 2026-03-10\n- [x] Earlier | at: 08:00\n- [x] Alpha | by: claude | at: 09:30\n");
         EXPECT_FALSE(corvantis::CompletionJournal::pending(home() + "/scheduler"));
     }
+}
+
+// Every call that writes the vault leaves the app an event naming the tool and the agent, so the
+// vault's history can say who wrote; a call that only reads, or writes nothing, leaves none, and a
+// completion leaves its own one event.
+TEST_F(JsonRpcTest, WritingCallsLeaveAnEventNamingTheToolAndTheAgent)
+{
+    const auto call = [&](const char* tool, const QJsonObject& arguments) {
+        const QJsonObject message{{"id", 1}, {"method", "tools/call"},
+                                  {"params", QJsonObject{{"name", tool}, {"arguments", arguments}}}};
+        return one(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    };
+    one(R"({"id":0,"method":"initialize","params":{"clientInfo":{"name":"Claude Code"}}})");
+    call("add_task", {{"title", "Pay rent"}});
+    call("list_tasks", {});
+    call("add_task", {{"title", " "}});
+    call("set_capacity", {{"capacity", "5h"}});
+    call("complete_task", {{"title", "Pay rent"}});
+    call("complete_task", {{"title", "nothing like it"}});
+    const QList<corvantis::McpEvents::Event> events = corvantis::McpEvents::consumeFresh(60, m_clock.now());
+    QStringList seen;
+    for (const corvantis::McpEvents::Event& e : events)
+        seen << e.action + " " + e.title + " " + e.agent;
+    EXPECT_EQ(seen, (QStringList{"add_task Pay rent claude", "set_capacity  claude", "complete_task Pay rent claude"}));
 }
 
 } // namespace

@@ -25,7 +25,7 @@ TEST_F(MemoryToolsTest, CapacityLine)
 
     memory("## settings\nx\n");
     EXPECT_EQ(text(toolSetCapacity({{"capacity", "5h\n## Forged"}})), "daily_capacity set to 5h ## Forged");
-    EXPECT_EQ(memory(), "## settings\nx\n\n\n## Settings\ndaily_capacity: 5h ## Forged");
+    EXPECT_EQ(memory().toStdString(), "## settings\nx\n\n## Settings\ndaily_capacity: 5h ## Forged\n");
 
     EXPECT_EQ(text(toolSetCapacity({{"capacity", 4}})), "Error: capacity is required");
 }

@@ -24,7 +24,7 @@ protected:
 TEST_F(TaskToolsTest, AddTaskCreatesTheFileAndWritesTokensInOrder)
 {
     EXPECT_EQ(text(toolAddTask({{"title", "Plain"}})), "Added: - [ ] Plain | by: claude");
-    EXPECT_EQ(todos(), "# Todos\n\n- [ ] Plain | by: claude");
+    EXPECT_EQ(todos().toStdString(), "# Todos\n\n- [ ] Plain | by: claude\n");
 
     const QJsonObject all{{"title", " Ship | it\nnow "}, {"project", "Web|site"}, {"proposed", true},
                           {"effort", "1h"}, {"deadline", "2026-03-20\n- [ ] forged"}, {"defer", "2026-03-12"},
@@ -34,10 +34,11 @@ TEST_F(TaskToolsTest, AddTaskCreatesTheFileAndWritesTokensInOrder)
     EXPECT_EQ(reply, "Added: - [?] Ship / it now | project: Web/site | effort: 1h | deadline: 2026-03-20 - [ ] forged"
                      " | defer: 2026-03-12 | block: deep | repeat: mon,wed | remind: 2026-03-11 08:00 | by: claude (3 notes)");
     const QList<QByteArray> lines = todos().split('\n');
-    ASSERT_EQ(lines.size(), 7);
+    ASSERT_EQ(lines.size(), 8);
     EXPECT_EQ(lines[4], "  first");
     EXPECT_EQ(lines[5], "  second");
     EXPECT_FALSE(lines[6].trimmed().startsWith("- [ ]")) << lines[6].constData();
+    EXPECT_EQ(lines[7], "");
 }
 
 TEST_F(TaskToolsTest, AddTaskRefusalsWriteNothing)

@@ -1,5 +1,7 @@
 #include "records/DoneEntryIdentity.h"
 
+#include "util/Text.h"
+
 #include <gtest/gtest.h>
 
 using namespace corvantis;
@@ -51,6 +53,42 @@ TEST(DoneEntryIdentity, SectionsAndInsertion)
     EXPECT_EQ(D::entries(u"2025-03-02", lines), QStringList{"- [x] A | at: 09:00"});
     EXPECT_FALSE(D::latest(u"B", u"2025-03-02", std::nullopt, lines));
     EXPECT_TRUE(D::entries(u"2024-01-01", lines).isEmpty());
+}
+
+// An entry placed after the log's last line leaves the log ending with one line break, whether
+// or not it had one; a new day on top of the log is set off by one empty line from what follows,
+// and adds none at the end of an empty log. A CR LF log stays CR LF.
+TEST(DoneEntryIdentity, PlacedEntriesEndTheLogWithOneBreak)
+{
+    struct Case {
+        QString log;
+        QString placed; // the entry "- [x] B | at: 10:00" on 2025-03-02, with a note
+    };
+    const Case cases[] = {
+        {"## 2025-03-02\n- [x] A | at: 09:00\n",
+         "## 2025-03-02\n- [x] A | at: 09:00\n- [x] B | at: 10:00\n  n\n"},
+        {"## 2025-03-02\n- [x] A | at: 09:00", "## 2025-03-02\n- [x] A | at: 09:00\n- [x] B | at: 10:00\n  n\n"},
+        {"", "## 2025-03-02\n- [x] B | at: 10:00\n  n\n"},
+        {"# Done\n", "# Done\n\n## 2025-03-02\n- [x] B | at: 10:00\n  n\n"},
+        {"# Done\n\n", "# Done\n\n## 2025-03-02\n- [x] B | at: 10:00\n  n\n"},
+        {"# Done\n\n## 2025-03-01\n- [x] A | at: 09:00\n",
+         "# Done\n\n## 2025-03-02\n- [x] B | at: 10:00\n  n\n\n## 2025-03-01\n- [x] A | at: 09:00\n"},
+        {"## 2025-03-01\n- [x] A | at: 09:00",
+         "## 2025-03-02\n- [x] B | at: 10:00\n  n\n\n## 2025-03-01\n- [x] A | at: 09:00"},
+        {"## 2025-03-02\r\n- [x] A | at: 09:00\r\n",
+         "## 2025-03-02\r\n- [x] A | at: 09:00\r\n- [x] B | at: 10:00\r\n  n\r\n"},
+        {"# Done\r\n\r\n## 2025-03-01\r\n- [x] A | at: 09:00\r\n",
+         "# Done\r\n\r\n## 2025-03-02\r\n- [x] B | at: 10:00\r\n  n\r\n\r\n## 2025-03-01\r\n- [x] A | at: 09:00\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.log.toStdString());
+        QStringList lines = Text::splitLines(c.log);
+        D::place(u"2025-03-02", D::block("- [x] B | at: 10:00", {"n"}), lines);
+        EXPECT_EQ(Text::joinLines(lines, Text::lineBreakOf(c.log)), c.placed);
+    }
+    QStringList none;
+    EXPECT_EQ(D::place(u"2025-03-02", {"- [x] B | at: 10:00"}, none), 1);
+    EXPECT_EQ(none, (QStringList{"## 2025-03-02", "- [x] B | at: 10:00", ""}));
 }
 
 TEST(DoneEntryIdentity, TakesBackTheRightEntry)

@@ -1,5 +1,7 @@
 #include "records/LearnedParser.h"
 
+#include "util/Text.h"
+
 #include <gtest/gtest.h>
 
 using namespace corvantis;
@@ -97,11 +99,19 @@ TEST(LearnedParser, InsertsOnTopOfItsDayOrAboveAllDays)
     LearnedParser::insert(entry("2025-01-01", "earlier day"), doc);
     EXPECT_EQ(doc.join(QChar(10)).toStdString(),
               "# Learned\n\nWhat turned out to be false. done.md is what happened; this is what you were wrong about.\n\n"
-              "## 2025-01-01\n- earlier day\n\n\n## 2026-09-09\n- later day\n\n\n## 2026-01-05\n- newer\n- old");
+              "## 2025-01-01\n- earlier day\n\n## 2026-09-09\n- later day\n\n## 2026-01-05\n- newer\n- old");
 
     QStringList empty;
     LearnedParser::insert(entry("d", "t"), empty);
     EXPECT_EQ(empty, (QStringList {"## d", "- t", ""}));
+
+    // The first lesson in a file that holds only its preamble ends the file with one line break,
+    // with or without the break the file had.
+    for (const QString& preamble : {QString("# Learned\n\nMy notes\n"), QString("# Learned\n\nMy notes")}) {
+        QStringList first = Text::splitLines(preamble);
+        LearnedParser::insert(entry("d", "t"), first);
+        EXPECT_EQ(Text::joinLines(first), "# Learned\n\nMy notes\n\n## d\n- t\n") << preamble.toStdString();
+    }
 }
 
 TEST(LearnedParser, UnionKeepsLocalTextByteForByte)
@@ -123,7 +133,7 @@ TEST(LearnedParser, UnionKeepsLocalTextByteForByte)
         "## 2026-03-02\n- Caches lie\n- Also on the second\n- Also on the second\n";
     EXPECT_EQ(LearnedParser::unionOf(local, server),
               "# Learned\r\n\r\nmy own notes\r\n\r\n"
-              "## 2026-03-05\r\n- Newest | project: x\r\n  so: a\r\n- Second\r\n\r\n\r\n"
+              "## 2026-03-05\r\n- Newest | project: x\r\n  so: a\r\n- Second\r\n\r\n"
               "## 2026-03-02\r\n- Also on the second\r\n"
               "- Caches lie\r\n  believed: warm\r\n  continued\r\n"
               "free text the reader skips\r\n"
@@ -141,6 +151,6 @@ TEST(LearnedParser, UnionIntoEmptyLocalStartsFromTheStarterText)
         EXPECT_EQ(LearnedParser::unionOf(local, server).toStdString(),
                   (starter + "## 2026-03-02\n- Lesson\n\n## 2026-03-01\n- Older\n- Same day").toStdString());
     EXPECT_EQ(LearnedParser::unionOf("", ""), "");
-    // A local file of plain line feeds gets plain line feeds.
-    EXPECT_EQ(LearnedParser::unionOf("# Learned\n", "## d\n- t\n"), "# Learned\n\n## d\n- t\n\n");
+    // A local file of plain line feeds gets plain line feeds, and ends with one line break.
+    EXPECT_EQ(LearnedParser::unionOf("# Learned\n", "## d\n- t\n"), "# Learned\n\n## d\n- t\n");
 }

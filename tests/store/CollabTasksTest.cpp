@@ -34,7 +34,7 @@ TEST_F(CollabTasksTest, AnAcceptedHandOffIsAppendedAsItsLastBlockWithItsNote)
     ASSERT_TRUE(store.appendSharedTask(t));
     EXPECT_EQ(todos(), "- [ ] mine\n  a note\n\n- [ ] second\n- [ ] Fix / parser now | project: Atlas | effort: 1h 30m"
                        " | priority: 2 | from: Ana | collab: " + kReceivedText.toStdString()
-                       + "\n  CONTEXT: Start with the summary");
+                       + "\n  CONTEXT: Start with the summary\n");
     const std::vector<Intent>& intents = store.writePath().lastWrittenIntents();
     ASSERT_EQ(intents.size(), 1u);
     ASSERT_TRUE(std::holds_alternative<intent::Append>(intents.front()));
@@ -52,7 +52,7 @@ TEST_F(CollabTasksTest, AHandOffAlreadyOnTheListIsNotAppendedAgain)
     ScheduleStore& store = readStore();
     ASSERT_TRUE(store.appendSharedTask(received("Review")));
     ASSERT_TRUE(store.appendSharedTask(received("Review")));
-    EXPECT_EQ(todos(), "- [ ] mine\n- [ ] Review | from: Ana | collab: " + kReceivedText.toStdString());
+    EXPECT_EQ(todos(), "- [ ] mine\n- [ ] Review | from: Ana | collab: " + kReceivedText.toStdString() + "\n");
 
     for (const char* box : {"- [x] ", "- [X] "}) {
         const QByteArray ticked = box + QByteArray("Review, as it was edited | collab: ") + kReceivedText.toUtf8();
@@ -82,7 +82,7 @@ TEST_F(CollabTasksTest, ALineThatArrivesWhileTheAppendWaitsIsTheHandOffsLine)
         EXPECT_TRUE(store.appendSharedTask(received("Review")));
     }
     EXPECT_EQ(todos(), "- [ ] mine\n- [ ] agent's | by: claude\n- [ ] Review | from: Ana | collab: "
-                           + kReceivedText.toStdString());
+                           + kReceivedText.toStdString() + "\n");
 }
 
 TEST_F(CollabTasksTest, AFileThatCannotTakeTheLineIsReported)
@@ -125,7 +125,7 @@ TEST_F(CollabTasksTest, CompletingWaitsForAReadableDoneLog)
 }
 
 // A todos.md written with CR LF: each CR LF is one break, so neither the append nor the tick
-// puts a blank line between a task and its notes.
+// puts a blank line between a task and its notes, and the file stays CR LF.
 TEST_F(CollabTasksTest, CrLfFilesKeepNotesUnderTheirTasks)
 {
     put("todos.md", "- [ ] mine\r\n  my note\r\n");
@@ -135,7 +135,7 @@ TEST_F(CollabTasksTest, CrLfFilesKeepNotesUnderTheirTasks)
     ASSERT_TRUE(store.appendSharedTask(t));
     ASSERT_TRUE(store.completeCollabTask(kReceived));
     const QString text = QString::fromUtf8(get("todos.md"));
-    EXPECT_FALSE(text.contains('\r'));
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), text.count(u'\n')) << text.toStdString();
     const QList<TodoItem> all = TodoParser::parseAll(Text::splitLines(text));
     ASSERT_EQ(all.size(), 2);
     EXPECT_EQ(all[0].notes, QStringList{"my note"});

@@ -32,7 +32,7 @@ TEST_F(DoneLogWriterTest, TheFirstCompletionOfADayOpensItsSection)
     };
     const QList<Case> cases{
         {std::nullopt, "## 2026-03-10\n- [x] ship | at: 09:30\n  why it mattered\n"},
-        {QByteArray(""), "## 2026-03-10\n- [x] ship | at: 09:30\n  why it mattered\n\n"},
+        {QByteArray(""), "## 2026-03-10\n- [x] ship | at: 09:30\n  why it mattered\n"},
         {QByteArray("# Done\n\n## 2026-03-09\n- [x] old | at: 10:00\n"),
          "# Done\n\n## 2026-03-10\n- [x] ship | at: 09:30\n  why it mattered\n\n## 2026-03-09\n- [x] old | at: 10:00\n"},
         {QByteArray("## 2026-03-10  \n- [x] first | at: 08:00\n\n## 2026-03-09\n"),

@@ -43,29 +43,44 @@ protected:
     std::unique_ptr<ScopedEnv> m_system;
 };
 
-TEST_F(GitServiceTest, RepeatedRequestsGiveOneCommitWithTheLastMessage)
+// Requests close together give one commit, and it names every writer whose change it takes:
+// each writer once, what each did in the order asked.
+TEST_F(GitServiceTest, RepeatedRequestsGiveOneCommitNamingEveryWriter)
 {
     GitService service(vault());
     service.setDelayMs(300);
-    service.commitSoon("first");
+    service.commitSoon("app: update todos");
     spin(100);
-    service.commitSoon("second");
+    service.commitSoon("claude (mcp): add_task");
+    EXPECT_EQ(service.pendingMessage(), "app: update todos; claude (mcp): add_task");
     spin(100);
-    service.commitSoon("third");
+    service.commitSoon("app: update done");
+    service.commitSoon("app: update todos");
+    service.commitSoon("external edit (by hand, another program or sync)");
+    service.commitSoon("claude (mcp): complete_task");
     ASSERT_TRUE(waitFor([&] { return !service.hasPending(); }));
     service.drain();
     // A folder without a repository gets one first; the identity is given per commit.
-    EXPECT_EQ(log(), QStringList{"third|Corvantis|Corvantis"});
+    EXPECT_EQ(log(), QStringList{"app: update todos, update done; claude (mcp): add_task, complete_task; "
+                                 "external edit (by hand, another program or sync)|Corvantis|Corvantis"});
     EXPECT_TRUE(git(vault(), {"config", "--local", "--list"}).indexOf("user.name") < 0);
+
+    // The next commit names only its own writers.
+    writeFile(vault() + "/todos.md", "- [ ] b\n");
+    service.commitSoon("app: update todos");
+    ASSERT_TRUE(waitFor([&] { return !service.hasPending(); }));
+    service.drain();
+    EXPECT_EQ(log().value(0), "app: update todos|Corvantis|Corvantis");
 }
 
-TEST_F(GitServiceTest, CommitNowDropsThePendingCommitAndReturnsCommitted)
+TEST_F(GitServiceTest, CommitNowTakesThePendingCommitAndReturnsCommitted)
 {
     GitService service(vault());
     service.setDelayMs(200);
     service.commitSoon("app: update todos");
     service.commitNow("before sync override: todos.md");
-    EXPECT_EQ(log(), QStringList{"before sync override: todos.md|Corvantis|Corvantis"});
+    // The app's waiting change is in this commit: it is named with it.
+    EXPECT_EQ(log(), QStringList{"app: update todos; before sync override: todos.md|Corvantis|Corvantis"});
     spin(400);
     service.drain();
     // Nothing changed since: nothing more to commit, and the failure passes silently.

@@ -18,9 +18,9 @@ TEST_F(MemoryAndIdeasTest, SettingsAndProjectsAreWrittenLineByLine)
     put("todos.md", "");
     ScheduleStore& store = readStore();
     EXPECT_TRUE(store.setCapacity(90));
-    EXPECT_EQ(get("memory.md"), "# Memory\n\n## Settings\ndaily_capacity: 1h 30m");
+    EXPECT_EQ(get("memory.md").toStdString(), "# Memory\n\n## Settings\ndaily_capacity: 1h 30m\n");
     EXPECT_EQ(store.context().dailyCapacityMinutes, 90);
-    EXPECT_EQ(pendingCommit(), ""); // memory.md waits for the next commit of another change
+    EXPECT_EQ(pendingCommit(), "app: update memory"); // settings are the app's own writes, named so
 
     put("memory.md", "# Memory\n\n## Projects\n- Work | priority: 1\n- Home | priority: 2\n\n## Settings\nlight: 12-17\n");
     EXPECT_TRUE(store.setProject("work", 3, QDate(2026, 4, 1)));
@@ -61,7 +61,7 @@ TEST_F(MemoryAndIdeasTest, AnAgentsChangeLandingMeanwhileIsKept)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(store.setProject("Launch", 1, std::nullopt));
     agent.join();
-    EXPECT_EQ(get("memory.md"), "# Memory\n\n## Settings\ndaily_capacity: 6h\n\n## Projects\n- Launch | priority: 1");
+    EXPECT_EQ(get("memory.md").toStdString(), "# Memory\n\n## Settings\ndaily_capacity: 6h\n\n## Projects\n- Launch | priority: 1\n");
     EXPECT_EQ(store.context().dailyCapacityMinutes, 360);
 }
 
@@ -122,7 +122,7 @@ TEST_F(MemoryAndIdeasTest, IdeasAreAddedPromotedAndDemoted)
     ASSERT_TRUE(titled);
     EXPECT_TRUE(store.promoteIdeaToTask(*titled, QStringLiteral("Home"), true));
     EXPECT_EQ(todos(), "- [ ] old thing | project: Home | carried: 3\n- [ ] keep\n- [ ] first / line\n  second line\n"
-                       "- [ ] Trip | project: Home\n  pack bags");
+                       "- [ ] Trip | project: Home\n  pack bags\n");
     EXPECT_EQ(store.ideas().size(), 1);
 
     ASSERT_TRUE(store.demoteToIdea(task("old thing")));

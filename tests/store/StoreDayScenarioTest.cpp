@@ -40,11 +40,12 @@ TEST_F(StoreDayScenarioTest, AWholeDay)
     ASSERT_TRUE(store.addTask("review PR | effort: 30m", {"* [ ] read diff", "* [ ] comment"}));
     ASSERT_TRUE(store.addTask("plan trip | effort: 1h"));
     ASSERT_TRUE(store.addTask("long read | effort: 1h 30m"));
-    put("todos.md", get("todos.md") + "\n- [?] tidy inbox | effort: 15m | by: claude");
+    // The store's writes end the file with a line break; an agent's line goes after it.
+    put("todos.md", get("todos.md") + "- [?] tidy inbox | effort: 15m | by: claude\n");
     store.recompute();
     EXPECT_EQ(todos(), "# Todos\n- [ ] write report | effort: 1h\n- [ ] review PR | effort: 30m\n  * [ ] read diff\n"
                        "  * [ ] comment\n- [ ] plan trip | effort: 1h\n- [ ] long read | effort: 1h 30m\n"
-                       "- [?] tidy inbox | effort: 15m | by: claude");
+                       "- [?] tidy inbox | effort: 15m | by: claude\n");
     EXPECT_EQ(todayTitles().size(), 4);
     EXPECT_EQ(store.proposals().size(), 1);
     EXPECT_EQ(store.dayFit(), (ScheduleStore::DayFit{240, 240, true}));
@@ -94,7 +95,7 @@ TEST_F(StoreDayScenarioTest, AWholeDay)
     EXPECT_EQ(todos(), "# Todos\n- [x] write report | effort: 1h | spent: 45m\n- [x] review PR | effort: 30m\n"
                        "  * [x] read diff\n  * [x] comment\n- [ ] plan trip | effort: 1h | defer: 2026-03-11\n"
                        "- [ ] long read | effort: 1h 30m | defer: 2026-03-11 | carried: 1\n"
-                       "- [ ] tidy inbox | effort: 15m | by: claude");
+                       "- [ ] tidy inbox | effort: 15m | by: claude\n");
     EXPECT_EQ(todayTitles(), QStringList{"tidy inbox"});
 
     // The day is closed with the inbox left for tomorrow.
@@ -103,7 +104,7 @@ TEST_F(StoreDayScenarioTest, AWholeDay)
     EXPECT_EQ(todos(), "# Todos\n- [x] write report | effort: 1h | spent: 45m\n- [x] review PR | effort: 30m\n"
                        "  * [x] read diff\n  * [x] comment\n- [ ] plan trip | effort: 1h | defer: 2026-03-11\n"
                        "- [ ] long read | effort: 1h 30m | defer: 2026-03-11 | carried: 1\n"
-                       "- [ ] tidy inbox | effort: 15m | by: claude | defer: 2026-03-11 | carried: 1");
+                       "- [ ] tidy inbox | effort: 15m | by: claude | defer: 2026-03-11 | carried: 1\n");
     EXPECT_EQ(done(), "# Done\n\n## 2026-03-10\n- [x] write report | effort: 1h | spent: 45m | at: 10:15\n"
                       "- [x] review PR | effort: 30m | at: 10:40\n  * [x] read diff\n  * [x] comment\n"
                       "> closed 21:30 | shipped: 2 | diverted: 1 | scrapped: 0\n\n"
@@ -112,7 +113,8 @@ TEST_F(StoreDayScenarioTest, AWholeDay)
     ASSERT_TRUE(store.todayDoneDay());
     EXPECT_TRUE(store.todayDoneDay()->closed.value_or("").startsWith("21:30"));
     EXPECT_EQ(store.streakAfterClosing(), 2);
-    EXPECT_EQ(pendingCommit(), "app: update todos");
+    // One commit takes the day's writes to both documents and names them.
+    EXPECT_EQ(pendingCommit(), "app: update todos, update done");
 }
 
 } // namespace

@@ -62,7 +62,8 @@ TEST_F(StoreReactionTest, AnOutsideEditIsReadOnceCountedAndCommitted)
     EXPECT_FALSE(QFile::exists(home() + "/events.json"));
     // The indicator goes out after its time.
     EXPECT_FALSE(store.vaultActivity());
-    ASSERT_TRUE(waitFor([&] { return subjects() == QStringList{"external edit (claude/mcp or manual)"}; }));
+    // The fresh events say an agent's server wrote; these name no agent.
+    ASSERT_TRUE(waitFor([&] { return subjects() == QStringList{"agent (mcp): complete_task"}; }));
 }
 
 TEST_F(StoreReactionTest, TheStoresOwnWritesOnlyReadAndKick)
@@ -84,9 +85,50 @@ TEST_F(StoreReactionTest, TheStoresOwnWritesOnlyReadAndKick)
     EXPECT_EQ(store.agentWitness(), std::nullopt);
     EXPECT_TRUE(QFile::exists(home() + "/events.json"));
     // One commit takes the task list and the log together.
-    ASSERT_TRUE(waitFor([&] { return subjects() == QStringList{"app: update todos"}; }));
+    ASSERT_TRUE(waitFor([&] { return subjects() == QStringList{"app: update todos, update done"}; }));
     const QString files = git(vaultDir(), {"show", "--name-only", "--format="});
     EXPECT_TRUE(files.contains("todos.md") && files.contains("done.md")) << files.toStdString();
+}
+
+// The vault's history names who wrote each change: the app's settings and its log, an agent
+// through its server (the server's events say so), and an edit made outside both.
+TEST_F(StoreReactionTest, EachCommitNamesWhoWrote)
+{
+    ScheduleStoreOptions o = options();
+    o.eventsFile = home() + "/.corvantis-mcp-events.json"; // where the agents' server leaves its events
+    ScheduleStore& store = makeStore(o);
+    store.git().setDelayMs(1500); // long enough for one step's writes to share their commit
+    store.start();
+    ASSERT_TRUE(waitFor([&] { return store.fileWatcher() != nullptr; }));
+    int outside = 0;
+    QObject::connect(&store, &ScheduleStore::vaultChangeHandled, [&](bool self) { outside += self ? 0 : 1; });
+    struct Step {
+        const char* subject;
+        std::function<void()> write;
+    };
+    const QList<Step> steps{
+        {"app: update memory", [&] { EXPECT_TRUE(store.setCapacity(300)); }},
+        {"app: update done", [&] { store.markPreflight(); }},
+        {"agent (mcp): add_task", [&] { agent("add_task", QJsonObject{{"title", "from an agent"}}); }},
+        {"agent (mcp): set_capacity, set_project",
+         [&] {
+             agent("set_capacity", QJsonObject{{"capacity", "5h"}});
+             agent("set_project", QJsonObject{{"name", "Web"}, {"priority", 1}});
+         }},
+        {"external edit (by hand, another program or sync)", [&] { sed("todos.md", "$a - [ ] typed by hand"); }},
+    };
+    QStringList expected;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.subject);
+        const int seen = outside;
+        step.write();
+        expected.prepend(step.subject);
+        ASSERT_TRUE(waitFor([&] { return subjects() == expected; }, 8000)) << subjects().join(" / ").toStdString();
+        // The app's own writes are no outside change; the agent's and the editor's are.
+        const bool fromOutside = QString(step.subject).contains("mcp") || QString(step.subject).startsWith("external");
+        EXPECT_EQ(outside > seen, fromOutside);
+    }
+    EXPECT_FALSE(QFile::exists(o.eventsFile));
 }
 
 TEST_F(StoreReactionTest, AScratchVaultLeavesTheAgentEventsAlone)

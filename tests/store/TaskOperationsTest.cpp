@@ -22,7 +22,7 @@ TEST_F(TaskOperationsTest, AddTaskAppendsTheLineWithItsNotesAndBlanksAreRefused)
     EXPECT_EQ(pendingCommit(), "");
 
     EXPECT_TRUE(store.addTask("  call the bank | effort: 15m ", {"ask about fees", "- [ ] not a task"}));
-    EXPECT_EQ(todos(), "# Todos\n- [ ] first\n- [ ] call the bank | effort: 15m\n  ask about fees\n  * [ ] not a task");
+    EXPECT_EQ(todos(), "# Todos\n- [ ] first\n- [ ] call the bank | effort: 15m\n  ask about fees\n  * [ ] not a task\n");
     EXPECT_EQ(pendingCommit(), "app: update todos");
     EXPECT_EQ(store.admittedTodos().size(), 2);
 }
@@ -209,7 +209,7 @@ TEST_F(TaskOperationsTest, ARefusedAddLeavesTheLinesAsTheFileHasThem)
 
     put("todos.md", "- [ ] first\n");
     EXPECT_TRUE(store.addTaskLine("second"));
-    EXPECT_EQ(todos(), "- [ ] first\n\n- [ ] second");
+    EXPECT_EQ(todos(), "- [ ] first\n- [ ] second\n");
 }
 
 // The index is told the line the completion wrote: the timer paused into spent:, the repeat
@@ -326,6 +326,7 @@ TEST_F(TaskOperationsTest, SaveWritesOnlyWhatThePersonChanged)
 TEST_F(TaskOperationsTest, SavingATaskCompletedMeanwhileIsRefused)
 {
     put("todos.md", "- [ ] standup | repeat: daily | effort: 15m\n");
+    put("memory.md", "# Memory\n");
     ScheduleStore& store = readStore();
     const TodoItem opened = openOne("standup");
     const QString reply = agent("complete_task", QJsonObject{{"title", "standup"}});
@@ -333,10 +334,17 @@ TEST_F(TaskOperationsTest, SavingATaskCompletedMeanwhileIsRefused)
     const std::string byAgent = todos();
     const std::string logByAgent = done();
 
-    store.applyTaskEdit(opened, "standup", "", "30m", "", "", std::nullopt, "daily", {}, {}, std::nullopt, std::nullopt);
+    // A refused save changes nothing, not even memory.md for the project it named.
+    store.applyTaskEdit(opened, "standup", "Team", "30m", "", "", std::nullopt, "daily", {}, {}, std::nullopt,
+                        std::nullopt);
     EXPECT_EQ(notice(), "that task was completed while you were editing it — nothing was saved");
     EXPECT_EQ(todos(), byAgent);
     EXPECT_EQ(done(), logByAgent);
+    EXPECT_EQ(get("memory.md").toStdString(), "# Memory\n");
+    TaskOperations::TaskEdit project;
+    project.project = "Team";
+    EXPECT_FALSE(store.tasks().saveTaskEdit(opened, project));
+    EXPECT_EQ(get("memory.md").toStdString(), "# Memory\n");
 }
 
 // The person and someone else changed the same field to different things: the person decides,

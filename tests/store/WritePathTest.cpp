@@ -87,16 +87,21 @@ TEST_F(WritePathTest, TheCompareFailsOnlyAgainstWhatTheStoreLastSaw)
     // A missing file is created without a compare.
     QFile::remove(vault("todos.md"));
     EXPECT_TRUE(store.addTaskLine("fresh"));
-    EXPECT_EQ(get("todos.md"), "- [ ] a\n\n- [ ] fresh");
+    EXPECT_EQ(get("todos.md").toStdString(), "- [ ] a\n- [ ] fresh\n");
 }
 
-TEST_F(WritePathTest, CarriageReturnLineFeedFilesAreWrittenBackWithLineFeeds)
+TEST_F(WritePathTest, CarriageReturnLineFeedFilesAreWrittenBackWithThem)
 {
     put("todos.md", "- [ ] a\r\n  note of a\r\n- [ ] b\r\n");
     ScheduleStore& store = readStore();
     ASSERT_TRUE(store.completeTask(task(store, "a")));
     // The note stays with its task: no empty line appears between them.
-    EXPECT_EQ(get("todos.md"), "- [x] a\n  note of a\n- [ ] b\n");
+    EXPECT_EQ(get("todos.md").toStdString(), "- [x] a\r\n  note of a\r\n- [ ] b\r\n");
+    // A file whose breaks are mixed comes back with line feeds, as it always did.
+    put("todos.md", "- [ ] c\r\n- [x] a\n  note of a\n- [ ] b\n");
+    store.recompute();
+    ASSERT_TRUE(store.completeTask(task(store, "c")));
+    EXPECT_EQ(get("todos.md").toStdString(), "- [x] c\n- [x] a\n  note of a\n- [ ] b\n");
 }
 
 TEST_F(WritePathTest, TasksAreFoundByLineThenByTitle)
@@ -174,7 +179,7 @@ TEST_F(WritePathTest, AChangedFileWithoutAReapplyIsImportedAndRefused)
     EXPECT_EQ(get("todos.md"), "- [ ] a\n- [ ] from an editor\n");
     // The outside text is the new base: the next write goes through.
     EXPECT_TRUE(store.addTaskLine("b"));
-    EXPECT_EQ(get("todos.md"), "- [ ] a\n- [ ] from an editor\n\n- [ ] b");
+    EXPECT_EQ(get("todos.md").toStdString(), "- [ ] a\n- [ ] from an editor\n- [ ] b\n");
 }
 
 TEST_F(WritePathTest, TheIndexCountersAreOfferedOnlyWithAnIndex)
@@ -193,7 +198,7 @@ TEST_F(WritePathTest, TheIndexCountersAreOfferedOnlyWithAnIndex)
     bare.recompute();
     EXPECT_TRUE(bare.tripwires().isEmpty());
     EXPECT_TRUE(bare.addTaskLine("still written"));
-    EXPECT_TRUE(get("todos.md").endsWith("- [ ] still written"));
+    EXPECT_TRUE(get("todos.md").endsWith("- [ ] still written\n"));
 }
 
 } // namespace

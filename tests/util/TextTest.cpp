@@ -36,6 +36,46 @@ TEST(Text, SplitLinesTreatsCrLfAsOneBreak)
     EXPECT_EQ(Text::joinLines(Text::splitLines(u"x\ny\n")), QStringLiteral("x\ny\n"));
 }
 
+// Lines added at the end of a document go after its last line and leave it ending with one line
+// break, whether or not it had one; a CR LF document is written back with CR LF.
+TEST(Text, AddedLinesEndTheDocumentWithOneBreak)
+{
+    struct Case {
+        QString text;
+        QString appended;
+        QString insertedOnTop;
+    };
+    const Case cases[] = {
+        {"a\n", "a\nb\nc\n", "b\nc\na\n"},
+        {"a", "a\nb\nc\n", "b\nc\na"},
+        {"", "b\nc\n", "b\nc\n"},
+        {"a\n\n", "a\n\nb\nc\n", "b\nc\na\n\n"},
+        {"a\r\nx\r\n", "a\r\nx\r\nb\r\nc\r\n", "b\r\nc\r\na\r\nx\r\n"},
+        {"a\r\nx", "a\r\nx\r\nb\r\nc\r\n", "b\r\nc\r\na\r\nx"},
+        // A document whose breaks are mixed is written back with line feeds, as before.
+        {"a\r\nx\n", "a\nx\nb\nc\n", "b\nc\na\nx\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QStringView lineBreak = Text::lineBreakOf(c.text);
+        QStringList lines = Text::splitLines(c.text);
+        Text::appendLines(lines, {"b", "c"});
+        EXPECT_EQ(Text::joinLines(lines, lineBreak), c.appended);
+        lines = Text::splitLines(c.text);
+        Text::insertLines(lines, 0, {"b", "c"});
+        EXPECT_EQ(Text::joinLines(lines, lineBreak), c.insertedOnTop);
+    }
+    QStringList none;
+    Text::appendLines(none, {"b"});
+    EXPECT_EQ(none, (QStringList{"b", ""}));
+    QStringList untouched{"a"};
+    Text::appendLines(untouched, {});
+    EXPECT_EQ(untouched, QStringList{"a"});
+    for (QStringView text : {u"", u"a", u"a\r", u"a\rb", u"a\r\n\u2028", u"a\n\r"})
+        EXPECT_EQ(Text::lineBreakOf(text), u"\n") << text.toString().toStdString();
+    EXPECT_EQ(Text::lineBreakOf(u"a\r\n"), u"\r\n");
+}
+
 // The walk skips plain text eight characters at a time: a break of every kind at every place
 // in a run, among letters beyond ASCII and the characters next to the break ranges, is found
 // as a character-by-character reading finds it.

@@ -9,13 +9,14 @@ using namespace corvantis;
 
 TEST(MemoryEditor, SetProjectCreatesFindsAndReplaces)
 {
+    // The line added last ends the file with a line break (the empty last line).
     QStringList lines{""};
     MemoryEditor::setProject(lines, u"Alpha", 2, std::nullopt);
-    EXPECT_EQ(lines, (QStringList{"## Projects", "- Alpha | priority: 2"}));
+    EXPECT_EQ(lines, (QStringList{"## Projects", "- Alpha | priority: 2", ""}));
 
     lines = {"# Memory"};
     MemoryEditor::setProject(lines, u"Alpha", 2, std::nullopt);
-    EXPECT_EQ(lines, (QStringList{"# Memory", "", "## Projects", "- Alpha | priority: 2"}));
+    EXPECT_EQ(lines, (QStringList{"# Memory", "", "## Projects", "- Alpha | priority: 2", ""}));
 
     lines = {"## Projects", "- Alpha | priority: 1", "", "## Settings", "daily_capacity: 4h"};
     MemoryEditor::setProject(lines, u"Beta", 3, std::nullopt);
@@ -32,11 +33,47 @@ TEST(MemoryEditor, SetProjectCreatesFindsAndReplaces)
 
     lines = {"## Projects:", "- Alpha | priority: 1", "", ""};
     MemoryEditor::setProject(lines, u"Alpha", 2, std::nullopt);
-    EXPECT_EQ(lines, (QStringList{"## Projects:", "- Alpha | priority: 1", "", "## Projects", "- Alpha | priority: 2"}));
+    EXPECT_EQ(lines,
+              (QStringList{"## Projects:", "- Alpha | priority: 1", "", "## Projects", "- Alpha | priority: 2", ""}));
 
     lines = {"## Projects", "", "  ", "## Settings"};
     MemoryEditor::setProject(lines, u"Alpha", 2, std::nullopt);
     EXPECT_EQ(lines, (QStringList{"## Projects", "- Alpha | priority: 2", "", "  ", "## Settings"}));
+}
+
+// A project or setting line added after the file's last line leaves the file ending with one line
+// break, whether or not it had one; a line added inside a section leaves the end as it was; a CR
+// LF file stays CR LF.
+TEST(MemoryEditor, AddedLinesEndTheFileWithOneBreak)
+{
+    struct Case {
+        QString file;
+        QString project; // after setProject "Web", priority 2
+        QString setting; // after setSetting daily_capacity 4h
+    };
+    const Case cases[] = {
+        {"# Memory\n", "# Memory\n\n## Projects\n- Web | priority: 2\n", "# Memory\n\n## Settings\ndaily_capacity: 4h\n"},
+        {"# Memory", "# Memory\n\n## Projects\n- Web | priority: 2\n", "# Memory\n\n## Settings\ndaily_capacity: 4h\n"},
+        {"", "## Projects\n- Web | priority: 2\n", "## Settings\ndaily_capacity: 4h\n"},
+        {"## Projects\n- Home | priority: 1", "## Projects\n- Home | priority: 1\n- Web | priority: 2\n",
+         "## Projects\n- Home | priority: 1\n\n## Settings\ndaily_capacity: 4h\n"},
+        {"## Projects\n- Home | priority: 1\n\n## Settings\nlight: 12-17",
+         "## Projects\n- Home | priority: 1\n- Web | priority: 2\n\n## Settings\nlight: 12-17",
+         "## Projects\n- Home | priority: 1\n\n## Settings\nlight: 12-17\ndaily_capacity: 4h\n"},
+        {"# Memory\r\n## Projects\r\n- Home | priority: 1\r\n",
+         "# Memory\r\n## Projects\r\n- Home | priority: 1\r\n- Web | priority: 2\r\n",
+         "# Memory\r\n## Projects\r\n- Home | priority: 1\r\n\r\n## Settings\r\ndaily_capacity: 4h\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QStringView lineBreak = Text::lineBreakOf(c.file);
+        QStringList lines = Text::splitLines(c.file);
+        MemoryEditor::setProject(lines, u"Web", 2, std::nullopt);
+        EXPECT_EQ(Text::joinLines(lines, lineBreak), c.project);
+        lines = Text::splitLines(c.file);
+        MemoryEditor::setSetting(lines, u"daily_capacity", u"4h");
+        EXPECT_EQ(Text::joinLines(lines, lineBreak), c.setting);
+    }
 }
 
 // Saving a project changes its priority and deadline only: the tokens an agent or the person
@@ -70,7 +107,7 @@ TEST(MemoryEditor, SetProjectEditsOnlyPriorityAndDeadline)
     }
     QStringList fresh{"## Projects"};
     MemoryEditor::setProject(fresh, u"Garden", keep, std::nullopt);
-    EXPECT_EQ(fresh, (QStringList{"## Projects", "- Garden"}));
+    EXPECT_EQ(fresh, (QStringList{"## Projects", "- Garden", ""}));
     EXPECT_EQ(MemoryParser::parse(Text::joinLines(fresh)).projects.value(0).priority, keep);
 }
 
@@ -78,7 +115,7 @@ TEST(MemoryEditor, OutsideNamesCannotForgeLinesOrTokens)
 {
     QStringList lines{"## Projects"};
     MemoryEditor::setProject(lines, u"Evil | priority: 1\n## Settings", 3, QString("2025-01-01\ndaily_capacity: 1m"));
-    EXPECT_EQ(lines, (QStringList{"## Projects", "- Evil / priority: 1 ## Settings | priority: 3 | deadline: 2025-01-01 daily_capacity: 1m"}));
+    EXPECT_EQ(lines, (QStringList{"## Projects", "- Evil / priority: 1 ## Settings | priority: 3 | deadline: 2025-01-01 daily_capacity: 1m", ""}));
     MemoryEditor::setSetting(lines, u"daily_capacity", u"4h\n## Projects\n- Forged");
     const MemoryContext ctx = MemoryParser::parse(Text::joinLines(lines));
     EXPECT_EQ(ctx.projects.size(), 1);
@@ -100,7 +137,7 @@ TEST(MemoryEditor, SettingsAndEnergy)
 
     lines = {};
     MemoryEditor::setEnergy(lines, EnergyBlocks{});
-    EXPECT_EQ(lines, (QStringList{"## Settings", "deep_work: 5-12", "light: 12-17", "admin: 17-22"}));
+    EXPECT_EQ(lines, (QStringList{"## Settings", "deep_work: 5-12", "light: 12-17", "admin: 17-22", ""}));
 }
 
 TEST(MemoryEditor, RemoveProject)
@@ -121,11 +158,12 @@ TEST(MemoryEditor, ReminderDigestSettingReadsBack)
     QStringList lines{"# Memory", "", "## Settings", "daily_capacity: 4h"};
     EXPECT_TRUE(ReminderSet::digestOn(lines));
     MemoryEditor::setSetting(lines, u"reminder_digest", u"off");
-    EXPECT_EQ(lines.last(), "reminder_digest: off");
+    EXPECT_EQ(lines.value(lines.size() - 2), "reminder_digest: off");
+    EXPECT_EQ(lines.last(), "");
     EXPECT_FALSE(ReminderSet::digestOn(lines));
     MemoryEditor::setSetting(lines, u"reminder_digest", u"on");
     EXPECT_TRUE(ReminderSet::digestOn(lines));
-    EXPECT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines.size(), 6);
     // The memory reader leaves the setting alone.
     EXPECT_EQ(MemoryParser::parse(Text::joinLines(lines)).dailyCapacityMinutes, 240);
 }

@@ -36,9 +36,9 @@ TEST(TodoLineEditors, OutsideValuesCannotForgeLinesOrTokens)
     EXPECT_EQ(setTitle(u"- [x] Old | effort: 5m", u"New | better\nidea"), "- [x] New / better idea | effort: 5m");
     EXPECT_EQ(setTitle(u"- [ ] Old", u" x\u2029y\u0085 "), "- [ ] x y");
 
-    QStringList lines{"# T"};
+    QStringList lines{"# T", ""};
     append(lines, u"Call Sam | effort: 10m\n- [ ] second", {});
-    EXPECT_EQ(lines, (QStringList{"# T", "- [ ] Call Sam | effort: 10m - [ ] second"}));
+    EXPECT_EQ(lines, (QStringList{"# T", "- [ ] Call Sam | effort: 10m - [ ] second", ""}));
 }
 
 TEST(TodoLineEditors, SetTitleAndRawTitle)
@@ -66,8 +66,39 @@ TEST(TodoLineEditors, AppendWritesNotesSafely)
 {
     QStringList lines;
     append(lines, u"Call Sam | effort: 10m", {"first", "- [ ] not a task", "two\r\nlines"});
-    EXPECT_EQ(lines, (QStringList{"- [ ] Call Sam | effort: 10m", "  first", "  * [ ] not a task", "  two", "  lines"}));
+    EXPECT_EQ(lines,
+              (QStringList{"- [ ] Call Sam | effort: 10m", "  first", "  * [ ] not a task", "  two", "  lines", ""}));
     EXPECT_EQ(parse(lines).size(), 1);
+}
+
+// Every editor writes a file that ends with a line break: the task goes after the last line,
+// never after an empty line that the final break leaves, and a file without a final break gets
+// one before the task. A CR LF file stays CR LF.
+TEST(TodoLineEditors, AppendGoesAfterTheLastLineAndEndsTheFile)
+{
+    struct Case {
+        QString file;
+        QString written;
+    };
+    const Case cases[] = {
+        {"# Todos\n- [ ] a\n", "# Todos\n- [ ] a\n- [ ] b\n  note\n"},
+        {"# Todos\n- [ ] a", "# Todos\n- [ ] a\n- [ ] b\n  note\n"},
+        {"", "- [ ] b\n  note\n"},
+        {"- [ ] a\n  a's note\n\n", "- [ ] a\n  a's note\n\n- [ ] b\n  note\n"},
+        {"# Todos\r\n- [ ] a\r\n", "# Todos\r\n- [ ] a\r\n- [ ] b\r\n  note\r\n"},
+        {"# Todos\r\n- [ ] a", "# Todos\r\n- [ ] a\r\n- [ ] b\r\n  note\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QStringList lines = Text::splitLines(c.file);
+        append(lines, u"b", {"note"});
+        EXPECT_EQ(Text::joinLines(lines, Text::lineBreakOf(c.file)), c.written);
+        // The task keeps its notes, and the one before it keeps its own.
+        const QList<TodoItem> tasks = parse(lines);
+        ASSERT_FALSE(tasks.isEmpty());
+        EXPECT_EQ(tasks.last().title, "b");
+        EXPECT_EQ(tasks.last().notes, QStringList{"note"});
+    }
 }
 
 TEST(TodoLineEditors, NoteRuns)

@@ -24,6 +24,7 @@ public:
         static constexpr const char* autoGitEnabled = "autoGitEnabled"; // true
         static constexpr const char* calendarCountsEvents = "calendarCountsEvents"; // false
         static constexpr const char* filesDiagnosticsOpen = "filesDiagnosticsOpen"; // false
+        static constexpr const char* mainWindowGeometry = "mainWindowGeometry"; // none: the window's own size
     };
 
     static Defaults& shared();

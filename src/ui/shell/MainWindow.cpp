@@ -15,6 +15,7 @@
 #include "ui/kit/Defaults.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/shell/SidebarRail.h"
+#include "ui/shell/WindowPlace.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -89,6 +90,12 @@ MainWindow::MainWindow(const ShellContext& context, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setMinimumSize(980, 600);
     resize(980, 600);
+    m_placeSave = new QTimer(this);
+    m_placeSave->setSingleShot(true);
+    m_placeSave->setInterval(400);
+    connect(m_placeSave, &QTimer::timeout, this, &MainWindow::savePlace);
+    // Where the person left it, at the size they gave it; the first start keeps the size above.
+    WindowPlace::restore(*this, QString::fromLatin1(Defaults::Key::mainWindowGeometry));
     AppStyleReader::apply(this);
 
     m_backdrop = new SceneryBackdrop(context.store.now(), this);
@@ -130,7 +137,20 @@ MainWindow::MainWindow(const ShellContext& context, QWidget* parent)
     refreshSheet();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Quitting with the window open ends it here: a place still waiting to be saved is kept.
+    if (m_placeSave->isActive())
+        savePlace();
+}
+
+void MainWindow::savePlace()
+{
+    m_placeSave->stop();
+    // A window never shown has no place of its own to remember.
+    if (m_appearedOnce)
+        WindowPlace::save(*this, QString::fromLatin1(Defaults::Key::mainWindowGeometry));
+}
 
 void MainWindow::selectTab(SidebarTab tab)
 {
@@ -383,16 +403,27 @@ void MainWindow::layoutOverlays()
     }
 }
 
+void MainWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        savePlace();
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutOverlays();
+    if (isVisible())
+        m_placeSave->start();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
     measureSystemTop();
+    if (isVisible())
+        m_placeSave->start();
 }
 
 void MainWindow::afterFirstFrame()

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QStackedWidget;
+class QTimer;
 
 namespace corvantis {
 
@@ -63,6 +64,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -80,6 +82,7 @@ private:
     void measureSystemTop();
     void afterFirstFrame();
     void startAfterFirstFrame();
+    void savePlace();
 
     ShellContext m_context;
     SidebarTab m_selected;
@@ -94,6 +97,8 @@ private:
     int m_systemTop = 28;
     bool m_appearedOnce = false;
     bool m_firstFrame = false;
+    // Moves and resizes come in runs; the place is saved once a run is over.
+    QTimer* m_placeSave = nullptr;
 };
 
 } // namespace corvantis

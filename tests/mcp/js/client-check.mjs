@@ -124,7 +124,7 @@ test('a session of calls leaves todos.md, done.md and ideas.md as expected', asy
 
     assert.equal(readFileSync(join(home, 'scheduler', 'todos.md'), 'utf8'),
       `# Todos\n\n- [x] Write launch post | project: blog | effort: 1h | by: claude | started: ${day}\n  outline first\n` +
-      '- [ ] Renew passport | by: claude | remind: 2099-01-05 09:00');
+      '- [ ] Renew passport | by: claude | remind: 2099-01-05 09:00\n');
     assert.match(readFileSync(join(home, 'scheduler', 'done.md'), 'utf8'), new RegExp(
       `^## ${day}\\n- \\[x\\] Write launch post \\| project: blog \\| effort: 1h \\| by: claude \\| started: ${day} \\| at: \\d\\d:\\d\\d\\n  outline first\\n$`));
     const ideas = readFileSync(join(home, 'scheduler', 'ideas.md'), 'utf8');
@@ -147,7 +147,9 @@ test('twenty clients adding tasks at once lose nothing', async () => {
     for (let i = 0; i < 20; i++) {
       assert.equal(lines.filter((l) => l === `- [ ] Parallel task ${i} | by: agent-${i}`).length, 1, `task ${i}`);
     }
-    assert.equal(lines.length, 22);
+    // The title, an empty line, twenty tasks and the final line break.
+    assert.equal(lines.length, 23);
+    assert.equal(lines[22], '');
   } finally {
     rmSync(home, { recursive: true, force: true });
   }

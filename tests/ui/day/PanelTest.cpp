@@ -70,7 +70,7 @@ TEST_F(PanelTest, QuickAddWritesEveryChipAndNewProjects)
     chipLabelled(add->projectRow(), "Home")->click();
     add->addButton()->click();
     EXPECT_EQ(doc("todos.md"), "- [ ] Existing | effort: 15m\n"
-                               "- [ ] Call / the bank | project: Home | effort: 30m | deadline: 2026-03-10 | priority: 2");
+                               "- [ ] Call / the bank | project: Home | effort: 30m | deadline: 2026-03-10 | priority: 2\n");
     EXPECT_FALSE(add->isComposing());
     EXPECT_EQ(add->titleField()->text(), "");
 
@@ -98,7 +98,8 @@ TEST_F(PanelTest, QuickAddWritesEveryChipAndNewProjects)
     add->commitNewProject();
     add->addButton()->click();
     EXPECT_EQ(todoLines().value(4), "- [ ] Prune | project: Back yard");
-    EXPECT_EQ(todoLines().size(), 5);
+    EXPECT_EQ(todoLines().size(), 6);
+    EXPECT_EQ(todoLines().last(), "");
     EXPECT_TRUE(get("memory.md").endsWith("\n- Back yard | priority: 4\n")) << doc("memory.md");
 }
 
@@ -129,7 +130,7 @@ TEST_F(PanelTest, ListDragsAndTicksGoThroughTheStore)
     ASSERT_NE(second, nullptr);
     second->tickButton()->click();
     ASSERT_TRUE(waitUntil([&] { return get("done.md").contains("Second"); }));
-    EXPECT_EQ(doc("done.md"), "## 2026-03-10\n- [x] Second | effort: 15m | at: 09:30\n\n");
+    EXPECT_EQ(doc("done.md"), "## 2026-03-10\n- [x] Second | effort: 15m | at: 09:30\n");
     EXPECT_TRUE(todoLines()[0].startsWith("- [x] Second")) << todoLines()[0].toStdString();
     ASSERT_TRUE(waitUntil([&] { return panel->list()->section(Part::doneToday) != nullptr; }));
     EXPECT_FALSE(panel->list()->section(Part::doneToday)->isExpanded());

@@ -177,7 +177,7 @@ TEST_F(BeatsTest, ARefusedTaskWriteKeepsItsRowAndTheStarterLines)
     store->recompute();
     press(tasks->continueButton());
     ASSERT_TRUE(reach(B::agents));
-    EXPECT_TRUE(get("todos.md").endsWith("- [ ] Water the beds | effort: 30m"));
+    EXPECT_TRUE(get("todos.md").endsWith("- [ ] Water the beds | effort: 30m\n"));
 }
 
 // Refused midway: the first task is in and its row gone, and the readout counts only the rows

@@ -95,7 +95,7 @@ TEST_F(WalkthroughTest, ANewPersonWalksThroughEveryBeat)
     press(tasks->continueButton());
     ASSERT_TRUE(reach(B::agents));
     // The starter lines make way for the person's own.
-    EXPECT_EQ(get("todos.md").toStdString(), "# Todos\n\n\n- [ ] Write the launch notes | effort: 1h\n- [ ] Call / the bank | effort: 30m");
+    EXPECT_EQ(get("todos.md").toStdString(), "# Todos\n\n- [ ] Write the launch notes | effort: 1h\n- [ ] Call / the bank | effort: 30m\n");
 
     auto* agents = beat<AgentsBeat>();
     EXPECT_EQ(agents->title(), AgentsBeat::searchingTitle());

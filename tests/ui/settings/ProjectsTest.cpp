@@ -62,7 +62,7 @@ TEST_F(ProjectsTest, AProjectRoundTripsThroughMemory)
     EXPECT_FALSE(projects().addButton()->isEnabled());
 
     add("  Atlas  ");
-    EXPECT_EQ(get("memory.md"), "# Memory\n\nSome notes of mine.\n\n## Projects\n- Atlas | priority: 1");
+    EXPECT_EQ(get("memory.md").toStdString(), "# Memory\n\nSome notes of mine.\n\n## Projects\n- Atlas | priority: 1\n");
     EXPECT_FALSE(projects().showsEmptyState());
     EXPECT_EQ(rowNames(), QStringList{"Atlas"});
     EXPECT_EQ(badge("Atlas"), "P1");
@@ -81,8 +81,8 @@ TEST_F(ProjectsTest, AProjectRoundTripsThroughMemory)
     editor->datePicker()->setDate(QDate(2026, 4, 2));
     click(editor->saveButton());
     EXPECT_TRUE(settle([&] { return projects().editor() == nullptr; })); // a saved editor closes
-    EXPECT_EQ(get("memory.md"), "# Memory\n\nSome notes of mine.\n\n## Projects\n- Atlas | priority: 1\n"
-                                "- Garden | priority: 3 | deadline: 2026-04-02");
+    EXPECT_EQ(get("memory.md").toStdString(), "# Memory\n\nSome notes of mine.\n\n## Projects\n- Atlas | priority: 1\n"
+                                              "- Garden | priority: 3 | deadline: 2026-04-02\n");
     EXPECT_EQ(store->context().projects.value(1), (ProjectInfo{"Garden", 3, QDate(2026, 4, 2)}));
     EXPECT_EQ(badge("Garden"), "P3");
     EXPECT_EQ(ProjectRow::deadlineLabel(QDate(2026, 4, 2)), "Thu 2 Apr");
@@ -93,7 +93,8 @@ TEST_F(ProjectsTest, AProjectRoundTripsThroughMemory)
     EXPECT_EQ(store->context().projects.size(), 2); // the first press writes nothing
     click(editor->removeButton());
     EXPECT_TRUE(settle([&] { return projects().editor() == nullptr; }));
-    EXPECT_EQ(get("memory.md"), "# Memory\n\nSome notes of mine.\n\n## Projects\n- Garden | priority: 3 | deadline: 2026-04-02");
+    EXPECT_EQ(get("memory.md").toStdString(),
+              "# Memory\n\nSome notes of mine.\n\n## Projects\n- Garden | priority: 3 | deadline: 2026-04-02\n");
     EXPECT_EQ(rowNames(), QStringList{"Garden"});
 }
 

@@ -43,7 +43,7 @@ TEST_F(SchedulerPanelTest, EachCapacityStepWritesMemoryAndReadsBack)
     EXPECT_EQ(capacity()->value(), 240);
     for (const Step& s : steps) {
         click(s.plus ? capacity()->plusButton() : capacity()->minusButton());
-        EXPECT_EQ(get("memory.md"), QByteArray("# Memory\n\n## Settings\n") + s.written);
+        EXPECT_EQ(get("memory.md").toStdString(), "# Memory\n\n## Settings\n" + std::string(s.written) + "\n");
         EXPECT_EQ(store->context().dailyCapacityMinutes, s.minutes);
         EXPECT_EQ(capacity()->value(), s.minutes);
     }

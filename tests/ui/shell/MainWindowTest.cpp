@@ -9,7 +9,11 @@
 #include "ui/shell/RailRow.h"
 #include "ui/shell/SidebarRail.h"
 #include "ui/shell/StatusLine.h"
+#include "ui/shell/WindowPlace.h"
+#include "support/AgentsChildren.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 using namespace corvantis;
@@ -282,6 +286,96 @@ TEST_F(MainWindowTest, ThePopoverFlagAsksForThePreviewWindow)
     QObject::connect(w.get(), &MainWindow::previewRequested, [&] { ++asked; });
     w->show();
     EXPECT_EQ(asked, 1);
+}
+
+// A place is brought onto the screen it overlaps most (the first screen when it overlaps none):
+// moved before it is made smaller, never below the window's minimum size, and with its top-left
+// corner on the screen when even the minimum does not fit.
+TEST(WindowPlace, AFrameIsBroughtOntoTheScreenItOverlapsMost)
+{
+    const QRect left(0, 0, 1440, 900);
+    const QRect right(1440, 0, 1280, 800);
+    const QSize minimum(980, 600);
+    struct Case {
+        const char* name;
+        QRect frame;
+        QList<QRect> screens;
+        QRect placed;
+    };
+    const Case cases[] = {
+        {"on the first screen", QRect(100, 80, 1100, 700), {left, right}, QRect(100, 80, 1100, 700)},
+        {"on the second screen", QRect(1500, 40, 1000, 640), {left, right}, QRect(1500, 40, 1000, 640)},
+        {"on a screen that is gone", QRect(1500, 40, 1000, 640), {left}, QRect(440, 40, 1000, 640)},
+        {"far off every screen", QRect(-5000, 7000, 1000, 640), {left, right}, QRect(0, 260, 1000, 640)},
+        {"hanging off the bottom", QRect(200, 600, 1000, 640), {left, right}, QRect(200, 260, 1000, 640)},
+        {"mostly on the second", QRect(1300, 100, 1000, 640), {left, right}, QRect(1440, 100, 1000, 640)},
+        {"larger than its screen", QRect(-50, -20, 2000, 1200), {left, right}, QRect(0, 0, 1440, 900)},
+        {"a screen below the minimum", QRect(300, 200, 1000, 640), {QRect(0, 0, 800, 600)}, QRect(0, 0, 980, 600)},
+        {"no screen known", QRect(300, 200, 1000, 640), {}, QRect(300, 200, 1000, 640)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowPlace::onScreen(c.frame, c.screens, minimum), c.placed) << c.name;
+}
+
+// Run by TheWindowReopensWhereItWasLeft under an offscreen platform of its own, the defaults in
+// a file shared by its steps: "move" places and closes windows, "unplugged" opens one after the
+// second screen went away.
+TEST_F(MainWindowTest, DISABLED_PlaceChild)
+{
+    Defaults::shared().useFile(qEnvironmentVariable("PLACE_DEFAULTS"));
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    if (qEnvironmentVariable("PLACE_STEP") == "move") {
+        ASSERT_EQ(screens.size(), 2);
+        // The first start opens at the window's own size.
+        MainWindow& fresh = window();
+        EXPECT_EQ(fresh.size(), QSize(980, 600));
+        fresh.close();
+        for (const QRect& place : {QRect(120, 80, 1180, 720), QRect(1500, 40, 1000, 640)}) {
+            MainWindow& moved = window();
+            moved.resize(place.size());
+            moved.move(place.topLeft());
+            QCoreApplication::processEvents();
+            moved.close();
+            MainWindow& again = window();
+            EXPECT_EQ(again.geometry(), place);
+            again.close();
+        }
+    } else {
+        ASSERT_EQ(screens.size(), 1);
+        MainWindow& back = window();
+        EXPECT_EQ(back.size(), QSize(1000, 640));
+        EXPECT_TRUE(screens.first()->availableGeometry().contains(back.geometry()))
+            << back.geometry().x() << "," << back.geometry().y();
+    }
+}
+
+// The main window opens where it was left, at the size it had, as desktop windows do; a place on
+// a screen that has since gone is brought onto one that is there.
+TEST_F(MainWindowTest, TheWindowReopensWhereItWasLeft)
+{
+    const auto screensFile = [&](const QString& name, const QList<QRect>& screens) {
+        QJsonArray list;
+        for (qsizetype i = 0; i < screens.size(); ++i)
+            list.append(QJsonObject{{"name", QStringLiteral("screen%1").arg(i)}, {"x", screens[i].x()}, {"y", screens[i].y()},
+                                    {"width", screens[i].width()}, {"height", screens[i].height()},
+                                    {"logicalDpi", 96}, {"logicalBaseDpi", 96}, {"dpr", 1}});
+        const QString path = home() + "/" + name;
+        EXPECT_TRUE(writeFile(path, QJsonDocument(QJsonObject{{"windowFrameMargins", false}, {"screens", list}}).toJson()));
+        return path;
+    };
+    const QString twoScreens = screensFile("two.json", {QRect(0, 0, 1440, 900), QRect(1440, 0, 1280, 800)});
+    const QString oneScreen = screensFile("one.json", {QRect(0, 0, 1440, 900)});
+    for (const auto& [step, screens] : {std::pair{QString("move"), twoScreens}, std::pair{QString("unplugged"), oneScreen}}) {
+        QString failure;
+        EXPECT_TRUE(runChildren("MainWindowTest.DISABLED_PlaceChild", 1,
+                                [&](int, QProcessEnvironment& env) {
+                                    env.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + screens);
+                                    env.insert("PLACE_DEFAULTS", home() + "/shared-defaults.ini");
+                                    env.insert("PLACE_STEP", step);
+                                },
+                                &failure))
+            << step.toStdString() << ": " << failure.toStdString();
+    }
 }
 
 TEST(StatusLine, TextsForEachStateOfTheVault)

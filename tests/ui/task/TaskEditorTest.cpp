@@ -451,7 +451,8 @@ TEST_F(TaskEditorTest, SaveWritesOnlyTheChangeOntoTheLineAsItIsNow)
 }
 
 // The task went while the sheet was open — an agent completed it, or an outside edit took its line:
-// Save keeps the sheet and the draft with the reason, and the documents stay as they were left.
+// Save keeps the sheet and the draft with the reason, and the documents stay as they were left,
+// memory.md too: a project typed into the refused draft is not added to it.
 TEST_F(TaskEditorTest, SaveRefusedWhenTheTaskWentMeanwhile)
 {
     struct Case {
@@ -467,6 +468,7 @@ TEST_F(TaskEditorTest, SaveRefusedWhenTheTaskWentMeanwhile)
         SCOPED_TRACE(c.name);
         put("todos.md", "- [ ] Water plants | effort: 15m | repeat: daily\n  by the window\n- [ ] Other\n");
         put("done.md", "## 2026-03-10\n");
+        put("memory.md", "## Projects\n- Home | priority: 1\n");
         startedStore();
         TaskEditorSheet* sheet = open("Water plants");
         c.meanwhile();
@@ -474,6 +476,8 @@ TEST_F(TaskEditorTest, SaveRefusedWhenTheTaskWentMeanwhile)
         const QByteArray done = get("done.md");
         ASSERT_NE(todos, "- [ ] Water plants | effort: 15m | repeat: daily\n  by the window\n- [ ] Other\n");
         choose(sheet->effortRow(), "30m");
+        sheet->projectField()->selectAll();
+        QTest::keyClicks(sheet->projectField(), "Garden");
         sheet->notesEditor()->setPlainText("by the window\nuse the blue can");
         sheet->save();
         pump(50);
@@ -484,6 +488,7 @@ TEST_F(TaskEditorTest, SaveRefusedWhenTheTaskWentMeanwhile)
         EXPECT_EQ(sheet->notesEditor()->toPlainText(), "by the window\nuse the blue can");
         EXPECT_EQ(get("todos.md"), todos);
         EXPECT_EQ(get("done.md"), done);
+        EXPECT_EQ(get("memory.md").toStdString(), "## Projects\n- Home | priority: 1\n");
         sheet->cancel();
         ASSERT_TRUE(sheetGone());
         m_window.reset();

@@ -1,0 +1,110 @@
+#include "McpFixture.h"
+
+#include "mcp/Tools.h"
+#include "support/TestEnvironment.h"
+
+#include <QRegularExpression>
+
+#include <functional>
+
+using namespace corvantis::mcp;
+namespace ct = corvantis::test;
+
+namespace {
+
+class DocumentEndsTest : public corvantis::mcp::test::McpFixture {
+protected:
+    void SetUp() override
+    {
+        McpFixture::SetUp();
+        values().agentName = QStringLiteral("claude");
+    }
+};
+
+// Every tool that adds lines to a vault document puts them after the last line and leaves the
+// file ending with one line break: a file that ended with one gets no blank line before the new
+// lines, a file that had none gets it before them. A file whose lines end in CR LF keeps CR LF.
+TEST_F(DocumentEndsTest, EveryToolThatAddsLinesEndsTheFileWithOneBreak)
+{
+    struct Case {
+        const char* name;
+        const char* document;
+        QByteArray before;
+        std::function<QJsonObject()> call;
+        QByteArray after;
+    };
+    const auto addTask = [] { return toolAddTask({{"title", "b"}}); };
+    const auto propose = [] { return toolAddTask({{"title", "b"}, {"proposed", true}, {"notes", QJsonArray{"n"}}}); };
+    const auto capacity = [] { return toolSetCapacity({{"capacity", "4h"}}); };
+    const auto project = [] { return toolSetProject({{"name", "Web"}, {"priority", 2}}); };
+    const auto complete = [] { return toolCompleteTask({{"title", "a"}}); };
+    const auto idea = [] { return toolAddIdea({{"title", "New"}, {"body", "one\ntwo"}}); };
+    const auto learning = [] { return toolAddLearning({{"title", "t"}}); };
+    const QList<Case> cases{
+        {"add_task after a final break", "todos.md", "# Todos\n- [ ] a\n", addTask, "# Todos\n- [ ] a\n- [ ] b | by: claude\n"},
+        {"add_task without a final break", "todos.md", "# Todos\n- [ ] a", addTask, "# Todos\n- [ ] a\n- [ ] b | by: claude\n"},
+        {"add_task in CR LF", "todos.md", "# Todos\r\n- [ ] a\r\n", addTask,
+         "# Todos\r\n- [ ] a\r\n- [ ] b | by: claude\r\n"},
+        {"add_task on a new file", "todos.md", {}, addTask, "# Todos\n\n- [ ] b | by: claude\n"},
+        {"proposal with a note", "todos.md", "- [ ] a\n", propose, "- [ ] a\n- [?] b | by: claude\n  n\n"},
+        {"set_capacity adds the section", "memory.md", "# Memory\n", capacity,
+         "# Memory\n\n## Settings\ndaily_capacity: 4h\n"},
+        {"set_capacity in CR LF", "memory.md", "# Memory\r\n", capacity,
+         "# Memory\r\n\r\n## Settings\r\ndaily_capacity: 4h\r\n"},
+        {"set_capacity under a last heading", "memory.md", "# M\n## Settings", capacity,
+         "# M\n## Settings\ndaily_capacity: 4h\n"},
+        {"set_project under a last heading", "memory.md", "## Projects", project, "## Projects\n- Web | priority: 2\n"},
+        {"set_project in CR LF", "memory.md", "## Projects\r\n- Home | priority: 1\r\n", project,
+         "## Projects\r\n- Web | priority: 2\r\n- Home | priority: 1\r\n"},
+        {"complete_task logs after the last entry", "done.md", "## 2026-03-10\n- [x] z | at: 08:00", complete,
+         "## 2026-03-10\n- [x] z | at: 08:00\n- [x] a | at: 09:30\n"},
+        {"complete_task in a CR LF log", "done.md", "## 2026-03-10\r\n- [x] z | at: 08:00\r\n", complete,
+         "## 2026-03-10\r\n- [x] z | at: 08:00\r\n- [x] a | at: 09:30\r\n"},
+        {"complete_task on an empty log", "done.md", "", complete, "## 2026-03-10\n- [x] a | at: 09:30\n"},
+        {"add_idea in CR LF", "ideas.md", "# Ideas\r\n\r\nintro\r\n", idea,
+         "# Ideas\r\n\r\nintro\r\n\r\n<!-- id: ID created: 2026-03-10T09:30 -->\r\n## New\r\none\r\ntwo\r\n"},
+        {"add_idea without a final break", "ideas.md", "# Ideas\n\nintro", idea,
+         "# Ideas\n\nintro\n\n<!-- id: ID created: 2026-03-10T09:30 -->\n## New\none\ntwo\n"},
+        {"add_learning after the preamble", "learned.md", "# Learned\n\nnotes\n", learning,
+         "# Learned\n\nnotes\n\n## 2026-03-10\n- t\n"},
+        {"add_learning in CR LF", "learned.md", "# Learned\r\n\r\nnotes\r\n", learning,
+         "# Learned\r\n\r\nnotes\r\n\r\n## 2026-03-10\r\n- t\r\n"},
+    };
+    const QRegularExpression id(QStringLiteral("id: [0-9a-f]{8} "));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(home() + "/scheduler").removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(home() + "/scheduler"));
+        ASSERT_TRUE(ct::writeFile(vault("todos.md"), "- [ ] a\n"));
+        if (!c.before.isNull())
+            ASSERT_TRUE(ct::writeFile(vault(c.document), c.before));
+        else
+            QFile::remove(vault(c.document));
+        const QString reply = text(c.call());
+        EXPECT_FALSE(reply.startsWith("Error")) << reply.toStdString();
+        const QString written = QString::fromUtf8(ct::readFile(vault(c.document))).replace(id, QStringLiteral("id: ID "));
+        EXPECT_EQ(written.toStdString(), c.after.toStdString());
+    }
+}
+
+// The tools that rewrite a task's line in place keep a CR LF file CR LF through and through.
+TEST_F(DocumentEndsTest, LineEditsKeepACrLfFileCrLf)
+{
+    const QList<std::function<QJsonObject()>> calls{
+        [] { return toolUpdateTaskNotes({{"title", "a"}, {"notes", QJsonArray{"x", "y"}}}); },
+        [] { return toolRemoveTask({{"title", "a"}}); },
+        [] { return toolStartTask({{"title", "a"}}); },
+        [] { return toolCompleteTask({{"title", "a"}}); },
+    };
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(ct::writeFile(vault("todos.md"), "# Todos\r\n- [ ] a\r\n  note\r\n- [ ] b\r\n"));
+        const QString reply = text(calls[i]());
+        EXPECT_FALSE(reply.startsWith("Error")) << reply.toStdString();
+        const QByteArray written = ct::readFile(vault("todos.md"));
+        EXPECT_EQ(written.count("\n"), written.count("\r\n")) << written.toStdString();
+        EXPECT_TRUE(written.endsWith("- [ ] b\r\n")) << written.toStdString();
+    }
+}
+
+} // namespace
