@@ -49,7 +49,7 @@ TEST_F(QuickAddOnToday, NewProjectTakesTheTypingAndItsReturnNamesTheProjectNotTh
     // The typing goes on where it left off.
     EXPECT_EQ(QApplication::focusWidget(), add->titleField());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    EXPECT_TRUE(get("todos.md").endsWith("- [ ] Write the quarterly report | project: Work"))
+    EXPECT_TRUE(get("todos.md").endsWith("- [ ] Write the quarterly report | project: Work\n"))
         << get("todos.md").toStdString();
     EXPECT_EQ(add->titleField()->text(), "");
 }
