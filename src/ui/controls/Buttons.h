@@ -17,6 +17,7 @@ public:
 
     QString shownTitle() const;
     void setTitle(const QString& title);
+    Tone tone() const { return m_tone; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
