@@ -17,10 +17,11 @@ app=(
   espeak-ng fonts-dejavu-core
 )
 # The tests (private D-Bus sessions, a real keyring, an X server of their own, the outside
-# checks run by Node) and the benchmarks with their peers.
+# checks run by Node, the accessibility bus a test reads the app through) and the benchmarks
+# with their peers.
 tests=(
   ccache qt6-httpserver-dev qt6-websockets-dev libgtest-dev libgmock-dev libbenchmark-dev
-  sqlite3 openssl dbus gnome-keyring xvfb xdotool nodejs npm taskwarrior time
+  sqlite3 openssl dbus gnome-keyring at-spi2-core xvfb xdotool nodejs npm taskwarrior time
 )
 
 case "${1:-}" in
