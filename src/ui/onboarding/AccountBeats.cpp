@@ -63,7 +63,9 @@ SignInBeat::SignInBeat(AccountService* account, std::function<bool()> vaultHasOw
             Haptics::shared().tap();
             m_tried = true;
             m_account->signInWithApple();
-            refresh(); // a sign-in refused before it started changes nothing else
+            // Refused at once (not set up here, no browser), an attempt leaves busy as it was
+            // and may leave the same words standing: no signal would show the way on.
+            refresh();
         });
         connect(m_google, &QAbstractButton::clicked, this, [this] {
             Haptics::shared().tap();
