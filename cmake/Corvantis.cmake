@@ -26,10 +26,12 @@ function(corvantis_library name)
   corvantis_warnings(corvantis_${name})
 endfunction()
 
-# corvantis_tests(<name> [GUI] [DEPS <targets...>])
+# corvantis_tests(<name> [GUI] [APART <gtest pattern>] [DEPS <targets...>])
 # One test executable per folder of tests/, discovered into CTest. GUI gives it a QApplication.
+# APART leaves the matching tests out of discovery: the folder adds them as CTest entries of
+# their own, run where they can run (a private bus with a real daemon, say).
 function(corvantis_tests name)
-  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "APART" "DEPS" ${ARGN})
   set(support corvantis_testsupport)
   if(ARG_GUI)
     set(support corvantis_testsupport_gui)
@@ -44,7 +46,12 @@ function(corvantis_tests name)
   # slower that anyone would notice; precompiled headers were measured too and cost more than
   # they saved on top of unity batches.
   target_compile_options(test_${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+  set(filter)
+  if(ARG_APART)
+    set(filter TEST_FILTER "-${ARG_APART}")
+  endif()
   gtest_discover_tests(test_${name}
+    ${filter}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen"
                TIMEOUT 300)

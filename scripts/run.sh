@@ -6,7 +6,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${CORVANTIS_APP_BUILD_DIR:-$root/build-app}"
 
-"$root/scripts/install-deps.sh"
+# Only what the app needs; the tests and benchmarks bring their own (scripts/test.sh).
+"$root/scripts/install-deps.sh" --app
 
 # The app, the agents' server and the updater's relauncher only: no tests, no benchmarks.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANTIS_DEBUG_INFO=OFF \

@@ -2,6 +2,7 @@
 // deletion and rename.
 #include "accounts/AccountService.h"
 
+#include "accounts/AccountLog.h"
 #include "accounts/AccountTexts.h"
 #include "accounts/HttpCall.h"
 #include "accounts/KeyringItem.h"
@@ -57,7 +58,7 @@ void AccountService::sendSignOut(const QString& token)
         // 401 and 410 mean the service had already ended it.
         if (r.answered && ((r.status >= 200 && r.status < 300) || r.status == 401 || r.status == 410))
             return;
-        qWarning("Corvantis: the sign-out request failed: %s", qPrintable(HttpCall::describe(r)));
+        qCWarning(lcAccounts, "Corvantis: the sign-out request failed: %s", qPrintable(HttpCall::describe(r)));
         setLastError(AccountTexts::signOutFailed());
     });
 }
@@ -96,7 +97,7 @@ void AccountService::accountCall(const QByteArray& verb, const QByteArray& body,
         else
             ok = settle(sent, r);
         if (!r.answered || (!ok && r.status != 200))
-            qWarning("Corvantis: the account call failed: %s", qPrintable(HttpCall::describe(r)));
+            qCWarning(lcAccounts, "Corvantis: the account call failed: %s", qPrintable(HttpCall::describe(r)));
         --m_callsInFlight;
         busyMayHaveChanged(before);
         answer(ok);

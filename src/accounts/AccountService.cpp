@@ -1,5 +1,6 @@
 #include "accounts/AccountService.h"
 
+#include "accounts/AccountLog.h"
 #include "accounts/AccountTexts.h"
 #include "accounts/AppleWebAuth.h"
 #include "accounts/Browser.h"
@@ -61,11 +62,12 @@ AccountService::AccountService(AccountSetup setup, QObject* parent)
     if (!m_setup.keyringRetryDelaysMs.isEmpty())
         m_item->setRetryDelays(m_setup.keyringRetryDelaysMs);
     connect(m_item, &KeyringItem::removalFailed, this, [this](const QString& error) {
-        qWarning("Corvantis: removing the saved session from the keyring failed (%s); will retry", qPrintable(error));
+        qCWarning(lcAccounts, "Corvantis: removing the saved session from the keyring failed (%s); will retry",
+                  qPrintable(error));
         setLastError(AccountTexts::keyringRemoveFailed());
     });
     connect(m_item, &KeyringItem::removalDone, this, [this] {
-        qInfo("Corvantis: the saved session is now gone from the keyring");
+        qCInfo(lcAccounts, "Corvantis: the saved session is now gone from the keyring");
         if (m_lastError == AccountTexts::keyringRemoveFailed())
             setLastError(QString());
     });
@@ -90,11 +92,13 @@ void AccountService::restore()
             case KeyringRead::Status::missing:
                 break;
             case KeyringRead::Status::unavailable:
-                qWarning("Corvantis: no keyring is running (%s); starting signed out", qPrintable(read.error));
+                qCWarning(lcAccounts, "Corvantis: no keyring is running (%s); starting signed out",
+                          qPrintable(read.error));
                 self->setLastError(AccountTexts::noKeyring());
                 break;
             case KeyringRead::Status::failed:
-                qWarning("Corvantis: couldn't read the saved session (%s); starting signed out", qPrintable(read.error));
+                qCWarning(lcAccounts, "Corvantis: couldn't read the saved session (%s); starting signed out",
+                          qPrintable(read.error));
                 self->setLastError(AccountTexts::keyringUnreadable());
                 break;
             }
@@ -106,6 +110,11 @@ void AccountService::restore()
 AccountService::Provider AccountService::signingIn() const
 {
     return m_signIn ? m_signIn->provider : Provider::none;
+}
+
+bool AccountService::signInConfigured() const
+{
+    return !m_setup.endpoints.appleClientId.isEmpty() || !m_setup.endpoints.googleClientId.isEmpty();
 }
 
 std::optional<QString> AccountService::collabToken() const
@@ -163,7 +172,7 @@ bool AccountService::serviceUsable() const
 {
     if (ServiceBase::isAcceptable(m_setup.endpoints.serviceBase()))
         return true;
-    qWarning("Corvantis: the service address is neither https nor this machine; nothing is sent to it");
+    qCWarning(lcAccounts, "Corvantis: the service address is neither https nor this machine; nothing is sent to it");
     return false;
 }
 
@@ -248,18 +257,18 @@ void AccountService::signInWithApple()
 bool AccountService::handleCallback(const QString& raw)
 {
     if (raw.size() > maxCallbackLength) {
-        qWarning("Corvantis: dropped an oversized sign-in callback");
+        qCWarning(lcAccounts, "Corvantis: dropped an oversized sign-in callback");
         return false;
     }
     if (!m_signIn || m_signIn->provider != Provider::apple) {
-        qInfo("Corvantis: dropped a sign-in callback with no Apple sign-in waiting");
+        qCInfo(lcAccounts, "Corvantis: dropped a sign-in callback with no Apple sign-in waiting");
         return false;
     }
     const AppleWebAuth::Result result = AppleWebAuth::result(QUrl(raw, QUrl::StrictMode));
     // The state comes first: a callback that does not carry this sign-in's state is not an
     // answer to it, whatever else it says, and the sign-in goes on waiting.
     if (!result.state || *result.state != m_signIn->state) {
-        qInfo("Corvantis: dropped a sign-in callback whose state didn't match");
+        qCInfo(lcAccounts, "Corvantis: dropped a sign-in callback whose state didn't match");
         return false;
     }
     endSignIn();
@@ -300,7 +309,7 @@ void AccountService::signInWithGoogle()
     }
     auto loopback = std::make_unique<LoopbackRedirect>(*state);
     if (!loopback->listen()) {
-        qWarning("Corvantis: couldn't listen on 127.0.0.1 for Google's answer");
+        qCWarning(lcAccounts, "Corvantis: couldn't listen on 127.0.0.1 for Google's answer");
         setLastError(AccountTexts::windowFailed());
         return;
     }
@@ -357,13 +366,13 @@ void AccountService::finishGoogle(const QString& code)
         if (!m_signIn || m_signIn->serial != serial)
             return;
         if (!r.answered) {
-            qWarning("Corvantis: Google's token endpoint: %s", qPrintable(HttpCall::describe(r)));
+            qCWarning(lcAccounts, "Corvantis: Google's token endpoint: %s", qPrintable(HttpCall::describe(r)));
             endSignIn();
             setLastError(AccountTexts::googleUnreachable());
             return;
         }
         if (r.status != 200) {
-            qWarning("Corvantis: Google's token endpoint: %s", qPrintable(HttpCall::describe(r)));
+            qCWarning(lcAccounts, "Corvantis: Google's token endpoint: %s", qPrintable(HttpCall::describe(r)));
             endSignIn();
             setLastError(AccountTexts::googleExchangeFailed());
             return;
@@ -394,12 +403,12 @@ void AccountService::exchangeIdToken(const QString& idToken)
             return;
         endSignIn();
         if (!r.answered) {
-            qWarning("Corvantis: the service's Google sign-in: %s", qPrintable(HttpCall::describe(r)));
+            qCWarning(lcAccounts, "Corvantis: the service's Google sign-in: %s", qPrintable(HttpCall::describe(r)));
             setLastError(AccountTexts::serverUnreachable());
             return;
         }
         if (r.status != 200) {
-            qWarning("Corvantis: the service's Google sign-in: %s", qPrintable(HttpCall::describe(r)));
+            qCWarning(lcAccounts, "Corvantis: the service's Google sign-in: %s", qPrintable(HttpCall::describe(r)));
             setLastError(AccountTexts::rejected());
             return;
         }
@@ -446,7 +455,7 @@ void AccountService::saveSession(const Account& account)
     m_item->save(account.toJson(), [self](const SecretStatus& status) {
         if (!self || status.ok())
             return;
-        qWarning("Corvantis: couldn't save the session in the keyring (%s)", qPrintable(status.error));
+        qCWarning(lcAccounts, "Corvantis: couldn't save the session in the keyring (%s)", qPrintable(status.error));
         self->setLastError(status.code == SecretStatus::Code::unavailable ? AccountTexts::noKeyring()
                                                                           : AccountTexts::keyringSaveFailed());
     });

@@ -69,6 +69,9 @@ public:
     bool restoring() const { return m_restoring; }
     // The way of signing in that is under way, if any.
     Provider signingIn() const;
+    // This build knows who it is to at least one provider; without that every sign-in ends in
+    // "... isn't set up in this build".
+    bool signInConfigured() const;
     bool scratch() const { return m_scratch; }
 
     std::optional<QString> collabToken() const;

@@ -1,5 +1,6 @@
 #include "accounts/GitHubService.h"
 
+#include "accounts/AccountLog.h"
 #include "accounts/Browser.h"
 #include "accounts/HttpCall.h"
 #include "accounts/KeyringItem.h"
@@ -64,7 +65,8 @@ GitHubService::GitHubService(GitHubSetup setup, QObject* parent) : QObject(paren
         if (!m_setup.keyringRetryDelaysMs.isEmpty())
             item->setRetryDelays(m_setup.keyringRetryDelaysMs);
         connect(item, &KeyringItem::removalFailed, this, [this](const QString& error) {
-            qWarning("Corvantis: removing GitHub's token from the keyring failed (%s); will retry", qPrintable(error));
+            qCWarning(lcAccounts, "Corvantis: removing GitHub's token from the keyring failed (%s); will retry",
+                      qPrintable(error));
             setKeyringNotice(tokenRemoveFailedText());
         });
         connect(item, &KeyringItem::removalDone, this, [this] {
@@ -190,19 +192,19 @@ void GitHubService::runDeviceFlow(QObject* run)
         return;
     }
     if (!endpointsUsable()) {
-        qWarning("Corvantis: GitHub's addresses are neither https nor this machine; not connecting");
+        qCWarning(lcAccounts, "Corvantis: GitHub's addresses are neither https nor this machine; not connecting");
         setState(GitHubState::failed(unreachableText()));
         return;
     }
     const GitHubOAuth::Post post = GitHubOAuth::deviceCodeRequest(m_setup.endpoints);
     send("POST", post.request, post.body, run, [this, run](const HttpResult& r) {
         if (!r.answered) {
-            qWarning("Corvantis: GitHub's device code: %s", qPrintable(HttpCall::describe(r)));
+            qCWarning(lcAccounts, "Corvantis: GitHub's device code: %s", qPrintable(HttpCall::describe(r)));
             setState(GitHubState::failed(unreachableText()));
             return;
         }
         if (r.serverError()) {
-            qWarning("Corvantis: GitHub's device code: %s", qPrintable(HttpCall::describe(r)));
+            qCWarning(lcAccounts, "Corvantis: GitHub's device code: %s", qPrintable(HttpCall::describe(r)));
             setState(GitHubState::failed(notAnsweringText()));
             return;
         }
@@ -246,7 +248,7 @@ void GitHubService::pollAnswered(QObject* run, std::shared_ptr<PollRound> round,
 {
     // No answer, or a server error page: try again next round; only the deadline ends the run.
     if (!r.answered || r.serverError()) {
-        qInfo("Corvantis: GitHub's token poll: %s; polling on", qPrintable(HttpCall::describe(r)));
+        qCInfo(lcAccounts, "Corvantis: GitHub's token poll: %s; polling on", qPrintable(HttpCall::describe(r)));
         poll(run, round);
         return;
     }
@@ -291,7 +293,8 @@ void GitHubService::connected(QObject* run, const GitHubOAuth::Token& token)
                  QPointer<GitHubService> self(this);
                  m_loginItem->save(login->toUtf8(), [self](const SecretStatus& s) {
                      if (self && !s.ok())
-                         qWarning("Corvantis: couldn't save the GitHub login in the keyring (%s)", qPrintable(s.error));
+                         qCWarning(lcAccounts, "Corvantis: couldn't save the GitHub login in the keyring (%s)",
+                                   qPrintable(s.error));
                  });
              }
              m_counts.clear();
@@ -307,7 +310,7 @@ void GitHubService::saveToken(const GitHubOAuth::Token& token)
     m_tokenItem->save(token.toJson(), [self](const SecretStatus& s) {
         if (!self || s.ok())
             return;
-        qWarning("Corvantis: couldn't save the GitHub token in the keyring (%s)", qPrintable(s.error));
+        qCWarning(lcAccounts, "Corvantis: couldn't save the GitHub token in the keyring (%s)", qPrintable(s.error));
         self->setKeyringNotice(tokenSaveFailedText());
     });
 }
@@ -379,7 +382,7 @@ void GitHubService::refresh()
             if (generation != m_generation)
                 return;
             if (!r.answered) {
-                qWarning("Corvantis: GitHub's contribution calendar: %s", qPrintable(HttpCall::describe(r)));
+                qCWarning(lcAccounts, "Corvantis: GitHub's contribution calendar: %s", qPrintable(HttpCall::describe(r)));
                 if (m_counts.isEmpty())
                     setState(GitHubState::failed(unreachableText()));
                 return;
@@ -448,7 +451,7 @@ void GitHubService::refreshFinished(const GitHubOAuth::Token& refreshed, const H
         // Replaced while the refresh was out (a new connection): the answer is not for it.
         check.accessToken = m_token ? std::optional<QString>(m_token->accessToken) : std::nullopt;
     } else if (!r.answered || r.serverError()) {
-        qWarning("Corvantis: refreshing GitHub's token: %s; keeping it", qPrintable(HttpCall::describe(r)));
+        qCWarning(lcAccounts, "Corvantis: refreshing GitHub's token: %s; keeping it", qPrintable(HttpCall::describe(r)));
         check.transient = true;
     } else {
         const GitHubOAuth::TokenOutcome outcome = GitHubOAuth::parseToken(r.body, Clock::current().now());
@@ -462,7 +465,7 @@ void GitHubService::refreshFinished(const GitHubOAuth::Token& refreshed, const H
             // Only GitHub's own refusal ends the token.
             forgetToken();
         } else {
-            qWarning("Corvantis: GitHub's refresh answer was unusable; keeping the token");
+            qCWarning(lcAccounts, "Corvantis: GitHub's refresh answer was unusable; keeping the token");
             check.transient = true;
         }
     }

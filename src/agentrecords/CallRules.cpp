@@ -94,13 +94,13 @@ QString agentDisplayName(const QString& name)
 QString spokenLine(CallKind kind)
 {
     switch (kind) {
-    case CallKind::captcha: return QStringLiteral("Hey, I need you at the Mac. There's a captcha waiting.");
-    case CallKind::touchID: return QStringLiteral("Hey, I need you at the Mac. Touch ID is waiting for your finger.");
-    case CallKind::password: return QStringLiteral("Hey, I need you at the Mac. A password prompt is waiting.");
-    case CallKind::idCheck: return QStringLiteral("Hey, I need you at the Mac. An ID check is waiting for you.");
-    case CallKind::securityKey: return QStringLiteral("Hey, I need you at the Mac. Your security key needs a tap.");
+    case CallKind::captcha: return QStringLiteral("Hey, I need you at the computer. There's a captcha waiting.");
+    case CallKind::touchID: return QStringLiteral("Hey, I need you at the computer. The fingerprint reader is waiting for your finger.");
+    case CallKind::password: return QStringLiteral("Hey, I need you at the computer. A password prompt is waiting.");
+    case CallKind::idCheck: return QStringLiteral("Hey, I need you at the computer. An ID check is waiting for you.");
+    case CallKind::securityKey: return QStringLiteral("Hey, I need you at the computer. Your security key needs a tap.");
     case CallKind::phoneApproval: return QStringLiteral("Hey, check your phone. A sign-in is waiting for your approval.");
-    case CallKind::other: return QStringLiteral("Hey, I need you at the Mac for a minute.");
+    case CallKind::other: return QStringLiteral("Hey, I need you at the computer for a minute.");
     }
     return {};
 }

@@ -14,10 +14,15 @@
 #include "update/InstallLayout.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSettings>
 
 namespace corvantis {
+
+namespace {
+Q_LOGGING_CATEGORY(lcHookup, "corvantis.calls.hookup")
+} // namespace
 
 std::unique_ptr<QSettings> appSettings()
 {
@@ -54,7 +59,7 @@ AppFactories desktopServices(QSettings& settings)
         // A copy without the server beside it (a build folder) would write a path that starts
         // nothing into the agents' files.
         if (!QFileInfo(setup.command).isExecutable()) {
-            qInfo("Corvantis: no agents' server beside this program; the agents are left as they are");
+            qCInfo(lcHookup, "Corvantis: no agents' server beside this program; the agents are left as they are");
             return;
         }
         // The agents keep this path in their own files: the per-user install's "current" one

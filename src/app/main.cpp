@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QHostAddress>
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QUrl>
 #include <cstdio>
@@ -53,10 +54,22 @@ void useLoopbackServiceIfAsked()
         ServiceBase::overrideForTesting(base);
 }
 
+// A desktop app's terminal is no place a person reads: what they need to know the app says in
+// its own windows. Its diagnostics stay in their categories, off unless asked for
+// (QT_LOGGING_RULES="corvantis.*=true", or one area: "corvantis.sync.debug=true"); the
+// environment's rules are applied after these, so they win.
+void quietDiagnostics()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("corvantis.*.debug=false\n"
+                                                    "corvantis.*.info=false\n"
+                                                    "corvantis.*.warning=false"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    quietDiagnostics();
     LocalTime::settleProcessZone();
     FreedMemory::keepForReuse();
     QApplication::setApplicationName(QStringLiteral("Corvantis"));

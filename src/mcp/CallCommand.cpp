@@ -104,12 +104,12 @@ QString usage(const QString& argv0)
         + name + QStringLiteral(" call wait ID [-u 'CHECK']\n       ") + name
         + QStringLiteral(" call cancel ID\n"
                          "\n"
-                         "Calls the person to the Mac (then their phone) for a step only they can do,\n"
+                         "Calls the person to the computer (then their phone) for a step only they can do,\n"
                          "waits for the answer and prints one word: done, detected, cant, timeout,\n"
                          "cancelled or error.\n"
                          "exit: 0 done or detected \u00b7 2 cant \u00b7 3 timeout \u00b7 4 cancelled \u00b7 1 error \u00b7 64 usage\n"
                          "\n"
-                         "  -a APP       an app to bring forward on the Mac (\"Safari\")\n"
+                         "  -a APP       an app to bring forward on the computer (\"Firefox\")\n"
                          "  -k KIND      ")
         + kindList()
         + QStringLiteral(" (default other)\n"

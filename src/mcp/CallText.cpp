@@ -30,7 +30,7 @@ qint64 roundedSeconds(const QDateTime& from, const QDateTime& to)
 QString place(CallSurface on)
 {
     switch (on) {
-    case CallSurface::mac: return QStringLiteral("on the Mac");
+    case CallSurface::mac: return QStringLiteral("on the computer");
     case CallSurface::phone: return QStringLiteral("on the phone");
     case CallSurface::agent: return QStringLiteral("by the agent");
     }
@@ -46,7 +46,7 @@ QString noteReason(const QString& note)
     if (note == u"rate_limited")
         return QStringLiteral("too many calls reached the phone this hour");
     if (note == u"signed_out")
-        return QStringLiteral("the Mac isn't signed in");
+        return QStringLiteral("this computer isn't signed in");
     if (note == u"unreachable")
         return QStringLiteral("the server couldn't be reached");
     QString out = note;
@@ -75,13 +75,13 @@ QString started(const CallRecord& record, bool attached, bool missing)
 {
     const bool phoneToo = record.phoned.has_value() || (record.urgent && !missing);
     QString text = QStringLiteral("Call ") + record.id + QStringLiteral(" is ") + (attached ? QStringLiteral("already ") : QString())
-        + QStringLiteral("ringing on the Mac") + (phoneToo ? QStringLiteral(" and the phone") : QString()) + u'.';
+        + QStringLiteral("ringing on the computer") + (phoneToo ? QStringLiteral(" and the phone") : QString()) + u'.';
     if (!phoneToo) {
         if (missing)
-            text += QStringLiteral(" No phone is set up, so it rings the Mac only.");
+            text += QStringLiteral(" No phone is set up, so it rings the computer only.");
         else
             text += QStringLiteral(" The phone gets it at ") + clockOf(record.created.addSecs(120))
-                + QStringLiteral(" if nobody answers, sooner if the Mac goes idle.");
+                + QStringLiteral(" if nobody answers, sooner if the computer goes idle.");
     }
     text += QStringLiteral("\nWait for the answer by running this in the background (it prints done, detected, cant, "
                            "timeout or cancelled):\n")
@@ -125,7 +125,7 @@ QString status(const CallRecord& record, const std::optional<CallAnswer>& answer
     if (record.phoneNote)
         return text + QStringLiteral("The phone was not reached: ") + noteReason(*record.phoneNote) + u'.';
     if (missing)
-        return text + QStringLiteral("No phone is set up, so it rings the Mac only.");
+        return text + QStringLiteral("No phone is set up, so it rings the computer only.");
     const QDateTime due = record.urgent ? record.created : record.created.addSecs(120);
     if (due <= now)
         return text + QStringLiteral("The phone is due to ring now unless it's answered first.");

@@ -196,7 +196,7 @@ QJsonObject toolResolveCall(const QJsonObject& args)
     const QString outcomeText = Text::lower(Text::trimmed(args.value(QLatin1String("outcome")).toString()));
     if (outcomeText != u"detected" && outcomeText != u"cancelled") {
         return textContent(QStringLiteral("Error: outcome must be detected (your own check saw the step done) or cancelled "
-                                          "(you no longer need it). done and cant are the user's to say, on the Mac or the "
+                                          "(you no longer need it). done and cant are the user's to say, on the computer or the "
                                           "phone — nothing was answered."));
     }
     const CallBox box(CallBox::defaultDirectory());

@@ -14,7 +14,7 @@ QJsonObject toolListPeers(const QJsonObject&)
     const QList<AgentOutbox::PeerCache::Peer> peers = AgentOutbox::PeerCache::read();
     if (peers.isEmpty()) {
         return textContent(QStringLiteral(
-            "No coworkers linked yet. People link by swapping invite codes — the Coworker tab in Corvantis on the Mac, or "
+            "No coworkers linked yet. People link by swapping invite codes — the Coworker tab in Corvantis on the computer, or "
             "Setup on the phone. (If someone was just linked, the app writes this list on its next poll, within a minute.)"));
     }
     QStringList lines;

@@ -331,7 +331,7 @@ const char* const kTools[] = {
 })json",
     R"json({
  "name": "set_reminder",
- "description": "Set or clear when Corvantis reminds the person about an EXISTING open task (at: YYYY-MM-DD HH:mm local time, or null to clear); add_task takes the same as remind. The Mac shows it, the phone rings if they are away from the Mac. Set one ONLY when the task is time-sensitive (a deadline, a defer date, a fixed time) or they asked — never one per task: a morning digest already covers what is due. Place it in their working hours, the line list_tasks opens with: on the deadline day for a short task, earlier when the effort is large against the hours left; never in the past, never between 00:00 and the first peak unless they asked. Say the time you picked and why, in one clause.",
+ "description": "Set or clear when Corvantis reminds the person about an EXISTING open task (at: YYYY-MM-DD HH:mm local time, or null to clear); add_task takes the same as remind. The computer shows it, the phone rings if they are away from the computer. Set one ONLY when the task is time-sensitive (a deadline, a defer date, a fixed time) or they asked — never one per task: a morning digest already covers what is due. Place it in their working hours, the line list_tasks opens with: on the deadline day for a short task, earlier when the effort is large against the hours left; never in the past, never between 00:00 and the first peak unless they asked. Say the time you picked and why, in one clause.",
  "inputSchema": {
   "type": "object",
   "properties": {
@@ -414,7 +414,7 @@ const char* const kTools[] = {
 })json",
     R"json({
  "name": "list_peers",
- "description": "The coworkers this user can hand a task to, by name. Read this before assign_task — it is where the peer names come from. An empty list means nobody is linked yet; people link by invite code in Corvantis's Coworker tab (Mac) or Setup (iPhone).",
+ "description": "The coworkers this user can hand a task to, by name. Read this before assign_task — it is where the peer names come from. An empty list means nobody is linked yet; people link by invite code in Corvantis's Coworker tab (desktop) or Setup (iPhone).",
  "inputSchema": {
   "type": "object",
   "properties": {}
@@ -459,7 +459,7 @@ const char* const kTools[] = {
 })json",
     R"json({
  "name": "call_user",
- "description": "Call the user to the Mac, then their phone, for a step ONLY they can do on screen or by hand: a captcha, Touch ID, a password prompt, an ID or selfie check, a security key, approving a sign-in on their phone. Never for decisions or questions — those stay in chat. The title and details show on the lock screen: never put secrets, codes, passwords or personal data in them. Returns at once with the call's id and a wait command. In Claude Code, run that command in the background (Bash with run_in_background) and carry on; when it exits, done or detected means go ahead, cant or timeout means leave the step pending and tell the user in one line. Add -u 'CHECK' to the command to let a shell check (exit 0 = the step is done) answer it for you. Elsewhere, poll get_call. urgent: only for a step that expires within 10 minutes (timeout_minutes 10 or less), at most 3 a day; it rings the phone at once. One call rings per session; calling again with the same title returns the same call.",
+ "description": "Call the user to the computer, then their phone, for a step ONLY they can do on screen or by hand: a captcha, a fingerprint reader, a password prompt, an ID or selfie check, a security key, approving a sign-in on their phone. Never for decisions or questions — those stay in chat. The title and details show on the lock screen: never put secrets, codes, passwords or personal data in them. Returns at once with the call's id and a wait command. In Claude Code, run that command in the background (Bash with run_in_background) and carry on; when it exits, done or detected means go ahead, cant or timeout means leave the step pending and tell the user in one line. Add -u 'CHECK' to the command to let a shell check (exit 0 = the step is done) answer it for you. Elsewhere, poll get_call. urgent: only for a step that expires within 10 minutes (timeout_minutes 10 or less), at most 3 a day; it rings the phone at once. One call rings per session; calling again with the same title returns the same call.",
  "inputSchema": {
   "type": "object",
   "properties": {
@@ -469,7 +469,7 @@ const char* const kTools[] = {
    },
    "details": {
     "type": "string",
-    "description": "Where to find it, 200 characters or fewer (\"Stripe login tab in Safari\"). Shows on the lock screen"
+    "description": "Where to find it, 200 characters or fewer (\"Stripe login tab in Firefox\"). Shows on the lock screen"
    },
    "kind": {
     "type": "string",
@@ -486,7 +486,7 @@ const char* const kTools[] = {
    },
    "app": {
     "type": "string",
-    "description": "An app to bring forward on the Mac, e.g. Safari"
+    "description": "An app to bring forward on the computer, e.g. Firefox"
    },
    "timeout_minutes": {
     "type": "number",

@@ -1,6 +1,7 @@
 #include "store/VaultMigration.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,8 @@
 
 namespace corvantis::VaultMigration {
 namespace {
+
+Q_LOGGING_CATEGORY(lcMigration, "corvantis.store.migration")
 
 // Where the cloud drive keeps the app's container; such a folder never exists on a system
 // without that drive, and then nothing is found.
@@ -30,7 +33,7 @@ QString resolved(const QString& path)
 
 void console(const QString& line)
 {
-    qInfo().noquote() << line;
+    qCInfo(lcMigration).noquote() << line;
 }
 
 bool isPlaceholderName(const QString& name, QString* real)

@@ -235,7 +235,7 @@ void UpdateChecker::check(bool clearingFailure)
         : m_config.feedUrl;
     if (!ServiceBase::isAcceptable(url)) {
         qCDebug(lcUpdate) << "feed address refused" << url;
-        endCheck();
+        endCheck(true);
         return;
     }
     QNetworkRequest request(url);
@@ -253,9 +253,11 @@ void UpdateChecker::check(bool clearingFailure)
     connect(reply, &QNetworkReply::finished, this, [this, reply, clearingFailure] {
         reply->deleteLater();
         const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        bool failed = true;
         if (reply->error() == QNetworkReply::NoError && code == 200) {
             const UpdateFeedReading reading = UpdateManifest::read(reply->readAll());
             if (const std::optional<UpdateManifest>& read = reading.manifest) {
+                failed = false;
                 if (read != m_manifest) {
                     m_manifest = read;
                     emit manifestChanged();
@@ -274,7 +276,7 @@ void UpdateChecker::check(bool clearingFailure)
         } else {
             qCDebug(lcUpdate) << "feed check failed" << code << reply->error();
         }
-        endCheck();
+        endCheck(failed);
     });
 }
 
@@ -296,9 +298,10 @@ UpdateStatus UpdateChecker::feedVersionFailure()
     return UpdateStatus::failed(QStringLiteral("the update feed names a version Corvantis can't read"));
 }
 
-void UpdateChecker::endCheck()
+void UpdateChecker::endCheck(bool failed)
 {
     m_checking = false;
+    m_lastCheckFailed = failed;
     m_lastCheckedAt = Clock::current().now();
     m_lastCheckEndBootMs = bootMs();
     emit checkingChanged(false);

@@ -66,6 +66,9 @@ public:
     // When the last check that ran ended, successful or not.
     const std::optional<QDateTime>& lastCheckedAt() const { return m_lastCheckedAt; }
     bool isChecking() const { return m_checking; }
+    // The last check that ran could not read the feed (no answer, another status, an answer
+    // that is no manifest). The app says so once in its own status instead of logging every try.
+    bool lastCheckFailed() const { return m_lastCheckFailed; }
     const UpdateStatus& status() const { return m_status; }
 
     // The running build's version ("0.0.0" when the build's isn't SemVer), the release that
@@ -119,7 +122,7 @@ private:
     };
 
     void setStatus(const UpdateStatus& status);
-    void endCheck();
+    void endCheck(bool failed);
     // A feed record whose version isn't strict SemVer: unreadable, and said in the status.
     void unreadableFeedVersion();
     static UpdateStatus feedVersionFailure();
@@ -137,6 +140,7 @@ private:
     std::optional<UpdateManifest> m_manifest;
     std::optional<QDateTime> m_lastCheckedAt;
     bool m_checking = false;
+    bool m_lastCheckFailed = false;
     UpdateStatus m_status;
     std::unique_ptr<Install> m_install;
     QFutureWatcher<Unpacked> m_unpacking;

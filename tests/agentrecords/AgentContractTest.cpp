@@ -15,7 +15,7 @@ TEST(AgentContract, InstructionTextKeepsItsTwoRules)
     EXPECT_TRUE(text.contains(QString::fromUtf8("Atlas runs 1.4\u00d7, so")));
     EXPECT_TRUE(text.contains(QString::fromUtf8("schedule \u2014 capturing")));
     EXPECT_FALSE(text.contains('\r'));
-    EXPECT_EQ(text.size(), 5850);
+    EXPECT_EQ(text.size(), 5860);
     EXPECT_EQ(text.count(u'\n'), 52);
     EXPECT_EQ(AgentContract::toolNames().size(), 25);
     EXPECT_EQ(AgentContract::toolsExemptFromInstructions().size(), 13);

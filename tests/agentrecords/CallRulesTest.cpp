@@ -164,7 +164,7 @@ TEST(CallRules, SmallTexts)
     EXPECT_EQ(CallRules::sessionKey("cursor", std::nullopt), "agent:cursor");
     EXPECT_EQ(CallRules::sessionKey("cursor", " s1 "), " s1 ");
     EXPECT_EQ(CallRules::clipName(CallKind::touchID), "call-touch_id");
-    EXPECT_EQ(CallRules::spokenLine(CallKind::securityKey), "Hey, I need you at the Mac. Your security key needs a tap.");
+    EXPECT_EQ(CallRules::spokenLine(CallKind::securityKey), "Hey, I need you at the computer. Your security key needs a tap.");
     EXPECT_EQ(CallRules::clock(QDateTime(QDate(2025, 7, 1), QTime(23, 5), QTimeZone::utc()), QTimeZone("Europe/Berlin")),
               "01:05");
 }

@@ -27,13 +27,13 @@ TEST(CallTextTest, StartedSentences)
                                         "cant, timeout or cancelled):\n")
         + CallText::shellQuoted(CallText::runningBinaryPath()) + QStringLiteral(" call wait c_abc\nOr check get_call.");
     EXPECT_EQ(CallText::started(record(t0), false, false),
-              "Call c_abc is ringing on the Mac. The phone gets it at 09:32 if nobody answers, sooner if the Mac goes idle." + tail);
-    EXPECT_EQ(CallText::started(record(t0, true), false, false), "Call c_abc is ringing on the Mac and the phone." + tail);
+              "Call c_abc is ringing on the computer. The phone gets it at 09:32 if nobody answers, sooner if the computer goes idle." + tail);
+    EXPECT_EQ(CallText::started(record(t0, true), false, false), "Call c_abc is ringing on the computer and the phone." + tail);
     EXPECT_EQ(CallText::started(record(t0, true), false, true),
-              "Call c_abc is ringing on the Mac. No phone is set up, so it rings the Mac only." + tail);
+              "Call c_abc is ringing on the computer. No phone is set up, so it rings the computer only." + tail);
     CallRecord phoned = record(t0);
     phoned.phoned = t0.addSecs(130);
-    EXPECT_EQ(CallText::started(phoned, true, true), "Call c_abc is already ringing on the Mac and the phone." + tail);
+    EXPECT_EQ(CallText::started(phoned, true, true), "Call c_abc is already ringing on the computer and the phone." + tail);
     EXPECT_EQ(CallText::shellQuoted("/a b/it's"), "'/a b/it'\\''s'");
 }
 
@@ -58,7 +58,7 @@ TEST(CallTextTest, AnsweredAndStatus)
     EXPECT_EQ(CallText::answered(r, {CallOutcome::cant, CallSurface::phone, t0.addSecs(190)}),
               "Call c_abc: cant, they said can't now on the phone after 3m 10s.");
     EXPECT_EQ(CallText::answered(r, {CallOutcome::done, CallSurface::mac, t0.addMSecs(400)}),
-              "Call c_abc: done, answered on the Mac after 0s.");
+              "Call c_abc: done, answered on the computer after 0s.");
     EXPECT_EQ(CallText::answered(r, {CallOutcome::detected, CallSurface::agent, t0.addMSecs(89500)}),
               "Call c_abc: detected, your check saw it done after 1m 30s.");
     EXPECT_EQ(CallText::answered(r, {CallOutcome::timeout, CallSurface::mac, r.expires}),

@@ -50,7 +50,7 @@ TEST_F(CallToolsTest, CallUserWritesARecordAndAttachesARepeat)
 
     const QString again = text(toolCallUser({{"title", "Solve the captcha"}}));
     EXPECT_EQ(idOf(again), idOf(reply));
-    EXPECT_TRUE(again.contains(" is already ringing on the Mac"));
+    EXPECT_TRUE(again.contains(" is already ringing on the computer"));
     EXPECT_EQ(box().all().size(), 1);
 
     EXPECT_EQ(text(toolCallUser({{"title", "x"}, {"kind", "fingerprint"}})),

@@ -147,7 +147,7 @@ TEST_F(JsonRpcTest, CatalogueListsTheToolsInOrderWithTheirSchemas)
     EXPECT_EQ(prop("call_user", "kind").value("enum").toArray(),
               QJsonArray({"captcha", "touch_id", "password", "id_check", "security_key", "phone_approval", "other"}));
     EXPECT_EQ(prop("call_user", "details").value("description").toString(),
-              "Where to find it, 200 characters or fewer (\"Stripe login tab in Safari\"). Shows on the lock screen");
+              "Where to find it, 200 characters or fewer (\"Stripe login tab in Firefox\"). Shows on the lock screen");
     EXPECT_EQ(list[16].toObject().value("description").toString().left(60),
               "Set or clear when Corvantis reminds the person about an EXIS");
 }

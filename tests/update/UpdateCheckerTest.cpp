@@ -72,6 +72,44 @@ TEST(UpdateCheck, AFeedVersionThatIsNoVersionIsSaidOnce)
     EXPECT_EQ(checker.status(), UpdateStatus::idle());
 }
 
+// The app's status line says when the feed could not be read, so the checker has to know it
+// for the last check that ran, whatever made it fail, and forget it once a check gets through.
+TEST(UpdateCheck, KnowsWhetherTheLastCheckReadTheFeed)
+{
+    UpdateWorld world;
+    UpdateChecker checker(world.config());
+    EXPECT_FALSE(checker.lastCheckFailed()) << "nothing has been tried yet";
+
+    world.publish(world.record("1.49.0", "archive"));
+    UpdateWorld::checkNow(checker);
+    EXPECT_FALSE(checker.lastCheckFailed());
+    world.server.serve(QStringLiteral("/v1/mac/latest"), {404, "missing"});
+    UpdateWorld::checkNow(checker);
+    EXPECT_TRUE(checker.lastCheckFailed());
+    world.server.serve(QStringLiteral("/v1/mac/latest"), {200, "<html>maintenance</html>"});
+    UpdateWorld::checkNow(checker);
+    EXPECT_TRUE(checker.lastCheckFailed());
+    world.publish(world.record("1.49.0", "archive"));
+    UpdateWorld::checkNow(checker);
+    EXPECT_FALSE(checker.lastCheckFailed());
+
+    const struct {
+        const char* what;
+        QUrl feed;
+    } unreadable[] = {
+        {"nobody listens", QUrl(QStringLiteral("https://127.0.0.1:9/v1/mac/latest"))},
+        {"an address that is neither https nor this machine", QUrl(QStringLiteral("http://example.com/v1/mac/latest"))},
+    };
+    for (const auto& c : unreadable) {
+        UpdateChecker::Config config = world.config();
+        config.feedUrl = c.feed;
+        UpdateChecker other(config);
+        UpdateWorld::checkNow(other);
+        EXPECT_TRUE(other.lastCheckFailed()) << c.what;
+        EXPECT_EQ(other.gate().kind, UpdateGate::Kind::current) << c.what;
+    }
+}
+
 TEST(UpdateCheck, OneCheckAtATime)
 {
     UpdateWorld world;

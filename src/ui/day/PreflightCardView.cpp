@@ -139,8 +139,10 @@ void PreflightCardView::refresh()
     m_planned->setVisible(fit.fits);
     m_plannedOver->setVisible(!fit.fits);
     m_capacity->setText(upper(fit.capacityMinutes));
-    m_queued->setText(
-        Casing::sentence(QString::number(m_store.queue().today.size()) + QStringLiteral(" tasks queued · plan fits")));
+    const qsizetype queued = m_store.queue().today.size();
+    m_queued->setText(Casing::sentence(QString::number(queued)
+                                       + (queued == 1 ? QStringLiteral(" task queued · plan fits")
+                                                      : QStringLiteral(" tasks queued · plan fits"))));
     m_queued->setVisible(fit.fits);
     m_trim->setVisible(!fit.fits);
 }

@@ -6,7 +6,9 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QFileInfo>
 #include <QMediaDevices>
+#include <QStandardPaths>
 
 namespace corvantis {
 
@@ -25,6 +27,20 @@ QByteArray bytes(const std::vector<float>& samples)
 {
     return QByteArray(reinterpret_cast<const char*>(samples.data()),
                       qsizetype(samples.size() * sizeof(float)));
+}
+
+// Qt plays sound through a PulseAudio server (PipeWire's stands in for it). Asked for a device
+// with none running, it says so on standard error, into the terminal the app was started from;
+// with nobody to hear a cue, the cue is better not played at all.
+bool soundServerMayAnswer()
+{
+    if (qEnvironmentVariableIsSet("PULSE_SERVER"))
+        return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/pulse/native")))
+        return true;
+    // A server started on demand has no socket until it is first asked for.
+    return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty();
 }
 
 } // namespace
@@ -73,6 +89,8 @@ void Sound::play(Cue cue)
         return;
     ++p.handed;
     if (!p.sink) {
+        if (!soundServerMayAnswer())
+            return; // looked for again at the next play
         const QAudioDevice device = QMediaDevices::defaultAudioOutput();
         if (device.isNull() || !device.isFormatSupported(cueFormat()))
             return; // no device: this play is skipped, the next one looks again

@@ -46,19 +46,32 @@ SignInBeat::SignInBeat(AccountService* account, std::function<bool()> vaultHasOw
     error->addWidget(m_error, 1);
     content()->addWidget(m_errorRow);
 
+    m_notNow = new TechButton(QStringLiteral("not now"), TechButton::Tone::secondary, true, false, this);
+    m_notNow->setObjectName(QStringLiteral("notNow"));
+    controls()->addWidget(m_notNow);
     m_checkPip = new GlyphPip(true, DotInk::burnInk(), 5, this);
     m_checkPip->setFixedHeight(30);
     m_checkPip->hide();
     controls()->addWidget(m_checkPip);
 
+    connect(m_notNow, &QAbstractButton::clicked, this, [this] {
+        Haptics::shared().tap();
+        moveOn();
+    });
     if (m_account) {
         connect(m_apple, &QAbstractButton::clicked, this, [this] {
             Haptics::shared().tap();
+            m_tried = true;
             m_account->signInWithApple();
+            // Refused at once (not set up here, no browser), an attempt leaves busy as it was
+            // and may leave the same words standing: no signal would show the way on.
+            refresh();
         });
         connect(m_google, &QAbstractButton::clicked, this, [this] {
             Haptics::shared().tap();
+            m_tried = true;
             m_account->signInWithGoogle();
+            refresh();
         });
         connect(m_account, &AccountService::busyChanged, this, &SignInBeat::refresh);
         connect(m_account, &AccountService::lastErrorChanged, this, &SignInBeat::refresh);
@@ -111,6 +124,11 @@ void SignInBeat::refresh()
     const QString error = m_account ? m_account->lastError() : QString();
     m_error->setText(error);
     m_errorRow->setVisible(!error.isEmpty());
+    // Without a provider this build knows, or after an attempt that ended without an account,
+    // the rows alone would hold the person here for good.
+    const bool cantSucceed = !m_account || !m_account->signInConfigured()
+                             || (m_tried && !busy && !m_account->signedIn());
+    m_notNow->setVisible(cantSucceed && !m_checking);
 }
 
 QString SignInBeat::shownError() const
@@ -128,6 +146,7 @@ void SignInBeat::startCheck()
 {
     m_checking = true;
     setTitle(checkingTitle());
+    m_notNow->hide();
     m_checkPip->show();
     if (m_vaultHasOwnTasks()) {
         moveOn();

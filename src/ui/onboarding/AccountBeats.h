@@ -14,6 +14,7 @@ class TechField;
 
 // Sign in with Apple or Google. Once an account is signed in the beat looks for the person's
 // list in todos.md (a sync the sign-in started can bring it) for up to 4 s, then moves on.
+// Where signing in can't succeed here it also offers "not now", so nobody is held at this beat.
 class SignInBeat : public OnboardingScaffold {
     Q_OBJECT
 public:
@@ -30,6 +31,9 @@ public:
     bool checking() const { return m_checking; }
     TechButton* appleButton() const { return m_apple; }
     TechButton* googleButton() const { return m_google; }
+    // "not now": shown only where signing in can't succeed here (no provider set up in this
+    // build, or an attempt failed or was cancelled); it goes on without an account.
+    TechButton* notNowButton() const { return m_notNow; }
     QString shownError() const;
 
 private:
@@ -44,8 +48,10 @@ private:
     std::function<void()> m_advance;
     bool m_checking = false;
     bool m_moved = false;
+    bool m_tried = false; // a "Continue" was pressed on this beat
     TechButton* m_apple;
     TechButton* m_google;
+    TechButton* m_notNow;
     GlyphPip* m_applePip;
     GlyphPip* m_googlePip;
     QWidget* m_errorRow;

@@ -266,9 +266,11 @@ void ApplicationPanel::refreshUpdate()
                        .arg(m_updates->manifest()->version.text(), gate.minOS);
             break;
         case UpdateGate::Kind::current:
+            // A feed that could not be read says nothing about being up to date.
             if (status.phase == UpdateStatus::Phase::idle)
-                text = m_updates->isChecking() ? QStringLiteral("Checking for updates\u2026")
-                                               : QStringLiteral("Up to date.");
+                text = m_updates->isChecking()        ? QStringLiteral("Checking for updates\u2026")
+                       : m_updates->lastCheckFailed() ? QStringLiteral("Couldn't reach the update service.")
+                                                      : QStringLiteral("Up to date.");
             break;
         }
     }

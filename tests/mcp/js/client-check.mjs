@@ -107,20 +107,20 @@ test('a session of calls leaves todos.md, done.md and ideas.md as expected', asy
       'Reminder set: - [ ] Renew passport | by: claude | remind: 2099-01-05 09:00');
 
     const started = await call(client, 'call_user', { title: 'Approve the sign-in', kind: 'phone_approval' });
-    const id = started.match(/^Call (c_[0-9a-z]{10}) is ringing on the Mac/)[1];
+    const id = started.match(/^Call (c_[0-9a-z]{10}) is ringing on the computer/)[1];
     assert.ok(started.includes(` call wait ${id}\nOr check get_call.`));
     const record = JSON.parse(readFileSync(join(home, 'calls', `${id}.json`), 'utf8'));
     assert.equal(record.agent, 'claude');
     assert.equal(record.kind, 'phone_approval');
-    // The person answers on the Mac: the app writes the answer file.
+    // The person answers on the computer: the app writes the answer file.
     const at = new Date(Date.parse(record.created) + 42000).toISOString().replace(/\.\d{3}Z$/, 'Z');
     writeFileSync(join(home, 'calls', `${id}.outcome`), JSON.stringify({ outcome: 'done', on: 'mac', at }));
-    assert.equal(await call(client, 'get_call', { id }), `Call ${id}: done, answered on the Mac after 42s.`);
+    assert.equal(await call(client, 'get_call', { id }), `Call ${id}: done, answered on the computer after 42s.`);
     assert.equal(execFileSync(server, ['call', 'wait', id], {
       env: { PATH: process.env.PATH, HOME: home, CORVANTIS_CALLS: join(home, 'calls'), CORVANTIS_CALL_NO_LAUNCH: '1' },
     }).toString(), 'done\n');
     assert.equal(await call(client, 'resolve_call', { id, outcome: 'cancelled' }),
-      `It was already answered. Call ${id}: done, answered on the Mac after 42s.`);
+      `It was already answered. Call ${id}: done, answered on the computer after 42s.`);
 
     assert.equal(readFileSync(join(home, 'scheduler', 'todos.md'), 'utf8'),
       `# Todos\n\n- [x] Write launch post | project: blog | effort: 1h | by: claude | started: ${day}\n  outline first\n` +

@@ -197,6 +197,24 @@ TEST_F(DayCardsTest, MorningCardFitAndDismiss)
     EXPECT_FALSE(shown(morning));
 }
 
+// The queued line counts the day's tasks in words that agree with the number.
+TEST_F(DayCardsTest, MorningCardQueuedLineAgreesWithItsCount)
+{
+    const std::pair<QByteArray, const char*> cases[] = {
+        {"- [ ] A | effort: 1h\n", "1 task queued · plan fits"},
+        {"- [ ] A | effort: 1h\n- [ ] B | effort: 30m\n", "2 tasks queued · plan fits"},
+    };
+    put("memory.md", "## Settings\ndaily_capacity: 4h\n");
+    for (const auto& [todos, queued] : cases) {
+        SCOPED_TRACE(queued);
+        put("todos.md", todos);
+        m_host.reset();
+        m_store.reset();
+        startedStore();
+        EXPECT_EQ(card<PreflightCardView>()->statusText(), QString::fromUtf8(queued));
+    }
+}
+
 // The briefing's inline Markdown: emphasis, code and web links are drawn, everything else is
 // text; an agent's tags and links to anything but the web or mail never become markup.
 TEST(BriefingMarkup, InlineMarkupFromEscapedText)

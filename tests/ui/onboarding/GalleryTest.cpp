@@ -30,6 +30,23 @@ protected:
     AccountBench bench;
 };
 
+// The frame, once the beat's animations have all come to rest on the frozen clock.
+QImage settled(OnboardingView& view)
+{
+    MotionClock::advance(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        if (view.beatView()->graphicsEffect())
+            return false;
+        for (auto* readout : view.findChildren<DotMatrixReadout*>()) {
+            if (readout->isVisible() && (readout->sweepAnimator().isRunning() || readout->sweepAnimator().value() < 1))
+                return false;
+        }
+        return true;
+    }, 3000));
+    QTest::qWait(30);
+    return RenderHarness::render(&view, 1);
+}
+
 TEST_F(OnboardingGallery, EveryBeatInEveryStyleAndAppearance)
 {
     auto accounts = bench.startAccounts();
@@ -60,19 +77,7 @@ TEST_F(OnboardingGallery, EveryBeatInEveryStyleAndAppearance)
                 } else if (b == B::agents) {
                     wait(AgentScan::settleAt({"claude code"}));
                 }
-                MotionClock::advance(2);
-                // Every animation has reached its end on the frozen clock before the picture.
-                ASSERT_TRUE(QTest::qWaitFor([&] {
-                    if (view->beatView()->graphicsEffect())
-                        return false;
-                    for (auto* readout : view->findChildren<DotMatrixReadout*>()) {
-                        if (readout->isVisible() && (readout->sweepAnimator().isRunning() || readout->sweepAnimator().value() < 1))
-                            return false;
-                    }
-                    return true;
-                }, 3000));
-                QTest::qWait(30);
-                const QImage image = RenderHarness::render(view.get(), 1);
+                const QImage image = settled(*view);
                 const QString name = OnboardingFlow::rawValue(b) + "-" + toText(style) + (dark ? "-dark" : "-light");
                 ASSERT_TRUE(RenderHarness::writePng(image, out + "/" + name + ".png"));
                 EXPECT_EQ(RenderHarness::matchReference(image, refs + "/" + name + ".png"), QString()) << name.toStdString();
@@ -149,6 +154,31 @@ TEST_F(OnboardingGallery, MomentsMidMotionInEveryStyleAndAppearance)
                 ASSERT_TRUE(RenderHarness::writePng(image, out + "/" + name + ".png"));
                 EXPECT_EQ(RenderHarness::matchReference(image, refs + "/" + name + ".png"), QString()) << name.toStdString();
             }
+            }
+        }
+    }
+}
+
+// The sign-in beat of a build that has no way of signing in: the rows as ever, and "not now".
+TEST_F(OnboardingGallery, TheSignInBeatWithoutAWayOfSigningIn)
+{
+    auto accounts = bench.startAccounts([](AccountSetup& s) { s.endpoints.appleClientId = s.endpoints.googleClientId = {}; });
+    account = accounts.get();
+    const QString refs = QStringLiteral(CORVANTIS_ONBOARDING_REFERENCES);
+    const QString out = QStringLiteral(CORVANTIS_ONBOARDING_GALLERY);
+    for (AppStyle style : {AppStyle::horizon, AppStyle::window, AppStyle::soft}) {
+        for (bool dark : {false, true}) {
+            view.reset();
+            state.reset();
+            open(B::signIn, true);
+            ViewEnvironment::install(view.get())->setDarkOverride(dark);
+            setAppStyle(view.get(), style);
+            view->resize(960, 640);
+            QCoreApplication::processEvents();
+            const QImage image = settled(*view);
+            const QString name = QStringLiteral("sign-in-no-accounts-") + toText(style) + (dark ? "-dark" : "-light");
+            ASSERT_TRUE(RenderHarness::writePng(image, out + "/" + name + ".png"));
+            EXPECT_EQ(RenderHarness::matchReference(image, refs + "/" + name + ".png"), QString()) << name.toStdString();
         }
     }
 }

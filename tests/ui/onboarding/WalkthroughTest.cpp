@@ -174,6 +174,71 @@ TEST_F(WalkthroughTest, AFailedSignInShowsTheServicesWordsAndTheButtonsReturn)
     EXPECT_EQ(at(), B::signIn);
 }
 
+// Where signing in can't succeed here, the beat offers a way on without an account, and the
+// flow goes on as for anyone not signed in; with a way of signing in and nothing failed, the
+// beat has no such control.
+TEST_F(WalkthroughTest, WhereSigningInCantSucceedTheBeatOffersAWayOn)
+{
+    enum class Then { nothing, pressApple, fail, cancel };
+    const struct {
+        const char* what;
+        bool configured;
+        Then then;
+        bool offered;
+    } cases[] = {
+        {"a build without client ids", false, Then::nothing, true},
+        {"a build without client ids, Continue pressed", false, Then::pressApple, true},
+        {"sign-in set up, nothing tried", true, Then::nothing, false},
+        {"sign-in set up, the service refused it", true, Then::fail, true},
+        {"sign-in set up, the person cancelled", true, Then::cancel, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.reset();
+        state.reset();
+        accounts.reset();
+        accounts = bench.startAccounts([&](AccountSetup& s) {
+            if (!c.configured)
+                s.endpoints.appleClientId = s.endpoints.googleClientId = QString();
+        });
+        account = accounts.get();
+        bench.accounts.setGoogleExchangeReply(FakeReply::text(500, "down"));
+        open(B::signIn);
+        auto* signIn = beat<SignInBeat>();
+        ASSERT_NE(signIn, nullptr);
+        switch (c.then) {
+        case Then::nothing:
+            break;
+        case Then::pressApple:
+            press(signIn->appleButton());
+            EXPECT_EQ(signIn->shownError(), "apple sign-in isn't set up in this build");
+            break;
+        case Then::fail:
+            bench.browser.opened.clear();
+            press(signIn->googleButton());
+            EXPECT_TRUE(signIn->notNowButton()->isHidden()) << "not while the sign-in runs";
+            ASSERT_EQ(bench.browser.opened.size(), 1);
+            bench.browser.visit(bench.browser.opened.first());
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !accounts->busy(); }, 5000));
+            break;
+        case Then::cancel:
+            press(signIn->appleButton());
+            EXPECT_TRUE(accounts->busy());
+            accounts->cancelSignIn();
+            break;
+        }
+        EXPECT_EQ(!signIn->notNowButton()->isHidden(), c.offered);
+        EXPECT_EQ(at(), B::signIn);
+        if (!c.offered)
+            continue;
+        EXPECT_EQ(signIn->notNowButton()->shownTitle().toLower(), "not now");
+        EXPECT_EQ(signIn->notNowButton()->tone(), TechButton::Tone::secondary);
+        press(signIn->notNowButton());
+        ASSERT_TRUE(reach(B::capacity));
+        EXPECT_FALSE(accounts->signedIn());
+    }
+}
+
 TEST_F(WalkthroughTest, TheNameIsSentTrimmedAndOnce)
 {
     bench.signInWithGoogle(*accounts);

@@ -27,7 +27,8 @@ struct AccountBench {
 
     AccountBench() { EXPECT_TRUE(service.start()); }
 
-    std::unique_ptr<AccountService> startAccounts()
+    // `adjust` changes the setup before the service starts (a build without client ids, say).
+    std::unique_ptr<AccountService> startAccounts(const std::function<void(AccountSetup&)>& adjust = {})
     {
         AccountSetup s;
         s.endpoints.service = service.baseUrl();
@@ -41,6 +42,8 @@ struct AccountBench {
         s.pendingFolder = pending.path();
         s.scratch = false;
         s.keyringRetryDelaysMs = {30};
+        if (adjust)
+            adjust(s);
         auto a = std::make_unique<AccountService>(s);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !a->restoring(); }, 2000));
         return a;

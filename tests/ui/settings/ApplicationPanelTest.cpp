@@ -7,6 +7,11 @@
 #include "ui/kit/ColorScheme.h"
 #include "ui/settings/ApplicationPanel.h"
 #include "ui/settings/HudPreview.h"
+#include "update/UpdateChecker.h"
+
+#include "fakeservice/FakeService.h"
+
+#include <QSignalSpy>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -93,6 +98,50 @@ TEST_F(ApplicationPanelTest, ReplayRunsTheWalkthroughAndTouchesNothingElse)
     EXPECT_EQ(replays, 1);
     EXPECT_EQ(get("memory.md"), "## Settings\ndaily_capacity: 5h\n");
     EXPECT_EQ(Defaults::shared().string("hudMode", ""), "full");
+}
+
+// A feed that can't be reached is said once, in the panel's update line, in place of "Up to
+// date." (which nobody could know); the next check that gets through takes it back.
+TEST_F(ApplicationPanelTest, AnUnreachableUpdateServiceIsSaidInTheUpdateLine)
+{
+    FakeService feed;
+    ASSERT_TRUE(feed.start());
+    bool answering = false;
+    feed.route("GET", "/v1/mac/latest", [&](const FakeRequest&, const FakeService::Args&) {
+        if (!answering)
+            return FakeReply::empty(503);
+        return FakeReply::json(QJsonObject{{"version", "1.48.0"},
+                                           {"url", "http://127.0.0.1:9/dl/release.tar.gz"},
+                                           {"sha256", QString(64, u'a')},
+                                           {"signature", QString(QByteArray(64, 'x').toBase64())}});
+    }, false);
+    UpdateChecker::Config config;
+    config.feedUrl = feed.baseUrl().resolved(QUrl("/v1/mac/latest"));
+    config.runningVersion = "1.48.0";
+    config.executablePath = command;
+    config.osVersion = "6.1.0";
+    config.quit = [] {};
+    UpdateChecker checker(config);
+    updates = &checker;
+    const auto checkNow = [&] {
+        QSignalSpy finished(&checker, &UpdateChecker::checkFinished);
+        checker.check(true);
+        ASSERT_TRUE(finished.wait(5000));
+    };
+
+    checkNow();
+    ApplicationPanel& panel = application();
+    EXPECT_EQ(panel.updateText(), "Couldn't reach the update service.");
+    answering = true;
+    checkNow();
+    EXPECT_EQ(panel.updateText(), "Up to date.");
+    answering = false;
+    checkNow();
+    EXPECT_EQ(panel.updateText(), "Couldn't reach the update service.");
+    // The panel goes before the checker it watches.
+    sheetParts.reset();
+    view = nullptr;
+    updates = nullptr;
 }
 
 TEST_F(ApplicationPanelTest, TheAboutSectionNamesTheVaultAndTheVersion)

@@ -171,6 +171,7 @@ protected:
         s.account = account;
         s.sync = &syncBoard;
         s.serviceBase = serviceBase;
+        s.updates = updates;
         return s;
     }
 
@@ -212,6 +213,7 @@ protected:
     SyncStatusBoard syncBoard;
     CallDesk* desk = nullptr;
     AccountService* account = nullptr;
+    UpdateChecker* updates = nullptr;
     QUrl serviceBase;
     std::unique_ptr<QWidget> sheetParts;
     SettingsView* view = nullptr;
