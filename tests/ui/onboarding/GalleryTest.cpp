@@ -154,7 +154,6 @@ TEST_F(OnboardingGallery, MomentsMidMotionInEveryStyleAndAppearance)
                 ASSERT_TRUE(RenderHarness::writePng(image, out + "/" + name + ".png"));
                 EXPECT_EQ(RenderHarness::matchReference(image, refs + "/" + name + ".png"), QString()) << name.toStdString();
             }
-            }
         }
     }
 }
