@@ -174,8 +174,12 @@ void NowCardView::refresh()
     m_finishBox->setVisible(!empty);
     if (empty) {
         const int done = m_store.completedTodayCount();
-        m_allDoneCaption->setText(Casing::sentence(done >= 1 ? QString::number(done) + QStringLiteral(" done today")
-                                            : QStringLiteral("nothing scheduled")));
+        const QString doneText = QString::number(done) + QStringLiteral(" done today");
+        // A closed day says so: its empty plan is the person's decision, not a clear day.
+        QString caption = done >= 1 ? doneText : QStringLiteral("nothing scheduled");
+        if (m_store.todayStatus() == Scheduler::Today::closed)
+            caption = done >= 1 ? QStringLiteral("day closed \u00B7 ") + doneText : QStringLiteral("day closed");
+        m_allDoneCaption->setText(Casing::sentence(caption));
     } else {
         const Commitments::Flow flow = m_store.todayFlow();
         m_finish->setText(Scheduler::wheelsDownReadout(now, flow.finish));

@@ -308,8 +308,10 @@ void BoardView::refresh()
                                     ? std::nullopt
                                     : std::optional<QString>(DurationParser::format(
                                           DayReadings::calibratedMinutes(queue.today, m_store.context()))));
-    today.emptyText = filtered ? forProject : QStringLiteral("clear");
+    const bool closed = m_store.todayStatus() == Scheduler::Today::closed;
+    today.emptyText = filtered ? forProject : closed ? QStringLiteral("day closed") : QStringLiteral("clear");
     today.emptyHint = filtered ? QStringLiteral("clear the filter to see the rest of the day")
+                      : closed ? QStringLiteral("what's left waits in tomorrow and the backlog")
                                : QStringLiteral("add one below, or drag one over from backlog");
 
     BoardColumnView::Config tomorrow;

@@ -197,12 +197,48 @@ TEST_F(PanelTest, BeginTheDayThenCloseItWithAChoiceForEachTask)
     EXPECT_EQ(panel->closeOutSheet(), nullptr);
     EXPECT_EQ(doc("todos.md"), "- [ ] Keep going | effort: 30m | defer: 2026-03-11 | carried: 1\n"
                                "- [ ] Other list | effort: 15m | defer: 2026-03-12\n- [x] Standup | effort: 15m\n"
-                               "- [ ] Park it | effort: 15m");
+                               "- [ ] Park it | effort: 15m | defer: 2026-03-12");
     EXPECT_EQ(doc("done.md"), "## 2026-03-10\n- [x] Standup | effort: 15m | at: 09:00\n> started 09:30\n"
                               "> scrapped: Drop it\n> closed 09:30 | shipped: 1 | diverted: 1 | scrapped: 1\n");
     EXPECT_TRUE(panel->dayClosedShown());
     EXPECT_EQ(panel->closeDayButton(), nullptr);
     EXPECT_FALSE(s.vaultNotice().has_value());
+
+    // Closed in the morning with room left, the day shows as closed everywhere: the leftover sent
+    // to the backlog is in the Backlog, nothing is up next, and the morning card stays away.
+    pump(20);
+    EXPECT_TRUE(s.queue().today.isEmpty());
+    ASSERT_NE(panel->list()->section(Part::backlog), nullptr);
+    panel->list()->section(Part::backlog)->toggle();
+    ASSERT_NE(cardIn(Part::backlog, "Park it"), nullptr) << "not in the backlog";
+    EXPECT_EQ(panel->list()->section(Part::today)->emptyCaption(), "Day closed");
+    EXPECT_EQ(panel->nowCard()->upNextTitle(), "");
+    EXPECT_EQ(panel->nowCard()->heroCaption(), "Day closed \u00B7 1 done today");
+    EXPECT_FALSE(panel->morningCard()->isVisibleTo(panel));
+}
+
+// A day closed before it was begun: the morning card no longer offers "Begin the day", the now
+// card has nothing up next, and today's list says the day is closed, until the date changes.
+TEST_F(PanelTest, AClosedDayShowsClosedUntilTheDateChanges)
+{
+    put("todos.md", "- [ ] Report | effort: 1h\n- [ ] Due today | effort: 15m | deadline: 2026-03-10\n");
+    put("done.md", "## 2026-03-10\n> closed 09:20 | shipped: 0 | diverted: 0 | scrapped: 0\n");
+    ScheduleStore& s = startedStore();
+    ScheduleView* panel = showPanel();
+    EXPECT_TRUE(panel->dayClosedShown());
+    EXPECT_FALSE(panel->morningCard()->shouldShow());
+    EXPECT_EQ(panel->nowCard()->upNextTitle(), "");
+    EXPECT_EQ(panel->nowCard()->heroCaption(), "Day closed");
+    EXPECT_EQ(panel->list()->section(Part::today)->emptyCaption(), "Day closed");
+    EXPECT_NE(cardIn(Part::tomorrow, "Due today"), nullptr);
+
+    m_clock.set(QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
+    s.tick();
+    pump(20);
+    EXPECT_FALSE(panel->dayClosedShown());
+    EXPECT_TRUE(panel->morningCard()->shouldShow());
+    EXPECT_EQ(panel->nowCard()->upNextTitle(), "Report");
+    EXPECT_EQ(panel->list()->section(Part::today)->emptyCaption(), "");
 }
 
 // The sheet's own close control writes nothing.
