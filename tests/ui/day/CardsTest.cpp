@@ -9,6 +9,7 @@
 #include "ui/day/PostflightView.h"
 #include "ui/day/PreflightCardView.h"
 #include "ui/day/ProposalsView.h"
+#include "ui/day/ScheduleView.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
 
@@ -289,6 +290,66 @@ TEST_F(DayCardsTest, ProposalsCardRowsAndScrolling)
     store().recompute();
     EXPECT_FALSE(shown(proposals));
     EXPECT_EQ(proposals->count(), 0);
+}
+
+// In the panel, each row stands whole with its buttons, however the rows came: present at the
+// start, asked for by an agent while the panel shows, or with a title long enough to wrap.
+TEST_F(DayCardsTest, ProposalRowsStandWholeWithTheirButtons)
+{
+    struct Case {
+        const char* name;
+        QByteArray atStart;
+        QByteArray later; // empty: nothing changes once the panel shows
+        bool hiddenMeanwhile = false; // the panel is put away while the change comes
+    };
+    const QByteArray plain = "- [ ] Old landing experiment | project: Site\n- [ ] Email Bob | effort: 15m\n";
+    const QByteArray removal = "- [ ] Old landing experiment | project: Site | remove: codex\n- [ ] Email Bob | effort: 15m\n";
+    const QByteArray longRemoval =
+        "- [ ] Retire the old landing experiment and the three variants nobody looked at since spring | remove: codex\n";
+    const QByteArray both = "- [?] Add a changelog page | by: claude\n  Agents keep asking.\n" + removal;
+    const QByteArray many = "- [?] Draft the FAQ | by: claude\n- [?] Tag the release | by: claude\n" + both;
+    const Case cases[] = {
+        {"removal at start", removal, {}},
+        {"removal asked later", plain, removal},
+        {"long removal asked later", plain, longRemoval},
+        {"proposal and removal later", plain, both},
+        {"scrolling rows settled down to two", many, both},
+        {"scrolling rows settled down to two while the panel is away", many, both, true},
+        {"removal asked while the panel is away", plain, removal, true},
+        {"long removal asked while the panel is away", plain, longRemoval, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("todos.md", c.atStart);
+        ScheduleStore& s = startedStore();
+        ScheduleView* panel = showPanel();
+        if (c.hiddenMeanwhile) {
+            panel->hide();
+            pump(20);
+        }
+        if (!c.later.isEmpty()) {
+            put("todos.md", c.later);
+            s.recompute();
+        }
+        pump(20);
+        panel->show();
+        pump(50);
+        ProposalsView* card = panel->proposalsCard();
+        ASSERT_TRUE(card->isVisibleTo(panel));
+        ASSERT_FALSE(card->buttons().isEmpty());
+        for (TechButton* b : card->buttons()) {
+            SCOPED_TRACE(b->shownTitle().toStdString());
+            EXPECT_GE(b->height(), b->sizeHint().height());
+            // Whole inside every widget of the card that holds it: none of them cuts it off.
+            for (QWidget* holder = b->parentWidget(); holder; holder = holder->parentWidget()) {
+                const QRect within(b->mapTo(holder, QPoint(0, 0)), b->size());
+                EXPECT_TRUE(holder->rect().contains(within)) << "cut off by " << holder->metaObject()->className();
+                if (holder == card)
+                    break;
+            }
+        }
+        m_panel.reset();
+    }
 }
 
 // The witness card: only after the walkthrough, only on the day of the agent's write, and never
