@@ -58,9 +58,14 @@ QString BoardMoves::unkeptOrderNotice()
     return unkeptOrderReason() + QStringLiteral(" — nothing was moved");
 }
 
+QString BoardMoves::closedDayReason()
+{
+    return QStringLiteral("today is closed — nothing more goes on it until tomorrow");
+}
+
 QString BoardMoves::closedDayNotice()
 {
-    return QStringLiteral("today is closed — nothing more goes on it until tomorrow, nothing was moved");
+    return closedDayReason() + QStringLiteral(", nothing was moved");
 }
 
 bool BoardMoves::canReorder(const QUuid& id, int toIndex, Section section) const

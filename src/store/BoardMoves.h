@@ -39,8 +39,10 @@ public:
 
     static QString staleDropNotice();
     static QString unkeptOrderNotice();
-    // Why a reorder is not kept, said while the drag still hovers, before anything was tried.
+    // Why a drop would move nothing, said while the drag still hovers; the notices say it again,
+    // with what happened, once the drop was tried.
     static QString unkeptOrderReason();
+    static QString closedDayReason();
     static QString closedDayNotice();
 
     static const QList<TodoItem>& sectionList(const DayQueue& queue, Section section);

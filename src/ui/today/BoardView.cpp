@@ -13,9 +13,11 @@
 #include "ui/design/SurfacePainter.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/task/Presence.h"
 #include "ui/task/TaskCardView.h"
 #include "ui/today/CardList.h"
 #include "ui/today/DayReadings.h"
+#include "ui/today/DropMark.h"
 #include "ui/today/LaneCopy.h"
 #include "ui/today/TaskDrops.h"
 
@@ -143,6 +145,8 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
     Surface::apply(this, SurfaceRole::lane);
     m_outline = new LaneOutline(this);
     m_outline->hide();
+    Presence::attach(m_outline, Motion::crisp());
+    m_mark = new DropMark(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     refresh();
 }
@@ -151,9 +155,17 @@ void BoardColumnView::setUpCard(TaskCardView* card)
 {
     card->setDraggable(true);
     card->setDropHandler([this, card](const QMimeData* data, bool commit) {
-        return TaskDrops::dropOnCard(m_store, data, card->item(), m_config.section, m_config.items, commit).accepted;
+        const TaskDrops::Outcome outcome =
+            TaskDrops::dropOnCard(m_store, data, card->item(), m_config.section, m_config.items, commit);
+        if (!commit)
+            markDrop(card, outcome);
+        return outcome.accepted;
     });
-    card->setDropHover([this](bool hovering) { setDropTargeted(hovering); });
+    card->setDropHover([this](bool hovering) {
+        setDropTargeted(hovering);
+        if (!hovering)
+            m_mark->clear();
+    });
     connect(card, &TaskCardView::moveRequested, this, [this, card](TaskCardView::Move move) {
         TaskDrops::keyboardMove(m_store, card->item(), move, m_config.section, m_config.items);
     });
@@ -216,14 +228,37 @@ void BoardColumnView::setDropTargeted(bool targeted)
     if (targeted == m_dropTargeted)
         return;
     m_dropTargeted = targeted;
-    m_outline->setVisible(targeted);
     m_outline->raise();
+    Presence::of(m_outline)->setShown(targeted);
+}
+
+void BoardColumnView::markDrop(const QWidget* card, const TaskDrops::Outcome& outcome)
+{
+    if (!outcome.accepted || (outcome.lands == TaskDrops::Outcome::Lands::anywhere && !outcome.refusal)) {
+        m_mark->clear();
+        return;
+    }
+    // The cards stand 10 points apart: the line lies in the middle of the gap it would fill.
+    const QRect at(card->mapTo(this, QPoint(0, 0)), card->size());
+    const int y = outcome.lands == TaskDrops::Outcome::Lands::below ? at.bottom() + 6 : at.top() - 5;
+    m_mark->mark(at, y, outcome.refusal);
+}
+
+void BoardColumnView::markColumn(const TaskDrops::Outcome& outcome)
+{
+    if (!outcome.refusal) {
+        m_mark->clear();
+        return;
+    }
+    const QRect body = m_scroll->geometry();
+    m_mark->mark(body.adjusted(10, 0, -10, 0), body.top() + 5, outcome.refusal);
 }
 
 void BoardColumnView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_outline->setGeometry(rect());
+    m_mark->setGeometry(rect());
 }
 
 void BoardColumnView::dragEnterEvent(QDragEnterEvent* event)
@@ -233,12 +268,16 @@ void BoardColumnView::dragEnterEvent(QDragEnterEvent* event)
     if (!TaskDrops::draggedId(event->mimeData()))
         return;
     setDropTargeted(true);
+    markColumn(TaskDrops::dropOnList(m_store, event->mimeData(), m_config.section, m_config.items, false));
     event->acceptProposedAction();
 }
 
 void BoardColumnView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (TaskDrops::dropOnList(m_store, event->mimeData(), m_config.section, m_config.items, false).accepted)
+    const TaskDrops::Outcome outcome =
+        TaskDrops::dropOnList(m_store, event->mimeData(), m_config.section, m_config.items, false);
+    markColumn(outcome);
+    if (outcome.accepted)
         event->acceptProposedAction();
     else
         event->ignore();
@@ -247,11 +286,13 @@ void BoardColumnView::dragMoveEvent(QDragMoveEvent* event)
 void BoardColumnView::dragLeaveEvent(QDragLeaveEvent*)
 {
     setDropTargeted(false);
+    m_mark->clear();
 }
 
 void BoardColumnView::dropEvent(QDropEvent* event)
 {
     setDropTargeted(false);
+    m_mark->clear();
     if (TaskDrops::dropOnList(m_store, event->mimeData(), m_config.section, m_config.items, true).accepted)
         event->acceptProposedAction();
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/ScheduleStore.h"
+#include "ui/today/TaskDrops.h"
 #include "vault/DeckFilter.h"
 
 #include <QList>
@@ -15,6 +16,7 @@ namespace corvantis {
 
 class CardList;
 class DotMatrixText;
+class DropMark;
 class StencilLabel;
 class TaskCardView;
 
@@ -45,6 +47,9 @@ public:
     CardList* completedList() const { return m_completedList; }
     QAbstractButton* completedToggle() const { return m_completedToggle; }
     QScrollArea* scrollArea() const { return m_scroll; }
+    // The outline shown while a drag hovers, and the mark of where the task would land.
+    QWidget* dropOutline() const { return m_outline; }
+    DropMark* dropMark() const { return m_mark; }
     QString countText() const;
     QString subtitleText() const;
     QString emptyText() const;
@@ -60,6 +65,9 @@ protected:
 private:
     void refresh();
     void setUpCard(TaskCardView* card);
+    // The mark for a drag over a card, or over the column's free space.
+    void markDrop(const QWidget* card, const TaskDrops::Outcome& outcome);
+    void markColumn(const TaskDrops::Outcome& outcome);
 
     ScheduleStore& m_store;
     Config m_config;
@@ -79,6 +87,7 @@ private:
     StencilLabel* m_completedFold;
     CardList* m_completedList;
     QWidget* m_outline;
+    DropMark* m_mark;
 };
 
 // The day's plan as three columns side by side: Today, Tomorrow and Backlog, narrowed to one
