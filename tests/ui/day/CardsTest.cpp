@@ -12,6 +12,8 @@
 #include "ui/day/ScheduleView.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/task/Presence.h"
 
 #include <QDir>
 #include <QFile>
@@ -124,6 +126,80 @@ TEST_F(DayCardsTest, NowCardReadouts)
     store().recompute();
     EXPECT_EQ(now->leftText(), "Nothing left today");
     EXPECT_EQ(now->upNextTitle(), "Zero");
+}
+
+// The note of the day fades in and out on the glide spring, and the caution branch (the lamp
+// and the readout's ignition ink) on the crisp one, read off a pinned clock; under reduced motion
+// both change at once.
+TEST_F(DayCardsTest, NowCardNoteAndCautionFadeOnTheirSprings)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        put("memory.md", "## Settings\ndaily_capacity: 14h\n");
+        put("todos.md", "- [ ] Desk | effort: 30m\n");
+        put("done.md", "");
+        startedStore();
+        NowCardView* now = card<NowCardView>();
+        ViewEnvironment::install(m_host.get())->setReduceMotion(reduced);
+        pump(20);
+        MotionClock::freeze(50);
+        QWidget* note = now->noteView();
+        QWidget* lamp = now->cautionLamp();
+        QWidget* ignition = now->cautionReadout();
+        ASSERT_FALSE(note->isVisible());
+        ASSERT_FALSE(lamp->isVisible());
+        const auto at = [&](double seconds) {
+            MotionClock::freeze(50 + seconds);
+            tickMotion(m_host.get());
+        };
+        const auto shown = [](QWidget* w) { return w->isVisible() ? Presence::of(w)->progress() : 0.0; };
+
+        // A task moved five times brings its note: half way into the glide it is part drawn.
+        put("todos.md", "- [ ] Desk | effort: 30m | carried: 5\n");
+        store().recompute();
+        ASSERT_TRUE(note->isVisible());
+        at(0.1);
+        if (reduced) {
+            EXPECT_EQ(shown(note), 1.0);
+        } else {
+            EXPECT_GT(shown(note), 0.05);
+            EXPECT_LT(shown(note), 0.95);
+        }
+        at(1.2);
+        EXPECT_EQ(shown(note), 1.0);
+        EXPECT_EQ(note->graphicsEffect(), nullptr) << "nothing is drawn through an effect at rest";
+
+        // Thirteen hours more, past the end of the working day: the lamp and the ignition ink come
+        // in on crisp, which settles sooner than glide.
+        put("todos.md", "- [ ] Desk | effort: 30m | carried: 5\n- [ ] Huge | effort: 13h\n");
+        store().recompute();
+        ASSERT_TRUE(store().cautionActive());
+        at(1.25);
+        if (reduced) {
+            EXPECT_EQ(shown(lamp), 1.0);
+            EXPECT_EQ(shown(ignition), 1.0);
+        } else {
+            EXPECT_GT(shown(lamp), 0.05);
+            EXPECT_LT(shown(lamp), 0.95);
+            EXPECT_NEAR(shown(ignition), shown(lamp), 1e-9);
+        }
+        at(1.7);
+        EXPECT_EQ(shown(lamp), 1.0);
+        EXPECT_EQ(shown(ignition), 1.0);
+
+        // The note leaves: it keeps its place while it fades, then goes.
+        put("todos.md", "- [ ] Desk | effort: 30m\n- [ ] Huge | effort: 13h\n");
+        store().recompute();
+        at(1.8);
+        if (!reduced) {
+            EXPECT_TRUE(note->isVisible());
+            EXPECT_GT(shown(note), 0.05);
+            EXPECT_LT(shown(note), 0.95);
+        }
+        at(3);
+        EXPECT_FALSE(note->isVisible());
+        m_host.reset();
+    }
 }
 
 // Before noon, with tasks and no start line, the card shows; it hides at noon, on an empty plan,
