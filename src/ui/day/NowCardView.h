@@ -43,6 +43,7 @@ public:
     bool isLit() const;
     // The parts that come and go: the note, the "doesn't fit" lamp and the readout's ignition ink.
     QWidget* noteView() const;
+    QWidget* upNextView() const { return m_upNext; }
     QWidget* cautionLamp() const { return m_caution; }
     QWidget* cautionReadout() const;
 
