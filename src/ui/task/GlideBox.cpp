@@ -23,6 +23,7 @@ GlideBox::GlideBox(QWidget* content, const MotionCurve& curve, bool open, QWidge
     connect(&m_height, &Animator::finished, this, [this] {
         if (!m_open)
             hide();
+        emit settled();
     });
     m_height.jumpTo(open ? contentHeight() : 0);
     setVisible(open);
@@ -72,6 +73,7 @@ void GlideBox::follow()
         place();
         if (!m_open)
             hide();
+        emit settled();
     }
 }
 

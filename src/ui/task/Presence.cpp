@@ -97,7 +97,12 @@ void Presence::rest()
     // Drawing through an effect costs an offscreen pass at every paint: none is kept at rest.
     if (qobject_cast<PresenceEffect*>(m_widget->graphicsEffect()))
         m_widget->setGraphicsEffect(nullptr);
-    m_widget->setVisible(m_shown);
+    // A widget not yet placed in a screen is never shown as a window of its own: it is only
+    // marked as not hidden, and shows with the screen it joins.
+    if (m_shown && !m_widget->parentWidget())
+        m_widget->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+    else
+        m_widget->setVisible(m_shown);
 }
 
 } // namespace corvantis

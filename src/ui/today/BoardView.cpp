@@ -13,6 +13,7 @@
 #include "ui/design/SurfacePainter.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/task/GlideBox.h"
 #include "ui/task/Presence.h"
 #include "ui/task/TaskCardView.h"
 #include "ui/today/CardList.h"
@@ -131,8 +132,15 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
         refresh();
     });
     done->addWidget(toggle);
-    m_completedList = new CardList(store, true, 10, m_completedBox);
-    done->addWidget(m_completedList);
+    m_completedList = new CardList(store, true, 10);
+    // The tasks done today unfold and fold on the glide spring; folded, their cards go once the
+    // fold rests.
+    m_completedRows = new GlideBox(m_completedList, Motion::glide(), false, m_completedBox);
+    connect(m_completedRows, &GlideBox::settled, this, [this] {
+        if (!m_completedRows->isOpen())
+            m_completedList->setItems({});
+    });
+    done->addWidget(m_completedRows);
     stack->addWidget(m_completedBox);
     stack->addStretch(1);
 
@@ -219,8 +227,13 @@ void BoardColumnView::refresh()
                                                  .arg(m_config.completed->size())
                                                  .arg(m_showCompleted ? QStringLiteral("hide") : QStringLiteral("show")));
     }
-    m_completedList->setVisible(hasDone && m_showCompleted);
-    m_completedList->setItems(hasDone && m_showCompleted ? *m_config.completed : QList<TodoItem>{});
+    const bool open = hasDone && m_showCompleted;
+    // Shutting, the cards stay until the fold rests; a fold already shut holds none.
+    if (open)
+        m_completedList->setItems(*m_config.completed);
+    else if (m_completedRows->isHidden())
+        m_completedList->setItems({});
+    m_completedRows->setOpen(open);
 }
 
 void BoardColumnView::setDropTargeted(bool targeted)

@@ -17,6 +17,7 @@ namespace corvantis {
 class CardList;
 class DotMatrixText;
 class DropMark;
+class GlideBox;
 class StencilLabel;
 class TaskCardView;
 
@@ -45,6 +46,7 @@ public:
     void setDropTargeted(bool targeted);
     CardList* list() const { return m_list; }
     CardList* completedList() const { return m_completedList; }
+    GlideBox* completedRows() const { return m_completedRows; }
     QAbstractButton* completedToggle() const { return m_completedToggle; }
     QScrollArea* scrollArea() const { return m_scroll; }
     // The outline shown while a drag hovers, and the mark of where the task would land.
@@ -86,6 +88,7 @@ private:
     DotMatrixText* m_completedCount;
     StencilLabel* m_completedFold;
     CardList* m_completedList;
+    GlideBox* m_completedRows;
     QWidget* m_outline;
     DropMark* m_mark;
 };

@@ -13,7 +13,9 @@
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/task/GlideBox.h"
 #include "ui/task/Presence.h"
+#include "ui/task/PresenceEffect.h"
 
 #include <QDir>
 #include <QFile>
@@ -321,6 +323,52 @@ TEST_F(DayCardsTest, BriefingLeadAndFoldDay)
     EXPECT_FALSE(shown(briefing));
 }
 
+// Folding the briefing glides the card's height down to its one line, and unfolding glides it
+// back, on the glide spring; under reduced motion the height changes at once.
+TEST_F(DayCardsTest, BriefingFoldGlides)
+{
+    put("todos.md", "- [ ] A\n");
+    put("briefing.md", "# Briefing 2026-03-10\nShip 1.2 today. Then rest.\n\n- tidy the board\n- answer Sam\n"
+                       "- look at the calendar for Thursday\n");
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        Defaults::shared().setValue("briefingFoldedOn", QString());
+        startedStore();
+        BriefingCardView* briefing = card<BriefingCardView>(true);
+        ViewEnvironment::install(m_host.get())->setReduceMotion(reduced);
+        pump(20);
+        MotionClock::freeze(0);
+        const auto at = [&](double seconds) {
+            MotionClock::freeze(seconds);
+            tickMotion(m_host.get());
+            for (int depth = 0; depth < 4; ++depth)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        GlideBox* text = briefing->findChild<GlideBox*>();
+        ASSERT_NE(text, nullptr);
+        at(0);
+        const double open = text->shownHeight();
+        briefing->foldButton()->click();
+        at(0); // the text's new height is asked for at the click
+        at(0.08);
+        const double early = text->shownHeight();
+        at(1.5);
+        const double folded = text->shownHeight();
+        EXPECT_LT(folded, open / 2);
+        if (reduced) {
+            EXPECT_EQ(early, folded);
+        } else {
+            EXPECT_GT(early, folded + 0.05 * (open - folded));
+            EXPECT_LT(early, open - 0.05 * (open - folded));
+        }
+        briefing->foldButton()->click();
+        at(1.5);
+        at(3);
+        EXPECT_EQ(text->shownHeight(), open);
+        m_host.reset();
+    }
+}
+
 // The attribution and the removal question, as the card words them.
 TEST(ProposalsWording, AttributionAndRemovalQuestion)
 {
@@ -429,22 +477,43 @@ TEST_F(DayCardsTest, ProposalRowsStandWholeWithTheirButtons)
 }
 
 // The witness card: only after the walkthrough, only on the day of the agent's write, and never
-// again once dismissed.
+// again once dismissed. It comes rising 8 points into place as it fades in, and goes fading out
+// while shrinking toward its leading edge, read off a pinned clock.
 TEST_F(DayCardsTest, AgentWitnessShowsOnceOnTheDay)
 {
     put("todos.md", "- [ ] Mine\n");
     ScheduleStore& s = startedStore();
     AgentWitnessCard* witness = card<AgentWitnessCard>();
     EXPECT_FALSE(shown(witness));
+    MotionClock::freeze(0);
+    const auto at = [&](double seconds) {
+        MotionClock::freeze(seconds);
+        tickMotion(m_host.get());
+    };
 
     Defaults::shared().setValue("onboarding.completedOn", "2026-03-01");
     put("todos.md", "- [ ] Mine\n- [ ] Theirs | by: claude\n- [ ] More | by: claude\n- [?] Maybe | by: codex\n");
     ASSERT_TRUE(waitUntil([&] { return s.agentWitness().has_value(); }));
     EXPECT_TRUE(shown(witness));
     EXPECT_EQ(witness->countLine(), "2 new \u00B7 1 proposed, waiting for you");
+    at(0.08);
+    const Presence* presence = Presence::of(witness);
+    ASSERT_NE(presence, nullptr);
+    ASSERT_NE(presence->effect(), nullptr);
+    EXPECT_GT(presence->effect()->offset().y(), 0.2);
+    EXPECT_LT(presence->effect()->offset().y(), 8);
+    EXPECT_GT(presence->effect()->opacity(), 0.05);
+    EXPECT_LT(presence->effect()->opacity(), 0.95);
+    at(1.5);
+    EXPECT_EQ(presence->effect(), nullptr);
 
     witness->gotItButton()->click();
     EXPECT_TRUE(Defaults::shared().boolean("onboarding.witnessSeen", false));
+    at(1.58);
+    ASSERT_NE(presence->effect(), nullptr);
+    EXPECT_GT(presence->effect()->scale(), 0.97);
+    EXPECT_LT(presence->effect()->scale(), 1);
+    at(3);
     EXPECT_FALSE(shown(witness));
 
     EXPECT_EQ(AgentWitnessCard::line({3, 0, {}}), "3 new");

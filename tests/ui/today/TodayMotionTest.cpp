@@ -6,6 +6,12 @@
 #include "ui/task/Presence.h"
 #include "ui/task/PresenceEffect.h"
 #include "ui/today/AddTaskView.h"
+#include "ui/today/BoardView.h"
+#include "ui/today/CardList.h"
+#include "ui/today/TaskSectionView.h"
+
+#include <QAbstractButton>
+#include <functional>
 
 #include <QBoxLayout>
 
@@ -112,5 +118,81 @@ TEST_F(TodayMotionTest, ComposerRowsUnfoldRiseAndFold)
         at(3);
         EXPECT_FALSE(area->isVisible());
         m_host.reset();
+    }
+}
+
+// The folds of the day's lists glide open and shut on the glide spring: the board's tasks done
+// today and a collapsible section of the panel's list. Part way the fold shows part of its cards;
+// shut, it takes no room, and its cards go once it rests.
+TEST_F(TodayMotionTest, ListFoldsGlideOpenAndShut)
+{
+    put("todos.md", "- [ ] Open one | effort: 15m\n- [ ] Parked | effort: 15m | defer: 2026-03-20\n"
+                    "- [ ] Parked too | effort: 15m | defer: 2026-03-21\n- [x] Shipped | effort: 15m\n"
+                    "- [x] Shipped too | effort: 30m\n");
+    put("done.md", "## 2026-03-10\n- [x] Shipped | effort: 15m | at: 09:00\n- [x] Shipped too | effort: 30m | at: 09:10\n");
+    startedStore();
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+        std::function<void(QWidget*)> toggle;
+        std::function<GlideBox*(QWidget*)> fold;
+        std::function<CardList*(QWidget*)> cards;
+    };
+    using Section = ScheduleStore::Section;
+    const Case cases[] = {
+        {"board, done today", [&] { return new BoardView(store(), std::nullopt); },
+         [](QWidget* w) { static_cast<BoardView*>(w)->column(Section::today)->completedToggle()->click(); },
+         [](QWidget* w) { return static_cast<BoardView*>(w)->column(Section::today)->completedRows(); },
+         [](QWidget* w) { return static_cast<BoardView*>(w)->column(Section::today)->completedList(); }},
+        {"panel list, backlog",
+         [&] {
+             TaskSectionView::Config c;
+             c.title = "Backlog";
+             c.items = store().queue().backlog;
+             c.section = Section::backlog;
+             c.collapsible = true;
+             c.expanded = false;
+             return new TaskSectionView(store(), c);
+         },
+         [](QWidget* w) { static_cast<TaskSectionView*>(w)->toggle(); },
+         [](QWidget* w) { return static_cast<TaskSectionView*>(w)->rows(); },
+         [](QWidget* w) { return static_cast<TaskSectionView*>(w)->list(); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool reduced : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reduced ? ", reduced motion" : ""));
+            QWidget* view = host(c.make(), reduced);
+            GlideBox* fold = c.fold(view);
+            ASSERT_FALSE(fold->isVisible());
+            c.toggle(view);
+            at(0.08);
+            const double early = fold->shownHeight();
+            at(1.5);
+            const double full = fold->shownHeight();
+            ASSERT_GT(full, 40);
+            EXPECT_EQ(c.cards(view)->items().size(), 2);
+            if (reduced) {
+                EXPECT_EQ(early, full);
+            } else {
+                EXPECT_GT(early, 0.1 * full);
+                EXPECT_LT(early, 0.95 * full);
+            }
+            EXPECT_EQ(fold->height(), int(full));
+
+            c.toggle(view);
+            at(1.58);
+            if (reduced) {
+                EXPECT_FALSE(fold->isVisible());
+            } else {
+                EXPECT_TRUE(fold->isVisible());
+                EXPECT_GT(fold->shownHeight(), 0.05 * full);
+                EXPECT_LT(fold->shownHeight(), 0.9 * full);
+                EXPECT_EQ(c.cards(view)->items().size(), 2) << "the cards stay while the fold shuts";
+            }
+            at(3);
+            EXPECT_FALSE(fold->isVisible());
+            EXPECT_EQ(c.cards(view)->items().size(), 0);
+            m_host.reset();
+        }
     }
 }
