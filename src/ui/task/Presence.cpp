@@ -1,5 +1,6 @@
 #include "ui/task/Presence.h"
 
+#include "ui/design/Surface.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/task/PresenceEffect.h"
 
@@ -7,20 +8,8 @@
 
 namespace corvantis {
 
-namespace {
-
-// A widget animates only where a person could see it: the screen around it is shown. A view
-// still being built, or put away, changes at once.
-bool onScreen(const QWidget* widget)
-{
-    const QWidget* parent = widget->parentWidget();
-    return parent && parent->isVisible() && !ViewEnvironment::reduceMotionFor(widget);
-}
-
-} // namespace
-
-Presence::Presence(QWidget* widget, const MotionCurve& curve, PresenceLook look)
-    : QObject(widget), m_widget(widget), m_curve(curve), m_look(look),
+Presence::Presence(QWidget* widget, const MotionCurve& curve, PresenceLook look, const QWidget* screen)
+    : QObject(widget), m_widget(widget), m_screen(screen), m_curve(curve), m_look(look),
       m_progress(widget->isHidden() ? 0 : 1, this), m_shown(!widget->isHidden())
 {
     setObjectName(QStringLiteral("presence"));
@@ -28,11 +17,19 @@ Presence::Presence(QWidget* widget, const MotionCurve& curve, PresenceLook look)
     connect(&m_progress, &Animator::finished, this, &Presence::rest);
 }
 
-Presence* Presence::attach(QWidget* widget, const MotionCurve& curve, PresenceLook look)
+Presence* Presence::attach(QWidget* widget, const MotionCurve& curve, PresenceLook look, const QWidget* screen)
 {
     if (Presence* existing = of(widget))
         return existing;
-    return new Presence(widget, curve, look);
+    return new Presence(widget, curve, look, screen);
+}
+
+bool Presence::onScreen() const
+{
+    // A widget animates only where a person could see it: the screen around it is shown. A view
+    // still being built, or put away, changes at once.
+    const QWidget* where = m_screen ? m_screen.data() : m_widget->parentWidget();
+    return where && where->isVisible() && !ViewEnvironment::reduceMotionFor(m_widget);
 }
 
 Presence* Presence::of(const QWidget* widget)
@@ -52,7 +49,7 @@ void Presence::setShown(bool shown)
     if (shown == m_shown && (m_progress.isRunning() || m_widget->isHidden() != shown))
         return;
     m_shown = shown;
-    if (!onScreen(m_widget)) {
+    if (!onScreen()) {
         m_progress.jumpTo(shown ? 1 : 0);
         rest();
         return;
@@ -81,6 +78,9 @@ void Presence::apply(double progress)
     }
     const double away = 1 - progress;
     effect->setOpacity(progress);
+    // A surface is drawn by the widget's parent, outside the effect: it fades along.
+    if (Surface::roleOf(m_widget))
+        Surface::setOpacity(m_widget, std::clamp(progress, 0.0, 1.0));
     if (m_shown) {
         effect->setScale(1);
         effect->setOffset(QPointF(m_look.slide * away, m_look.rise * away));
@@ -97,6 +97,8 @@ void Presence::rest()
     // Drawing through an effect costs an offscreen pass at every paint: none is kept at rest.
     if (qobject_cast<PresenceEffect*>(m_widget->graphicsEffect()))
         m_widget->setGraphicsEffect(nullptr);
+    if (Surface::roleOf(m_widget))
+        Surface::setOpacity(m_widget, 1);
     // A widget not yet placed in a screen is never shown as a window of its own: it is only
     // marked as not hidden, and shows with the screen it joins.
     if (m_shown && !m_widget->parentWidget())

@@ -27,8 +27,11 @@ struct PresenceLook {
 class Presence : public QObject {
     Q_OBJECT
 public:
-    // Attaches to `widget`, which owns it; the widget's visibility now is where it starts.
-    static Presence* attach(QWidget* widget, const MotionCurve& curve, PresenceLook look = {});
+    // Attaches to `widget`, which owns it; the widget's visibility now is where it starts. The
+    // move plays while `screen` (by default the widget's parent) is shown: a part that stands in
+    // one of several alternatives, of which only one shows, moves with the screen they share.
+    static Presence* attach(QWidget* widget, const MotionCurve& curve, PresenceLook look = {},
+                            const QWidget* screen = nullptr);
     // The presence attached to the widget, or nullptr.
     static Presence* of(const QWidget* widget);
 
@@ -44,11 +47,13 @@ public:
     const PresenceEffect* effect() const;
 
 private:
-    Presence(QWidget* widget, const MotionCurve& curve, PresenceLook look);
+    Presence(QWidget* widget, const MotionCurve& curve, PresenceLook look, const QWidget* screen);
+    bool onScreen() const;
     void apply(double progress);
     void rest();
 
     QPointer<QWidget> m_widget;
+    QPointer<const QWidget> m_screen;
     MotionCurve m_curve;
     PresenceLook m_look;
     Animator m_progress;

@@ -9,6 +9,11 @@
 #include "ui/today/BoardView.h"
 #include "ui/today/CardList.h"
 #include "ui/today/TaskSectionView.h"
+#include "ui/today/TodayHeader.h"
+#include "ui/today/TodayView.h"
+#include "ui/design/InkLabel.h"
+#include "ui/controls/Buttons.h"
+#include "ui/design/Surface.h"
 
 #include <QAbstractButton>
 #include <functional>
@@ -194,5 +199,67 @@ TEST_F(TodayMotionTest, ListFoldsGlideOpenAndShut)
             EXPECT_EQ(c.cards(view)->items().size(), 0);
             m_host.reset();
         }
+    }
+}
+
+// The Today screen's comings and goings: the go-around summary fades in on the crisp spring;
+// the header's note fades in (its floating surface along with its words) on the glide spring;
+// the caution lamp slides in 8 points from the right on the crisp spring.
+TEST_F(TodayMotionTest, SummaryNoteAndLampComeOnTheirSprings)
+{
+    put("memory.md", "## Settings\ndaily_capacity: 14h\n");
+    put("todos.md", "- [ ] Desk | effort: 30m\n");
+    put("done.md", "");
+    startedStore();
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        TodayView* view = host(new TodayView(store(), TaskServices{nullptr, home()}), reduced);
+        m_host->resize(1280, 860);
+        at(0);
+        const auto progress = [](QWidget* w) { return w->isVisible() ? Presence::of(w)->progress() : 0.0; };
+        const auto partWay = [&](QWidget* w) {
+            if (reduced) {
+                EXPECT_EQ(progress(w), 1.0);
+            } else {
+                EXPECT_GT(progress(w), 0.05);
+                EXPECT_LT(progress(w), 0.95);
+            }
+        };
+
+        view->replanButton()->click();
+        at(0.05);
+        partWay(view->goAroundSummary());
+        at(1);
+        EXPECT_EQ(progress(view->goAroundSummary()), 1.0);
+
+        QWidget* note = view->header()->noteView();
+        put("todos.md", "- [ ] Desk | effort: 30m | carried: 5\n");
+        store().recompute();
+        at(1.08);
+        partWay(note);
+        if (!reduced) {
+            EXPECT_NEAR(Surface::opacityOf(note), progress(note), 1e-9);
+        }
+        at(2.5);
+        EXPECT_EQ(progress(note), 1.0);
+        EXPECT_EQ(Surface::opacityOf(note), 1.0);
+
+        put("todos.md", "- [ ] Desk | effort: 30m | carried: 5\n- [ ] Huge | effort: 13h\n");
+        store().recompute();
+        ASSERT_TRUE(store().cautionActive());
+        at(2.55);
+        QWidget* lamp = view->header()->cautionLamp(); // whichever caption fits now
+        partWay(lamp);
+        if (!reduced) {
+            ASSERT_NE(Presence::of(lamp)->effect(), nullptr);
+            EXPECT_GT(Presence::of(lamp)->effect()->offset().x(), 0.2);
+            EXPECT_LT(Presence::of(lamp)->effect()->offset().x(), 8);
+        }
+        at(3.5);
+        EXPECT_EQ(progress(lamp), 1.0);
+        store().setLastGoAround(std::nullopt);
+        put("todos.md", "- [ ] Desk | effort: 30m\n");
+        store().recompute();
+        m_host.reset();
     }
 }
