@@ -65,6 +65,15 @@ void Presence::setShown(bool shown)
         apply(m_progress.value());
 }
 
+void Presence::setShownAtOnce(bool shown)
+{
+    if (!m_widget)
+        return;
+    m_shown = shown;
+    m_progress.jumpTo(shown ? 1 : 0);
+    rest();
+}
+
 void Presence::apply(double progress)
 {
     if (!m_widget)

@@ -36,6 +36,8 @@ public:
     static Presence* of(const QWidget* widget);
 
     void setShown(bool shown);
+    // Shows or hides at once, whatever the screen: a part that must stop taking clicks now.
+    void setShownAtOnce(bool shown);
     // Where the widget is headed.
     bool shown() const { return m_shown; }
     // 0 gone, 1 fully there.
