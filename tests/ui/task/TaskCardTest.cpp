@@ -272,6 +272,21 @@ TEST_F(TaskCardTest, DetailUnfoldsAndFoldsOnTheGlideSpring)
     }
 }
 
+// Under reduced motion the clear sequence's fade is a cut: once the card vanishes it is gone at
+// once, whatever the motion clock says, and it comes back the same way.
+TEST_F(TaskCardTest, ReducedMotionClearsWithoutAFade)
+{
+    put("todos.md", "- [ ] Email Bob | effort: 15m\n- [ ] Other | effort: 15m\n");
+    ScheduleStore& s = startedStore();
+    CardHost host(s, "Email Bob", services());
+    ViewEnvironment::install(host.window())->setReduceMotion(true);
+    MotionClock::freeze(0);
+    host.card()->clear();
+    // The sequence's steps are timed from the tick (0.22 s to the fade).
+    ASSERT_TRUE(waitUntil([&] { return host.card()->shownOpacity() < 1; }, 2000));
+    EXPECT_EQ(host.card()->shownOpacity(), 0.0);
+}
+
 // Copy puts plain text only on the clipboard: the title as typed, then the notes, one a line.
 TEST_F(TaskCardTest, CopyPutsPlainTextOnly)
 {
