@@ -159,8 +159,9 @@ QString rationaleSuffix(const TodoItem& task, qint64 effort, const MemoryContext
     return dot + parts.join(dot);
 }
 
-DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, const QDateTime& today)
+DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, const QDateTime& today, Today status)
 {
+    const bool closed = status == Today::closed;
     const qint64 capacity = context.dailyCapacityMinutes;
     const QDate tomorrow = localDay(today).addDays(1);
     qint64 todayTotal = 0;
@@ -198,7 +199,7 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
             if (text.isNull())
                 text = QStringLiteral("backlog") + dash + QStringLiteral("deferred to ") + monthDay(*task.deferUntil);
             p.rationale = text;
-        } else if (fits(todayTotal, e)) {
+        } else if (!closed && fits(todayTotal, e)) {
             todayTotal = DurationParser::add(todayTotal, e);
             p.day = Day::today;
             p.block = task.block ? *task.block : (e >= 60 ? BlockClass::deep : BlockClass::light);
@@ -209,8 +210,10 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
         } else if (fits(tomorrowTotal, e)) {
             tomorrowTotal = DurationParser::add(tomorrowTotal, e);
             p.day = Day::tomorrow;
-            p.rationale = QStringLiteral("tomorrow") + dash + QStringLiteral("over today's capacity (")
-                + DurationParser::format(capacity) + u')' + rationaleSuffix(task, e, context);
+            p.rationale = QStringLiteral("tomorrow") + dash
+                + (closed ? QStringLiteral("today is closed")
+                          : QStringLiteral("over today's capacity (") + DurationParser::format(capacity) + u')')
+                + rationaleSuffix(task, e, context);
         } else {
             // Most of a long list ends here: one shared text instead of one per task.
             static const QString beyond = QStringLiteral("backlog") + dash + QStringLiteral("beyond today and tomorrow's capacity");

@@ -17,8 +17,13 @@ namespace corvantis::Scheduler {
 
 // --- Day plan --------------------------------------------------------------------------------
 
+// Whether today still takes tasks. Once the person has closed the day out, its remaining room
+// is nil until the date changes: every task waits for tomorrow or the backlog.
+enum class Today { open, closed };
+
 // Today, tomorrow and backlog, with a rationale and block for each task.
-DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, const QDateTime& today);
+DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, const QDateTime& today,
+                  Today status = Today::open);
 // Planning order: deadline (none is latest), effective priority, file, line index.
 bool lessThan(const TodoItem& a, const TodoItem& b, const MemoryContext& context);
 // The task's own priority, else its project's (exact name), else the largest number.

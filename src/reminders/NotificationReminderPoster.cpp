@@ -59,12 +59,16 @@ void NotificationReminderPoster::onAction(uint id, const QString& key)
     if (it == m_shown.constEnd())
         return; // a notice of ours that is no reminder
     const ReminderAnswer answer = *it;
-    if (key == doneAction)
-        emit actionChosen(ReminderAction::done, answer);
-    else if (key == snoozeAction)
-        emit actionChosen(ReminderAction::snooze, answer);
-    else
+    if (key != doneAction && key != snoozeAction) {
         emit opened(answer);
+        return;
+    }
+    // An answered reminder leaves the screen: services that keep notifications with buttons up
+    // after a press (GNOME Shell, Plasma) would otherwise go on offering Done and Snooze for a
+    // reminder already settled. Closing one the service took away already does nothing.
+    m_shown.erase(it);
+    m_notifications->close(id);
+    emit actionChosen(key == doneAction ? ReminderAction::done : ReminderAction::snooze, answer);
 }
 
 } // namespace corvantis

@@ -23,6 +23,12 @@ QString tomorrowText(const QDateTime& now)
     return now.toLocalTime().date().addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+// The day the board's Backlog column defers to: the close-out's Backlog means the same place.
+QString backlogText(const QDateTime& now)
+{
+    return now.toLocalTime().date().addDays(2).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
 // Defers the line to tomorrow and, for a task that does not repeat, counts one more carry.
 QString deferred(const QString& line, const TodoItem& task, const QString& tomorrow, FieldMap& fields)
 {
@@ -175,6 +181,9 @@ bool BatchOperations::closeDayAsShown(const QList<EndOfDayDecision>& decisions)
         const QString before = lines[at];
         lines[at] = TaskTimer::pause(before, now);
         if (choice == EndOfDayChoice::backlog) {
+            // Moved to the end alone, a task with room left tomorrow would be planned straight
+            // into Tomorrow: it is deferred past tomorrow, as a drop on the Backlog column is.
+            lines[at] = TodoParser::setToken(lines[at], u"defer", backlogText(now));
             const QStringList block = lines.mid(at, length);
             lines.remove(at, length);
             lines.append(block);

@@ -48,9 +48,24 @@ QString BoardMoves::staleDropNotice()
     return QStringLiteral("that list changed before the drop landed — nothing was moved, try again");
 }
 
+QString BoardMoves::unkeptOrderReason()
+{
+    return QStringLiteral("the plan keeps those in deadline and priority order");
+}
+
 QString BoardMoves::unkeptOrderNotice()
 {
-    return QStringLiteral("the plan keeps those in deadline and priority order — nothing was moved");
+    return unkeptOrderReason() + QStringLiteral(" — nothing was moved");
+}
+
+QString BoardMoves::closedDayReason()
+{
+    return QStringLiteral("today is closed — nothing more goes on it until tomorrow");
+}
+
+QString BoardMoves::closedDayNotice()
+{
+    return closedDayReason() + QStringLiteral(", nothing was moved");
 }
 
 bool BoardMoves::canReorder(const QUuid& id, int toIndex, Section section) const
@@ -79,7 +94,8 @@ bool BoardMoves::canReorder(const QUuid& id, int toIndex, Section section) const
     }
     if (!placed)
         return false;
-    const DayQueue plan = Scheduler::schedule(tasks, m_store.context(), Clock::current().now());
+    // The same plan the store shows: a closed day's, when the day is closed.
+    const DayQueue plan = Scheduler::schedule(tasks, m_store.context(), Clock::current().now(), m_store.todayStatus());
     return positionOf(sectionList(plan, section), id) == toIndex;
 }
 
@@ -162,6 +178,12 @@ bool BoardMoves::moveTaskToSection(const QUuid& id, Section to)
     }
     if (!task) {
         m_store.setVaultNotice(staleDropNotice());
+        return false;
+    }
+    // Clearing the defer: day would not bring the task onto a closed day: the planner keeps it
+    // for tomorrow, and the drop would have rewritten a line for nothing the person sees.
+    if (to == Section::today && m_store.todayStatus() == Scheduler::Today::closed) {
+        m_store.setVaultNotice(closedDayNotice());
         return false;
     }
     const QDate today = Clock::current().now().toLocalTime().date();

@@ -34,11 +34,16 @@ public:
     // order the plan would undo; dropping a task on itself does nothing.
     bool moveTask(const QUuid& id, int toIndex, Section section);
     // A move onto another section: sets the defer: day (today clears it). A task no longer
-    // planned is refused with a notice.
+    // planned is refused with a notice, and so is a move onto a today already closed out.
     bool moveTaskToSection(const QUuid& id, Section to);
 
     static QString staleDropNotice();
     static QString unkeptOrderNotice();
+    // Why a drop would move nothing, said while the drag still hovers; the notices say it again,
+    // with what happened, once the drop was tried.
+    static QString unkeptOrderReason();
+    static QString closedDayReason();
+    static QString closedDayNotice();
 
     static const QList<TodoItem>& sectionList(const DayQueue& queue, Section section);
 

@@ -206,6 +206,10 @@ void ScheduleStore::tick()
     assign(m_now, Clock::current().now(), &ScheduleStore::nowChanged);
     if (m_calendar)
         m_calendar->refreshIfDayChanged(m_now);
+    // The plan names its day: past midnight yesterday's plan (a closed day's empty today, the
+    // tasks deferred to what is now today) is stale without any change to the files.
+    if (m_plannedOn.isValid() && m_now.toLocalTime().date() != m_plannedOn)
+        recompute();
 }
 
 // --- Seeding ----------------------------------------------------------------------------------

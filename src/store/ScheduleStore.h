@@ -3,6 +3,7 @@
 #include "ledger/Ledger.h"
 #include "planning/Commitments.h"
 #include "planning/DayNotes.h"
+#include "planning/Scheduler.h"
 #include "planning/WeekLoad.h"
 #include "records/LearnedParser.h"
 #include "records/WorkHours.h"
@@ -96,10 +97,15 @@ public:
     bool seeded() const { return m_seeded; }
     // The read pass: re-reads every document and reassigns every reading below.
     void recompute();
+    // The clock's tick, every minute: moves `now` on, and plans the day afresh once the date has
+    // changed since the last read pass (a closed day reopens, tomorrow's tasks become today's).
+    void tick();
     QList<std::pair<QString, qint64>> tripwires();
 
     // --- Observable state --------------------------------------------------------------------
     const DayQueue& queue() const { return m_queue; }
+    // Whether the plan above still packed today: closed once today's closing line is in done.md.
+    Scheduler::Today todayStatus() const { return m_todayStatus; }
     const WorkHours::Reading& workHours() const { return m_workHours; }
     bool reminderDigest() const { return m_reminderDigest; }
     const MemoryContext& context() const { return m_context; }
@@ -230,7 +236,6 @@ private:
     void noteDrift(FileKey file);
     void settleMigration(const std::optional<VaultMigration::Outcome>& outcome);
     void finishStart();
-    void tick();
 
     // Read pass.
     QString where() const;
@@ -286,6 +291,8 @@ private:
     bool m_vaultActivity = false;
     std::optional<AgentWitnessSummary> m_agentWitness;
     QDateTime m_now;
+    QDate m_plannedOn; // the local day the last read pass planned
+    Scheduler::Today m_todayStatus = Scheduler::Today::open;
     std::optional<QString> m_briefing;
     bool m_started = false;
     bool m_seedStarted = false;

@@ -84,6 +84,7 @@ void ScheduleStore::readFailure(const QString& error)
 void ScheduleStore::recompute()
 {
     const QDateTime now = Clock::current().now();
+    m_plannedOn = now.toLocalTime().date();
     assign(m_errorMessage, std::optional<QString>(), &ScheduleStore::errorMessageChanged);
 
     const QString todosPath = documentPath(QStringLiteral("todos.md"));
@@ -176,13 +177,23 @@ void ScheduleStore::recompute()
 
     importAfterRead(text, doneText);
 
-    DayQueue planned = Scheduler::schedule(open, m_context, now);
+    // Only the day sections that changed are read again: the entries of the others keep the
+    // ids they were given at their read.
+    if (memo.doneDays.read(doneLines))
+        memo.doneLog = DoneLogParser::newestFirst(memo.doneDays.days());
+    // A day the person closed out takes nothing more until the date changes.
+    const QString today = todayString();
+    m_todayStatus = Scheduler::Today::open;
+    for (const DoneDay& day : std::as_const(memo.doneLog)) {
+        if (day.date == today && day.closed)
+            m_todayStatus = Scheduler::Today::closed;
+    }
+    DayQueue planned = Scheduler::schedule(open, m_context, now, m_todayStatus);
     if (changed.proposals)
         emit proposalsChanged();
     assign(m_removalRequests, removals, &ScheduleStore::removalRequestsChanged);
     assign(m_briefing, readBriefing(m_schedulerDir, todayString()), &ScheduleStore::briefingChanged);
 
-    const QString today = todayString();
     const QStringList todayEntries = doneText ? DoneEntryIdentity::entries(today, doneLines) : QStringList{};
     planned.completedToday = doneTodayLines(done, todayEntries);
     m_queue = std::move(planned);
@@ -191,10 +202,6 @@ void ScheduleStore::recompute()
     const int count = int(todayEntries.size());
     assign(m_completedTodayCount, count, &ScheduleStore::completedTodayCountChanged);
     assign(m_totalTodayCount, count + int(m_queue.today.size()), &ScheduleStore::totalTodayCountChanged);
-    // Only the day sections that changed are read again: the entries of the others keep the
-    // ids they were given at their read.
-    if (memo.doneDays.read(doneLines))
-        memo.doneLog = DoneLogParser::newestFirst(memo.doneDays.days());
     assign(m_doneLog, memo.doneLog, &ScheduleStore::doneLogChanged);
     const auto learnedText = VaultFiles::text(documentPath(QStringLiteral("learned.md")));
     assign(m_learned, learnedText ? LearnedParser::parse(*learnedText) : QList<LearnedDay>{},

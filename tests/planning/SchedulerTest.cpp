@@ -85,6 +85,31 @@ TEST(Scheduler, Deferrals)
                                                   "backlog \u2014 deferred to Mar 5"}));
 }
 
+// A day closed out takes nothing more, not even a task of no effort or one due today: the
+// tasks share tomorrow's room in planning order and the rest goes to the backlog.
+TEST(Scheduler, AClosedTodayTakesNothing)
+{
+    const QList<TodoItem> open = tasks({
+        "- [ ] Due | effort: 1h | deadline: 2025-03-04",
+        "- [ ] Nothing | effort: 0m",
+        "- [ ] Deferred | effort: 2h | defer: 2025-03-05",
+        "- [ ] Big | effort: 2h",
+        "- [ ] Small | effort: 30m | defer: 2025-03-04",
+    });
+    const auto q = Scheduler::schedule(open, capacity(240), now, Scheduler::Today::closed);
+    EXPECT_EQ(titles(q.today), QStringList{});
+    EXPECT_EQ(titles(q.tomorrow), (QStringList{"Due", "Nothing", "Deferred", "Small"}));
+    EXPECT_EQ(rationales(q.tomorrow), (QStringList{
+        "tomorrow \u2014 today is closed \u00B7 deadline Mar 4",
+        "tomorrow \u2014 today is closed",
+        "tomorrow \u2014 deferred",
+        "tomorrow \u2014 today is closed",
+    }));
+    EXPECT_EQ(rationales(q.backlog), QStringList{"backlog \u2014 beyond today and tomorrow's capacity"});
+    EXPECT_EQ(titles(Scheduler::schedule(open, capacity(240), now, Scheduler::Today::open).today),
+              (QStringList{"Due", "Big", "Nothing", "Small"}));
+}
+
 TEST(Scheduler, PlanningOrderAndBlocks)
 {
     MemoryContext ctx = capacity(600);

@@ -39,6 +39,11 @@ void FakeNotificationServer::press(uint id, const QString& key)
     CloseNotification(id);
 }
 
+void FakeNotificationServer::pressKeepingItUp(uint id, const QString& key)
+{
+    emit ActionInvoked(id, key);
+}
+
 uint FakeNotificationServer::Notify(const QString& app, uint, const QString&, const QString& summary,
                                     const QString& body, const QStringList& actions, const QVariantMap& hints, int)
 {

@@ -33,6 +33,9 @@ public:
     QList<Shown> showing() const;
     // The person presses a button; the service then closes the notification, as most do.
     void press(uint id, const QString& key);
+    // The person presses a button on a service that leaves the notification up until the program
+    // that posted it closes it (GNOME Shell and Plasma keep notifications that carry actions).
+    void pressKeepingItUp(uint id, const QString& key);
 
 public slots:
     uint Notify(const QString& app, uint replaces, const QString& icon, const QString& summary, const QString& body,

@@ -135,6 +135,41 @@ TEST_F(NotificationBusTest, RemindersRingOnceAndTheirButtonsChangeTodos)
     EXPECT_EQ(server->shown().size(), before);
 }
 
+// On a service that keeps a notification up after a button was pressed, Snooze and Done take
+// their notification away themselves: a reminder already answered must not stay on screen
+// offering the same buttons again. A click on the notification itself leaves it to the service.
+TEST_F(NotificationBusTest, SnoozeAndDoneTakeTheirNotificationAway)
+{
+    put("todos.md", "- [ ] Pay rent | remind: 2026-03-10 10:00\n"
+                    "- [ ] Call mum | remind: 2026-03-10 10:00\n"
+                    "- [ ] Stretch | remind: 2026-03-10 10:00\n");
+    appDesk();
+    clock.set(at(9, 59));
+    desk->start();
+    readAt(at(9, 59));
+    tickAt(at(10, 0));
+    ASSERT_TRUE(waitUntil([&] { return server->showing().size() == 3; }));
+    const auto showing = [&](const QString& body) {
+        for (const FakeNotificationServer::Shown& s : server->showing())
+            if (s.body == body)
+                return true;
+        return false;
+    };
+
+    clock.set(at(10, 3));
+    server->pressKeepingItUp(shownFor("Pay rent")->id, "reminder.snooze");
+    ASSERT_TRUE(waitUntil([&] { return get("todos.md").find("Pay rent | remind: 2026-03-10 11:03") != std::string::npos; }));
+    EXPECT_TRUE(waitUntil([&] { return !showing("Pay rent"); })) << "snoozed, yet still on screen";
+
+    server->pressKeepingItUp(shownFor("Call mum")->id, "reminder.done");
+    ASSERT_TRUE(waitUntil([&] { return get("todos.md").find("- [x] Call mum") != std::string::npos; }));
+    EXPECT_TRUE(waitUntil([&] { return !showing("Call mum"); })) << "done, yet still on screen";
+
+    server->pressKeepingItUp(shownFor("Stretch")->id, "default");
+    waitUntil([] { return false; }, 200);
+    EXPECT_TRUE(showing("Stretch"));
+}
+
 TEST_F(NotificationBusTest, WithoutANotificationServiceTheDeskStillRecordsAndRingsThePhone)
 {
     server.reset();

@@ -51,10 +51,66 @@ TEST_F(BatchOperationsTest, ClosingTheDayAppliesEveryDecisionAndLogsTheClose)
     decisions.insert(todayId("last"), ScheduleStore::EndOfDayChoice::scrap);
     store.closeDay(decisions);
     EXPECT_EQ(todos(), "- [ ] undecided | effort: 15m | defer: 2026-03-11 | carried: 3\n- [x] shipped | effort: 15m\n"
-                       "- [ ] to backlog | effort: 15m | spent: 30m\n  backlog note");
+                       "- [ ] to backlog | effort: 15m | spent: 30m | defer: 2026-03-12\n  backlog note");
     EXPECT_EQ(done(), "## 2026-03-10\n- [x] shipped | effort: 15m | at: 09:00\n> scrapped: last\n> scrapped: scrap me\n"
                       "> closed 17:30 | shipped: 1 | diverted: 1 | scrapped: 2\n");
     EXPECT_TRUE(store.todayDoneDay()->closed.value_or("").startsWith("17:30"));
+}
+
+// Closed in the morning with room left: the day takes nothing more. The leftover sent to the
+// backlog stays there, the rest waits for tomorrow, and neither a task due today, a task reopened
+// nor a task dragged onto Today brings today's plan back. The next day plans afresh.
+TEST_F(BatchOperationsTest, AClosedDayTakesNoMoreTasksUntilTheDateChanges)
+{
+    put("memory.md", "# Memory\n\n## Settings\ndaily_capacity: 4h\n");
+    put("todos.md", "- [ ] report | effort: 1h\n- [ ] park it | effort: 30m\n- [ ] call | effort: 15m\n"
+                    "- [x] shipped | effort: 15m\n- [ ] later | effort: 30m | defer: 2026-03-11\n");
+    put("done.md", "## 2026-03-10\n- [x] shipped | effort: 15m | at: 09:00\n");
+    m_clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 56)));
+    ScheduleStore& store = readStore();
+    const auto titles = [](const QList<TodoItem>& list) {
+        QStringList out;
+        for (const TodoItem& t : list)
+            out.append(t.title);
+        return out;
+    };
+    ASSERT_EQ(titles(store.queue().today), (QStringList{"report", "park it", "call"}));
+    ASSERT_TRUE(store.closeDay({{todayId("park it"), ScheduleStore::EndOfDayChoice::backlog}}));
+    ASSERT_TRUE(store.todayDoneDay() && store.todayDoneDay()->closed);
+    EXPECT_EQ(titles(store.queue().today), QStringList{});
+    EXPECT_EQ(titles(store.queue().tomorrow), (QStringList{"report", "call", "later"}));
+    EXPECT_EQ(titles(store.queue().backlog), QStringList{"park it"});
+    EXPECT_EQ(titles(store.queue().completedToday), QStringList{"shipped"});
+
+    // A task due today, added after the close, waits for tomorrow; so does one reopened.
+    ASSERT_TRUE(store.addTask("urgent | effort: 15m | deadline: 2026-03-10"));
+    store.uncompleteTask(task("shipped"));
+    EXPECT_EQ(titles(store.queue().today), QStringList{});
+    EXPECT_TRUE(titles(store.queue().tomorrow).contains("urgent"));
+    EXPECT_TRUE(titles(store.queue().tomorrow).contains("shipped"));
+
+    // Dragged onto Today, a task stays where it was, and the person is told why.
+    const std::string before = todos();
+    store.moveTaskToSection(idOf(store.queue().tomorrow, "call"), ScheduleStore::Section::today);
+    EXPECT_EQ(todos(), before);
+    EXPECT_EQ(store.vaultNotice(), BoardMoves::closedDayNotice());
+    store.setVaultNotice(std::nullopt);
+
+    // Within tomorrow the order the plan keeps still moves: the plan asked is the closed day's.
+    const QList<TodoItem> tomorrow = store.queue().tomorrow;
+    const QUuid call = idOf(tomorrow, "call");
+    const int reportAt = int(titles(tomorrow).indexOf("report"));
+    ASSERT_TRUE(store.canReorder(call, reportAt, ScheduleStore::Section::tomorrow));
+    store.moveTask(call, reportAt, ScheduleStore::Section::tomorrow);
+    EXPECT_EQ(store.vaultNotice(), std::nullopt);
+    EXPECT_LT(todos().find("- [ ] call"), todos().find("- [ ] report"));
+
+    // After midnight the clock's tick plans the new day without any change to the files.
+    m_clock.set(QDateTime(QDate(2026, 3, 11), QTime(0, 5)));
+    store.tick();
+    EXPECT_TRUE(titles(store.queue().today).contains("report"));
+    EXPECT_TRUE(titles(store.queue().today).contains("later"));
+    EXPECT_FALSE(titles(store.queue().today).contains("park it"));
 }
 
 TEST_F(BatchOperationsTest, AClosedDayWithNothingOpenStillLogsTheClose)
@@ -102,7 +158,7 @@ TEST_F(BatchOperationsTest, TwinsThatMovedUnderTheSheetRefuseTheClose)
                                        {fresh[1], ScheduleStore::EndOfDayChoice::tomorrow},
                                        {fresh[2], ScheduleStore::EndOfDayChoice::scrap}}));
     EXPECT_EQ(todos(), "- [ ] Call mum | effort: 15m | defer: 2026-03-11 | carried: 1\n  about Sunday\n\n"
-                       "- [ ] agent's | by: claude");
+                       "- [ ] agent's | by: claude | defer: 2026-03-12");
     EXPECT_EQ(done(), "## 2026-03-10\n> scrapped: Call mum\n> closed 09:30 | shipped: 0 | diverted: 1 | scrapped: 1\n");
 }
 

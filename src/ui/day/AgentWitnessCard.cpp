@@ -10,6 +10,7 @@
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
 #include "ui/kit/Defaults.h"
+#include "ui/task/Presence.h"
 
 #include <QBoxLayout>
 
@@ -83,7 +84,9 @@ QString AgentWitnessCard::countLine() const
 void AgentWitnessCard::refresh()
 {
     const auto s = summary();
-    DayCardKit::showIf(this, s.has_value());
+    // It comes rising 8 points into place as it fades in, and goes fading out while shrinking
+    // toward its leading edge.
+    Presence::attach(this, Motion::glide(), PresenceLook{8, 0, 0.97})->setShown(s.has_value());
     if (s)
         m_line->setText(Casing::sentence(line(*s)));
 }

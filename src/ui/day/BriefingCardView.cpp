@@ -11,6 +11,7 @@
 #include "ui/design/OV.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/Defaults.h"
+#include "ui/task/GlideBox.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "vault/BriefingText.h"
 
@@ -94,7 +95,8 @@ BriefingCardView::BriefingCardView(ScheduleStore& store, bool collapsible, QWidg
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     connect(text, &QLabel::linkActivated, this, [](const QString& link) { openLink(link); });
     m_text = text;
-    column->addWidget(text);
+    // Folding and unfolding glide: the card's height follows the text on the glide spring.
+    column->addWidget(new GlideBox(text, Motion::glide(), true, panel));
 
     connect(&store, &ScheduleStore::briefingChanged, this, &BriefingCardView::refresh);
     connect(&store, &ScheduleStore::nowChanged, this, &BriefingCardView::refresh);

@@ -11,15 +11,18 @@
 #include "ui/design/ChromePieces.h"
 #include "ui/design/DotMatrixReadout.h"
 #include "ui/design/InkLabel.h"
+#include "ui/design/Motion.h"
 #include "ui/design/OV.h"
 #include "ui/design/TechChip.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/PlainText.h"
+#include "ui/task/Presence.h"
 #include "ui/task/WrappedText.h"
 #include "ui/today/DayReadings.h"
 
 #include <QBoxLayout>
+#include <QGridLayout>
 #include <QLocale>
 
 namespace corvantis {
@@ -69,6 +72,8 @@ NowCardView::NowCardView(ScheduleStore& store, QWidget* parent) : QWidget(parent
     m_note = new WrappedText(QString(), Typeface::system(11), OV::smoke(), m_panel);
     m_note->setMaxLines(2);
     column->addWidget(m_note);
+    // The note fades in and out as it comes and goes.
+    Presence::attach(m_note, Motion::glide());
 
     auto* hero = new QVBoxLayout();
     hero->setSpacing(6);
@@ -82,8 +87,17 @@ NowCardView::NowCardView(ScheduleStore& store, QWidget* parent) : QWidget(parent
     auto* finish = new QVBoxLayout(m_finishBox);
     finish->setContentsMargins(0, 0, 0, 0);
     finish->setSpacing(6);
+    // The readout's ink turns from burn to ignition (and back) as the day stops (or starts)
+    // fitting: an ignition copy over the burn one fades in and out on the crisp spring.
+    auto* inks = new QGridLayout();
+    inks->setContentsMargins(0, 0, 0, 0);
     m_finish = new FittedMatrixReadout(QString(), scales, DotInk::burnInk(), std::nullopt, true, 0.5, m_finishBox);
-    finish->addWidget(m_finish);
+    m_finishCaution = new FittedMatrixReadout(QString(), scales, finishInk(true), std::nullopt, true, 0.5, m_finishBox);
+    m_finishCaution->hide();
+    inks->addWidget(m_finish, 0, 0);
+    inks->addWidget(m_finishCaution, 0, 0);
+    finish->addLayout(inks);
+    Presence::attach(m_finishCaution, Motion::crisp());
     auto* labels = new QHBoxLayout();
     labels->setSpacing(10);
     m_finishLabel = new StencilLabel(QString(), 9, QFont::Medium, OV::smoke(), m_finishBox);
@@ -98,6 +112,8 @@ NowCardView::NowCardView(ScheduleStore& store, QWidget* parent) : QWidget(parent
     caution->addWidget(new StencilLabel(QStringLiteral("doesn't fit"), 9, QFont::Medium, OV::ignition(), m_caution));
     labels->addWidget(m_caution);
     labels->addStretch(1);
+    m_caution->hide();
+    Presence::attach(m_caution, Motion::crisp());
     finish->addLayout(labels);
     hero->addWidget(m_finishBox);
     column->addLayout(hero);
@@ -163,8 +179,10 @@ void NowCardView::refresh()
     m_energyPip->setLit(mode == EnergyMode::deepWork);
 
     const auto note = m_store.dayNote();
-    m_note->setText(note ? note->text : QString());
-    m_note->setVisible(note.has_value());
+    // A note on its way out keeps its words until it has faded.
+    if (note)
+        m_note->setText(note->text);
+    Presence::of(m_note)->setShown(note.has_value());
 
     const DayQueue& queue = m_store.queue();
     const bool caution = m_store.cautionActive();
@@ -175,16 +193,22 @@ void NowCardView::refresh()
     m_finishBox->setVisible(!empty);
     if (empty) {
         const int done = m_store.completedTodayCount();
-        m_allDoneCaption->setText(Casing::sentence(done >= 1 ? QString::number(done) + QStringLiteral(" done today")
-                                            : QStringLiteral("nothing scheduled")));
+        const QString doneText = QString::number(done) + QStringLiteral(" done today");
+        // A closed day says so: its empty plan is the person's decision, not a clear day.
+        QString caption = done >= 1 ? doneText : QStringLiteral("nothing scheduled");
+        if (m_store.todayStatus() == Scheduler::Today::closed)
+            caption = done >= 1 ? QStringLiteral("day closed \u00B7 ") + doneText : QStringLiteral("day closed");
+        m_allDoneCaption->setText(Casing::sentence(caption));
     } else {
         const Commitments::Flow flow = m_store.todayFlow();
-        m_finish->setText(Scheduler::wheelsDownReadout(now, flow.finish));
-        for (int i = 0; i < 2; ++i)
-            m_finish->candidate(i)->setInk(finishInk(caution));
+        const QString finish = Scheduler::wheelsDownReadout(now, flow.finish);
+        m_finish->setText(finish);
+        m_finishCaution->setText(finish);
         m_finishLabel->setText(Casing::sentence(
             Scheduler::wheelsDownLabel(Scheduler::wheelsDownDayOffset(now, flow.finish), flow.eventsCounted)));
-        m_caution->setVisible(caution);
+        // The caution branch changes on the crisp spring, keyed by whether the day fits.
+        Presence::of(m_caution)->setShown(caution);
+        Presence::of(m_finishCaution)->setShown(caution);
     }
 
     m_progress = progressOf(m_store);
@@ -226,7 +250,10 @@ QString NowCardView::heroCaption() const
 {
     return m_store.queue().today.isEmpty() ? m_allDoneCaption->text() : m_finishLabel->text();
 }
-bool NowCardView::cautionShown() const { return !m_finishBox->isHidden() && !m_caution->isHidden(); }
+bool NowCardView::cautionShown() const
+{
+    return !m_finishBox->isHidden() && Presence::of(m_caution)->shown();
+}
 QString NowCardView::leftText() const { return m_left->text(); }
 QString NowCardView::rightText() const { return m_right->text(); }
 QString NowCardView::upNextTitle() const { return m_upNext->isHidden() ? QString() : m_upNextTitle->text(); }
@@ -244,5 +271,7 @@ QStringList NowCardView::upNextChips() const
     return out;
 }
 bool NowCardView::isLit() const { return m_panel->isLit(); }
+QWidget* NowCardView::noteView() const { return m_note; }
+QWidget* NowCardView::cautionReadout() const { return m_finishCaution; }
 
 } // namespace corvantis

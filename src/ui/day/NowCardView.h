@@ -41,6 +41,11 @@ public:
     QString upNextTip() const;
     QStringList upNextChips() const;
     bool isLit() const;
+    // The parts that come and go: the note, the "doesn't fit" lamp and the readout's ignition ink.
+    QWidget* noteView() const;
+    QWidget* upNextView() const { return m_upNext; }
+    QWidget* cautionLamp() const { return m_caution; }
+    QWidget* cautionReadout() const;
 
     // The gauge's share: done (raw) plus open (calibrated) over the capacity, unclamped.
     static double progressOf(const ScheduleStore& store);
@@ -61,6 +66,7 @@ private:
     StencilLabel* m_allDoneCaption;
     QWidget* m_finishBox;
     FittedMatrixReadout* m_finish;
+    FittedMatrixReadout* m_finishCaution;
     StencilLabel* m_finishLabel;
     QWidget* m_caution;
     CapsuleGauge* m_gauge;

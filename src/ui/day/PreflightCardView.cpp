@@ -114,7 +114,7 @@ PreflightCardView::PreflightCardView(ScheduleStore& store, QWidget* parent) : QW
 bool PreflightCardView::shouldShow() const
 {
     const auto day = m_store.todayDoneDay();
-    if (day && day->preflight)
+    if (day && (day->preflight || day->closed))
         return false;
     const QDateTime now = Clock::current().now().toLocalTime();
     if (Defaults::shared().string(QLatin1String(dismissedKey), QString()) == DayCardKit::dayText(now))

@@ -1,6 +1,5 @@
 #include "ui/day/ProposalsView.h"
 
-#include <QTimer>
 #include <algorithm>
 
 #include "store/ScheduleStore.h"
@@ -67,21 +66,28 @@ ProposalsView::ProposalsView(ScheduleStore& store, QList<TodoItem> items, QWidge
     header->addWidget(m_attribution, 0, Qt::AlignVCenter);
     column->addLayout(header);
 
-    m_rows = new QWidget();
+    // The rows stand in the card itself while they are few, measured by the card's own layout
+    // with their wrapped titles, questions and buttons; only more than two move into a scroll
+    // area of a fixed height.
+    m_rows = new QWidget(panel);
+    m_rows->setAutoFillBackground(false);
     m_rowLayout = new QVBoxLayout(m_rows);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
     m_rowLayout->setSpacing(0);
+    m_direct = new QVBoxLayout();
+    m_direct->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_direct);
     m_scroll = new QScrollArea(panel);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setFixedHeight(kScrollHeight);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_rows->setAutoFillBackground(false);
-    m_scroll->setWidget(m_rows);
-    // The scroll area fills what it holds; the card's surface shows through instead.
-    m_rows->setAutoFillBackground(false);
     DayCardKit::thinScrollBars(m_scroll);
     column->addWidget(m_scroll);
+    m_direct->addWidget(m_rows);
+    m_scroll->hide();
 
     connect(&store, &ScheduleStore::proposalsChanged, this, &ProposalsView::refresh);
     connect(&store, &ScheduleStore::removalRequestsChanged, this, &ProposalsView::refresh);
@@ -222,41 +228,23 @@ void ProposalsView::refresh()
     for (const TodoItem& t : removals)
         add(t, true);
     m_rowLayout->addStretch(1);
-    // More than two rows scroll inside a fixed height; fewer stand at their own height.
-    const bool scrolling = n > 2;
-    m_scroll->setVerticalScrollBarPolicy(scrolling ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    place(n > 2);
+}
+
+void ProposalsView::place(bool scrolling)
+{
+    const bool inScroll = m_scroll->widget() == m_rows;
+    if (scrolling && !inScroll) {
+        m_direct->removeWidget(m_rows);
+        m_scroll->setWidget(m_rows);
+    } else if (!scrolling && inScroll) {
+        m_scroll->takeWidget();
+        m_rows->setParent(m_scroll->parentWidget());
+        m_direct->addWidget(m_rows);
+        m_rows->show();
+    }
+    m_scroll->setVisible(scrolling);
     m_scroll->setAccessibleName(scrolling ? QStringLiteral("AI proposals") : QString());
-    if (scrolling)
-        m_scroll->setFixedHeight(kScrollHeight);
-    else
-        fitRows();
-}
-
-void ProposalsView::fitRows()
-{
-    if (scrolls())
-        return;
-    // Rows built while the card was hidden or not yet laid out have no width to wrap at, and
-    // their size hint can be empty: measure them for the width they are given once on screen.
-    const int width = m_scroll->viewport()->width() > 0 ? m_scroll->viewport()->width() : m_rows->width();
-    int height = m_rowLayout->totalSizeHint().height();
-    if (m_rowLayout->hasHeightForWidth() && width > 0)
-        height = std::max(height, m_rowLayout->totalHeightForWidth(width));
-    if (height > 0 && m_scroll->height() != height)
-        m_scroll->setFixedHeight(height);
-}
-
-void ProposalsView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    // After the children have taken their new widths.
-    QTimer::singleShot(0, this, &ProposalsView::fitRows);
-}
-
-void ProposalsView::showEvent(QShowEvent* event)
-{
-    QWidget::showEvent(event);
-    QTimer::singleShot(0, this, &ProposalsView::fitRows);
 }
 
 QList<TechButton*> ProposalsView::buttons() const

@@ -36,14 +36,10 @@ public:
     static QString removalQuestion(const TodoItem& task);
     static QString attributionOf(const QList<TodoItem>& proposals, const QList<TodoItem>& removals);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
 private:
     void refresh();
-    // Fewer rows than scroll stand at their own height for the width the card has now.
-    void fitRows();
+    // More than two rows scroll inside a fixed height; fewer stand in the card at their own.
+    void place(bool scrolling);
     QList<TodoItem> proposalList() const;
     QList<TodoItem> removalList() const;
     QWidget* row(const TodoItem& task, bool removal, QWidget* parent);
@@ -52,6 +48,7 @@ private:
     std::optional<QList<TodoItem>> m_items;
     DotMatrixText* m_count;
     StencilLabel* m_attribution;
+    QVBoxLayout* m_direct;
     QScrollArea* m_scroll;
     QWidget* m_rows;
     QVBoxLayout* m_rowLayout;

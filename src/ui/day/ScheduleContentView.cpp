@@ -22,7 +22,9 @@ TaskSectionView::Config ScheduleContentView::configFor(const ScheduleStore& stor
         c.showProgress = true;
         c.progressCurrent = store.completedTodayCount();
         c.progressCapacity = store.totalTodayCount();
-        c.emptyText = QStringLiteral("clear");
+        // A day closed out is not "clear": nothing more is planned into it until tomorrow.
+        c.emptyText = store.todayStatus() == Scheduler::Today::closed ? QStringLiteral("day closed")
+                                                                       : QStringLiteral("clear");
         break;
     case Part::doneToday:
         c.title = QStringLiteral("Done today");

@@ -2,7 +2,9 @@
 
 #include "store/ScheduleStore.h"
 #include "ui/controls/Buttons.h"
+#include "ui/controls/Fields.h"
 #include "ui/day/BriefingCardView.h"
+#include "ui/day/DayCardKit.h"
 #include "ui/day/NowCardView.h"
 #include "ui/day/PostflightView.h"
 #include "ui/day/PreflightCardView.h"
@@ -13,6 +15,7 @@
 #include "ui/design/OV.h"
 #include "ui/design/ProjectInk.h"
 #include "ui/design/Surface.h"
+#include "ui/task/GlideBox.h"
 #include "ui/task/SheetHost.h"
 #include "ui/task/TaskAccessibility.h"
 #include "ui/task/VaultNoticeView.h"
@@ -34,7 +37,7 @@ namespace corvantis {
 namespace {
 
 constexpr int kSummaryMs = 4000;
-constexpr int kFade = 22;
+constexpr int kFade = ScheduleView::deckFade;
 
 // The deck's scroll area, whose last 22 points fade out above quick add.
 class FadingScrollArea : public QScrollArea {
@@ -90,11 +93,11 @@ ScheduleView::ScheduleView(ScheduleStore& store, std::function<void()> openMainW
 
     m_deckBox = buildDeck();
     column->addWidget(m_deckBox, 1);
-    auto* barBox = new QWidget(this);
-    auto* barInset = new QVBoxLayout(barBox);
+    m_bar = new QWidget(this);
+    auto* barInset = new QVBoxLayout(m_bar);
     barInset->setContentsMargins(12, 0, 12, 10);
     barInset->addWidget(buildBottomBar());
-    column->addWidget(barBox);
+    column->addWidget(m_bar);
 
     m_summaryWait.setSingleShot(true);
     connect(&m_summaryWait, &QTimer::timeout, this, [this] { m_store.setLastGoAround(std::nullopt); });
@@ -143,6 +146,8 @@ QWidget* ScheduleView::buildDeck()
     m_list = new ScheduleContentView(m_store, content);
     stack->addWidget(m_list);
     stack->addStretch(1);
+    // The end of the list scrolls clear of the fading edge: the last section is read whole.
+    stack->addSpacing(kFade);
 
     m_scroll = new FadingScrollArea(deck);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -156,6 +161,7 @@ QWidget* ScheduleView::buildDeck()
     column->addWidget(m_scroll, 1);
 
     auto* addOuter = new QWidget(deck);
+    m_addOuter = addOuter;
     auto* addInset = new QVBoxLayout(addOuter);
     addInset->setContentsMargins(12, 4, 12, 8);
     auto* addBar = new QWidget(addOuter);
@@ -166,7 +172,27 @@ QWidget* ScheduleView::buildDeck()
     addPad->addWidget(m_add);
     addInset->addWidget(addBar);
     column->addWidget(addOuter);
+    DayCardKit::thinScrollBars(static_cast<QScrollArea*>(m_add->detailArea()->content()));
+    m_now->installEventFilter(this);
+    m_add->installEventFilter(this);
     return deck;
+}
+
+void ScheduleView::fitComposer()
+{
+    // Composing must not push the now card's up next out of view: the deck keeps the card's
+    // height (and its inset), the bottom bar and quick add's own row keep theirs, and the
+    // composer's rows scroll within what remains.
+    const int keep = m_now->isVisible() ? m_now->height() + 12 + kFade : 0;
+    const int chrome = m_bar->sizeHint().height() + 4 + 8 + 8 + 8 + m_add->titleField()->sizeHint().height() + 12;
+    m_add->setDetailRoom(std::max(96, panelHeight - keep - chrome));
+}
+
+bool ScheduleView::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_now || watched == m_add) && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        fitComposer();
+    return QWidget::eventFilter(watched, event);
 }
 
 QWidget* ScheduleView::buildBottomBar()

@@ -34,6 +34,8 @@ class ScheduleView : public QWidget {
 public:
     static constexpr int panelWidth = 380;
     static constexpr int panelHeight = 600;
+    // The deck's last points fade out above quick add.
+    static constexpr int deckFade = 22;
 
     // `openMainWindow` brings the main window up; empty while the app has no window opener.
     ScheduleView(ScheduleStore& store, std::function<void()> openMainWindow, QWidget* parent = nullptr);
@@ -49,6 +51,7 @@ public:
     QAbstractButton* closeDayButton() const;
     TechButton* ideasButton() const { return m_ideas; }
     QAbstractButton* windowButton() const { return m_window; }
+    QWidget* bottomBar() const { return m_bar; }
     QScrollArea* deck() const { return m_scroll; }
     NowCardView* nowCard() const { return m_now; }
     VaultNoticeView* notice() const { return m_notice; }
@@ -64,6 +67,7 @@ public:
     void showCloseOut();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -73,6 +77,8 @@ private:
     void refreshFault();
     void refreshBar();
     void summaryChanged();
+    // The composer's rows get what the panel has left once the deck keeps the now card whole.
+    void fitComposer();
 
     ScheduleStore& m_store;
     QPointer<ScheduleStore> m_storeAlive;
@@ -96,6 +102,8 @@ private:
     QWidget* m_closed = nullptr;
     TechButton* m_ideas = nullptr;
     QAbstractButton* m_window = nullptr;
+    QWidget* m_bar = nullptr;
+    QWidget* m_addOuter = nullptr;
     QTimer m_summaryWait;
     QPointer<SheetHost> m_sheet;
 };

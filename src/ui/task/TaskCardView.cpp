@@ -16,6 +16,8 @@
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/task/AttachmentGalleryView.h"
 #include "ui/task/CardParts.h"
+#include "ui/task/GlideBox.h"
+#include "ui/task/Presence.h"
 #include "ui/task/CardReadout.h"
 #include "ui/task/StepLine.h"
 #include "ui/task/TaskEditorSheet.h"
@@ -275,10 +277,20 @@ void TaskCardView::refreshControls()
     // The row keeps its room; it only shows, takes clicks and is announced while the pointer
     // (or the keyboard) is on the card and no clear sequence runs.
     const bool shown = m_hovering && !m_clearing;
-    m_timerControl->setVisible(shown && !m_item.isCompleted);
     m_timerControl->setProperty("corvantis.reserved", !m_item.isCompleted);
-    m_copyControl->setVisible(shown);
-    m_editControl->setVisible(shown);
+    // Hover brings them in and takes them away on the crisp spring; a clear sequence, or a task
+    // without a timer, takes them away at once, so they stop taking clicks at once.
+    const auto show = [this](QWidget* control, bool visible) {
+        Presence* presence = Presence::attach(control, Motion::crisp());
+        if (m_clearing || (control == m_timerControl && m_item.isCompleted))
+            presence->setShownAtOnce(visible);
+        else
+            presence->setShown(visible);
+        control->setAttribute(Qt::WA_TransparentForMouseEvents, !visible);
+    };
+    show(m_timerControl, shown && !m_item.isCompleted);
+    show(m_copyControl, shown);
+    show(m_editControl, shown);
     // A completed task has no timer control at all: its room goes too.
     QSizePolicy policy = m_timerControl->sizePolicy();
     policy.setRetainSizeWhenHidden(!m_item.isCompleted);
@@ -388,7 +400,10 @@ void TaskCardView::clear()
     refreshControls();
     QTimer::singleShot(kVanishAfterMs, this, [this] {
         m_vanished = true;
-        m_vanish.animateTo(1, Motion::crisp());
+        if (ViewEnvironment::reduceMotionFor(this))
+            m_vanish.jumpTo(1);
+        else
+            m_vanish.animateTo(1, Motion::crisp());
     });
     // The task is completed as it was when ticked, even when the card has left its list by then:
     // the store, not the card, carries the last step.
@@ -400,7 +415,10 @@ void TaskCardView::clear()
     });
     QTimer::singleShot(kRestAfterMs, this, [this] {
         m_vanished = false;
-        m_vanish.animateTo(0, Motion::crisp());
+        if (ViewEnvironment::reduceMotionFor(this))
+            m_vanish.jumpTo(0);
+        else
+            m_vanish.animateTo(0, Motion::crisp());
         m_clearing = false;
         m_clearFill.reset();
         m_fill.jumpTo(0);
@@ -423,23 +441,35 @@ void TaskCardView::toggleExpand()
 void TaskCardView::setExpanded(bool expanded)
 {
     m_expanded = expanded;
-    if (expanded)
+    if (expanded) {
         rebuildDetail();
-    else if (m_detail)
-        m_detail->hide();
+        m_detailBox->setOpen(true);
+        Presence::of(m_detail)->setShown(true);
+    } else if (m_detailBox) {
+        // The detail fades out as the card folds up around it, on the glide spring.
+        Presence::of(m_detail)->setShown(false);
+        m_detailBox->setOpen(false);
+    }
     refreshTitle();
 }
 
 void TaskCardView::rebuildDetail()
 {
     if (m_detail && m_detailNotes == m_item.notes && m_detailAttachments == m_item.attachments()
-        && m_detailCompleted == m_item.isCompleted) {
-        m_detail->show();
+        && m_detailCompleted == m_item.isCompleted)
         return;
-    }
+    const bool wasShown = m_detail && Presence::of(m_detail)->shown();
     if (m_detail) {
         m_detail->hide();
         m_detail->deleteLater();
+    }
+    if (!m_detailBox) {
+        // The detail area unfolds below the main row on the glide spring, fading in as it comes.
+        auto* holder = new QWidget();
+        auto* holding = new QVBoxLayout(holder);
+        holding->setContentsMargins(0, 0, 0, 0);
+        m_detailBox = new GlideBox(holder, Motion::glide(), false, this);
+        static_cast<QVBoxLayout*>(layout())->addWidget(m_detailBox);
     }
     m_stepButtons.clear();
     m_gallery = nullptr;
@@ -447,7 +477,7 @@ void TaskCardView::rebuildDetail()
     m_detailAttachments = m_item.attachments();
     m_detailCompleted = m_item.isCompleted;
 
-    m_detail = new QWidget(this);
+    m_detail = new QWidget(m_detailBox->content());
     auto* column = new QVBoxLayout(m_detail);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(8);
@@ -505,8 +535,11 @@ void TaskCardView::rebuildDetail()
     edit->addWidget(m_editButton);
     edit->addStretch(1);
     column->addLayout(edit);
-    static_cast<QVBoxLayout*>(layout())->addWidget(m_detail);
-    m_detail->show();
+    m_detailBox->content()->layout()->addWidget(m_detail);
+    // A detail rebuilt while the card stands open (a note changed) shows at once; a new one
+    // waits for the card to open it.
+    m_detail->setVisible(wasShown);
+    Presence::attach(m_detail, Motion::glide());
 }
 
 void TaskCardView::setHovering(bool hovering)

@@ -8,11 +8,15 @@
 #include "ui/design/OV.h"
 #include "ui/design/ProjectInk.h"
 #include "ui/design/Surface.h"
+#include "ui/task/GlideBox.h"
+#include "ui/task/Presence.h"
 #include "util/Clock.h"
 #include "util/Text.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLocale>
+#include <QScrollArea>
 #include <QTimer>
 
 namespace corvantis {
@@ -40,6 +44,53 @@ std::optional<QString> textOf(const std::optional<QVariant>& v)
 {
     return v ? std::optional<QString>(v->toString()) : std::nullopt;
 }
+
+// The composer's rows, as tall as they need up to the room the embedding screen leaves them;
+// beyond it they scroll.
+class RoomScroll : public QScrollArea {
+public:
+    explicit RoomScroll(QWidget* rows)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setWidgetResizable(true);
+        viewport()->setAutoFillBackground(false);
+        setWidget(rows);
+        rows->setAutoFillBackground(false);
+        rows->installEventFilter(this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void setRoom(int points)
+    {
+        if (points == m_room)
+            return;
+        m_room = points;
+        updateGeometry();
+    }
+    QSize sizeHint() const override
+    {
+        const QWidget* rows = widget();
+        int h = rows->sizeHint().height();
+        if (rows->hasHeightForWidth() && viewport()->width() > 0)
+            h = rows->heightForWidth(viewport()->width());
+        if (m_room > 0)
+            h = std::min(h, m_room);
+        return QSize(rows->sizeHint().width(), h);
+    }
+    QSize minimumSizeHint() const override { return QSize(0, sizeHint().height()); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    int m_room = 0;
+};
 
 } // namespace
 
@@ -81,7 +132,7 @@ AddTaskView::AddTaskView(ScheduleStore& store, bool autofocus, QWidget* parent) 
     entry->addWidget(m_add, 0, Qt::AlignBottom);
     column->addLayout(entry);
 
-    m_details = new QWidget(this);
+    m_details = new QWidget();
     auto* details = new QVBoxLayout(m_details);
     details->setContentsMargins(0, 0, 0, 0);
     details->setSpacing(8);
@@ -151,7 +202,12 @@ AddTaskView::AddTaskView(ScheduleStore& store, bool autofocus, QWidget* parent) 
     auto* dueLine = new QVBoxLayout(m_dueHolder);
     dueLine->setContentsMargins(0, 0, 0, 0);
     details->addWidget(m_dueHolder);
-    column->addWidget(m_details);
+    // The rows unfold and fold on the glide spring; they come in rising from 8 points below as
+    // they fade in, and go shrinking toward their leading edge as they fade out.
+    m_detailBox = new GlideBox(new RoomScroll(m_details), Motion::glide(), false, this);
+    m_details->hide();
+    Presence::attach(m_details, Motion::glide(), PresenceLook{8, 0, 0.97});
+    column->addWidget(m_detailBox);
 
     connect(&store, &ScheduleStore::contextChanged, this, &AddTaskView::rebuildProjects);
     rebuildProjects();
@@ -186,6 +242,11 @@ void AddTaskView::rebuildProjects()
     m_projectHolder->layout()->addWidget(m_projectRow);
 }
 
+void AddTaskView::setDetailRoom(int points)
+{
+    static_cast<RoomScroll*>(m_detailBox->content())->setRoom(points);
+}
+
 bool AddTaskView::isSubmittable() const
 {
     return !blanksTrimmed(m_title->text()).isEmpty();
@@ -200,7 +261,13 @@ void AddTaskView::refresh()
 {
     m_add->setEnabled(isSubmittable());
     const bool composing = isComposing();
-    m_details->setVisible(composing);
+    if (composing) {
+        m_detailBox->setOpen(true);
+        Presence::of(m_details)->setShown(true);
+    } else {
+        Presence::of(m_details)->setShown(false);
+        m_detailBox->setOpen(false);
+    }
     m_newProject->setVisible(!m_newProjectOpen);
     m_newProjectBox->setVisible(m_newProjectOpen);
     m_projectRow->setSelection(m_project ? std::optional<QVariant>(*m_project) : std::nullopt);

@@ -13,9 +13,12 @@
 #include "ui/design/SurfacePainter.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/task/GlideBox.h"
+#include "ui/task/Presence.h"
 #include "ui/task/TaskCardView.h"
 #include "ui/today/CardList.h"
 #include "ui/today/DayReadings.h"
+#include "ui/today/DropMark.h"
 #include "ui/today/LaneCopy.h"
 #include "ui/today/TaskDrops.h"
 
@@ -129,8 +132,15 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
         refresh();
     });
     done->addWidget(toggle);
-    m_completedList = new CardList(store, true, 10, m_completedBox);
-    done->addWidget(m_completedList);
+    m_completedList = new CardList(store, true, 10);
+    // The tasks done today unfold and fold on the glide spring; folded, their cards go once the
+    // fold rests.
+    m_completedRows = new GlideBox(m_completedList, Motion::glide(), false, m_completedBox);
+    connect(m_completedRows, &GlideBox::settled, this, [this] {
+        if (!m_completedRows->isOpen())
+            m_completedList->setItems({});
+    });
+    done->addWidget(m_completedRows);
     stack->addWidget(m_completedBox);
     stack->addStretch(1);
 
@@ -143,6 +153,8 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
     Surface::apply(this, SurfaceRole::lane);
     m_outline = new LaneOutline(this);
     m_outline->hide();
+    Presence::attach(m_outline, Motion::crisp());
+    m_mark = new DropMark(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     refresh();
 }
@@ -151,9 +163,17 @@ void BoardColumnView::setUpCard(TaskCardView* card)
 {
     card->setDraggable(true);
     card->setDropHandler([this, card](const QMimeData* data, bool commit) {
-        return TaskDrops::dropOnCard(m_store, data, card->item(), m_config.section, m_config.items, commit).accepted;
+        const TaskDrops::Outcome outcome =
+            TaskDrops::dropOnCard(m_store, data, card->item(), m_config.section, m_config.items, commit);
+        if (!commit)
+            markDrop(card, outcome);
+        return outcome.accepted;
     });
-    card->setDropHover([this](bool hovering) { setDropTargeted(hovering); });
+    card->setDropHover([this](bool hovering) {
+        setDropTargeted(hovering);
+        if (!hovering)
+            m_mark->clear();
+    });
     connect(card, &TaskCardView::moveRequested, this, [this, card](TaskCardView::Move move) {
         TaskDrops::keyboardMove(m_store, card->item(), move, m_config.section, m_config.items);
     });
@@ -207,8 +227,13 @@ void BoardColumnView::refresh()
                                                  .arg(m_config.completed->size())
                                                  .arg(m_showCompleted ? QStringLiteral("hide") : QStringLiteral("show")));
     }
-    m_completedList->setVisible(hasDone && m_showCompleted);
-    m_completedList->setItems(hasDone && m_showCompleted ? *m_config.completed : QList<TodoItem>{});
+    const bool open = hasDone && m_showCompleted;
+    // Shutting, the cards stay until the fold rests; a fold already shut holds none.
+    if (open)
+        m_completedList->setItems(*m_config.completed);
+    else if (m_completedRows->isHidden())
+        m_completedList->setItems({});
+    m_completedRows->setOpen(open);
 }
 
 void BoardColumnView::setDropTargeted(bool targeted)
@@ -216,14 +241,37 @@ void BoardColumnView::setDropTargeted(bool targeted)
     if (targeted == m_dropTargeted)
         return;
     m_dropTargeted = targeted;
-    m_outline->setVisible(targeted);
     m_outline->raise();
+    Presence::of(m_outline)->setShown(targeted);
+}
+
+void BoardColumnView::markDrop(const QWidget* card, const TaskDrops::Outcome& outcome)
+{
+    if (!outcome.accepted || (outcome.lands == TaskDrops::Outcome::Lands::anywhere && !outcome.refusal)) {
+        m_mark->clear();
+        return;
+    }
+    // The cards stand 10 points apart: the line lies in the middle of the gap it would fill.
+    const QRect at(card->mapTo(this, QPoint(0, 0)), card->size());
+    const int y = outcome.lands == TaskDrops::Outcome::Lands::below ? at.bottom() + 6 : at.top() - 5;
+    m_mark->mark(at, y, outcome.refusal);
+}
+
+void BoardColumnView::markColumn(const TaskDrops::Outcome& outcome)
+{
+    if (!outcome.refusal) {
+        m_mark->clear();
+        return;
+    }
+    const QRect body = m_scroll->geometry();
+    m_mark->mark(body.adjusted(10, 0, -10, 0), body.top() + 5, outcome.refusal);
 }
 
 void BoardColumnView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_outline->setGeometry(rect());
+    m_mark->setGeometry(rect());
 }
 
 void BoardColumnView::dragEnterEvent(QDragEnterEvent* event)
@@ -233,12 +281,16 @@ void BoardColumnView::dragEnterEvent(QDragEnterEvent* event)
     if (!TaskDrops::draggedId(event->mimeData()))
         return;
     setDropTargeted(true);
+    markColumn(TaskDrops::dropOnList(m_store, event->mimeData(), m_config.section, m_config.items, false));
     event->acceptProposedAction();
 }
 
 void BoardColumnView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (TaskDrops::dropOnList(m_store, event->mimeData(), m_config.section, m_config.items, false).accepted)
+    const TaskDrops::Outcome outcome =
+        TaskDrops::dropOnList(m_store, event->mimeData(), m_config.section, m_config.items, false);
+    markColumn(outcome);
+    if (outcome.accepted)
         event->acceptProposedAction();
     else
         event->ignore();
@@ -247,11 +299,13 @@ void BoardColumnView::dragMoveEvent(QDragMoveEvent* event)
 void BoardColumnView::dragLeaveEvent(QDragLeaveEvent*)
 {
     setDropTargeted(false);
+    m_mark->clear();
 }
 
 void BoardColumnView::dropEvent(QDropEvent* event)
 {
     setDropTargeted(false);
+    m_mark->clear();
     if (TaskDrops::dropOnList(m_store, event->mimeData(), m_config.section, m_config.items, true).accepted)
         event->acceptProposedAction();
     else
@@ -308,8 +362,10 @@ void BoardView::refresh()
                                     ? std::nullopt
                                     : std::optional<QString>(DurationParser::format(
                                           DayReadings::calibratedMinutes(queue.today, m_store.context()))));
-    today.emptyText = filtered ? forProject : QStringLiteral("clear");
+    const bool closed = m_store.todayStatus() == Scheduler::Today::closed;
+    today.emptyText = filtered ? forProject : closed ? QStringLiteral("day closed") : QStringLiteral("clear");
     today.emptyHint = filtered ? QStringLiteral("clear the filter to see the rest of the day")
+                      : closed ? QStringLiteral("what's left waits in tomorrow and the backlog")
                                : QStringLiteral("add one below, or drag one over from backlog");
 
     BoardColumnView::Config tomorrow;

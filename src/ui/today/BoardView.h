@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/ScheduleStore.h"
+#include "ui/today/TaskDrops.h"
 #include "vault/DeckFilter.h"
 
 #include <QList>
@@ -15,6 +16,8 @@ namespace corvantis {
 
 class CardList;
 class DotMatrixText;
+class DropMark;
+class GlideBox;
 class StencilLabel;
 class TaskCardView;
 
@@ -43,8 +46,12 @@ public:
     void setDropTargeted(bool targeted);
     CardList* list() const { return m_list; }
     CardList* completedList() const { return m_completedList; }
+    GlideBox* completedRows() const { return m_completedRows; }
     QAbstractButton* completedToggle() const { return m_completedToggle; }
     QScrollArea* scrollArea() const { return m_scroll; }
+    // The outline shown while a drag hovers, and the mark of where the task would land.
+    QWidget* dropOutline() const { return m_outline; }
+    DropMark* dropMark() const { return m_mark; }
     QString countText() const;
     QString subtitleText() const;
     QString emptyText() const;
@@ -60,6 +67,9 @@ protected:
 private:
     void refresh();
     void setUpCard(TaskCardView* card);
+    // The mark for a drag over a card, or over the column's free space.
+    void markDrop(const QWidget* card, const TaskDrops::Outcome& outcome);
+    void markColumn(const TaskDrops::Outcome& outcome);
 
     ScheduleStore& m_store;
     Config m_config;
@@ -78,7 +88,9 @@ private:
     DotMatrixText* m_completedCount;
     StencilLabel* m_completedFold;
     CardList* m_completedList;
+    GlideBox* m_completedRows;
     QWidget* m_outline;
+    DropMark* m_mark;
 };
 
 // The day's plan as three columns side by side: Today, Tomorrow and Backlog, narrowed to one

@@ -16,12 +16,16 @@ bool holds(const QList<TodoItem>& shown, const QUuid& id)
 }
 
 // Another list's task joins this one; the store refuses (with its notice) a task that left the
-// plan while it was dragged.
+// plan while it was dragged, and any task onto a today already closed out.
 Outcome moveToSection(ScheduleStore& store, const QUuid& id, Section section, bool commit)
 {
     if (commit)
         store.moveTaskToSection(id, section);
-    return {true};
+    Outcome taken;
+    taken.accepted = true;
+    if (section == Section::today && store.todayStatus() == Scheduler::Today::closed)
+        taken.refusal = BoardMoves::closedDayReason();
+    return taken;
 }
 
 } // namespace
@@ -57,8 +61,19 @@ Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& 
     // A reorder within the list: the target's place in the whole list, not the filtered one.
     const auto to = store.index(target.id, section);
     if (!commit) {
-        // Only an order the plan keeps is offered; a drop on the card itself changes nothing.
-        return {to && (*id == target.id || store.canReorder(*id, *to, section))};
+        // A card the plan no longer holds is about to be redrawn: nothing is offered on it.
+        if (!to)
+            return {};
+        Outcome offered;
+        offered.accepted = true;
+        if (*id == target.id)
+            return offered;
+        const auto from = store.index(*id, section);
+        offered.lands = from && *from < *to ? Outcome::Lands::below : Outcome::Lands::above;
+        // Asked once per card a drag enters: the answer costs a re-plan.
+        if (!store.canReorder(*id, *to, section))
+            offered.refusal = BoardMoves::unkeptOrderReason();
+        return offered;
     }
     // The plan may have moved on since the drag was offered: the drop is taken and the person told
     // why nothing moved (the store says so when it refuses), never ignored without a word.
@@ -66,7 +81,9 @@ Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& 
         store.setVaultNotice(BoardMoves::staleDropNotice());
     else if (*id != target.id)
         store.moveTask(*id, *to, section);
-    return {true};
+    Outcome taken;
+    taken.accepted = true;
+    return taken;
 }
 
 Outcome dropOnList(ScheduleStore& store, const QMimeData* data, Section section, const QList<TodoItem>& shown,

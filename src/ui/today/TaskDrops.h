@@ -26,12 +26,21 @@ std::optional<Section> sectionOf(const ScheduleStore& store, const QUuid& id);
 
 struct Outcome {
     bool accepted = false;
+    // Where a reorder puts the task: in the place of the card dropped on, so just above it when
+    // it comes from below and just below it when it comes from above. A task from another list
+    // lands wherever the plan puts it.
+    enum class Lands { anywhere, above, below };
+    Lands lands = Lands::anywhere;
+    // Why the drop will move nothing, for the person to read while the drag still hovers; the
+    // store's notice says it again when the drop is tried.
+    std::optional<QString> refusal;
+    friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
 // A drop on the card of `target` in a list of `section` whose rows are `shown`. `commit` false
-// only asks whether the drop would be taken (while the drag hovers); a reorder is offered only
-// where the plan keeps it. A task id dropped is always taken; when the plan moved on meanwhile
-// nothing moves and the store's notice says why.
+// only asks what the drop would do (while the drag hovers). A task id dropped is always taken:
+// an order the plan would undo, or a move onto a closed day, is taken to say why nothing moves,
+// and when the plan moved on meanwhile nothing moves and the store's notice says why.
 Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& target, Section section,
                    const QList<TodoItem>& shown, bool commit);
 // A drop on a list's free space.

@@ -8,6 +8,7 @@
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
+#include "ui/task/GlideBox.h"
 #include "ui/task/TaskCardView.h"
 #include "ui/today/CardList.h"
 #include "ui/today/TaskDrops.h"
@@ -62,9 +63,15 @@ TaskSectionView::TaskSectionView(ScheduleStore& store, Config config, QWidget* p
     column->addWidget(m_gauge);
     m_empty = new StencilLabel(QString(), 9, QFont::Medium, OV::whisper(), this);
     column->addWidget(m_empty);
-    m_list = new CardList(store, true, 8, this);
+    m_list = new CardList(store, true, 8);
     m_list->setCardSetup([this](TaskCardView* card) { setUpCard(card); });
-    column->addWidget(m_list);
+    // The rows unfold and fold on the glide spring; folded, their cards go once the fold rests.
+    m_rows = new GlideBox(m_list, Motion::glide(), false, this);
+    connect(m_rows, &GlideBox::settled, this, [this] {
+        if (!m_rows->isOpen())
+            m_list->setItems({});
+    });
+    column->addWidget(m_rows);
     refresh();
 }
 
@@ -125,8 +132,13 @@ void TaskSectionView::refresh()
         m_gauge->setProgress(double(m_config.progressCurrent) / double(m_config.progressCapacity));
     m_empty->setVisible(empty && m_config.emptyText.has_value());
     m_empty->setText(Casing::sentence(m_config.emptyText.value_or(QString())));
-    m_list->setVisible(m_expanded && !empty);
-    m_list->setItems(m_expanded ? m_config.items : QList<TodoItem>{});
+    const bool open = m_expanded && !empty;
+    // Shutting, the cards stay until the fold rests; a fold already shut holds none.
+    if (open)
+        m_list->setItems(m_config.items);
+    else if (m_rows->isHidden())
+        m_list->setItems({});
+    m_rows->setOpen(open);
     m_toggle->updateGeometry();
 }
 

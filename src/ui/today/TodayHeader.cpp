@@ -8,6 +8,8 @@
 #include "ui/controls/MetaTags.h"
 #include "ui/design/Casing.h"
 #include "ui/design/DotMatrixReadout.h"
+#include "ui/design/Motion.h"
+#include "ui/task/Presence.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/OV.h"
 #include "ui/design/Surface.h"
@@ -130,7 +132,7 @@ InkLabel* caption(QWidget* parent)
 }
 
 // "doesn't fit": the caution lamp.
-QWidget* cautionLamp(QWidget* parent)
+QWidget* makeCautionLamp(QWidget* parent)
 {
     auto* lamp = new QWidget(parent);
     auto* row = new QHBoxLayout(lamp);
@@ -152,7 +154,7 @@ QWidget* makeHeroCaption(QWidget* parent, InkLabel** label, QWidget** lamp)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     *label = caption(box);
-    *lamp = cautionLamp(box);
+    *lamp = makeCautionLamp(box);
     row->addWidget(*label, 0, Qt::AlignVCenter);
     row->addWidget(*lamp, 0, Qt::AlignVCenter);
     return box;
@@ -199,10 +201,18 @@ TodayHeader::TodayHeader(ScheduleStore& store, QWidget* parent) : QWidget(parent
     m_finish = new DotMatrixReadout(QString(), DayDots::large(), DotInk::solid(OV::clock()), std::nullopt, true, 0.6, m_hero);
     m_finish->setFixedHeight(34);
     hero->addWidget(m_finish, 0, Qt::AlignRight | Qt::AlignTop);
+    m_allDone = new DotMatrixReadout(QStringLiteral("ALL DONE"), DayDots::large(), DotInk::solid(OV::clock()),
+                                     std::nullopt, true, 0.7, m_hero);
+    m_allDone->setFixedHeight(34);
+    hero->addWidget(m_allDone, 0, Qt::AlignRight | Qt::AlignTop);
     m_caption = new FirstFit(m_hero);
     QWidget* withEvents = makeHeroCaption(m_caption, &m_captionEvents, &m_lampEvents);
     QWidget* plain = makeHeroCaption(m_caption, &m_captionPlain, &m_lampPlain);
-    m_lampAlone = cautionLamp(m_caption);
+    for (QWidget* lamp : {m_lampEvents, m_lampPlain}) {
+        lamp->hide();
+        Presence::attach(lamp, Motion::crisp(), PresenceLook{0, 8, 0.97}, this);
+    }
+    m_lampAlone = makeCautionLamp(m_caption);
     m_caption->setCandidates({withEvents, plain, m_lampAlone});
     m_caption->setFixedHeight(18);
     hero->addWidget(m_caption);
@@ -243,6 +253,9 @@ TodayHeader::TodayHeader(ScheduleStore& store, QWidget* parent) : QWidget(parent
     noteLayout->addWidget(m_note);
     Surface::apply(m_noteBox, SurfaceRole::floating);
     bottom->addWidget(m_noteBox, 1, Qt::AlignVCenter);
+    // The note fades in and out on the glide spring as it comes and goes.
+    m_noteBox->hide();
+    Presence::attach(m_noteBox, Motion::glide());
     bottom->addStretch(0);
     m_weekBox = new QWidget(this);
     auto* weekLayout = new QVBoxLayout(m_weekBox);
@@ -281,9 +294,12 @@ void TodayHeader::refresh()
     m_weekBox->setVisible(!fault);
 
     const auto note = m_store.dayNote();
-    m_noteBox->setVisible(note.has_value());
-    m_note->setText(note ? note->text : QString());
-    m_noteBox->setAccessibleName(note ? QStringLiteral("Today's note: ") + note->text : QString());
+    Presence::of(m_noteBox)->setShown(note.has_value());
+    // A note on its way out keeps its words until it has faded.
+    if (note) {
+        m_note->setText(note->text);
+        m_noteBox->setAccessibleName(QStringLiteral("Today's note: ") + note->text);
+    }
     if (fault)
         return;
 
@@ -296,15 +312,20 @@ void TodayHeader::refresh()
         m_captionEvents->setText(Casing::sentence(Scheduler::wheelsDownLabel(offset, flow.eventsCounted)));
         m_captionPlain->setText(Casing::sentence(Scheduler::wheelsDownLabel(offset, 0)));
         const bool caution = m_store.cautionActive();
-        for (QWidget* lamp : {m_lampEvents, m_lampPlain, m_lampAlone})
-            lamp->setVisible(caution);
+        // The lamp beside the caption comes sliding in from the right and goes shrinking toward
+        // its leading edge, on the crisp spring; the lamp standing alone, when the caption does
+        // not fit, changes with the caption.
+        for (QWidget* lamp : {m_lampEvents, m_lampPlain})
+            Presence::of(lamp)->setShown(caution);
+        m_lampAlone->setVisible(caution);
         // The lamp alone says nothing while caution is off.
         m_lampAlone->setFixedWidth(caution ? m_lampAlone->layout()->totalSizeHint().width() : 0);
         m_caption->updateGeometry();
         m_caption->choose();
-    } else {
-        m_finish->setText(QStringLiteral("ALL DONE"));
     }
+    // "ALL DONE" sweeps in a little slower than a finish time.
+    m_finish->setVisible(hasToday);
+    m_allDone->setVisible(!hasToday);
     m_caption->setVisible(hasToday);
     m_emptyCaption->setVisible(!hasToday);
     const int completed = m_store.completedTodayCount();
@@ -334,7 +355,9 @@ QString TodayHeader::clockText() const
 
 QString TodayHeader::heroText() const
 {
-    return m_hero->isVisibleTo(this) ? m_finish->text() : QString();
+    if (!m_hero->isVisibleTo(this))
+        return QString();
+    return m_allDone->isHidden() ? m_finish->text() : m_allDone->text();
 }
 
 QString TodayHeader::heroCaption() const
@@ -359,9 +382,16 @@ QString TodayHeader::doneCaption() const
     return m_gaugeBlock->isVisibleTo(this) ? m_done->text() : QString();
 }
 
+QWidget* TodayHeader::cautionLamp() const
+{
+    return m_caption->shown() == m_lampAlone ? m_lampAlone
+           : m_lampEvents->parentWidget() == m_caption->shown() ? m_lampEvents
+                                                                  : m_lampPlain;
+}
+
 QString TodayHeader::dayNoteText() const
 {
-    return m_noteBox->isVisibleTo(this) ? m_note->text() : QString();
+    return Presence::of(m_noteBox)->shown() ? m_note->text() : QString();
 }
 
 bool TodayHeader::showsReadouts() const

@@ -36,6 +36,9 @@ public:
     QString dayNoteText() const;
     bool showsReadouts() const;
     bool cautionShown() const;
+    // The parts that come and go: the note, and the lamp beside the finish caption.
+    QWidget* noteView() const { return m_noteBox; }
+    QWidget* cautionLamp() const;
     CapsuleGauge* gauge() const { return m_gauge; }
     DaypartGlyph* daypart() const { return m_daypart; }
     WeekRow* weekRow() const { return m_week; }
@@ -51,6 +54,7 @@ private:
     InkLabel* m_clock;
     QWidget* m_hero;
     DotMatrixReadout* m_finish;
+    DotMatrixReadout* m_allDone;
     FirstFit* m_caption;
     InkLabel* m_captionEvents;
     InkLabel* m_captionPlain;

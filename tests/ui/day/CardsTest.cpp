@@ -9,8 +9,13 @@
 #include "ui/day/PostflightView.h"
 #include "ui/day/PreflightCardView.h"
 #include "ui/day/ProposalsView.h"
+#include "ui/day/ScheduleView.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/task/GlideBox.h"
+#include "ui/task/Presence.h"
+#include "ui/task/PresenceEffect.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,6 +128,80 @@ TEST_F(DayCardsTest, NowCardReadouts)
     store().recompute();
     EXPECT_EQ(now->leftText(), "Nothing left today");
     EXPECT_EQ(now->upNextTitle(), "Zero");
+}
+
+// The note of the day fades in and out on the glide spring, and the caution branch (the lamp
+// and the readout's ignition ink) on the crisp one, read off a pinned clock; under reduced motion
+// both change at once.
+TEST_F(DayCardsTest, NowCardNoteAndCautionFadeOnTheirSprings)
+{
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        put("memory.md", "## Settings\ndaily_capacity: 14h\n");
+        put("todos.md", "- [ ] Desk | effort: 30m\n");
+        put("done.md", "");
+        startedStore();
+        NowCardView* now = card<NowCardView>();
+        ViewEnvironment::install(m_host.get())->setReduceMotion(reduced);
+        pump(20);
+        MotionClock::freeze(50);
+        QWidget* note = now->noteView();
+        QWidget* lamp = now->cautionLamp();
+        QWidget* ignition = now->cautionReadout();
+        ASSERT_FALSE(note->isVisible());
+        ASSERT_FALSE(lamp->isVisible());
+        const auto at = [&](double seconds) {
+            MotionClock::freeze(50 + seconds);
+            tickMotion(m_host.get());
+        };
+        const auto shown = [](QWidget* w) { return w->isVisible() ? Presence::of(w)->progress() : 0.0; };
+
+        // A task moved five times brings its note: half way into the glide it is part drawn.
+        put("todos.md", "- [ ] Desk | effort: 30m | carried: 5\n");
+        store().recompute();
+        ASSERT_TRUE(note->isVisible());
+        at(0.1);
+        if (reduced) {
+            EXPECT_EQ(shown(note), 1.0);
+        } else {
+            EXPECT_GT(shown(note), 0.05);
+            EXPECT_LT(shown(note), 0.95);
+        }
+        at(1.2);
+        EXPECT_EQ(shown(note), 1.0);
+        EXPECT_EQ(note->graphicsEffect(), nullptr) << "nothing is drawn through an effect at rest";
+
+        // Thirteen hours more, past the end of the working day: the lamp and the ignition ink come
+        // in on crisp, which settles sooner than glide.
+        put("todos.md", "- [ ] Desk | effort: 30m | carried: 5\n- [ ] Huge | effort: 13h\n");
+        store().recompute();
+        ASSERT_TRUE(store().cautionActive());
+        at(1.25);
+        if (reduced) {
+            EXPECT_EQ(shown(lamp), 1.0);
+            EXPECT_EQ(shown(ignition), 1.0);
+        } else {
+            EXPECT_GT(shown(lamp), 0.05);
+            EXPECT_LT(shown(lamp), 0.95);
+            EXPECT_NEAR(shown(ignition), shown(lamp), 1e-9);
+        }
+        at(1.7);
+        EXPECT_EQ(shown(lamp), 1.0);
+        EXPECT_EQ(shown(ignition), 1.0);
+
+        // The note leaves: it keeps its place while it fades, then goes.
+        put("todos.md", "- [ ] Desk | effort: 30m\n- [ ] Huge | effort: 13h\n");
+        store().recompute();
+        at(1.8);
+        if (!reduced) {
+            EXPECT_TRUE(note->isVisible());
+            EXPECT_GT(shown(note), 0.05);
+            EXPECT_LT(shown(note), 0.95);
+        }
+        at(3);
+        EXPECT_FALSE(note->isVisible());
+        m_host.reset();
+    }
 }
 
 // Before noon, with tasks and no start line, the card shows; it hides at noon, on an empty plan,
@@ -262,6 +341,52 @@ TEST_F(DayCardsTest, BriefingLeadAndFoldDay)
     EXPECT_FALSE(shown(briefing));
 }
 
+// Folding the briefing glides the card's height down to its one line, and unfolding glides it
+// back, on the glide spring; under reduced motion the height changes at once.
+TEST_F(DayCardsTest, BriefingFoldGlides)
+{
+    put("todos.md", "- [ ] A\n");
+    put("briefing.md", "# Briefing 2026-03-10\nShip 1.2 today. Then rest.\n\n- tidy the board\n- answer Sam\n"
+                       "- look at the calendar for Thursday\n");
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        Defaults::shared().setValue("briefingFoldedOn", QString());
+        startedStore();
+        BriefingCardView* briefing = card<BriefingCardView>(true);
+        ViewEnvironment::install(m_host.get())->setReduceMotion(reduced);
+        pump(20);
+        MotionClock::freeze(0);
+        const auto at = [&](double seconds) {
+            MotionClock::freeze(seconds);
+            tickMotion(m_host.get());
+            for (int depth = 0; depth < 4; ++depth)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        GlideBox* text = briefing->findChild<GlideBox*>();
+        ASSERT_NE(text, nullptr);
+        at(0);
+        const double open = text->shownHeight();
+        briefing->foldButton()->click();
+        at(0); // the text's new height is asked for at the click
+        at(0.08);
+        const double early = text->shownHeight();
+        at(1.5);
+        const double folded = text->shownHeight();
+        EXPECT_LT(folded, open / 2);
+        if (reduced) {
+            EXPECT_EQ(early, folded);
+        } else {
+            EXPECT_GT(early, folded + 0.05 * (open - folded));
+            EXPECT_LT(early, open - 0.05 * (open - folded));
+        }
+        briefing->foldButton()->click();
+        at(1.5);
+        at(3);
+        EXPECT_EQ(text->shownHeight(), open);
+        m_host.reset();
+    }
+}
+
 // The attribution and the removal question, as the card words them.
 TEST(ProposalsWording, AttributionAndRemovalQuestion)
 {
@@ -309,23 +434,104 @@ TEST_F(DayCardsTest, ProposalsCardRowsAndScrolling)
     EXPECT_EQ(proposals->count(), 0);
 }
 
+// In the panel, each row stands whole with its buttons, however the rows came: present at the
+// start, asked for by an agent while the panel shows, or with a title long enough to wrap.
+TEST_F(DayCardsTest, ProposalRowsStandWholeWithTheirButtons)
+{
+    struct Case {
+        const char* name;
+        QByteArray atStart;
+        QByteArray later; // empty: nothing changes once the panel shows
+        bool hiddenMeanwhile = false; // the panel is put away while the change comes
+    };
+    const QByteArray plain = "- [ ] Old landing experiment | project: Site\n- [ ] Email Bob | effort: 15m\n";
+    const QByteArray removal = "- [ ] Old landing experiment | project: Site | remove: codex\n- [ ] Email Bob | effort: 15m\n";
+    const QByteArray longRemoval =
+        "- [ ] Retire the old landing experiment and the three variants nobody looked at since spring | remove: codex\n";
+    const QByteArray both = "- [?] Add a changelog page | by: claude\n  Agents keep asking.\n" + removal;
+    const QByteArray many = "- [?] Draft the FAQ | by: claude\n- [?] Tag the release | by: claude\n" + both;
+    const Case cases[] = {
+        {"removal at start", removal, {}},
+        {"removal asked later", plain, removal},
+        {"long removal asked later", plain, longRemoval},
+        {"proposal and removal later", plain, both},
+        {"scrolling rows settled down to two", many, both},
+        {"scrolling rows settled down to two while the panel is away", many, both, true},
+        {"removal asked while the panel is away", plain, removal, true},
+        {"long removal asked while the panel is away", plain, longRemoval, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("todos.md", c.atStart);
+        ScheduleStore& s = startedStore();
+        ScheduleView* panel = showPanel();
+        if (c.hiddenMeanwhile) {
+            panel->hide();
+            pump(20);
+        }
+        if (!c.later.isEmpty()) {
+            put("todos.md", c.later);
+            s.recompute();
+        }
+        pump(20);
+        panel->show();
+        pump(50);
+        ProposalsView* card = panel->proposalsCard();
+        ASSERT_TRUE(card->isVisibleTo(panel));
+        ASSERT_FALSE(card->buttons().isEmpty());
+        for (TechButton* b : card->buttons()) {
+            SCOPED_TRACE(b->shownTitle().toStdString());
+            EXPECT_GE(b->height(), b->sizeHint().height());
+            // Whole inside every widget of the card that holds it: none of them cuts it off.
+            for (QWidget* holder = b->parentWidget(); holder; holder = holder->parentWidget()) {
+                const QRect within(b->mapTo(holder, QPoint(0, 0)), b->size());
+                EXPECT_TRUE(holder->rect().contains(within)) << "cut off by " << holder->metaObject()->className();
+                if (holder == card)
+                    break;
+            }
+        }
+        m_panel.reset();
+    }
+}
+
 // The witness card: only after the walkthrough, only on the day of the agent's write, and never
-// again once dismissed.
+// again once dismissed. It comes rising 8 points into place as it fades in, and goes fading out
+// while shrinking toward its leading edge, read off a pinned clock.
 TEST_F(DayCardsTest, AgentWitnessShowsOnceOnTheDay)
 {
     put("todos.md", "- [ ] Mine\n");
     ScheduleStore& s = startedStore();
     AgentWitnessCard* witness = card<AgentWitnessCard>();
     EXPECT_FALSE(shown(witness));
+    MotionClock::freeze(0);
+    const auto at = [&](double seconds) {
+        MotionClock::freeze(seconds);
+        tickMotion(m_host.get());
+    };
 
     Defaults::shared().setValue("onboarding.completedOn", "2026-03-01");
     put("todos.md", "- [ ] Mine\n- [ ] Theirs | by: claude\n- [ ] More | by: claude\n- [?] Maybe | by: codex\n");
     ASSERT_TRUE(waitUntil([&] { return s.agentWitness().has_value(); }));
     EXPECT_TRUE(shown(witness));
     EXPECT_EQ(witness->countLine(), "2 new \u00B7 1 proposed, waiting for you");
+    at(0.08);
+    const Presence* presence = Presence::of(witness);
+    ASSERT_NE(presence, nullptr);
+    ASSERT_NE(presence->effect(), nullptr);
+    EXPECT_GT(presence->effect()->offset().y(), 0.2);
+    EXPECT_LT(presence->effect()->offset().y(), 8);
+    EXPECT_GT(presence->effect()->opacity(), 0.05);
+    EXPECT_LT(presence->effect()->opacity(), 0.95);
+    at(1.5);
+    EXPECT_EQ(presence->effect(), nullptr);
 
     witness->gotItButton()->click();
     EXPECT_TRUE(Defaults::shared().boolean("onboarding.witnessSeen", false));
+    at(1.58);
+    ASSERT_NE(presence->effect(), nullptr);
+    EXPECT_GT(presence->effect()->scale(), 0.97);
+    EXPECT_LT(presence->effect()->scale(), 1);
+    at(3);
     EXPECT_FALSE(shown(witness));
 
     EXPECT_EQ(AgentWitnessCard::line({3, 0, {}}), "3 new");

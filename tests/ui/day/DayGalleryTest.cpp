@@ -98,6 +98,41 @@ TEST_F(DayGallery, PanelListBoardMorningAndCloseOut)
     shoot("closeout", PostflightView::sizeFor(3), [&](QWidget* root) { return new PostflightView(s, {}, root); });
 }
 
+// The tray panel at the end of a day closed out: nothing planned into today, the day's work
+// logged, what was left in tomorrow and the backlog; and the proposals card asking only about a
+// removal, its Remove and Keep standing whole.
+TEST_F(DayGallery, ClosedDayPanelAndARemovalRequest)
+{
+    put("todos.md", "# Todos\n\n"
+                    "- [x] Ship the pricing page copy | project: Website relaunch | effort: 1h 30m\n"
+                    "- [x] Export February invoices | project: Q1 taxes | effort: 45m\n"
+                    "- [ ] Review the signup PR | project: Website relaunch | effort: 45m | defer: 2026-03-11 | carried: 1\n"
+                    "- [ ] Old landing experiment | project: Website relaunch | effort: 30m | remove: codex\n"
+                    "  Nobody has opened it since January.\n"
+                    "- [ ] Sort receipts from January | project: Q1 taxes | effort: 1h | defer: 2026-03-12\n");
+    put("done.md", "# Done\n\n## 2026-03-10\n> started 08:40\n"
+                   "- [x] Ship the pricing page copy | project: Website relaunch | effort: 1h 30m | at: 11:20\n"
+                   "- [x] Export February invoices | project: Q1 taxes | effort: 45m | at: 15:05\n"
+                   "> closed 17:45 | shipped: 2 | diverted: 1 | scrapped: 0\n\n"
+                   "## 2026-03-09\n> closed 18:10 | shipped: 3 | diverted: 0 | scrapped: 0\n");
+    put("briefing.md", "");
+    m_clock.set(QDateTime(QDate(2026, 3, 10), QTime(17, 50)));
+    ScheduleStore& s = startedStore();
+    MotionClock::freeze(100);
+    s.setVaultNotice(std::nullopt);
+    ASSERT_TRUE(s.queue().today.isEmpty());
+
+    shoot("panel-closed", {380, 600}, [&](QWidget* root) { return new ScheduleView(s, {}, root); });
+    shoot("proposals-removal", {380, 170}, [&](QWidget* root) {
+        auto* box = new QWidget(root);
+        auto* column = new QVBoxLayout(box);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->addWidget(new ProposalsView(s, box));
+        column->addStretch(1);
+        return box;
+    });
+}
+
 // The Today screen with the day panel's cards and sheet registered in their places.
 TEST_F(DayGallery, TodayScreenHoldsTheDayCards)
 {

@@ -149,8 +149,8 @@ TEST_F(PanelFaultsTest, CloseOutWaitsForADoneLogItCanWrite)
 }
 
 // The panel's list: a dragged task that an agent changed meanwhile is not moved, and the person
-// is told; a reorder the plan would undo is not offered while dragging, and nothing moves.
-TEST_F(PanelFaultsTest, ListDropsTellStaleTasksAndOfferOnlyKeptOrders)
+// is told; a reorder the plan would undo moves nothing, and the person is told why.
+TEST_F(PanelFaultsTest, ListDropsTellStaleTasksAndOrdersThePlanKeeps)
 {
     put("todos.md", "- [ ] First | effort: 15m\n- [ ] Second | effort: 15m\n- [ ] Urgent | effort: 15m | priority: 1\n"
                     "- [ ] Later | effort: 15m | defer: 2026-03-11\n");
@@ -161,9 +161,12 @@ TEST_F(PanelFaultsTest, ListDropsTellStaleTasksAndOfferOnlyKeptOrders)
         return panel->list()->section(part)->list()->cardFor(planned(s, title)->id);
     };
 
+    // Above a task the plan keeps ahead of it: taken, nothing moves, and the notice says why.
     const QByteArray before = get("todos.md");
-    EXPECT_FALSE(dropOn(card(Part::today, "Urgent"), drag("Second")));
+    EXPECT_TRUE(dropOn(card(Part::today, "Urgent"), drag("Second")));
     EXPECT_EQ(get("todos.md"), before);
+    EXPECT_EQ(s.vaultNotice(), BoardMoves::unkeptOrderNotice());
+    s.setVaultNotice(std::nullopt);
 
     QMimeData* stale = drag("First");
     TaskCardView* target = card(Part::tomorrow, "Later");

@@ -9,6 +9,7 @@
 #include "ui/day/PreflightCardView.h"
 #include "ui/day/ProposalsView.h"
 #include "ui/day/ScheduleContentView.h"
+#include "ui/task/GlideBox.h"
 #include "ui/task/TaskAccessibility.h"
 #include "ui/task/VaultNoticeView.h"
 #include "ui/today/AddTaskView.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace corvantis;
@@ -198,12 +200,103 @@ TEST_F(PanelTest, BeginTheDayThenCloseItWithAChoiceForEachTask)
     EXPECT_EQ(panel->closeOutSheet(), nullptr);
     EXPECT_EQ(doc("todos.md"), "- [ ] Keep going | effort: 30m | defer: 2026-03-11 | carried: 1\n"
                                "- [ ] Other list | effort: 15m | defer: 2026-03-12\n- [x] Standup | effort: 15m\n"
-                               "- [ ] Park it | effort: 15m");
+                               "- [ ] Park it | effort: 15m | defer: 2026-03-12");
     EXPECT_EQ(doc("done.md"), "## 2026-03-10\n- [x] Standup | effort: 15m | at: 09:00\n> started 09:30\n"
                               "> scrapped: Drop it\n> closed 09:30 | shipped: 1 | diverted: 1 | scrapped: 1\n");
     EXPECT_TRUE(panel->dayClosedShown());
     EXPECT_EQ(panel->closeDayButton(), nullptr);
     EXPECT_FALSE(s.vaultNotice().has_value());
+
+    // Closed in the morning with room left, the day shows as closed everywhere: the leftover sent
+    // to the backlog is in the Backlog, nothing is up next, and the morning card stays away.
+    pump(20);
+    EXPECT_TRUE(s.queue().today.isEmpty());
+    ASSERT_NE(panel->list()->section(Part::backlog), nullptr);
+    panel->list()->section(Part::backlog)->toggle();
+    ASSERT_NE(cardIn(Part::backlog, "Park it"), nullptr) << "not in the backlog";
+    EXPECT_EQ(panel->list()->section(Part::today)->emptyCaption(), "Day closed");
+    EXPECT_EQ(panel->nowCard()->upNextTitle(), "");
+    EXPECT_EQ(panel->nowCard()->heroCaption(), "Day closed \u00B7 1 done today");
+    EXPECT_FALSE(panel->morningCard()->isVisibleTo(panel));
+}
+
+// A day closed before it was begun: the morning card no longer offers "Begin the day", the now
+// card has nothing up next, and today's list says the day is closed, until the date changes.
+TEST_F(PanelTest, AClosedDayShowsClosedUntilTheDateChanges)
+{
+    put("todos.md", "- [ ] Report | effort: 1h\n- [ ] Due today | effort: 15m | deadline: 2026-03-10\n");
+    put("done.md", "## 2026-03-10\n> closed 09:20 | shipped: 0 | diverted: 0 | scrapped: 0\n");
+    ScheduleStore& s = startedStore();
+    ScheduleView* panel = showPanel();
+    EXPECT_TRUE(panel->dayClosedShown());
+    EXPECT_FALSE(panel->morningCard()->shouldShow());
+    EXPECT_EQ(panel->nowCard()->upNextTitle(), "");
+    EXPECT_EQ(panel->nowCard()->heroCaption(), "Day closed");
+    EXPECT_EQ(panel->list()->section(Part::today)->emptyCaption(), "Day closed");
+    EXPECT_NE(cardIn(Part::tomorrow, "Due today"), nullptr);
+
+    m_clock.set(QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
+    s.tick();
+    pump(20);
+    EXPECT_FALSE(panel->dayClosedShown());
+    EXPECT_TRUE(panel->morningCard()->shouldShow());
+    EXPECT_EQ(panel->nowCard()->upNextTitle(), "Report");
+    EXPECT_EQ(panel->list()->section(Part::today)->emptyCaption(), "");
+}
+
+// At 380 by 600 nothing stands over anything: the deck, quick add and the bottom bar keep apart;
+// the end of the list scrolls clear of the deck's fading edge; and composing a task leaves the now
+// card whole, up next included, with the composer's rows scrolling in the room that is left.
+TEST_F(PanelTest, NothingOverlapsAtThePanelsSize)
+{
+    put("memory.md", "## Settings\ndaily_capacity: 6h\n");
+    put("todos.md", "- [ ] Ship the pricing page copy | project: Website | effort: 1h 30m\n"
+                    "- [ ] Review the signup PR | project: Website | effort: 45m\n"
+                    "- [ ] Email the accountant | effort: 15m | carried: 4\n"
+                    "- [x] Standup notes | effort: 15m\n- [x] Fix the footer | effort: 30m\n");
+    put("done.md", "## 2026-03-10\n- [x] Standup notes | effort: 15m | at: 09:00\n"
+                   "- [x] Fix the footer | effort: 30m | at: 09:20\n");
+    startedStore();
+    ScheduleView* panel = showPanel();
+    MotionClock::freeze(10);
+    const auto settle = [&] {
+        pump(20);
+        MotionClock::advance(2);
+        tickMotion(panel);
+        pump(20);
+    };
+    settle();
+    const auto in = [&](QWidget* w) { return QRect(w->mapTo(panel, QPoint(0, 0)), w->size()); };
+    QScrollArea* deck = panel->deck();
+    QWidget* add = panel->quickAdd()->parentWidget();
+    QWidget* bar = panel->bottomBar();
+    const auto apart = [&] {
+        const QRect d = in(deck->viewport()), a = in(add), b = in(bar);
+        EXPECT_TRUE(panel->rect().contains(d) && panel->rect().contains(a) && panel->rect().contains(b));
+        EXPECT_FALSE(d.intersects(a)) << "the deck runs under quick add";
+        EXPECT_FALSE(a.intersects(b)) << "quick add runs under the bottom bar";
+    };
+    apart();
+
+    // Scrolled to its end, the last section sits above the deck's fading edge, not under it.
+    deck->verticalScrollBar()->setValue(deck->verticalScrollBar()->maximum());
+    settle();
+    QWidget* last = panel->list()->section(ScheduleContentView::Part::doneToday);
+    ASSERT_NE(last, nullptr);
+    const int lastBottom = last->mapTo(deck->viewport(), QPoint(0, last->height())).y();
+    EXPECT_LE(lastBottom, deck->viewport()->height() - ScheduleView::deckFade) << "Done today under the fade";
+
+    // Composing: the now card stays whole above the fade, up next included.
+    deck->verticalScrollBar()->setValue(0);
+    panel->quickAdd()->findChild<TechField*>()->setText("Call the bank");
+    settle();
+    apart();
+    QWidget* upNext = panel->nowCard()->upNextView();
+    ASSERT_TRUE(upNext->isVisible());
+    const int upNextBottom = upNext->mapTo(deck->viewport(), QPoint(0, upNext->height())).y();
+    EXPECT_LE(upNextBottom, deck->viewport()->height() - ScheduleView::deckFade) << "the composer covers up next";
+    EXPECT_TRUE(panel->quickAdd()->isComposing());
+    EXPECT_GT(panel->quickAdd()->detailArea()->height(), 60) << "the composer's rows have room";
 }
 
 // The sheet's own close control writes nothing.

@@ -4,6 +4,9 @@
 
 #include "store/AttachmentService.h"
 #include "ui/kit/DebugLaunch.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/task/GlideBox.h"
+#include "ui/task/Presence.h"
 #include "ui/task/SheetHost.h"
 #include "ui/task/StepLine.h"
 #include "ui/task/TaskEditorSheet.h"
@@ -140,7 +143,7 @@ TEST_F(TaskCardTest, TimerStartsAndPauses)
 }
 
 // The hover controls show only while the pointer (or the keyboard) is on the card and no clear
-// sequence runs; their room is kept either way.
+// sequence runs; their room is kept either way. Hover fades them in; a clear takes them at once.
 TEST_F(TaskCardTest, HoverControlsHideWhileClearing)
 {
     put("todos.md", "- [ ] Email Bob | effort: 15m\n");
@@ -150,10 +153,19 @@ TEST_F(TaskCardTest, HoverControlsHideWhileClearing)
     EXPECT_FALSE(card->isHovering());
     EXPECT_FALSE(card->copyControl()->isVisible());
     const int width = card->hoverControls()->sizeHint().width();
+    MotionClock::freeze(0);
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QApplication::sendEvent(card, &enter);
     EXPECT_TRUE(card->copyControl()->isVisible());
     EXPECT_TRUE(card->timerControl()->isVisible());
+    // They fade in on the crisp spring.
+    MotionClock::freeze(0.05);
+    tickMotion(card);
+    EXPECT_GT(Presence::of(card->copyControl())->progress(), 0.05);
+    EXPECT_LT(Presence::of(card->copyControl())->progress(), 0.95);
+    MotionClock::freeze(1);
+    tickMotion(card);
+    EXPECT_EQ(Presence::of(card->copyControl())->progress(), 1.0);
     card->clear();
     EXPECT_FALSE(card->copyControl()->isVisible());
     EXPECT_FALSE(card->editControl()->isVisible());
@@ -176,8 +188,13 @@ TEST_F(TaskCardTest, TitleExpandsOrEditsAndStepsTick)
     }
     CardHost host(s, "Steps", services());
     TaskCardView* card = host.card();
+    MotionClock::freeze(0);
     QTest::mouseClick(card->titleButton(), Qt::LeftButton);
     ASSERT_TRUE(card->isExpanded());
+    // The detail has unfolded before a step is pressed.
+    MotionClock::freeze(2);
+    tickMotion(card);
+    pump(20);
     EXPECT_EQ(card->editor(), nullptr);
     ASSERT_EQ(card->stepButtons().size(), 2);
     EXPECT_EQ(card->stepButtons()[0]->accessibleName(), "first");
@@ -195,6 +212,80 @@ TEST_F(TaskCardTest, TitleExpandsOrEditsAndStepsTick)
     bare.notes.clear();
     card->setItem(bare);
     EXPECT_FALSE(card->isExpanded());
+}
+
+// The detail area unfolds below the card's main row on the glide spring, fading in as it comes,
+// and folds away fading out, read off a pinned clock; losing its last note folds it the same way.
+// Under reduced motion it opens and shuts at once.
+TEST_F(TaskCardTest, DetailUnfoldsAndFoldsOnTheGlideSpring)
+{
+    put("todos.md", "- [ ] Steps\n  * [ ] first\n  plain line\n  * [x] second\n  one more line\n");
+    ScheduleStore& s = startedStore();
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        CardHost host(s, "Steps", services());
+        ViewEnvironment::install(host.window())->setReduceMotion(reduced);
+        pump(20);
+        TaskCardView* card = host.card();
+        MotionClock::freeze(0);
+        const auto at = [&](double seconds) {
+            MotionClock::freeze(seconds);
+            tickMotion(host.window());
+            for (int depth = 0; depth < 4; ++depth)
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        };
+        QTest::mouseClick(card->titleButton(), Qt::LeftButton);
+        ASSERT_NE(card->detailArea(), nullptr);
+        at(0);
+        at(0.08);
+        const double early = card->detailArea()->shownHeight();
+        const QWidget* detail = card->detailArea()->content()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(detail, nullptr);
+        const double fade = Presence::of(detail)->progress();
+        at(1.5);
+        const double full = card->detailArea()->shownHeight();
+        ASSERT_GT(full, 40);
+        if (reduced) {
+            EXPECT_EQ(early, full);
+            EXPECT_EQ(fade, 1.0);
+        } else {
+            EXPECT_GT(early, 0.1 * full);
+            EXPECT_LT(early, 0.95 * full);
+            EXPECT_GT(fade, 0.05);
+            EXPECT_LT(fade, 0.95);
+        }
+
+        // Its last note gone, the card folds its detail away.
+        TodoItem bare = card->item();
+        bare.notes.clear();
+        card->setItem(bare);
+        EXPECT_FALSE(card->isExpanded());
+        at(1.58);
+        if (reduced) {
+            EXPECT_FALSE(card->detailArea()->isVisible());
+        } else {
+            EXPECT_TRUE(card->detailArea()->isVisible());
+            EXPECT_GT(card->detailArea()->shownHeight(), 0.05 * full);
+            EXPECT_LT(card->detailArea()->shownHeight(), 0.9 * full);
+        }
+        at(3);
+        EXPECT_FALSE(card->detailArea()->isVisible());
+    }
+}
+
+// Under reduced motion the clear sequence's fade is a cut: once the card vanishes it is gone at
+// once, whatever the motion clock says, and it comes back the same way.
+TEST_F(TaskCardTest, ReducedMotionClearsWithoutAFade)
+{
+    put("todos.md", "- [ ] Email Bob | effort: 15m\n- [ ] Other | effort: 15m\n");
+    ScheduleStore& s = startedStore();
+    CardHost host(s, "Email Bob", services());
+    ViewEnvironment::install(host.window())->setReduceMotion(true);
+    MotionClock::freeze(0);
+    host.card()->clear();
+    // The sequence's steps are timed from the tick (0.22 s to the fade).
+    ASSERT_TRUE(waitUntil([&] { return host.card()->shownOpacity() < 1; }, 2000));
+    EXPECT_EQ(host.card()->shownOpacity(), 0.0);
 }
 
 // Copy puts plain text only on the clipboard: the title as typed, then the notes, one a line.

@@ -4,6 +4,7 @@
 #include "support/AgentCall.h"
 #include "support/AgentsPrinters.h"
 #include "support/TestEnvironment.h"
+#include "ui/kit/Animator.h"
 #include "ui/kit/Defaults.h"
 #include "ui/kit/MotionClock.h"
 #include "util/Clock.h"
@@ -39,6 +40,14 @@ inline bool waitUntil(const std::function<bool()>& done, int ms = 5000)
 inline void pump(int ms)
 {
     waitUntil([] { return false; }, ms);
+}
+
+// Brings every animation under `root` up to the motion clock, as the next frame would: with the
+// clock pinned, a test moves it on and looks, never waiting for frames in real time.
+inline void tickMotion(QObject* root)
+{
+    for (Animator* a : root->findChildren<Animator*>())
+        a->tick();
 }
 
 // A real store on a temporary home: ~/scheduler with the documents a test writes, private state

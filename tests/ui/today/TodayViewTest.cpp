@@ -8,6 +8,7 @@
 #include "ui/task/VaultNoticeView.h"
 #include "ui/today/BoardView.h"
 #include "ui/today/CardList.h"
+#include "ui/today/DropMark.h"
 #include "ui/today/FaultPanel.h"
 #include "ui/today/ProjectFilter.h"
 #include "ui/today/TaskDrops.h"
@@ -15,6 +16,8 @@
 #include "ui/today/TodayView.h"
 
 #include "ui/design/InkLabel.h"
+#include "ui/kit/MotionClock.h"
+#include "ui/task/Presence.h"
 
 #include <QAccessible>
 #include <QScrollArea>
@@ -125,8 +128,12 @@ TEST_F(TodayViewTest, BoardDropsHonourThePlanAndReportStaleTasks)
     junk.setText("not a task");
     EXPECT_FALSE(TaskDrops::dropOnCard(s, &junk, today[1], Section::today, today, true).accepted);
 
-    // Second onto Urgent: the planner would put Urgent first again, so no reorder is offered.
-    EXPECT_FALSE(TaskDrops::dropOnCard(s, drag("Second"), *planned(s, "Urgent"), Section::today, today, false).accepted);
+    // Second onto Urgent: the planner would put Urgent first again, so the drop is taken only to
+    // say why nothing moves.
+    const TaskDrops::Outcome unkept =
+        TaskDrops::dropOnCard(s, drag("Second"), *planned(s, "Urgent"), Section::today, today, false);
+    EXPECT_TRUE(unkept.accepted);
+    EXPECT_EQ(unkept.refusal, BoardMoves::unkeptOrderReason());
     TaskDrops::dropOnCard(s, drag("Second"), *planned(s, "Urgent"), Section::today, today, true);
     EXPECT_EQ(todoLines()[1], "- [ ] Second | effort: 15m");
     EXPECT_EQ(s.vaultNotice(), BoardMoves::unkeptOrderNotice());
@@ -153,6 +160,71 @@ TEST_F(TodayViewTest, BoardDropsHonourThePlanAndReportStaleTasks)
     EXPECT_TRUE(TaskDrops::dropOnList(s, stale, Section::tomorrow, s.queue().tomorrow, true).accepted);
     EXPECT_EQ(s.vaultNotice(), BoardMoves::staleDropNotice());
     EXPECT_EQ(get("todos.md"), before);
+}
+
+// While a drag hovers a card, the column marks where the task would land: a line on the edge of
+// the card it takes the place of, or, where the plan keeps the order, a line in the caution ink
+// with the reason; dropping there says the reason again through the store's notice. A closed
+// Today says so to a task dragged onto it.
+TEST_F(TodayViewTest, DropMarksShowWhereATaskLandsAndWhyNot)
+{
+    put("todos.md", "- [ ] Urgent | effort: 15m | priority: 1\n- [ ] First | effort: 15m\n- [ ] Second | effort: 15m\n"
+                    "- [ ] Later | effort: 15m | defer: 2026-03-13\n");
+    ScheduleStore& s = startedStore();
+    show();
+    MotionClock::freeze(10);
+    using Section = ScheduleStore::Section;
+    BoardColumnView* today = column(Section::today);
+    const auto card = [&](const QString& title) { return today->list()->cardFor(planned(s, title)->id); };
+    const auto hover = [&](QWidget* target, QMimeData* data) {
+        QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        MotionClock::advance(1);
+        tickMotion(today);
+        return enter.isAccepted();
+    };
+    const auto leave = [&](QWidget* target) {
+        QDragLeaveEvent left;
+        QCoreApplication::sendEvent(target, &left);
+        MotionClock::advance(1);
+        tickMotion(today);
+    };
+
+    // Second onto First moves it up: the mark lies on First's top edge, no reason given.
+    ASSERT_TRUE(hover(card("First"), drag("Second")));
+    ASSERT_TRUE(today->dropMark()->isVisible());
+    const QRect first = card("First")->geometry();
+    const QRect mark = today->dropMark()->lineRect();
+    EXPECT_NEAR(today->dropMark()->mapTo(today, mark.center()).y(), card("First")->mapTo(today, QPoint(0, 0)).y() - 5, 3);
+    EXPECT_EQ(today->dropMark()->reason(), QString());
+    EXPECT_FALSE(today->dropMark()->refused());
+    leave(card("First"));
+    EXPECT_FALSE(today->dropMark()->isVisible());
+    Q_UNUSED(first);
+
+    // Second onto Urgent: refused, and the mark says why; the drop says it again and moves nothing.
+    const QByteArray before = get("todos.md");
+    ASSERT_TRUE(hover(card("Urgent"), drag("Second")));
+    EXPECT_TRUE(today->dropMark()->isVisible());
+    EXPECT_TRUE(today->dropMark()->refused());
+    EXPECT_EQ(today->dropMark()->reason(), BoardMoves::unkeptOrderReason());
+    EXPECT_TRUE(dropOn(card("Urgent"), drag("Second")));
+    EXPECT_EQ(s.vaultNotice(), BoardMoves::unkeptOrderNotice());
+    EXPECT_EQ(get("todos.md"), before);
+    s.setVaultNotice(std::nullopt);
+
+    // The day closed: a task from the backlog dragged onto Today is told the day is closed.
+    s.closeDay({});
+    BoardColumnView* backlogColumn = column(Section::backlog);
+    ASSERT_NE(backlogColumn->list()->cardFor(planned(s, "Later")->id), nullptr);
+    EXPECT_EQ(today->emptyText(), "Day closed");
+    const QByteArray closed = get("todos.md");
+    ASSERT_TRUE(hover(today, drag("Later")));
+    EXPECT_TRUE(today->dropMark()->refused());
+    EXPECT_EQ(today->dropMark()->reason(), BoardMoves::closedDayReason());
+    EXPECT_TRUE(dropOn(today, drag("Later")));
+    EXPECT_EQ(s.vaultNotice(), BoardMoves::closedDayNotice());
+    EXPECT_EQ(get("todos.md"), closed);
 }
 
 // An agent changes the task a drop lands on, or the one being dragged, after the board offered the
@@ -317,7 +389,7 @@ TEST_F(TodayViewTest, ReplanSummaryAndClosedDay)
     pump(3000);
     EXPECT_TRUE(s.lastGoAround().has_value());
     EXPECT_TRUE(waitUntil([&] { return !s.lastGoAround().has_value(); }, 2500));
-    EXPECT_FALSE(view->goAroundSummary()->isVisible());
+    EXPECT_FALSE(Presence::of(view->goAroundSummary())->shown());
 
     put("done.md", "## 2026-03-10\n");
     s.recompute();

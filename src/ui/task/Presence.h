@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ui/kit/Animator.h"
+#include "ui/kit/MotionCurve.h"
+
+#include <QObject>
+#include <QPointer>
+
+class QWidget;
+
+namespace corvantis {
+
+class PresenceEffect;
+
+// How a widget comes and goes. It comes faded in from nothing, rising `rise` points from below or
+// sliding `slide` points in from the right into its place; it goes faded out while shrinking to
+// `shrink` of its size toward its leading edge. All zero (and a shrink of 1) is a plain fade.
+struct PresenceLook {
+    double rise = 0;
+    double slide = 0;
+    double shrink = 1;
+};
+
+// A widget's coming and going, animated on one of the motion presets while the screen around it
+// is shown and motion is not reduced; otherwise the widget simply shows or hides. A widget on
+// its way out keeps its place until it has faded, then hides.
+class Presence : public QObject {
+    Q_OBJECT
+public:
+    // Attaches to `widget`, which owns it; the widget's visibility now is where it starts. The
+    // move plays while `screen` (by default the widget's parent) is shown: a part that stands in
+    // one of several alternatives, of which only one shows, moves with the screen they share.
+    static Presence* attach(QWidget* widget, const MotionCurve& curve, PresenceLook look = {},
+                            const QWidget* screen = nullptr);
+    // The presence attached to the widget, or nullptr.
+    static Presence* of(const QWidget* widget);
+
+    void setShown(bool shown);
+    // Shows or hides at once, whatever the screen: a part that must stop taking clicks now.
+    void setShownAtOnce(bool shown);
+    // Where the widget is headed.
+    bool shown() const { return m_shown; }
+    // 0 gone, 1 fully there.
+    double progress() const { return m_progress.value(); }
+    bool moving() const { return m_progress.isRunning(); }
+    // Brings the animation up to the motion clock (the frame timer does so every frame).
+    void tick() { m_progress.tick(); }
+    // The effect that draws the widget part way, while it comes or goes; nullptr at rest.
+    const PresenceEffect* effect() const;
+
+private:
+    Presence(QWidget* widget, const MotionCurve& curve, PresenceLook look, const QWidget* screen);
+    bool onScreen() const;
+    void apply(double progress);
+    void rest();
+
+    QPointer<QWidget> m_widget;
+    QPointer<const QWidget> m_screen;
+    MotionCurve m_curve;
+    PresenceLook m_look;
+    Animator m_progress;
+    bool m_shown;
+};
+
+} // namespace corvantis

@@ -1,0 +1,73 @@
+#include "ui/task/PresenceEffect.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace corvantis {
+
+PresenceEffect::PresenceEffect(QObject* parent) : QGraphicsEffect(parent) {}
+
+void PresenceEffect::setOpacity(double opacity)
+{
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == m_opacity)
+        return;
+    m_opacity = opacity;
+    update();
+}
+
+void PresenceEffect::setScale(double scale)
+{
+    if (scale == m_scale)
+        return;
+    m_scale = scale;
+    updateBoundingRect();
+}
+
+void PresenceEffect::setOffset(QPointF offset)
+{
+    if (offset == m_offset)
+        return;
+    m_offset = offset;
+    updateBoundingRect();
+}
+
+bool PresenceEffect::atRest() const
+{
+    return m_opacity >= 1 && m_scale == 1 && m_offset.isNull();
+}
+
+QRectF PresenceEffect::boundingRectFor(const QRectF& rect) const
+{
+    // A shrinking widget stays inside its own rectangle; a shifted one reaches where it is drawn.
+    return rect.united(rect.translated(m_offset));
+}
+
+void PresenceEffect::draw(QPainter* painter)
+{
+    if (atRest()) {
+        drawSource(painter);
+        return;
+    }
+    if (m_opacity <= 0)
+        return;
+    QPoint origin;
+    const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
+    if (picture.isNull())
+        return;
+    const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+    painter->save();
+    painter->setOpacity(painter->opacity() * m_opacity);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->translate(m_offset);
+    // Scaled toward the leading edge, about its middle, as a row folding away to the left.
+    const QPointF anchor(bounds.left(), bounds.center().y());
+    painter->translate(anchor);
+    painter->scale(m_scale, m_scale);
+    painter->translate(-anchor);
+    painter->drawPixmap(origin, picture);
+    painter->restore();
+}
+
+} // namespace corvantis

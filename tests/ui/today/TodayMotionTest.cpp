@@ -1,0 +1,265 @@
+#include "ui/task/UiStoreFixture.h"
+
+#include "ui/controls/Fields.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/task/GlideBox.h"
+#include "ui/task/Presence.h"
+#include "ui/task/PresenceEffect.h"
+#include "ui/today/AddTaskView.h"
+#include "ui/today/BoardView.h"
+#include "ui/today/CardList.h"
+#include "ui/today/TaskSectionView.h"
+#include "ui/today/TodayHeader.h"
+#include "ui/today/TodayView.h"
+#include "ui/design/InkLabel.h"
+#include "ui/controls/Buttons.h"
+#include "ui/design/Surface.h"
+
+#include <QAbstractButton>
+#include <functional>
+
+#include <QBoxLayout>
+
+using namespace corvantis;
+using namespace corvantis::test;
+
+namespace {
+
+// The Today screen's pieces on a pinned motion clock: each test moves the clock to chosen
+// moments and reads what is drawn there (heights, fades, offsets), with and without reduced
+// motion.
+class TodayMotionTest : public UiStoreFixture {
+protected:
+    void TearDown() override
+    {
+        m_host.reset();
+        UiStoreFixture::TearDown();
+    }
+    // A shown host holding `view`, reduced motion as asked, the clock pinned at 0.
+    template <class View>
+    View* host(View* view, bool reduced)
+    {
+        m_host = std::make_unique<QWidget>();
+        ViewEnvironment::install(m_host.get())->setReduceMotion(reduced);
+        auto* column = new QVBoxLayout(m_host.get());
+        view->setParent(m_host.get());
+        column->addWidget(view);
+        column->addStretch(1);
+        m_host->resize(420, 700);
+        m_host->show();
+        pump(20);
+        MotionClock::freeze(0);
+        return view;
+    }
+    // The clock at `seconds`, the animations brought up to it and the layouts they asked for done.
+    void at(double seconds)
+    {
+        MotionClock::freeze(seconds);
+        tickMotion(m_host.get());
+        // Each layout done asks the one around it: as deep as the host's nesting.
+        for (int depth = 0; depth < 4; ++depth)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+
+    std::unique_ptr<QWidget> m_host;
+};
+
+} // namespace
+
+// Quick add unfolds its rows on the glide spring as the person starts composing: the rows rise
+// from 8 points below while fading in; emptied, they fold away shrinking toward their leading
+// edge while fading out.
+TEST_F(TodayMotionTest, ComposerRowsUnfoldRiseAndFold)
+{
+    put("memory.md", "## Projects\n- Home\n");
+    put("todos.md", "");
+    startedStore();
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        AddTaskView* add = host(new AddTaskView(store(), false), reduced);
+        GlideBox* area = add->detailArea();
+        ASSERT_FALSE(area->isVisible());
+
+        add->titleField()->setText("Call the bank");
+        at(0);
+        at(0.08);
+        const double early = area->shownHeight();
+        const Presence* presence = nullptr;
+        for (QWidget* w : area->findChildren<QWidget*>())
+            if (Presence::of(w))
+                presence = Presence::of(w);
+        ASSERT_NE(presence, nullptr);
+        const double full = area->contentHeight();
+        ASSERT_GT(full, 100);
+        if (reduced) {
+            EXPECT_EQ(early, full);
+            EXPECT_EQ(presence->effect(), nullptr);
+        } else {
+            EXPECT_GT(early, 0.1 * full);
+            EXPECT_LT(early, 0.95 * full);
+            ASSERT_NE(presence->effect(), nullptr);
+            EXPECT_GT(presence->effect()->opacity(), 0.05);
+            EXPECT_LT(presence->effect()->opacity(), 0.95);
+            EXPECT_GT(presence->effect()->offset().y(), 0.2);
+            EXPECT_LT(presence->effect()->offset().y(), 8);
+            EXPECT_EQ(presence->effect()->scale(), 1);
+        }
+        at(1.5);
+        EXPECT_EQ(area->shownHeight(), full);
+        EXPECT_EQ(area->height(), int(full));
+        EXPECT_EQ(presence->effect(), nullptr);
+
+        add->titleField()->clear();
+        at(1.58);
+        if (reduced) {
+            EXPECT_FALSE(area->isVisible());
+        } else {
+            EXPECT_TRUE(area->isVisible());
+            ASSERT_NE(presence->effect(), nullptr);
+            EXPECT_GT(presence->effect()->scale(), 0.97);
+            EXPECT_LT(presence->effect()->scale(), 1);
+            EXPECT_EQ(presence->effect()->offset(), QPointF());
+        }
+        at(3);
+        EXPECT_FALSE(area->isVisible());
+        m_host.reset();
+    }
+}
+
+// The folds of the day's lists glide open and shut on the glide spring: the board's tasks done
+// today and a collapsible section of the panel's list. Part way the fold shows part of its cards;
+// shut, it takes no room, and its cards go once it rests.
+TEST_F(TodayMotionTest, ListFoldsGlideOpenAndShut)
+{
+    put("todos.md", "- [ ] Open one | effort: 15m\n- [ ] Parked | effort: 15m | defer: 2026-03-20\n"
+                    "- [ ] Parked too | effort: 15m | defer: 2026-03-21\n- [x] Shipped | effort: 15m\n"
+                    "- [x] Shipped too | effort: 30m\n");
+    put("done.md", "## 2026-03-10\n- [x] Shipped | effort: 15m | at: 09:00\n- [x] Shipped too | effort: 30m | at: 09:10\n");
+    startedStore();
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> make;
+        std::function<void(QWidget*)> toggle;
+        std::function<GlideBox*(QWidget*)> fold;
+        std::function<CardList*(QWidget*)> cards;
+    };
+    using Section = ScheduleStore::Section;
+    const Case cases[] = {
+        {"board, done today", [&] { return new BoardView(store(), std::nullopt); },
+         [](QWidget* w) { static_cast<BoardView*>(w)->column(Section::today)->completedToggle()->click(); },
+         [](QWidget* w) { return static_cast<BoardView*>(w)->column(Section::today)->completedRows(); },
+         [](QWidget* w) { return static_cast<BoardView*>(w)->column(Section::today)->completedList(); }},
+        {"panel list, backlog",
+         [&] {
+             TaskSectionView::Config c;
+             c.title = "Backlog";
+             c.items = store().queue().backlog;
+             c.section = Section::backlog;
+             c.collapsible = true;
+             c.expanded = false;
+             return new TaskSectionView(store(), c);
+         },
+         [](QWidget* w) { static_cast<TaskSectionView*>(w)->toggle(); },
+         [](QWidget* w) { return static_cast<TaskSectionView*>(w)->rows(); },
+         [](QWidget* w) { return static_cast<TaskSectionView*>(w)->list(); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool reduced : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reduced ? ", reduced motion" : ""));
+            QWidget* view = host(c.make(), reduced);
+            GlideBox* fold = c.fold(view);
+            ASSERT_FALSE(fold->isVisible());
+            c.toggle(view);
+            at(0.08);
+            const double early = fold->shownHeight();
+            at(1.5);
+            const double full = fold->shownHeight();
+            ASSERT_GT(full, 40);
+            EXPECT_EQ(c.cards(view)->items().size(), 2);
+            if (reduced) {
+                EXPECT_EQ(early, full);
+            } else {
+                EXPECT_GT(early, 0.1 * full);
+                EXPECT_LT(early, 0.95 * full);
+            }
+            EXPECT_EQ(fold->height(), int(full));
+
+            c.toggle(view);
+            at(1.58);
+            if (reduced) {
+                EXPECT_FALSE(fold->isVisible());
+            } else {
+                EXPECT_TRUE(fold->isVisible());
+                EXPECT_GT(fold->shownHeight(), 0.05 * full);
+                EXPECT_LT(fold->shownHeight(), 0.9 * full);
+                EXPECT_EQ(c.cards(view)->items().size(), 2) << "the cards stay while the fold shuts";
+            }
+            at(3);
+            EXPECT_FALSE(fold->isVisible());
+            EXPECT_EQ(c.cards(view)->items().size(), 0);
+            m_host.reset();
+        }
+    }
+}
+
+// The Today screen's comings and goings: the go-around summary fades in on the crisp spring;
+// the header's note fades in (its floating surface along with its words) on the glide spring;
+// the caution lamp slides in 8 points from the right on the crisp spring.
+TEST_F(TodayMotionTest, SummaryNoteAndLampComeOnTheirSprings)
+{
+    put("memory.md", "## Settings\ndaily_capacity: 14h\n");
+    put("todos.md", "- [ ] Desk | effort: 30m\n");
+    put("done.md", "");
+    startedStore();
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        TodayView* view = host(new TodayView(store(), TaskServices{nullptr, home()}), reduced);
+        m_host->resize(1280, 860);
+        at(0);
+        const auto progress = [](QWidget* w) { return w->isVisible() ? Presence::of(w)->progress() : 0.0; };
+        const auto partWay = [&](QWidget* w) {
+            if (reduced) {
+                EXPECT_EQ(progress(w), 1.0);
+            } else {
+                EXPECT_GT(progress(w), 0.05);
+                EXPECT_LT(progress(w), 0.95);
+            }
+        };
+
+        view->replanButton()->click();
+        at(0.05);
+        partWay(view->goAroundSummary());
+        at(1);
+        EXPECT_EQ(progress(view->goAroundSummary()), 1.0);
+
+        QWidget* note = view->header()->noteView();
+        put("todos.md", "- [ ] Desk | effort: 30m | carried: 5\n");
+        store().recompute();
+        at(1.08);
+        partWay(note);
+        if (!reduced) {
+            EXPECT_NEAR(Surface::opacityOf(note), progress(note), 1e-9);
+        }
+        at(2.5);
+        EXPECT_EQ(progress(note), 1.0);
+        EXPECT_EQ(Surface::opacityOf(note), 1.0);
+
+        put("todos.md", "- [ ] Desk | effort: 30m | carried: 5\n- [ ] Huge | effort: 13h\n");
+        store().recompute();
+        ASSERT_TRUE(store().cautionActive());
+        at(2.55);
+        QWidget* lamp = view->header()->cautionLamp(); // whichever caption fits now
+        partWay(lamp);
+        if (!reduced) {
+            ASSERT_NE(Presence::of(lamp)->effect(), nullptr);
+            EXPECT_GT(Presence::of(lamp)->effect()->offset().x(), 0.2);
+            EXPECT_LT(Presence::of(lamp)->effect()->offset().x(), 8);
+        }
+        at(3.5);
+        EXPECT_EQ(progress(lamp), 1.0);
+        store().setLastGoAround(std::nullopt);
+        put("todos.md", "- [ ] Desk | effort: 30m\n");
+        store().recompute();
+        m_host.reset();
+    }
+}
