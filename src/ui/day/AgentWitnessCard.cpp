@@ -10,7 +10,7 @@
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
 #include "ui/kit/Defaults.h"
-#include "ui/task/Presence.h"
+#include "ui/task/FadePresence.h"
 
 #include <QBoxLayout>
 
@@ -86,7 +86,7 @@ void AgentWitnessCard::refresh()
     const auto s = summary();
     // It comes rising 8 points into place as it fades in, and goes fading out while shrinking
     // toward its leading edge.
-    Presence::attach(this, Motion::glide(), PresenceLook{8, 0, 0.97})->setShown(s.has_value());
+    FadePresence::attach(this, Motion::glide(), PresenceLook{8, 0, 0.97})->setShown(s.has_value());
     if (s)
         m_line->setText(Casing::sentence(line(*s)));
 }

@@ -17,7 +17,7 @@
 #include "ui/design/Typeface.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/PlainText.h"
-#include "ui/task/Presence.h"
+#include "ui/task/FadePresence.h"
 #include "ui/task/WrappedText.h"
 #include "ui/today/DayReadings.h"
 
@@ -73,7 +73,7 @@ NowCardView::NowCardView(ScheduleStore& store, QWidget* parent) : QWidget(parent
     m_note->setMaxLines(2);
     column->addWidget(m_note);
     // The note fades in and out as it comes and goes.
-    Presence::attach(m_note, Motion::glide());
+    FadePresence::attach(m_note, Motion::glide());
 
     auto* hero = new QVBoxLayout();
     hero->setSpacing(6);
@@ -97,7 +97,7 @@ NowCardView::NowCardView(ScheduleStore& store, QWidget* parent) : QWidget(parent
     inks->addWidget(m_finish, 0, 0);
     inks->addWidget(m_finishCaution, 0, 0);
     finish->addLayout(inks);
-    Presence::attach(m_finishCaution, Motion::crisp());
+    FadePresence::attach(m_finishCaution, Motion::crisp());
     auto* labels = new QHBoxLayout();
     labels->setSpacing(10);
     m_finishLabel = new StencilLabel(QString(), 9, QFont::Medium, OV::smoke(), m_finishBox);
@@ -113,7 +113,7 @@ NowCardView::NowCardView(ScheduleStore& store, QWidget* parent) : QWidget(parent
     labels->addWidget(m_caution);
     labels->addStretch(1);
     m_caution->hide();
-    Presence::attach(m_caution, Motion::crisp());
+    FadePresence::attach(m_caution, Motion::crisp());
     finish->addLayout(labels);
     hero->addWidget(m_finishBox);
     column->addLayout(hero);
@@ -182,7 +182,7 @@ void NowCardView::refresh()
     // A note on its way out keeps its words until it has faded.
     if (note)
         m_note->setText(note->text);
-    Presence::of(m_note)->setShown(note.has_value());
+    FadePresence::of(m_note)->setShown(note.has_value());
 
     const DayQueue& queue = m_store.queue();
     const bool caution = m_store.cautionActive();
@@ -207,8 +207,8 @@ void NowCardView::refresh()
         m_finishLabel->setText(Casing::sentence(
             Scheduler::wheelsDownLabel(Scheduler::wheelsDownDayOffset(now, flow.finish), flow.eventsCounted)));
         // The caution branch changes on the crisp spring, keyed by whether the day fits.
-        Presence::of(m_caution)->setShown(caution);
-        Presence::of(m_finishCaution)->setShown(caution);
+        FadePresence::of(m_caution)->setShown(caution);
+        FadePresence::of(m_finishCaution)->setShown(caution);
     }
 
     m_progress = progressOf(m_store);
@@ -252,7 +252,7 @@ QString NowCardView::heroCaption() const
 }
 bool NowCardView::cautionShown() const
 {
-    return !m_finishBox->isHidden() && Presence::of(m_caution)->shown();
+    return !m_finishBox->isHidden() && FadePresence::of(m_caution)->shown();
 }
 QString NowCardView::leftText() const { return m_left->text(); }
 QString NowCardView::rightText() const { return m_right->text(); }

@@ -17,7 +17,7 @@
 #include "ui/task/AttachmentGalleryView.h"
 #include "ui/task/CardParts.h"
 #include "ui/task/GlideBox.h"
-#include "ui/task/Presence.h"
+#include "ui/task/FadePresence.h"
 #include "ui/task/CardReadout.h"
 #include "ui/task/StepLine.h"
 #include "ui/task/TaskEditorSheet.h"
@@ -281,7 +281,7 @@ void TaskCardView::refreshControls()
     // Hover brings them in and takes them away on the crisp spring; a clear sequence, or a task
     // without a timer, takes them away at once, so they stop taking clicks at once.
     const auto show = [this](QWidget* control, bool visible) {
-        Presence* presence = Presence::attach(control, Motion::crisp());
+        FadePresence* presence = FadePresence::attach(control, Motion::crisp());
         if (m_clearing || (control == m_timerControl && m_item.isCompleted))
             presence->setShownAtOnce(visible);
         else
@@ -444,10 +444,10 @@ void TaskCardView::setExpanded(bool expanded)
     if (expanded) {
         rebuildDetail();
         m_detailBox->setOpen(true);
-        Presence::of(m_detail)->setShown(true);
+        FadePresence::of(m_detail)->setShown(true);
     } else if (m_detailBox) {
         // The detail fades out as the card folds up around it, on the glide spring.
-        Presence::of(m_detail)->setShown(false);
+        FadePresence::of(m_detail)->setShown(false);
         m_detailBox->setOpen(false);
     }
     refreshTitle();
@@ -458,7 +458,7 @@ void TaskCardView::rebuildDetail()
     if (m_detail && m_detailNotes == m_item.notes && m_detailAttachments == m_item.attachments()
         && m_detailCompleted == m_item.isCompleted)
         return;
-    const bool wasShown = m_detail && Presence::of(m_detail)->shown();
+    const bool wasShown = m_detail && FadePresence::of(m_detail)->shown();
     if (m_detail) {
         m_detail->hide();
         m_detail->deleteLater();
@@ -539,7 +539,7 @@ void TaskCardView::rebuildDetail()
     // A detail rebuilt while the card stands open (a note changed) shows at once; a new one
     // waits for the card to open it.
     m_detail->setVisible(wasShown);
-    Presence::attach(m_detail, Motion::glide());
+    FadePresence::attach(m_detail, Motion::glide());
 }
 
 void TaskCardView::setHovering(bool hovering)

@@ -9,7 +9,7 @@
 #include "ui/design/ProjectInk.h"
 #include "ui/design/Surface.h"
 #include "ui/task/GlideBox.h"
-#include "ui/task/Presence.h"
+#include "ui/task/FadePresence.h"
 #include "util/Clock.h"
 #include "util/Text.h"
 
@@ -206,7 +206,7 @@ AddTaskView::AddTaskView(ScheduleStore& store, bool autofocus, QWidget* parent) 
     // they fade in, and go shrinking toward their leading edge as they fade out.
     m_detailBox = new GlideBox(new RoomScroll(m_details), Motion::glide(), false, this);
     m_details->hide();
-    Presence::attach(m_details, Motion::glide(), PresenceLook{8, 0, 0.97});
+    FadePresence::attach(m_details, Motion::glide(), PresenceLook{8, 0, 0.97});
     column->addWidget(m_detailBox);
 
     connect(&store, &ScheduleStore::contextChanged, this, &AddTaskView::rebuildProjects);
@@ -263,9 +263,9 @@ void AddTaskView::refresh()
     const bool composing = isComposing();
     if (composing) {
         m_detailBox->setOpen(true);
-        Presence::of(m_details)->setShown(true);
+        FadePresence::of(m_details)->setShown(true);
     } else {
-        Presence::of(m_details)->setShown(false);
+        FadePresence::of(m_details)->setShown(false);
         m_detailBox->setOpen(false);
     }
     m_newProject->setVisible(!m_newProjectOpen);

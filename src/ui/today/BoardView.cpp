@@ -14,7 +14,7 @@
 #include "ui/design/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/task/GlideBox.h"
-#include "ui/task/Presence.h"
+#include "ui/task/FadePresence.h"
 #include "ui/task/TaskCardView.h"
 #include "ui/today/CardList.h"
 #include "ui/today/DayReadings.h"
@@ -153,7 +153,7 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
     Surface::apply(this, SurfaceRole::lane);
     m_outline = new LaneOutline(this);
     m_outline->hide();
-    Presence::attach(m_outline, Motion::crisp());
+    FadePresence::attach(m_outline, Motion::crisp());
     m_mark = new DropMark(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     refresh();
@@ -242,7 +242,7 @@ void BoardColumnView::setDropTargeted(bool targeted)
         return;
     m_dropTargeted = targeted;
     m_outline->raise();
-    Presence::of(m_outline)->setShown(targeted);
+    FadePresence::of(m_outline)->setShown(targeted);
 }
 
 void BoardColumnView::markDrop(const QWidget* card, const TaskDrops::Outcome& outcome)

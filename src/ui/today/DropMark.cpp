@@ -4,7 +4,7 @@
 #include "ui/design/OV.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/task/Presence.h"
+#include "ui/task/FadePresence.h"
 #include "ui/task/VaultNoticeView.h"
 
 #include <QPainter>
@@ -24,7 +24,7 @@ DropMark::DropMark(QWidget* column) : QWidget(column)
     setObjectName(QStringLiteral("dropMark"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
-    Presence::attach(this, Motion::crisp());
+    FadePresence::attach(this, Motion::crisp());
 }
 
 void DropMark::mark(const QRect& across, int y, const std::optional<QString>& reason)
@@ -34,12 +34,12 @@ void DropMark::mark(const QRect& across, int y, const std::optional<QString>& re
     m_reason = reason;
     raise();
     update();
-    Presence::of(this)->setShown(true);
+    FadePresence::of(this)->setShown(true);
 }
 
 void DropMark::clear()
 {
-    Presence::of(this)->setShown(false);
+    FadePresence::of(this)->setShown(false);
 }
 
 void DropMark::paintEvent(QPaintEvent*)

@@ -9,7 +9,7 @@
 #include "ui/design/Casing.h"
 #include "ui/design/DotMatrixReadout.h"
 #include "ui/design/Motion.h"
-#include "ui/task/Presence.h"
+#include "ui/task/FadePresence.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/OV.h"
 #include "ui/design/Surface.h"
@@ -210,7 +210,7 @@ TodayHeader::TodayHeader(ScheduleStore& store, QWidget* parent) : QWidget(parent
     QWidget* plain = makeHeroCaption(m_caption, &m_captionPlain, &m_lampPlain);
     for (QWidget* lamp : {m_lampEvents, m_lampPlain}) {
         lamp->hide();
-        Presence::attach(lamp, Motion::crisp(), PresenceLook{0, 8, 0.97}, this);
+        FadePresence::attach(lamp, Motion::crisp(), PresenceLook{0, 8, 0.97}, this);
     }
     m_lampAlone = makeCautionLamp(m_caption);
     m_caption->setCandidates({withEvents, plain, m_lampAlone});
@@ -255,7 +255,7 @@ TodayHeader::TodayHeader(ScheduleStore& store, QWidget* parent) : QWidget(parent
     bottom->addWidget(m_noteBox, 1, Qt::AlignVCenter);
     // The note fades in and out on the glide spring as it comes and goes.
     m_noteBox->hide();
-    Presence::attach(m_noteBox, Motion::glide());
+    FadePresence::attach(m_noteBox, Motion::glide());
     bottom->addStretch(0);
     m_weekBox = new QWidget(this);
     auto* weekLayout = new QVBoxLayout(m_weekBox);
@@ -294,7 +294,7 @@ void TodayHeader::refresh()
     m_weekBox->setVisible(!fault);
 
     const auto note = m_store.dayNote();
-    Presence::of(m_noteBox)->setShown(note.has_value());
+    FadePresence::of(m_noteBox)->setShown(note.has_value());
     // A note on its way out keeps its words until it has faded.
     if (note) {
         m_note->setText(note->text);
@@ -316,7 +316,7 @@ void TodayHeader::refresh()
         // its leading edge, on the crisp spring; the lamp standing alone, when the caption does
         // not fit, changes with the caption.
         for (QWidget* lamp : {m_lampEvents, m_lampPlain})
-            Presence::of(lamp)->setShown(caution);
+            FadePresence::of(lamp)->setShown(caution);
         m_lampAlone->setVisible(caution);
         // The lamp alone says nothing while caution is off.
         m_lampAlone->setFixedWidth(caution ? m_lampAlone->layout()->totalSizeHint().width() : 0);
@@ -391,7 +391,7 @@ QWidget* TodayHeader::cautionLamp() const
 
 QString TodayHeader::dayNoteText() const
 {
-    return Presence::of(m_noteBox)->shown() ? m_note->text() : QString();
+    return FadePresence::of(m_noteBox)->shown() ? m_note->text() : QString();
 }
 
 bool TodayHeader::showsReadouts() const

@@ -11,7 +11,7 @@
 #include "ui/design/Typeface.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/task/Presence.h"
+#include "ui/task/FadePresence.h"
 #include "ui/task/SheetHost.h"
 #include "ui/task/TaskAccessibility.h"
 #include "ui/task/TaskEditorSheet.h"
@@ -303,7 +303,7 @@ void TodayView::goAroundChanged()
 {
     const auto& summary = m_store.lastGoAround();
     // The summary fades in and out; on its way out it keeps its counts.
-    Presence::attach(m_summary, Motion::crisp())->setShown(summary.has_value());
+    FadePresence::attach(m_summary, Motion::crisp())->setShown(summary.has_value());
     if (!summary)
         return;
     m_summary->setText(QStringLiteral("%1 kept \u00B7 %2 diverted").arg(summary->kept).arg(summary->diverted));

@@ -14,7 +14,7 @@
 #include "ui/kit/Defaults.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/task/GlideBox.h"
-#include "ui/task/Presence.h"
+#include "ui/task/FadePresence.h"
 #include "ui/task/PresenceEffect.h"
 
 #include <QDir>
@@ -154,7 +154,7 @@ TEST_F(DayCardsTest, NowCardNoteAndCautionFadeOnTheirSprings)
             MotionClock::freeze(50 + seconds);
             tickMotion(m_host.get());
         };
-        const auto shown = [](QWidget* w) { return w->isVisible() ? Presence::of(w)->progress() : 0.0; };
+        const auto shown = [](QWidget* w) { return w->isVisible() ? FadePresence::of(w)->progress() : 0.0; };
 
         // A task moved five times brings its note: half way into the glide it is part drawn.
         put("todos.md", "- [ ] Desk | effort: 30m | carried: 5\n");
@@ -515,7 +515,7 @@ TEST_F(DayCardsTest, AgentWitnessShowsOnceOnTheDay)
     EXPECT_TRUE(shown(witness));
     EXPECT_EQ(witness->countLine(), "2 new \u00B7 1 proposed, waiting for you");
     at(0.08);
-    const Presence* presence = Presence::of(witness);
+    const FadePresence* presence = FadePresence::of(witness);
     ASSERT_NE(presence, nullptr);
     ASSERT_NE(presence->effect(), nullptr);
     EXPECT_GT(presence->effect()->offset().y(), 0.2);

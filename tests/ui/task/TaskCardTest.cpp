@@ -6,7 +6,7 @@
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/task/GlideBox.h"
-#include "ui/task/Presence.h"
+#include "ui/task/FadePresence.h"
 #include "ui/task/SheetHost.h"
 #include "ui/task/StepLine.h"
 #include "ui/task/TaskEditorSheet.h"
@@ -161,11 +161,11 @@ TEST_F(TaskCardTest, HoverControlsHideWhileClearing)
     // They fade in on the crisp spring.
     MotionClock::freeze(0.05);
     tickMotion(card);
-    EXPECT_GT(Presence::of(card->copyControl())->progress(), 0.05);
-    EXPECT_LT(Presence::of(card->copyControl())->progress(), 0.95);
+    EXPECT_GT(FadePresence::of(card->copyControl())->progress(), 0.05);
+    EXPECT_LT(FadePresence::of(card->copyControl())->progress(), 0.95);
     MotionClock::freeze(1);
     tickMotion(card);
-    EXPECT_EQ(Presence::of(card->copyControl())->progress(), 1.0);
+    EXPECT_EQ(FadePresence::of(card->copyControl())->progress(), 1.0);
     card->clear();
     EXPECT_FALSE(card->copyControl()->isVisible());
     EXPECT_FALSE(card->editControl()->isVisible());
@@ -241,7 +241,7 @@ TEST_F(TaskCardTest, DetailUnfoldsAndFoldsOnTheGlideSpring)
         const double early = card->detailArea()->shownHeight();
         const QWidget* detail = card->detailArea()->content()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(detail, nullptr);
-        const double fade = Presence::of(detail)->progress();
+        const double fade = FadePresence::of(detail)->progress();
         at(1.5);
         const double full = card->detailArea()->shownHeight();
         ASSERT_GT(full, 40);

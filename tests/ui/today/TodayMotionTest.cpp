@@ -3,7 +3,7 @@
 #include "ui/controls/Fields.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/task/GlideBox.h"
-#include "ui/task/Presence.h"
+#include "ui/task/FadePresence.h"
 #include "ui/task/PresenceEffect.h"
 #include "ui/today/AddTaskView.h"
 #include "ui/today/BoardView.h"
@@ -84,10 +84,10 @@ TEST_F(TodayMotionTest, ComposerRowsUnfoldRiseAndFold)
         at(0);
         at(0.08);
         const double early = area->shownHeight();
-        const Presence* presence = nullptr;
+        const FadePresence* presence = nullptr;
         for (QWidget* w : area->findChildren<QWidget*>())
-            if (Presence::of(w))
-                presence = Presence::of(w);
+            if (FadePresence::of(w))
+                presence = FadePresence::of(w);
         ASSERT_NE(presence, nullptr);
         const double full = area->contentHeight();
         ASSERT_GT(full, 100);
@@ -216,7 +216,7 @@ TEST_F(TodayMotionTest, SummaryNoteAndLampComeOnTheirSprings)
         TodayView* view = host(new TodayView(store(), TaskServices{nullptr, home()}), reduced);
         m_host->resize(1280, 860);
         at(0);
-        const auto progress = [](QWidget* w) { return w->isVisible() ? Presence::of(w)->progress() : 0.0; };
+        const auto progress = [](QWidget* w) { return w->isVisible() ? FadePresence::of(w)->progress() : 0.0; };
         const auto partWay = [&](QWidget* w) {
             if (reduced) {
                 EXPECT_EQ(progress(w), 1.0);
@@ -251,9 +251,9 @@ TEST_F(TodayMotionTest, SummaryNoteAndLampComeOnTheirSprings)
         QWidget* lamp = view->header()->cautionLamp(); // whichever caption fits now
         partWay(lamp);
         if (!reduced) {
-            ASSERT_NE(Presence::of(lamp)->effect(), nullptr);
-            EXPECT_GT(Presence::of(lamp)->effect()->offset().x(), 0.2);
-            EXPECT_LT(Presence::of(lamp)->effect()->offset().x(), 8);
+            ASSERT_NE(FadePresence::of(lamp)->effect(), nullptr);
+            EXPECT_GT(FadePresence::of(lamp)->effect()->offset().x(), 0.2);
+            EXPECT_LT(FadePresence::of(lamp)->effect()->offset().x(), 8);
         }
         at(3.5);
         EXPECT_EQ(progress(lamp), 1.0);

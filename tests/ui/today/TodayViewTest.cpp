@@ -17,7 +17,7 @@
 
 #include "ui/design/InkLabel.h"
 #include "ui/kit/MotionClock.h"
-#include "ui/task/Presence.h"
+#include "ui/task/FadePresence.h"
 
 #include <QAccessible>
 #include <QScrollArea>
@@ -389,7 +389,7 @@ TEST_F(TodayViewTest, ReplanSummaryAndClosedDay)
     pump(3000);
     EXPECT_TRUE(s.lastGoAround().has_value());
     EXPECT_TRUE(waitUntil([&] { return !s.lastGoAround().has_value(); }, 2500));
-    EXPECT_FALSE(Presence::of(view->goAroundSummary())->shown());
+    EXPECT_FALSE(FadePresence::of(view->goAroundSummary())->shown());
 
     put("done.md", "## 2026-03-10\n");
     s.recompute();

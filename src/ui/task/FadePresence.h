@@ -24,16 +24,16 @@ struct PresenceLook {
 // A widget's coming and going, animated on one of the motion presets while the screen around it
 // is shown and motion is not reduced; otherwise the widget simply shows or hides. A widget on
 // its way out keeps its place until it has faded, then hides.
-class Presence : public QObject {
+class FadePresence : public QObject {
     Q_OBJECT
 public:
     // Attaches to `widget`, which owns it; the widget's visibility now is where it starts. The
     // move plays while `screen` (by default the widget's parent) is shown: a part that stands in
     // one of several alternatives, of which only one shows, moves with the screen they share.
-    static Presence* attach(QWidget* widget, const MotionCurve& curve, PresenceLook look = {},
+    static FadePresence* attach(QWidget* widget, const MotionCurve& curve, PresenceLook look = {},
                             const QWidget* screen = nullptr);
     // The presence attached to the widget, or nullptr.
-    static Presence* of(const QWidget* widget);
+    static FadePresence* of(const QWidget* widget);
 
     void setShown(bool shown);
     // Shows or hides at once, whatever the screen: a part that must stop taking clicks now.
@@ -49,7 +49,7 @@ public:
     const PresenceEffect* effect() const;
 
 private:
-    Presence(QWidget* widget, const MotionCurve& curve, PresenceLook look, const QWidget* screen);
+    FadePresence(QWidget* widget, const MotionCurve& curve, PresenceLook look, const QWidget* screen);
     bool onScreen() const;
     void apply(double progress);
     void rest();

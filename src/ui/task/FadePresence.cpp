@@ -1,4 +1,4 @@
-#include "ui/task/Presence.h"
+#include "ui/task/FadePresence.h"
 
 #include "ui/design/Surface.h"
 #include "ui/kit/ViewEnvironment.h"
@@ -8,23 +8,23 @@
 
 namespace corvantis {
 
-Presence::Presence(QWidget* widget, const MotionCurve& curve, PresenceLook look, const QWidget* screen)
+FadePresence::FadePresence(QWidget* widget, const MotionCurve& curve, PresenceLook look, const QWidget* screen)
     : QObject(widget), m_widget(widget), m_screen(screen), m_curve(curve), m_look(look),
       m_progress(widget->isHidden() ? 0 : 1, this), m_shown(!widget->isHidden())
 {
     setObjectName(QStringLiteral("presence"));
-    connect(&m_progress, &Animator::valueChanged, this, &Presence::apply);
-    connect(&m_progress, &Animator::finished, this, &Presence::rest);
+    connect(&m_progress, &Animator::valueChanged, this, &FadePresence::apply);
+    connect(&m_progress, &Animator::finished, this, &FadePresence::rest);
 }
 
-Presence* Presence::attach(QWidget* widget, const MotionCurve& curve, PresenceLook look, const QWidget* screen)
+FadePresence* FadePresence::attach(QWidget* widget, const MotionCurve& curve, PresenceLook look, const QWidget* screen)
 {
-    if (Presence* existing = of(widget))
+    if (FadePresence* existing = of(widget))
         return existing;
-    return new Presence(widget, curve, look, screen);
+    return new FadePresence(widget, curve, look, screen);
 }
 
-bool Presence::onScreen() const
+bool FadePresence::onScreen() const
 {
     // A widget animates only where a person could see it: the screen around it is shown. A view
     // still being built, or put away, changes at once.
@@ -32,17 +32,17 @@ bool Presence::onScreen() const
     return where && where->isVisible() && !ViewEnvironment::reduceMotionFor(m_widget);
 }
 
-Presence* Presence::of(const QWidget* widget)
+FadePresence* FadePresence::of(const QWidget* widget)
 {
-    return widget ? widget->findChild<Presence*>(QStringLiteral("presence"), Qt::FindDirectChildrenOnly) : nullptr;
+    return widget ? widget->findChild<FadePresence*>(QStringLiteral("presence"), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
-const PresenceEffect* Presence::effect() const
+const PresenceEffect* FadePresence::effect() const
 {
     return m_widget ? qobject_cast<const PresenceEffect*>(m_widget->graphicsEffect()) : nullptr;
 }
 
-void Presence::setShown(bool shown)
+void FadePresence::setShown(bool shown)
 {
     if (!m_widget)
         return;
@@ -65,7 +65,7 @@ void Presence::setShown(bool shown)
         apply(m_progress.value());
 }
 
-void Presence::setShownAtOnce(bool shown)
+void FadePresence::setShownAtOnce(bool shown)
 {
     if (!m_widget)
         return;
@@ -74,7 +74,7 @@ void Presence::setShownAtOnce(bool shown)
     rest();
 }
 
-void Presence::apply(double progress)
+void FadePresence::apply(double progress)
 {
     if (!m_widget)
         return;
@@ -99,7 +99,7 @@ void Presence::apply(double progress)
     }
 }
 
-void Presence::rest()
+void FadePresence::rest()
 {
     if (!m_widget)
         return;
