@@ -1,11 +1,15 @@
 #include "platform/DesktopMotionSetting.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QLoggingCategory>
 
 namespace corvantis::platform {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcMotion, "corvantis.platform.motion")
 
 const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
@@ -32,8 +36,13 @@ DesktopMotionSetting::DesktopMotionSetting(QDBusConnection session, int readTime
         m_answered = true;
         return;
     }
-    m_session.connect(kPortal, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
-                      SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    // The slot's signature is matched by type name: a type not yet known to the meta-type
+    // system makes the connection fail, silently, and no change would ever arrive.
+    qRegisterMetaType<QDBusVariant>();
+    if (!m_session.connect(kPortal, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
+                           SLOT(onSettingChanged(QString, QString, QDBusVariant))))
+        qCWarning(lcMotion, "Corvantis: can't follow the desktop's animations setting: %s",
+                  qPrintable(m_session.lastError().message()));
     ask(kReadOne);
 }
 
