@@ -2,6 +2,7 @@
 
 #include "accounts/OAuthCommon.h"
 #include "service/ServiceBase.h"
+#include "util/Text.h"
 
 namespace corvantis::AppleWebAuth {
 
@@ -53,15 +54,20 @@ Result result(const QUrl& callback)
         return {};
     // The fragment is split while still encoded and each name and value decoded once, so an
     // escaped "&" or "=" stays inside its value and "+" stays a plus sign.
+    // Decoded strictly: bytes that are no UTF-8 would otherwise come through as U+FFFD, a token
+    // or a name nobody sent. Such a value counts as absent, and such a name as no item.
     const QString fragment = callback.fragment(QUrl::FullyEncoded);
     QList<QPair<QString, std::optional<QString>>> items;
     for (const QString& item : fragment.split(u'&')) {
         const qsizetype eq = item.indexOf(u'=');
-        const QString name = QUrl::fromPercentEncoding((eq < 0 ? item : item.left(eq)).toUtf8());
+        const std::optional<QString> name =
+            Text::strictUtf8(QByteArray::fromPercentEncoding((eq < 0 ? item : item.left(eq)).toUtf8()));
+        if (!name)
+            continue;
         std::optional<QString> value;
         if (eq >= 0)
-            value = QUrl::fromPercentEncoding(item.mid(eq + 1).toUtf8());
-        items.append({name, value});
+            value = Text::strictUtf8(QByteArray::fromPercentEncoding(item.mid(eq + 1).toUtf8()));
+        items.append({*name, value});
     }
     Result r;
     r.token = firstItem(items, QStringLiteral("token"));

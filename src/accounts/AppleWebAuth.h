@@ -28,7 +28,8 @@ QUrl authorizeUrl(const QUrl& endpoint, const QString& clientId, const QUrl& ser
 std::optional<QString> randomState();
 
 // Reads the fragment's items; the first item of each name decides, and an empty or missing
-// value is absent. Scheme, host, path and query are not looked at.
+// value is absent, as is one whose decoded bytes are not UTF-8. Scheme, host, path and query
+// are not looked at.
 Result result(const QUrl& callback);
 
 } // namespace corvantis::AppleWebAuth

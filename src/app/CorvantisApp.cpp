@@ -1,6 +1,7 @@
 #include "app/CorvantisApp.h"
 
 #include "app/WindowOpener.h"
+#include "platform/MotionSetting.h"
 #include "platform/shell/GlobalHotKeys.h"
 #include "ui/art/AppIcon.h"
 #include "ui/art/LaunchSplash.h"
@@ -8,6 +9,7 @@
 #include "ui/design/AppStyle.h"
 #include "ui/kit/ColorScheme.h"
 #include "ui/kit/DebugLaunch.h"
+#include "ui/kit/MotionPreference.h"
 #include "util/Clock.h"
 #include "ui/kit/Defaults.h"
 #include "ui/shell/MainWindow.h"
@@ -65,6 +67,9 @@ CorvantisApp::~CorvantisApp()
         delete w.data();
     m_hotKeys.reset();
     m_hud.reset();
+    // What is drawn after the app is gone follows no desktop.
+    if (m_motion)
+        MotionPreference::shared().setReduced(false);
 }
 
 ScheduleStore& CorvantisApp::store()
@@ -164,6 +169,8 @@ void CorvantisApp::launch(const QStringList& arguments)
     AppIcon::preload();
     if (!LaunchGate::played() && !DebugLaunch::isPresent(QStringLiteral("-cv-shot")))
         LaunchFrames::preload();
+    // Before the first window: it decides once whether its launch animation plays.
+    followMotion();
     // The tray label comes first, then the main window. The work the label starts (the store,
     // the keys, its tasks) waits for the window's first frame, so the window is on screen
     // before the vault is read; without a window it waits a moment at most.
@@ -207,6 +214,20 @@ void CorvantisApp::labelAppeared()
                                                               [this] { openApp(); });
     }
     m_wiring->labelAppeared();
+}
+
+void CorvantisApp::followMotion()
+{
+    if (m_motion || !m_factories.motion)
+        return;
+    m_motion = m_factories.motion();
+    if (!m_motion)
+        return;
+    // Every window's environment reads the preference unless it sets its own, so windows made
+    // later follow as well as those up now.
+    MotionPreference::shared().setReduced(m_motion->reduceMotion());
+    connect(m_motion.get(), &platform::MotionSetting::changed, this,
+            [](bool reduce) { MotionPreference::shared().setReduced(reduce); });
 }
 
 void CorvantisApp::launchingFinished()

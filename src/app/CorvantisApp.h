@@ -25,6 +25,7 @@ class MainWindow;
 class MenubarHUD;
 namespace platform {
 class GlobalHotKeys;
+class MotionSetting;
 }
 
 // How the app makes its long-lived services. Each left empty gets its stand-in (signed out, no
@@ -41,6 +42,8 @@ struct AppFactories {
     std::function<std::unique_ptr<DeskPort>(AppNeighbours&)> reminders;
     // Registers the MCP server with the agents on this computer, when the store asks.
     std::function<void()> registerAgents;
+    // The desktop's reduced-motion wish, read before the first window; none leaves motion on.
+    std::function<std::unique_ptr<platform::MotionSetting>()> motion;
     // Whether to register the global keys (tests leave the session's keys alone).
     bool hotKeys = true;
     // Whether to put the item into the tray when the session has one.
@@ -88,6 +91,7 @@ private:
     void labelAppeared();
     void launchingFinished();
     void installOpener();
+    void followMotion();
     void applyRequest(const LaunchRequest& request, bool firstStart);
 
     AppFactories m_factories;
@@ -104,6 +108,7 @@ private:
     std::unique_ptr<StartupWiring> m_wiring;
     std::unique_ptr<MenubarHUD> m_hud;
     std::unique_ptr<platform::GlobalHotKeys> m_hotKeys;
+    std::unique_ptr<platform::MotionSetting> m_motion;
     QPointer<PanelWindow> m_panel;
     QPointer<PreviewWindow> m_preview;
     bool m_labelStarted = false;

@@ -9,6 +9,7 @@
 #include "reminders/ReminderDesk.h"
 #include "app/UpdateCheckerPort.h"
 #include "calls/AgentIntegration.h"
+#include "platform/DesktopMotionSetting.h"
 #include "ui/calls/CallsSetup.h"
 #include "ui/kit/Defaults.h"
 #include "update/InstallLayout.h"
@@ -54,6 +55,12 @@ AppFactories desktopServices(QSettings& settings)
         return port;
     };
     f.sync = [reminders] { return std::make_unique<SyncEnginePort>([reminders] { return reminders->data(); }); };
+    f.motion = [] {
+        // A short wait: a desktop without the portal must not hold up the first window.
+        auto motion = std::make_unique<platform::DesktopMotionSetting>(QDBusConnection::sessionBus(), 400);
+        motion->waitForFirstAnswer();
+        return motion;
+    };
     f.registerAgents = [&settings] {
         AgentIntegration::Setup setup = CallsSetup::hookup(&settings);
         // A copy without the server beside it (a build folder) would write a path that starts

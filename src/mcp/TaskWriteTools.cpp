@@ -127,10 +127,14 @@ QJsonObject toolUpdateTaskNotes(const QJsonObject& args)
         return textContent(found.refusal(title, notFound(title)));
     TaskHit hit = *found.hit;
     const qsizetype old = countNoteLines(hit.lines, hit.index);
+    // The task ends a file without a final break: its notes end it with one, as an added line does.
+    const bool last = hit.index + 1 + old == hit.lines.size();
     hit.lines.remove(hit.index + 1, old);
     const QStringList pieces = TaskSteps::writable(*notes);
     for (qsizetype i = 0; i < pieces.size(); ++i)
         hit.lines.insert(hit.index + 1 + i, QStringLiteral("  ") + pieces[i]);
+    if (last)
+        hit.lines.append(QString());
     if (auto failure = writeLines(hit.lines, hit.file.path))
         return textContent(*failure);
     return textContent(QStringLiteral("Updated notes on: ") + Text::trimmed(hit.lines[hit.index]) + QStringLiteral(" (")

@@ -198,17 +198,16 @@ TodoItem parsedBlock(const QStringList& lines, int at)
     return items.isEmpty() ? TodoItem{} : items.first();
 }
 
-// What the edit makes of a task line: the changed fields written, the notes replaced when given.
-QStringList edited(const QStringList& block, const TaskOperations::TaskEdit& edit)
+// What the edit makes of the task line at `at`: the changed fields written, the notes replaced
+// when given. Done in the whole document, so notes that end it end it with a line break.
+void applyEdit(QStringList& lines, qsizetype at, const TaskOperations::TaskEdit& edit)
 {
-    QStringList lines = block;
     for (const EditorField& field : editorFields()) {
         if (field.isSet(edit))
-            lines[0] = field.write(lines[0], edit);
+            lines[at] = field.write(lines[at], edit);
     }
     if (edit.notes)
-        TodoParser::updateNotes(lines, 0, *edit.notes);
-    return lines;
+        TodoParser::updateNotes(lines, at, *edit.notes);
 }
 
 } // namespace
@@ -291,10 +290,10 @@ bool TaskOperations::saveTaskEdit(const TodoItem& asRead, const TaskEdit& edit)
     WritePath::TaskChange change;
     change.kinds = TaskLookup::open;
     change.edit = [this, &asRead, &edit](QStringList& lines, int at) {
-        const qsizetype length = 1 + TodoParser::noteLineCount(lines, at);
-        const QStringList block = lines.mid(at, length);
-        const TodoItem current = parsedBlock(block, 0);
-        const TodoItem wanted = parsedBlock(edited({QStringLiteral("- [ ] ") + asRead.title}, edit), 0);
+        const TodoItem current = parsedBlock(lines, at);
+        QStringList bare{QStringLiteral("- [ ] ") + asRead.title};
+        applyEdit(bare, 0, edit);
+        const TodoItem wanted = parsedBlock(bare, 0);
         // A field changed both here and outside, to different things: the person decides.
         for (const EditorField& field : editorFields()) {
             if (field.isSet(edit) && !field.reads(current, asRead) && !field.reads(current, wanted)) {
@@ -306,10 +305,7 @@ bool TaskOperations::saveTaskEdit(const TodoItem& asRead, const TaskEdit& edit)
             m_store.setVaultNotice(editedMeanwhileNotice());
             return false;
         }
-        const QStringList after = edited(block, edit);
-        lines.remove(at, length);
-        for (qsizetype i = 0; i < after.size(); ++i)
-            lines.insert(at + i, after[i]);
+        applyEdit(lines, at, edit);
         return true;
     };
     change.intents = [fields](const QStringList& before, const QStringList& after, int at) {

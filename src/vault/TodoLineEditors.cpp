@@ -126,10 +126,15 @@ void updateNotes(QStringList& lines, qsizetype index, const QStringList& notes)
     if (index < 0 || index >= lines.size())
         return;
     const qsizetype old = noteLineCount(lines, index);
+    // Nothing after the task, not even the empty line a final break leaves: the file ended
+    // without one, and the next writer to add a line would glue to the last note.
+    const bool last = index + 1 + old == lines.size();
     lines.remove(index + 1, old);
     const QStringList written = noteLines(notes);
     for (qsizetype i = 0; i < written.size(); ++i)
         lines.insert(index + 1 + i, written[i]);
+    if (last)
+        lines.append(QString());
 }
 
 bool setStep(QStringList& lines, qsizetype taskIndex, const TaskStep& step, bool done)

@@ -66,7 +66,8 @@ std::optional<QString> attachToken(const QList<Attachment>& attachments);
 void append(QStringList& lines, QStringView raw, const QStringList& notes);
 // Number of note lines directly under the task line at `index`.
 qsizetype noteLineCount(const QStringList& lines, qsizetype index);
-// Replaces the notes of the task at `index`.
+// Replaces the notes of the task at `index`. When that task ends the document, the document
+// then ends with a line break, as after Text::appendLines.
 void updateNotes(QStringList& lines, qsizetype index, const QStringList& notes);
 // Ticks or clears one checklist step of the task at `taskIndex`, found again by its text.
 bool setStep(QStringList& lines, qsizetype taskIndex, const TaskStep& step, bool done);

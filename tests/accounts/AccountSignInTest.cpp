@@ -159,7 +159,8 @@ TEST(AccountSignIn, AnAppleCallbackWithoutTokenOrUserIdIsInvalid)
 {
     AccountRig rig;
     auto service = rig.start();
-    for (const char* items : {"token=&user_id=u", "user_id=u", "token=t", "token=t&user_id=a%7Cb"}) {
+    for (const char* items : {"token=&user_id=u", "user_id=u", "token=t", "token=t&user_id=a%7Cb", "token=t%FF&user_id=u",
+                              "token=t&user_id=u%C3"}) {
         service->signInWithApple();
         const QString state = QUrlQuery(rig.browser.opened.last()).queryItemValue(QStringLiteral("state"));
         EXPECT_TRUE(service->handleCallback(QStringLiteral("corvantis://auth#") + QString::fromLatin1(items)
@@ -167,6 +168,20 @@ TEST(AccountSignIn, AnAppleCallbackWithoutTokenOrUserIdIsInvalid)
         EXPECT_EQ(service->lastError(), QStringLiteral("apple sign-in response was invalid")) << items;
         EXPECT_FALSE(service->signedIn());
     }
+}
+
+// A name or email whose bytes are no UTF-8 is left out of the account, never kept with stand-ins.
+TEST(AccountSignIn, AnAppleNameOrEmailThatIsNoTextIsLeftOut)
+{
+    AccountRig rig;
+    auto service = rig.start();
+    service->signInWithApple();
+    const QString state = QUrlQuery(rig.browser.opened.last()).queryItemValue(QStringLiteral("state"));
+    EXPECT_TRUE(service->handleCallback(QStringLiteral("corvantis://auth#token=t&user_id=u&name=Jos%E9&email=a%FF%40b.c&state=")
+                                        + state));
+    ASSERT_TRUE(service->signedIn());
+    EXPECT_EQ(service->account()->name, std::nullopt);
+    EXPECT_EQ(service->account()->email, std::nullopt);
 }
 
 TEST(AccountSignIn, TheGoogleLoopbackAnswersOnlyItsOwnStateAndKeepsListening)

@@ -150,6 +150,12 @@ TEST(AppleWebAuth, CallbackIsReadFromTheFragmentOnly)
         {"corvantis://auth#name=Ann+Lee&Token=t9&token", R{{}, {}, {}, q("Ann+Lee"), {}, {}}},
         {"corvantis://auth#name=A%26B%3DC&email=a%40b.c", R{{}, {}, q("a@b.c"), q("A&B=C"), {}, {}}},
         {"corvantis://auth#name=Jos%C3%A9", R{{}, {}, {}, q("Jos\xc3\xa9"), {}, {}}},
+        // Bytes that are no UTF-8 once decoded are no value: nothing stands in for them, and the
+        // first item of the name still decides.
+        {"corvantis://auth#name=Jos%E9&email=a%40b.c%FF", R{}},
+        {"corvantis://auth#token=t%C3&token=t2&user_id=u%ED%A0%80&state=S1", R{{}, {}, {}, {}, q("S1"), {}}},
+        {"corvantis://auth#token=t1&user_id=u1&state=S%FE1", R{q("t1"), q("u1"), {}, {}, {}, {}}},
+        {"corvantis://auth#error=bad%FF&state=S1", R{{}, {}, {}, {}, q("S1"), {}}},
         {"corvantis:", R{}},
     };
     for (const Case& c : cases)

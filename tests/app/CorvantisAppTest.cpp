@@ -2,6 +2,9 @@
 
 #include "app/AppScreens.h"
 #include "app/WindowOpener.h"
+#include "support/FakeMotionSetting.h"
+#include "ui/kit/MotionPreference.h"
+#include "ui/kit/ViewEnvironment.h"
 #include "ui/ideas/IdeaEditorView.h"
 #include "ui/ideas/IdeasView.h"
 #include "ui/log/FlightLogView.h"
@@ -13,6 +16,7 @@
 #include "ui/today/TodayView.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +54,51 @@ protected:
 };
 
 } // namespace
+
+// The desktop's reduced-motion wish reaches every window, those up and those made later, and
+// follows its changes while the app runs: under it, the first window plays no launch animation.
+TEST_F(CorvantisAppTest, EveryWindowFollowsTheDesktopsReducedMotion)
+{
+    FakeMotionSetting* desktop = nullptr;
+    AppFactories f = factories();
+    f.motion = [&desktop] {
+        auto setting = std::make_unique<FakeMotionSetting>(true);
+        desktop = setting.get();
+        return setting;
+    };
+    LaunchGate::setPlayed(false);
+    app = std::make_unique<CorvantisApp>(f);
+    app->launch({});
+    ASSERT_NE(desktop, nullptr);
+    ASSERT_EQ(mainWindows().size(), 1);
+    auto* main = qobject_cast<MainWindow*>(mainWindows().first());
+    EXPECT_TRUE(ViewEnvironment::reduceMotionFor(main));
+    EXPECT_FALSE(main->splashing());
+    LaunchGate::setPlayed(true);
+
+    QSignalSpy told(ViewEnvironment::of(main), &ViewEnvironment::changed);
+    desktop->set(false);
+    EXPECT_FALSE(ViewEnvironment::reduceMotionFor(main));
+    EXPECT_TRUE(told.contains(QVariantList{QByteArray("reduceMotion")}));
+    app->openPanel(QRect(100, 0, 24, 24));
+    ASSERT_TRUE(app->panel());
+    EXPECT_FALSE(ViewEnvironment::reduceMotionFor(app->panel()));
+    desktop->set(true);
+    EXPECT_TRUE(ViewEnvironment::reduceMotionFor(app->panel()));
+    EXPECT_TRUE(ViewEnvironment::reduceMotionFor(main));
+
+    app.reset();
+    EXPECT_FALSE(MotionPreference::shared().reduced());
+}
+
+// Without a word from the desktop, motion stays on.
+TEST_F(CorvantisAppTest, WithoutTheDesktopsWordMotionStaysOn)
+{
+    app = std::make_unique<CorvantisApp>(factories());
+    app->launch({});
+    ASSERT_EQ(mainWindows().size(), 1);
+    EXPECT_FALSE(ViewEnvironment::reduceMotionFor(mainWindows().first()));
+}
 
 TEST_F(CorvantisAppTest, NothingIsBuiltBeforeItsFirstUse)
 {

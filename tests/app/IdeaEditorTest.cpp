@@ -6,6 +6,8 @@
 #include "ui/ideas/IdeasView.h"
 
 #include <QAction>
+#include "ui/kit/Animator.h"
+#include "ui/kit/MotionClock.h"
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTextEdit>
@@ -157,3 +159,34 @@ TEST_F(IdeaEditorInTheWindow, MakeATaskSaysSoAndAFreshIdeasAgeMovesOn)
     QTest::qWait(700);
     shoot(m_main, "idea-editor-task-made");
 }
+
+// The offscreen picture of the Ideas tab shows it where the window does, while it comes in and
+// once it has: beside the rail, its cards 24 points in from its own leading edge.
+TEST_F(IdeaEditorInTheWindow, TheTabsPictureShowsItInPlace)
+{
+    putIdea("2026-03-10T09:29", "Every device says what it has.");
+    MainWindow* main = launch();
+    ASSERT_TRUE(main);
+    MotionClock::freeze(0);
+    main->selectTab(SidebarTab::ideas);
+    QWidget* tab = main->currentScreen();
+    ASSERT_TRUE(waitFor([&] { return qobject_cast<IdeasView*>(tab)->card("a1b2c3d4") != nullptr; }));
+    const auto leadingEdge = [](const QImage& picture) {
+        const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+        for (int x = 0; x < argb.width(); ++x)
+            for (int y = 0; y < argb.height(); ++y)
+                if (qAlpha(argb.pixel(x, y)) > 200)
+                    return x;
+        return -1;
+    };
+    for (double at : {0.3, 3.0}) {
+        SCOPED_TRACE(at);
+        MotionClock::advance(at);
+        Animator::tickAll();
+        const QImage picture = RenderHarness::render(tab, 1);
+        EXPECT_EQ(picture.size(), tab->size());
+        EXPECT_EQ(leadingEdge(picture), 24);
+    }
+    MotionClock::unfreeze();
+}
+

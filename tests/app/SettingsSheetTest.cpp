@@ -2,6 +2,8 @@
 
 #include "ui/settings/SettingsView.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -64,5 +66,54 @@ TEST_F(SettingsSheetInTheWindow, EveryPanelReachesTheSheetsBottomInTheDefaultAnd
             ASSERT_FALSE(main->settingsShown());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+}
+
+// The sheet over the main window is the settings window: 940 by 640 where the window has room,
+// smaller with the same margins where it has not, titled once (by its index column) and closed
+// by its own cross.
+TEST_F(SettingsSheetInTheWindow, TheSheetIsTitledOnceAndAsLargeAsTheWindowAllows)
+{
+    MainWindow* main = launch();
+    ASSERT_TRUE(main);
+    const struct {
+        QSize window;
+        QSize sheet;
+    } cases[] = {
+        {QSize(1440, 900), QSize(940, 640)},
+        {QSize(980, 600), QSize(932, 552)},
+        {QSize(1200, 660), QSize(940, 612)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.window.width());
+        main->resize(c.window);
+        app->settingsRoute().open(SettingsCategory::application);
+        ASSERT_TRUE(waitFor([&] { return main->settingsShown(); }));
+        QWidget* overlay = main->findChild<QWidget*>("settingsSheet");
+        ASSERT_TRUE(overlay);
+        auto* view = overlay->findChild<SettingsView*>();
+        ASSERT_TRUE(view);
+        QWidget* sheet = view->parentWidget();
+        const QRect frame(sheet->mapTo(main, QPoint()), sheet->size());
+        EXPECT_EQ(frame.size(), c.sheet);
+        EXPECT_EQ(frame.center(), QRect(QPoint(), c.window).center());
+        int titles = 0;
+        for (QLabel* label : overlay->findChildren<QLabel*>()) {
+            if (label->isVisibleTo(overlay) && label->text() == "Settings")
+                ++titles;
+        }
+        EXPECT_EQ(titles, 1);
+        QAbstractButton* close = nullptr;
+        for (auto* b : overlay->findChildren<QAbstractButton*>()) {
+            if (b->accessibleName() == "Close settings")
+                close = b;
+        }
+        ASSERT_TRUE(close);
+        // The cross sits in the sheet's top trailing corner.
+        EXPECT_LE(sheet->width() - close->mapTo(sheet, QPoint(close->width(), 0)).x(), 16);
+        close->click();
+        EXPECT_FALSE(app->settingsRoute().isPresented());
+        EXPECT_FALSE(main->settingsShown());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

@@ -130,7 +130,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         TodoParser::updateNotes(after, at, notes);
         const qsizetype old = TodoParser::noteLineCount(lines, at);
         const qsizetype now = TodoParser::noteLineCount(after, at);
-        checkOnlyRangeChanged(lines, after, at + 1, old, now);
+        // A task that ended the document leaves it ending with a line break: one empty line more.
+        QStringList kept = after;
+        if (at + 1 + old == lines.size()) {
+            FUZZ_CHECK_MSG(!kept.isEmpty() && kept.last().isEmpty(), shown(after));
+            kept.removeLast();
+        }
+        checkOnlyRangeChanged(lines, kept, at + 1, old, now);
         // Notes never forge a task and all of them stay notes of this task.
         FUZZ_CHECK_MSG(taskCount(after) == taskCount(lines), shown(after));
         for (qsizetype i = at + 1; i <= at + now; ++i)

@@ -87,6 +87,32 @@ TEST_F(DocumentEndsTest, EveryToolThatAddsLinesEndsTheFileWithOneBreak)
     }
 }
 
+// New notes of the file's last task end the file with one line break, as every added line does,
+// whether or not it ended with one before; a task with lines after it leaves the end alone.
+TEST_F(DocumentEndsTest, NotesOfTheLastTaskEndTheFileWithOneBreak)
+{
+    const struct {
+        const char* name;
+        QByteArray before;
+        QJsonArray notes;
+        QByteArray after;
+    } cases[] = {
+        {"notes added, no final break", "# Todos\n- [ ] a", {"x", "y"}, "# Todos\n- [ ] a\n  x\n  y\n"},
+        {"notes replaced, no final break", "- [ ] a\n  old", {"x"}, "- [ ] a\n  x\n"},
+        {"notes removed, no final break", "- [ ] a\n  old", {}, "- [ ] a\n"},
+        {"after a final break", "- [ ] a\n  old\n", {"x"}, "- [ ] a\n  x\n"},
+        {"in CR LF", "- [ ] a\r\n  old", {"x", "y"}, "- [ ] a\r\n  x\r\n  y\r\n"},
+        {"not the last task", "- [ ] a\n- [ ] b", {"x"}, "- [ ] a\n  x\n- [ ] b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ct::writeFile(vault("todos.md"), c.before));
+        const QString reply = text(toolUpdateTaskNotes({{"title", "a"}, {"notes", c.notes}}));
+        EXPECT_TRUE(reply.startsWith("Updated notes")) << reply.toStdString();
+        EXPECT_EQ(ct::readFile(vault("todos.md")).toStdString(), c.after.toStdString());
+    }
+}
+
 // The tools that rewrite a task's line in place keep a CR LF file CR LF through and through.
 TEST_F(DocumentEndsTest, LineEditsKeepACrLfFileCrLf)
 {

@@ -57,6 +57,38 @@ TEST_F(DocumentEndsTest, EveryAddEndsTheFileWithOneBreak)
     }
 }
 
+// A saved edit that gives the file's last task new notes ends the file with one line break, as
+// every added line does; a task with lines after it leaves the end alone.
+TEST_F(DocumentEndsTest, NotesOfTheLastTaskEndTheFileWithOneBreak)
+{
+    const struct {
+        const char* name;
+        QByteArray before;
+        QStringList notes;
+        QByteArray after;
+    } cases[] = {
+        {"notes added, no final break", "# Todos\n- [ ] a", {"x", "y"}, "# Todos\n- [ ] a\n  x\n  y\n"},
+        {"notes replaced, no final break", "- [ ] a\n  old", {"x"}, "- [ ] a\n  x\n"},
+        {"notes removed, no final break", "- [ ] a\n  old", {}, "- [ ] a\n"},
+        {"after a final break", "- [ ] a\n  old\n", {"x"}, "- [ ] a\n  x\n"},
+        {"in CR LF", "- [ ] a\r\n  old", {"x", "y"}, "- [ ] a\r\n  x\r\n  y\r\n"},
+        {"not the last task", "- [ ] a\n- [ ] b", {"x"}, "- [ ] a\n  x\n- [ ] b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_store.reset();
+        put("todos.md", c.before);
+        ScheduleStore& store = readStore();
+        TaskOperations::TaskEdit edit;
+        edit.notes = c.notes;
+        EXPECT_TRUE(store.saveTaskEdit(task("a"), edit));
+        EXPECT_EQ(get("todos.md").toStdString(), c.after.toStdString());
+        EXPECT_EQ(notice(), "");
+        ASSERT_NE(store.ledger(), nullptr);
+        EXPECT_EQ(store.ledger()->checkDrift(FileKey::todos, QString::fromUtf8(get("todos.md"))), std::nullopt);
+    }
+}
+
 // Changes of lines in place leave a CR LF file CR LF, and the index agrees with what was written.
 TEST_F(DocumentEndsTest, LineEditsKeepACrLfFileCrLf)
 {

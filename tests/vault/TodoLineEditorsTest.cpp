@@ -113,6 +113,10 @@ TEST(TodoLineEditors, NoteRuns)
     EXPECT_EQ(edited, (QStringList{"- [ ] T", "  - [ ] c", "- [ ] U", "", "  x"}));
     updateNotes(edited, 2, {"n1", "- [x] done thing\nmore"});
     EXPECT_EQ(edited, (QStringList{"- [ ] T", "  - [ ] c", "- [ ] U", "  n1", "  * [x] done thing", "  more", "", "  x"}));
+    // The last task of a document without a final break: its notes end it with one.
+    QStringList unended{"- [ ] T", "  old"};
+    updateNotes(unended, 0, {"n"});
+    EXPECT_EQ(unended, (QStringList{"- [ ] T", "  n", ""}));
     QStringList untouched = edited;
     updateNotes(untouched, 99, {"x"});
     updateNotes(untouched, -1, {"x"});

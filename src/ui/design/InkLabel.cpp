@@ -26,6 +26,11 @@ InkLabel::InkLabel(const QString& text, const Color& color, QWidget* parent)
 
 InkLabel::~InkLabel() = default;
 
+void InkLabel::setText(const QString& text)
+{
+    QLabel::setText(shaped(text));
+}
+
 void InkLabel::setColor(const Color& color)
 {
     if (m_blend)
@@ -46,7 +51,7 @@ double InkLabel::blendProgress() const
 
 void InkLabel::blendTo(const QString& text, const Color& color, const MotionCurve& curve)
 {
-    if (text == this->text() && color == m_color)
+    if (shaped(text) == this->text() && color == m_color)
         return;
     if (ViewEnvironment::reduceMotionFor(this) || !isVisible()) {
         if (m_blend)
@@ -120,6 +125,11 @@ StencilLabel::StencilLabel(const QString& text, double size, QFont::Weight weigh
     : InkLabel(Casing::sentence(text), color, parent)
 {
     setFont(Typeface::system(pointSize(size), weight));
+}
+
+QString StencilLabel::shaped(const QString& text) const
+{
+    return Casing::sentence(text);
 }
 
 Hint::Hint(const QString& text, const Color& color, QWidget* parent) : InkLabel(text, color, parent)

@@ -15,6 +15,8 @@ class InkLabel : public QLabel {
 public:
     explicit InkLabel(const QString& text, const Color& color, QWidget* parent = nullptr);
     ~InkLabel() override;
+    // Shows the text as this kind of label writes it (a stencil label in sentence case).
+    void setText(const QString& text);
     void setColor(const Color& color);
     const Color& color() const { return m_color; }
 
@@ -28,6 +30,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The text as shown; as given here.
+    virtual QString shaped(const QString& text) const { return text; }
 
 private:
     struct Blend;
@@ -45,6 +49,9 @@ public:
                  QWidget* parent = nullptr);
     // The point size drawn for a requested size: +3 from 12 up, else the larger of +2 and 10.
     static double pointSize(double size);
+
+protected:
+    QString shaped(const QString& text) const override;
 };
 
 // The small wrapping hint text, 11 points, as written.

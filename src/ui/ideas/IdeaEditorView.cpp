@@ -41,7 +41,6 @@ const QString kPinUnchanged = QStringLiteral("Pin unchanged \u2014 ideas.md refu
 const QString kNoTask = QStringLiteral("No task made \u2014 todos.md refused the write, retry shortly.");
 const QString kNotDeleted = QStringLiteral("Not deleted \u2014 ideas.md refused the write, retry shortly.");
 const QString kPinLost = QStringLiteral("idea saved \u2014 but the pin didn't land: ideas.md refused the write");
-const QString kTaskMade = QStringLiteral("Task made \u2014 it's on your list, and the idea stays here.");
 
 // The store's lower-case notice as the editor's sentence: a capital (unless it opens with a
 // file name) and a full stop.
@@ -515,7 +514,7 @@ void IdeaEditorView::makeTask()
         // The task lands in another tab; the line says it is there, so a second press is a
         // choice, not a doubt.
         m_refusal.reset();
-        showNotice(kTaskMade, false);
+        showNotice(IdeasFeed::taskMade(), false);
     } else {
         setRefusal(kNoTask);
     }

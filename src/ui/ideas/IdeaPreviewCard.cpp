@@ -132,6 +132,17 @@ IdeaPreviewCard::IdeaPreviewCard(ScheduleStore& store, const Idea& idea, std::fu
     drawer->addWidget(m_edit);
     drawer->addStretch(1);
     m_column->addLayout(drawer);
+    // The task lands on another tab: the card says it is there, so a second press is a choice,
+    // not a doubt.
+    m_made = new QWidget(this);
+    auto* made = new QHBoxLayout(m_made);
+    made->setContentsMargins(0, 0, 0, 0);
+    made->setSpacing(6);
+    made->addWidget(new GlyphPip(true, DotInk::solid(OV::smoke()), 4, m_made), 0, Qt::AlignVCenter);
+    m_madeText = new Hint(IdeasFeed::taskMade(), OV::smoke(), m_made);
+    made->addWidget(m_madeText, 1);
+    m_made->hide();
+    m_column->addWidget(m_made);
     connect(&m_store, &ScheduleStore::nowChanged, this, &IdeaPreviewCard::refreshHead);
     // A fresh idea's age is counted in seconds, then minutes, then hours: the label is read
     // again when its count would change, not only at the store's minute tick.
@@ -149,8 +160,7 @@ void IdeaPreviewCard::buildMenu()
     });
     m_pinAction = menu->addAction(QStringLiteral("Pin"));
     connect(m_pinAction, &QAction::triggered, this, [this] { m_store.toggleIdeaPin(m_idea.id); });
-    connect(menu->addAction(QStringLiteral("Make a task")), &QAction::triggered, this,
-            [this] { m_store.promoteIdeaToTask(m_idea, std::nullopt, false); });
+    connect(menu->addAction(QStringLiteral("Make a task")), &QAction::triggered, this, &IdeaPreviewCard::makeTask);
     connect(menu->addAction(QStringLiteral("Copy")), &QAction::triggered, this, [this] {
         QClipboard* board = QGuiApplication::clipboard();
         board->clear();
@@ -167,6 +177,18 @@ QAction* IdeaPreviewCard::action(const QString& text) const
             return a;
     }
     return nullptr;
+}
+
+void IdeaPreviewCard::makeTask()
+{
+    // A refusal is the store's to say, in the feed's notice line.
+    if (m_store.promoteIdeaToTask(m_idea, std::nullopt, false))
+        m_made->show();
+}
+
+QString IdeaPreviewCard::noticeLine() const
+{
+    return m_made->isVisibleTo(this) ? m_madeText->text() : QString();
 }
 
 void IdeaPreviewCard::askDelete()

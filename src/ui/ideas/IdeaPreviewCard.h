@@ -17,6 +17,7 @@ namespace corvantis {
 
 class ConfirmDialog;
 class GlyphPip;
+class Hint;
 class IdeaBodyView;
 class InkLabel;
 class MoreMenu;
@@ -63,6 +64,8 @@ public:
     QAction* action(const QString& text) const;
     ConfirmDialog* deleteConfirmation() const { return m_confirm; }
     bool confirmDelete() const { return !m_confirm.isNull(); }
+    // The line under the card's face after "Make a task" made one; empty while hidden.
+    QString noticeLine() const;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -75,6 +78,7 @@ private:
     void refreshHead();
     void rebuildBody();
     void askDelete();
+    void makeTask();
 
     ScheduleStore& m_store;
     Idea m_idea;
@@ -90,6 +94,8 @@ private:
     QAction* m_pinAction = nullptr;
     IdeaBodyView* m_body = nullptr;
     TechButton* m_edit = nullptr;
+    QWidget* m_made = nullptr;
+    Hint* m_madeText = nullptr;
     QPointer<ConfirmDialog> m_confirm;
     QTimer* m_ageTimer = nullptr;
 };

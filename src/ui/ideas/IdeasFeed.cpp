@@ -93,4 +93,9 @@ QString noMatch(const QString& query)
     return QStringLiteral("No ideas match \u201C") + query + QStringLiteral("\u201D.");
 }
 
+QString taskMade()
+{
+    return QStringLiteral("Task made \u2014 it's on your list, and the idea stays here.");
+}
+
 } // namespace corvantis::IdeasFeed

@@ -36,4 +36,7 @@ QString insights(const QList<Idea>& ideas, const QDateTime& now);
 // "No ideas match “query”." with the query exactly as typed.
 QString noMatch(const QString& query);
 
+// What "Make a task" says, on a card or in the editor, once the task is on the list.
+QString taskMade();
+
 } // namespace corvantis::IdeasFeed

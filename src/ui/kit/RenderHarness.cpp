@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGraphicsEffect>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -41,7 +42,16 @@ QImage render(QWidget* widget, qreal pixelRatio)
     QImage image(logical * pixelRatio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(pixelRatio);
     image.fill(Qt::transparent);
-    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Qt draws a widget through an effect of its own (a screen coming in) only as part of its
+    // parent: asked to draw such a widget alone, the effect gets an empty picture of it, and
+    // nothing, or the picture out of place, comes out. The parent draws the widget's rectangle
+    // instead, the effect applied, with whatever the parent itself paints there.
+    QWidget* parent = widget->parentWidget();
+    const QGraphicsEffect* effect = widget->graphicsEffect();
+    if (effect && effect->isEnabled() && parent && !widget->isWindow())
+        parent->render(&image, QPoint(), QRegion(widget->geometry()), QWidget::DrawChildren);
+    else
+        widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
     return image;
 }
 

@@ -13,7 +13,8 @@ namespace corvantis::RenderHarness {
 bool useBundledFonts();
 
 // The widget drawn with its children into a transparent image at the given pixel ratio.
-// A widget without a size is first given its size hint.
+// A widget without a size is first given its size hint. A widget drawn through an effect of its
+// own is drawn as its parent shows it, with what the parent paints under it.
 QImage render(QWidget* widget, qreal pixelRatio);
 
 struct Comparison {

@@ -1,6 +1,7 @@
 #include "ui/kit/ViewEnvironment.h"
 
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/MotionPreference.h"
 
 #include <QWidget>
 
@@ -17,6 +18,11 @@ ViewEnvironment::ViewEnvironment(QWidget* root) : QObject(root), m_root(root)
     connect(&ColorScheme::shared(), &ColorScheme::changed, this, [this] {
         if (!m_dark && !(parentEnvironment() && parentEnvironment()->m_dark))
             notifyChanged(kDark);
+    });
+    // The outermost environment announces it for everything under it.
+    connect(&MotionPreference::shared(), &MotionPreference::changed, this, [this] {
+        if (!parentEnvironment())
+            notifyChanged(kReduceMotion);
     });
 }
 
@@ -58,7 +64,7 @@ bool ViewEnvironment::isDarkFor(const QWidget* widget)
 bool ViewEnvironment::reduceMotionFor(const QWidget* widget)
 {
     const auto* env = of(widget);
-    return env && env->reduceMotion();
+    return env ? env->reduceMotion() : MotionPreference::shared().reduced();
 }
 
 QWidget* ViewEnvironment::root() const
@@ -122,7 +128,8 @@ void ViewEnvironment::setDarkOverride(std::optional<bool> dark)
 
 bool ViewEnvironment::reduceMotion() const
 {
-    return value(kReduceMotion).toBool();
+    const QVariant set = value(kReduceMotion);
+    return set.isValid() ? set.toBool() : MotionPreference::shared().reduced();
 }
 
 void ViewEnvironment::setReduceMotion(bool reduce)

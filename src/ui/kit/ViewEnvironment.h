@@ -43,6 +43,7 @@ public:
     // Dark unless forced here or above; otherwise the app's colour scheme.
     bool isDark() const;
     void setDarkOverride(std::optional<bool> dark);
+    // Set here or above, else the desktop's (MotionPreference).
     bool reduceMotion() const;
     void setReduceMotion(bool reduce);
     qreal pixelRatio() const;

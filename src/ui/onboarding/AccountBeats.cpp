@@ -49,6 +49,9 @@ SignInBeat::SignInBeat(AccountService* account, std::function<bool()> vaultHasOw
     m_notNow = new TechButton(QStringLiteral("not now"), TechButton::Tone::secondary, true, false, this);
     m_notNow->setObjectName(QStringLiteral("notNow"));
     controls()->addWidget(m_notNow);
+    m_cancel = new TechButton(QStringLiteral("cancel sign-in"), TechButton::Tone::secondary, true, false, this);
+    m_cancel->setObjectName(QStringLiteral("cancelSignIn"));
+    controls()->addWidget(m_cancel);
     m_checkPip = new GlyphPip(true, DotInk::burnInk(), 5, this);
     m_checkPip->setFixedHeight(30);
     m_checkPip->hide();
@@ -71,6 +74,14 @@ SignInBeat::SignInBeat(AccountService* account, std::function<bool()> vaultHasOw
             Haptics::shared().tap();
             m_tried = true;
             m_account->signInWithGoogle();
+            refresh();
+        });
+        // A browser page closed or left unanswered would hold the beat until the sign-in's own
+        // time limit, minutes away.
+        connect(m_cancel, &QAbstractButton::clicked, this, [this] {
+            Haptics::shared().tap();
+            m_tried = true;
+            m_account->cancelSignIn();
             refresh();
         });
         connect(m_account, &AccountService::busyChanged, this, &SignInBeat::refresh);
@@ -129,6 +140,8 @@ void SignInBeat::refresh()
     const bool cantSucceed = !m_account || !m_account->signInConfigured()
                              || (m_tried && !busy && !m_account->signedIn());
     m_notNow->setVisible(cantSucceed && !m_checking);
+    const bool waitingOnBrowser = m_account && m_account->signingIn() != AccountService::Provider::none;
+    m_cancel->setVisible(waitingOnBrowser && !m_checking);
 }
 
 QString SignInBeat::shownError() const
@@ -147,6 +160,7 @@ void SignInBeat::startCheck()
     m_checking = true;
     setTitle(checkingTitle());
     m_notNow->hide();
+    m_cancel->hide();
     m_checkPip->show();
     if (m_vaultHasOwnTasks()) {
         moveOn();

@@ -14,7 +14,8 @@ class TechField;
 
 // Sign in with Apple or Google. Once an account is signed in the beat looks for the person's
 // list in todos.md (a sync the sign-in started can bring it) for up to 4 s, then moves on.
-// Where signing in can't succeed here it also offers "not now", so nobody is held at this beat.
+// Where signing in can't succeed here it also offers "not now", and while an attempt waits on
+// the browser a way to cancel it, so nobody is held at this beat.
 class SignInBeat : public OnboardingScaffold {
     Q_OBJECT
 public:
@@ -34,6 +35,9 @@ public:
     // "not now": shown only where signing in can't succeed here (no provider set up in this
     // build, or an attempt failed or was cancelled); it goes on without an account.
     TechButton* notNowButton() const { return m_notNow; }
+    // "cancel sign-in": shown while an attempt waits on the browser, which the person may have
+    // closed or left; it ends the attempt, and "not now" follows.
+    TechButton* cancelButton() const { return m_cancel; }
     QString shownError() const;
 
 private:
@@ -52,6 +56,7 @@ private:
     TechButton* m_apple;
     TechButton* m_google;
     TechButton* m_notNow;
+    TechButton* m_cancel;
     GlyphPip* m_applePip;
     GlyphPip* m_googlePip;
     QWidget* m_errorRow;

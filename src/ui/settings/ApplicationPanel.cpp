@@ -92,7 +92,7 @@ ApplicationPanel::ApplicationPanel(const SettingsServices& services, QWidget* pa
         SettingsLayout::section(column, QStringLiteral("appearance"), content);
     }
 
-    // menu bar
+    // tray
     {
         QVBoxLayout* l = nullptr;
         QWidget* content = SettingsLayout::column(12, &l, this);
@@ -129,7 +129,7 @@ ApplicationPanel::ApplicationPanel(const SettingsServices& services, QWidget* pa
             Defaults::shared().setValue(kHudMode, *m_hudSelection);
             m_preview->setMode(m_hudSelection);
         });
-        SettingsLayout::section(column, QStringLiteral("menu bar"), content);
+        SettingsLayout::section(column, QStringLiteral("tray"), content);
     }
 
     // sound

@@ -42,17 +42,23 @@ protected:
 
 } // namespace
 
-SettingsSheet::SettingsSheet(SettingsRoute& route, SettingsServices services, QWidget* parent) : QWidget(parent)
+SettingsSheet::SettingsSheet(SettingsRoute& route, SettingsServices services, QWidget* parent)
+    : SettingsSheet(route, new SettingsView(route, std::move(services)), parent)
 {
-    setFixedSize(width, height);
+}
+
+SettingsSheet::SettingsSheet(SettingsRoute& route, QWidget* content, QWidget* parent)
+    : QWidget(parent), m_content(content)
+{
+    setMaximumSize(width, height);
+    resize(width, height);
     applySheetPaper(this);
     Surface::apply(this, SurfaceRole::page);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_view = new SettingsView(route, std::move(services), this);
-    column->addWidget(m_view);
+    m_content->setParent(this);
+    column->addWidget(m_content);
     m_close = new CloseCross(this);
-    m_close->move(width - m_close->width() - 8, 8);
     m_close->raise();
     connect(m_close, &QAbstractButton::clicked, this, &SettingsSheet::closeRequested);
     connect(this, &SettingsSheet::closeRequested, &route, [&route] { route.setPresented(false); });
@@ -60,6 +66,17 @@ SettingsSheet::SettingsSheet(SettingsRoute& route, SettingsServices services, QW
     // clicks somewhere.
     setFocusPolicy(Qt::StrongFocus);
     setFocus();
+}
+
+SettingsView* SettingsSheet::view() const
+{
+    return qobject_cast<SettingsView*>(m_content);
+}
+
+void SettingsSheet::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_close->move(QWidget::width() - m_close->width() - 8, 8);
 }
 
 void SettingsSheet::keyPressEvent(QKeyEvent* event)

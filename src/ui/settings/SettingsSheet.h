@@ -14,8 +14,9 @@ namespace corvantis {
 class SettingsRoute;
 class SettingsView;
 
-// The settings sheet: a fixed 940 by 640 frame on the page surface holding the settings view,
-// with a close cross in its corner. The close cross and Escape close it.
+// The settings sheet: a 940 by 640 frame on the page surface holding the settings view, with a
+// close cross in its corner; smaller only where the window under it has no room for that. The
+// view's index column carries its one title. The close cross and Escape close it.
 class SettingsSheet : public QWidget {
     Q_OBJECT
 public:
@@ -23,17 +24,21 @@ public:
     static constexpr int height = 640;
 
     SettingsSheet(SettingsRoute& route, SettingsServices services, QWidget* parent = nullptr);
-    SettingsView* view() const { return m_view; }
+    // The same frame around content made elsewhere (the app's settings view, or a stand-in).
+    SettingsSheet(SettingsRoute& route, QWidget* content, QWidget* parent = nullptr);
+    SettingsView* view() const;
     QAbstractButton* closeButton() const { return m_close; }
+    QSize sizeHint() const override { return {width, height}; }
 
 signals:
     void closeRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    SettingsView* m_view;
+    QWidget* m_content;
     QAbstractButton* m_close;
 };
 

@@ -2,6 +2,7 @@
 
 #include "ui/onboarding/OnboardingState.h"
 #include "ui/settings/SettingsRoute.h"
+#include "ui/settings/SettingsSheet.h"
 #include "store/ScheduleStore.h"
 #include "ui/art/AppIcon.h"
 #include "ui/art/LaunchSplash.h"
@@ -47,7 +48,8 @@ std::optional<SidebarTab> launchTab()
     return std::nullopt;
 }
 
-// The dimmed window behind the settings sheet, with the sheet centred on it.
+// The dimmed window behind the settings sheet, with the sheet centred on it: at its own size,
+// or as much of it as leaves 24 points of the window showing on every side.
 class SheetOverlay : public QWidget {
 public:
     SheetOverlay(QWidget* sheet, QWidget* parent) : QWidget(parent), m_sheet(sheet)
@@ -57,7 +59,7 @@ public:
     void place()
     {
         setGeometry(parentWidget()->rect());
-        const QSize size(std::min(760, width() - 48), std::min(540, height() - 48));
+        const QSize size = m_sheet->sizeHint().boundedTo(QSize(width() - 48, height() - 48));
         m_sheet->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
     }
 
@@ -325,11 +327,9 @@ void MainWindow::refreshSheet()
 {
     const bool presented = m_context.settingsRoute.isPresented();
     if (presented && !m_sheet) {
-        // The settings scroll within the sheet, so they take its whole height.
-        auto* scaffold = new SheetScaffold(QStringLiteral("Settings"), ShellScreens::makeSettings(m_context, nullptr),
-                                           nullptr, SheetScaffold::Fit::fill);
-        connect(scaffold, &SheetScaffold::closeRequested, this, [this] { m_context.settingsRoute.setPresented(false); });
-        auto* overlay = new SheetOverlay(scaffold, this);
+        // The sheet's own cross and Escape close it through the route.
+        auto* sheet = new SettingsSheet(m_context.settingsRoute, ShellScreens::makeSettings(m_context, nullptr));
+        auto* overlay = new SheetOverlay(sheet, this);
         overlay->setObjectName(QStringLiteral("settingsSheet"));
         m_sheet = overlay;
         overlay->place();

@@ -330,8 +330,9 @@ QString hours(int from, int to)
 PlainSettingsSheet::PlainSettingsSheet(const ShellContext& context, QWidget* parent)
     : QWidget(parent), m_context(context)
 {
+    // Held in the settings sheet, which has no margins of its own and a close cross in its corner.
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 16, 0, 16);
+    row->setContentsMargins(24, 40, 24, 16);
     row->setSpacing(20);
     auto* list = new QVBoxLayout();
     list->setSpacing(2);

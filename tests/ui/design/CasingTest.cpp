@@ -1,4 +1,6 @@
 #include "ui/design/Casing.h"
+#include "ui/design/InkLabel.h"
+#include "ui/design/Motion.h"
 
 #include <gtest/gtest.h>
 
@@ -31,4 +33,29 @@ TEST(Casing, Sentence)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Casing::sentence(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+// A stencil label shows every text it is given in sentence case: the first, one set later and
+// one it blends to.
+TEST(Casing, AStencilLabelCasesEveryTextItShows)
+{
+    StencilLabel label(QStringLiteral("done by"), 9, QFont::Medium, Color::fixed(Qt::black));
+    EXPECT_EQ(label.text(), "Done by");
+    const struct {
+        const char* in;
+        const char* shown;
+    } cases[] = {
+        {"found", "Found"},
+        {"not found", "Not found"},
+        {"finish by fri 17:00", "Finish by Fri 17:00"},
+        {"MCP server", "MCP server"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        label.setText(QString::fromUtf8(c.in));
+        EXPECT_EQ(label.text(), QString::fromUtf8(c.shown)) << "set: " << c.in;
+        label.setText(QStringLiteral("x"));
+        label.blendTo(QString::fromUtf8(c.in), Color::fixed(Qt::red), Motion::crisp());
+        EXPECT_EQ(label.text(), QString::fromUtf8(c.shown)) << "blended: " << c.in;
+    }
 }

@@ -161,6 +161,28 @@ TEST_F(IdeaCardScreen, TheMenuPinsMakesATaskCopiesAndDeletesOnlyAfterConfirming)
     EXPECT_TRUE(ideaById(store, "aaaa0001").id.isEmpty());
 }
 
+// "Make a task" says on the card that the task is made and the idea stays, as the editor does;
+// an idea that makes no task (nothing but blanks to name it) says nothing.
+TEST_F(IdeaCardScreen, MakeATaskSaysSoOnTheCard)
+{
+    ScheduleStore& store = vaultWith({{"ideas.md", kCardIdeas}});
+    IdeaPreviewCard* card = showCard(store, "aaaa0001");
+    EXPECT_EQ(card->noticeLine(), "");
+    card->action("Make a task")->trigger();
+    EXPECT_TRUE(get("todos.md").contains("- [ ] Sync as a conversation"));
+    EXPECT_EQ(card->noticeLine(), "Task made \u2014 it's on your list, and the idea stays here.");
+
+    Idea blank = ideaById(store, "aaaa0002");
+    blank.title = QStringLiteral("   ");
+    blank.body.clear();
+    auto* nameless = new IdeaPreviewCard(store, blank, {});
+    host(nameless, {640, 200});
+    const QByteArray before = get("todos.md");
+    nameless->action("Make a task")->trigger();
+    EXPECT_EQ(get("todos.md"), before);
+    EXPECT_EQ(nameless->noticeLine(), "");
+}
+
 TEST_F(IdeaCardScreen, ATitleOnlyIdeaReadsUntitledWithoutOne)
 {
     ScheduleStore& store = vaultWith({{"ideas.md", kCardIdeas}});

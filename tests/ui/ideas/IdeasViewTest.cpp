@@ -204,6 +204,10 @@ TEST_F(IdeasScreen, CaptureEditPinMakeATaskDelete)
     view->card(id)->action("Make a task")->trigger();
     settle();
     EXPECT_TRUE(get("todos.md").contains("- [ ] Postcards of the month\n  A monthly picture"));
+    // The card says so, and still does once the store has read its own write back.
+    QTest::qWait(600);
+    settle();
+    EXPECT_EQ(view->card(id)->noticeLine(), "Task made \u2014 it's on your list, and the idea stays here.");
     EXPECT_TRUE(get("ideas.md").contains(id.toUtf8()));
 
     view->card(id)->action("Delete")->trigger();

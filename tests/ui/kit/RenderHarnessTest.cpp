@@ -1,6 +1,8 @@
 #include "ui/kit/RenderHarness.h"
 
+#include <QGraphicsEffect>
 #include <QPainter>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -16,7 +18,54 @@ protected:
         p.fillRect(QRect(2, 2, 6, 6), Qt::red);
     }
 };
+// Draws its widget's picture where the widget is, as an entrance that has come to rest does.
+class AtRest : public QGraphicsEffect {
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        painter->drawPixmap(offset, picture);
+    }
+};
+
+QRect drawnArea(const QImage& image)
+{
+    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+    QRect area;
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(argb.pixel(x, y)) > 0)
+                area |= QRect(x, y, 1, 1);
+    return area;
+}
 } // namespace
+
+// A screen beside a 216-wide rail, drawn through an effect of its own (as a tab is while it
+// comes in): its picture is the screen's own, in its own place, at either pixel ratio.
+TEST(RenderHarness, AWidgetDrawnThroughItsOwnEffectIsDrawnInPlace)
+{
+    QWidget window;
+    window.resize(600, 300);
+    auto* screen = new QWidget(&window);
+    screen->setGeometry(216, 26, 384, 274);
+    auto* square = new Square;
+    square->setParent(screen);
+    square->setGeometry(20, 30, 10, 10);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (bool effect : {false, true}) {
+        SCOPED_TRACE(effect);
+        if (effect)
+            screen->setGraphicsEffect(new AtRest);
+        for (qreal ratio : {1.0, 2.0}) {
+            const QImage picture = RenderHarness::render(screen, ratio);
+            EXPECT_EQ(picture.size(), QSize(384, 274) * ratio);
+            EXPECT_EQ(drawnArea(picture), QRect(QPoint(22, 32) * ratio, QSize(6, 6) * ratio));
+        }
+        EXPECT_EQ(screen->graphicsEffect() != nullptr, effect) << "the screen keeps its effect";
+    }
+}
 
 TEST(RenderHarness, RendersAtBothPixelRatiosAndComparesWithTolerance)
 {

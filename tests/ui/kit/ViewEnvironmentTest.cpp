@@ -1,4 +1,5 @@
 #include "ui/kit/ColorScheme.h"
+#include "ui/kit/MotionPreference.h"
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QSignalSpy>
@@ -58,4 +59,33 @@ TEST(ViewEnvironment, DarknessFollowsOverrideThenAppScheme)
     env->setDarkOverride(std::nullopt);
     EXPECT_FALSE(ViewEnvironment::isDarkFor(child));
     scheme.setForced(forcedBefore);
+}
+
+// Reduced motion is the desktop's unless an environment sets it: a change of the desktop's
+// reaches every window root and what is nested in it at once, and a value set here wins.
+TEST(ViewEnvironment, ReducedMotionFollowsTheDesktopUnlessSetHere)
+{
+    MotionPreference& desktop = MotionPreference::shared();
+    QWidget window;
+    auto* sheet = new QWidget(&window);
+    auto* leaf = new QWidget(sheet);
+    QWidget bare;
+    auto* top = ViewEnvironment::install(&window);
+    auto* inner = ViewEnvironment::install(sheet);
+    QSignalSpy topSpy(top, &ViewEnvironment::changed);
+    QSignalSpy innerSpy(inner, &ViewEnvironment::changed);
+    EXPECT_FALSE(ViewEnvironment::reduceMotionFor(leaf));
+
+    desktop.setReduced(true);
+    EXPECT_TRUE(ViewEnvironment::reduceMotionFor(leaf));
+    EXPECT_TRUE(ViewEnvironment::reduceMotionFor(&bare)) << "also where no environment is installed";
+    EXPECT_EQ(topSpy.count(), 1);
+    EXPECT_EQ(innerSpy.count(), 1);
+    EXPECT_EQ(innerSpy.first().first().toByteArray(), QByteArray("reduceMotion"));
+
+    inner->setReduceMotion(false);
+    EXPECT_FALSE(ViewEnvironment::reduceMotionFor(leaf));
+    EXPECT_TRUE(ViewEnvironment::reduceMotionFor(&window));
+    desktop.setReduced(false);
+    EXPECT_FALSE(ViewEnvironment::reduceMotionFor(&window));
 }

@@ -131,7 +131,7 @@ TEST_F(BeatsTest, TheTasksReadoutFollowsTheDrafts)
     auto* tasks = beat<TasksBeat>();
     EXPECT_EQ(tasks->summary(), "0m planned / 1h 30m capacity");
     EXPECT_EQ(tasks->finishText(), "--:--");
-    EXPECT_EQ(tasks->finishLabel(), "done by");
+    EXPECT_EQ(tasks->finishLabel(), "Done by");
     EXPECT_FALSE(tasks->continueButton()->isEnabled());
     tasks->rows()[0]->field()->setText("One");
     tasks->rows()[1]->field()->setText("Two");
@@ -154,7 +154,7 @@ TEST_F(BeatsTest, TheTasksReadoutFollowsTheDrafts)
     tasks = beat<TasksBeat>();
     EXPECT_EQ(tasks->summary(), "1h planned / 1h capacity \u00b7 2 won't fit today");
     EXPECT_EQ(tasks->finishText(), "1H");
-    EXPECT_EQ(tasks->finishLabel(), "until done");
+    EXPECT_EQ(tasks->finishLabel(), "Until done");
 }
 
 TEST_F(BeatsTest, ARefusedTaskWriteKeepsItsRowAndTheStarterLines)

@@ -182,4 +182,30 @@ TEST_F(OnboardingGallery, TheSignInBeatWithoutAWayOfSigningIn)
     }
 }
 
+// The sign-in beat while an attempt waits on the browser: the rows' pips and "cancel sign-in".
+TEST_F(OnboardingGallery, TheSignInBeatWaitingOnTheBrowser)
+{
+    auto accounts = bench.startAccounts();
+    account = accounts.get();
+    const QString refs = QStringLiteral(CORVANTIS_ONBOARDING_REFERENCES);
+    const QString out = QStringLiteral(CORVANTIS_ONBOARDING_GALLERY);
+    for (bool dark : {false, true}) {
+        view.reset();
+        state.reset();
+        open(B::signIn, true);
+        auto* signIn = beat<SignInBeat>();
+        ASSERT_NE(signIn, nullptr);
+        press(signIn->appleButton());
+        ASSERT_TRUE(account->busy());
+        ViewEnvironment::install(view.get())->setDarkOverride(dark);
+        view->resize(960, 640);
+        QCoreApplication::processEvents();
+        const QImage image = settled(*view);
+        const QString name = QStringLiteral("sign-in-waiting-horizon") + (dark ? "-dark" : "-light");
+        ASSERT_TRUE(RenderHarness::writePng(image, out + "/" + name + ".png"));
+        EXPECT_EQ(RenderHarness::matchReference(image, refs + "/" + name + ".png"), QString()) << name.toStdString();
+        account->cancelSignIn();
+    }
+}
+
 } // namespace

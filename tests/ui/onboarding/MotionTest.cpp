@@ -204,7 +204,7 @@ TEST_F(BeatMotion, TheAgentsRowsLightAndWhatTheScanBringsComesIn)
     EXPECT_NEAR(agents->rowPip(claude)->shownLight(), q, 1e-9);
     EXPECT_NEAR(agents->rowName(claude)->blendProgress(), q, 1e-9);
     EXPECT_NEAR(agents->rowLabel(claude)->blendProgress(), q, 1e-9);
-    EXPECT_EQ(agents->rowLabel(claude)->text(), "found");
+    EXPECT_EQ(agents->rowLabel(claude)->text(), "Found");
     EXPECT_NEAR(inkOf(agents->rowMark(claude)) / dimInk, (0.35 + 0.65 * q) / 0.35, 0.03);
     EXPECT_DOUBLE_EQ(agents->rowMark(cursor)->shownOpacity(), 0.35) << "its moment has not come";
     motion(3);

@@ -179,7 +179,7 @@ TEST_F(WalkthroughTest, AFailedSignInShowsTheServicesWordsAndTheButtonsReturn)
 // beat has no such control.
 TEST_F(WalkthroughTest, WhereSigningInCantSucceedTheBeatOffersAWayOn)
 {
-    enum class Then { nothing, pressApple, fail, cancel };
+    enum class Then { nothing, pressApple, fail, cancel, abandon };
     const struct {
         const char* what;
         bool configured;
@@ -191,6 +191,7 @@ TEST_F(WalkthroughTest, WhereSigningInCantSucceedTheBeatOffersAWayOn)
         {"sign-in set up, nothing tried", true, Then::nothing, false},
         {"sign-in set up, the service refused it", true, Then::fail, true},
         {"sign-in set up, the person cancelled", true, Then::cancel, true},
+        {"sign-in set up, the browser left and the person cancelled it here", true, Then::abandon, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,7 +227,20 @@ TEST_F(WalkthroughTest, WhereSigningInCantSucceedTheBeatOffersAWayOn)
             EXPECT_TRUE(accounts->busy());
             accounts->cancelSignIn();
             break;
+        case Then::abandon:
+            // The browser's page is never answered: while the beat waits on it, a way to stop
+            // waiting is there, and nothing else moves on.
+            press(signIn->appleButton());
+            EXPECT_TRUE(accounts->busy());
+            EXPECT_FALSE(signIn->cancelButton()->isHidden());
+            EXPECT_EQ(signIn->cancelButton()->tone(), TechButton::Tone::secondary);
+            EXPECT_TRUE(signIn->notNowButton()->isHidden());
+            press(signIn->cancelButton());
+            EXPECT_FALSE(accounts->busy());
+            EXPECT_EQ(signIn->shownError(), "");
+            break;
         }
+        EXPECT_TRUE(signIn->cancelButton()->isHidden()) << "nothing waits on the browser now";
         EXPECT_EQ(!signIn->notNowButton()->isHidden(), c.offered);
         EXPECT_EQ(at(), B::signIn);
         if (!c.offered)

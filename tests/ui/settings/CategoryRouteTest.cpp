@@ -38,6 +38,8 @@ TEST(SettingsCategories, TheSearchReadsTitlesBlurbsKeywordsAndSectionsButNeverTh
         {"deep", {C::scheduler}, {}},
         {"files\n", {}, all},
         {"energy blocks", {C::scheduler}, {C::application}},
+        {"tray", {C::application}, {C::scheduler}},
+        // The Mac's word for the tray still finds it, though no panel shows it.
         {"menu bar", {C::application}, {C::scheduler}},
         {"calls", {C::agents}, {}},
         {"github", {C::account}, {C::vault}},

@@ -1,9 +1,12 @@
 #include "SettingsFixture.h"
 
 #include "ui/calls/AgentHookupControl.h"
+#include "ui/controls/Buttons.h"
 #include "ui/controls/Fields.h"
 #include "ui/settings/AgentsPanel.h"
 
+#include <QLabel>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -125,6 +128,34 @@ TEST_F(SettingsViewTest, ARouteRequestScrollsTheOpenSheet)
     route.setPresented(true);
     route.open(C::scheduler, QString("calibration"));
     ASSERT_TRUE(settle([&] { return view.scrollOffset() > 0; }, 2000));
+}
+
+// Words for the Mac's own things (its Finder, menu bar or Dock, its system settings) name
+// nothing on this desktop: no panel shows one, in a caption, a row, a hint or a button.
+TEST_F(SettingsViewTest, NoPanelNamesAThingOfTheMac)
+{
+    static const QRegularExpression appleOnly(
+        QStringLiteral("\\b(Mac|Macs|macOS|Finder|iCloud|System Settings|System Preferences|menu ?bar|Dock)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    SettingsView& view = openView(C::scheduler);
+    for (C category : SettingsCategories::all()) {
+        route.setCategory(category);
+        QCoreApplication::processEvents();
+        QWidget* panel = view.panel(category);
+        ASSERT_NE(panel, nullptr);
+        QStringList shown{SettingsCategories::title(category), SettingsCategories::blurb(category)};
+        shown += SettingsCategories::sections(category);
+        for (QWidget* w : panel->findChildren<QWidget*>()) {
+            if (auto* label = qobject_cast<QLabel*>(w))
+                shown << label->text();
+            if (auto* button = qobject_cast<TechButton*>(w))
+                shown << button->shownTitle();
+            shown << w->accessibleName() << w->toolTip();
+        }
+        for (const QString& text : shown)
+            EXPECT_FALSE(appleOnly.match(text).hasMatch()) << SettingsCategories::rawValue(category).toStdString()
+                                                            << ": " << text.toStdString();
+    }
 }
 
 } // namespace
