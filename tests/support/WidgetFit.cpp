@@ -1,6 +1,7 @@
 #include "support/WidgetFit.h"
 
 #include <QAbstractScrollArea>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QSet>
@@ -57,8 +58,17 @@ bool scrolls(const QWidget* parent)
     return scroll && scroll->viewport() == parent;
 }
 
+// A label with nothing in it has nothing to clip.
+bool empty(const QWidget* w)
+{
+    auto* label = qobject_cast<const QLabel*>(w);
+    return label && label->text().isEmpty() && label->pixmap().isNull();
+}
+
 void check(const QWidget* w, QStringList& out)
 {
+    if (empty(w))
+        return;
     const QSize least = leastSize(w);
     const QSize has = w->size();
     int needs = least.height();

@@ -101,7 +101,7 @@ TEST_F(OnboardingFit, EveryBeatKeepsItsControlsWholeInTheSmallestAndALargeWindow
                 c.bringAbout();
             settle();
             const QString where = QStringLiteral("%1 at %2x%3").arg(QLatin1String(c.name)).arg(size.width()).arg(size.height());
-            EXPECT_EQ(WidgetFit::report(view.get(), where), QString());
+            EXPECT_EQ(WidgetFit::report(view.get(), where).toStdString(), "");
             if (account->busy())
                 account->cancelSignIn();
         }
