@@ -113,11 +113,12 @@ TEST_F(OnboardingFit, EveryBeatKeepsItsControlsWholeInTheSmallestAndALargeWindow
 TEST_F(OnboardingFit, ABeatTallerThanTheWindowScrollsToItsControls)
 {
     open(B::tasks, true);
+    store->setVaultNotice(QStringLiteral("todos.md could not be written: the disk is full"));
     place(QSize(980, 600));
     settle();
     auto* tasks = beat<TasksBeat>();
     ASSERT_TRUE(tasks);
-    auto* scroll = tasks->findChild<QScrollArea*>(QStringLiteral("beatScroll"));
+    QScrollArea* scroll = tasks->scrollArea();
     ASSERT_TRUE(scroll);
     ASSERT_TRUE(scroll->verticalScrollBar()->maximum() > 0);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
