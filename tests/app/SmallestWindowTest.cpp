@@ -9,6 +9,9 @@
 #include "ui/task/TaskCardView.h"
 #include "ui/task/TaskEditorSheet.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+
 using namespace corvantis;
 using namespace corvantis::test;
 
@@ -49,6 +52,26 @@ protected:
         main->resize(main->minimumSize());
         settle();
         return main;
+    }
+
+    // The sheet's own buttons (those not scrolling in a list) stand `inset` inside its edges.
+    static QString padding(QWidget* sheet, int inset, const QString& where)
+    {
+        QStringList out;
+        for (auto* button : sheet->findChildren<QAbstractButton*>()) {
+            if (!button->isVisibleTo(sheet) || button->window() != sheet->window())
+                continue;
+            bool scrolling = false;
+            for (QWidget* p = button->parentWidget(); p && p != sheet; p = p->parentWidget())
+                scrolling = scrolling || qobject_cast<QAbstractScrollArea*>(p);
+            const QRect at(button->mapTo(sheet, QPoint(0, 0)), button->size());
+            if (!scrolling && !sheet->rect().adjusted(inset, inset, -inset, -inset).contains(at))
+                out << QStringLiteral("%1 at %2,%3 %4x%5").arg(WidgetFit::describe(button)).arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height());
+        }
+        if (out.isEmpty())
+            return {};
+        return QStringLiteral("%1: nearer than %2 to the %3x%4 sheet's edge: ").arg(where).arg(inset).arg(sheet->width()).arg(sheet->height())
+               + out.join(QStringLiteral("; "));
     }
 
     // A sheet's frame stands clear of the window's edges by at least `margin` on every side.
@@ -131,6 +154,7 @@ TEST_F(SmallestWindow, TheTaskEditorAndTheCloseOutSheetKeepTheirControlsWholeAnd
     ASSERT_TRUE(editorHost);
     EXPECT_EQ(WidgetFit::report(editorHost->sheet(), "the task editor").toStdString(), "");
     EXPECT_EQ(margins(editorHost->sheet(), main, 16, "the task editor").toStdString(), "");
+    EXPECT_EQ(padding(editorHost->sheet(), 16, "the task editor").toStdString(), "");
     shoot(main, "smallest-task-editor");
     QPointer<SheetHost> leaving(editorHost);
     editorHost->dismiss();
@@ -149,6 +173,7 @@ TEST_F(SmallestWindow, TheTaskEditorAndTheCloseOutSheetKeepTheirControlsWholeAnd
     settle();
     EXPECT_EQ(WidgetFit::report(closeOut->sheet(), "the close-out sheet").toStdString(), "");
     EXPECT_EQ(margins(closeOut->sheet(), main, 16, "the close-out sheet").toStdString(), "");
+    EXPECT_EQ(padding(closeOut->sheet(), 16, "the close-out sheet").toStdString(), "");
     shoot(main, "smallest-close-out");
     closeOut->dismiss();
 }

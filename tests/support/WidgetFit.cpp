@@ -73,9 +73,14 @@ void check(const QWidget* w, QStringList& out)
     const QSize has = w->size();
     int needs = least.height();
     // A wrapping text's height follows its width: it needs what its width asks for, not what
-    // its size hint guesses for a width of its own choosing.
-    if (const int forWidth = w->hasHeightForWidth() ? w->heightForWidth(has.width()) : -1; forWidth >= 0)
-        needs = std::max(forWidth, w->minimumSize().height());
+    // its size hint guesses for a width of its own choosing; a container of such texts needs
+    // the least its layout can give them at its width.
+    if (w->hasHeightForWidth()) {
+        const int forWidth = w->layout() ? w->layout()->totalMinimumHeightForWidth(has.width())
+                                         : w->heightForWidth(has.width());
+        if (forWidth >= 0)
+            needs = std::max(forWidth, w->minimumSize().height());
+    }
     if (w->sizePolicy().verticalPolicy() != QSizePolicy::Ignored && has.height() < needs)
         out << QStringLiteral("%1: %2 px tall, needs %3").arg(describe(w)).arg(has.height()).arg(needs);
     if (w->sizePolicy().horizontalPolicy() != QSizePolicy::Ignored && has.width() < least.width())
