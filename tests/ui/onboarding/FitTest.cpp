@@ -118,7 +118,7 @@ TEST_F(OnboardingFit, ABeatTallerThanTheWindowScrollsToItsControls)
     settle();
     auto* tasks = beat<TasksBeat>();
     ASSERT_TRUE(tasks);
-    QScrollArea* scroll = tasks->scrollArea();
+    auto* scroll = tasks->findChild<QScrollArea*>(QStringLiteral("beatScroll"));
     ASSERT_TRUE(scroll);
     ASSERT_TRUE(scroll->verticalScrollBar()->maximum() > 0);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
