@@ -50,7 +50,9 @@ PostflightView::PostflightView(ScheduleStore& store, std::function<void()> dismi
     setObjectName(QStringLiteral("postflightSheet"));
     auto* content = new QWidget();
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
+    // The sheet's margin under the close button: where the rows already fill the sheet (a short
+    // window), the rows' list gives way, never the space between the button and the edge.
+    column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(12);
 
     // A refused close keeps the sheet up, so the reason shows here, above the rows.

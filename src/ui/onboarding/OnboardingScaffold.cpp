@@ -10,6 +10,8 @@
 #include "ui/design/Typeface.h"
 
 #include <QHBoxLayout>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace corvantis {
@@ -29,21 +31,45 @@ InkLabel* label(const QString& text, double points, const Color& color, QWidget*
 OnboardingScaffold::OnboardingScaffold(const QString& title, QWidget* parent)
     : OnboardingBeatView(parent), m_titleText(title)
 {
-    // The card sits centred, at most 760 points wide, 48 points from every edge.
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(48, 48, 48, 48);
+    // The card sits centred, at most 760 points wide, 48 points from the sides and at least 24
+    // from the top and bottom. A beat taller than the window (the smallest window and the tasks
+    // beat with a notice, say) scrolls rather than squeezing its rows, chips and readouts.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("beatScroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setAutoFillBackground(false);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    // The thin indicator the Today deck has: it reads on the page in either appearance, where the
+    // platform's bar would be a light block down a dark window.
+    m_scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { width: 8px; background: transparent; margin: 4px 1px 4px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 120); border-radius: 3px; min-height: 28px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    frame->addWidget(m_scroll);
+    auto* page = new QWidget(m_scroll);
+    auto* outer = new QHBoxLayout(page);
+    outer->setContentsMargins(48, 24, 48, 24);
     auto* column = new QVBoxLayout;
     column->setSpacing(0);
     outer->addStretch(1);
     outer->addLayout(column, 100);
     outer->addStretch(1);
-    m_card = new QWidget(this);
+    m_card = new QWidget(page);
     m_card->setMaximumWidth(760 - 2 * 48);
     m_card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     Surface::apply(m_card, SurfaceRole::panel);
     column->addStretch(1);
     column->addWidget(m_card);
     column->addStretch(1);
+    m_scroll->setWidget(page);
+    // After setWidget(), which turns filling on: the view's page surface shows through.
+    page->setAutoFillBackground(false);
 
     auto* inside = new QVBoxLayout(m_card);
     inside->setContentsMargins(28, 28, 28, 28);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace corvantis {
@@ -22,7 +23,8 @@ public:
 };
 
 // The frame of every beat after the first: a dot-matrix title, the beat's content and its
-// controls at the trailing edge, on a panel card centred in the window.
+// controls at the trailing edge, on a panel card centred in the window, scrolling where the
+// window is too short for it.
 class OnboardingScaffold : public OnboardingBeatView {
     Q_OBJECT
 public:
@@ -33,10 +35,13 @@ public:
     QVBoxLayout* content() const { return m_content; }
     QHBoxLayout* controls() const { return m_controls; }
     QWidget* card() const { return m_card; }
+    // What scrolls the card when the window is shorter than the beat.
+    QScrollArea* scrollArea() const { return m_scroll; }
 
 private:
     QString m_titleText;
     FittedMatrixReadout* m_title;
+    QScrollArea* m_scroll;
     QWidget* m_card;
     QVBoxLayout* m_content;
     QHBoxLayout* m_controls;

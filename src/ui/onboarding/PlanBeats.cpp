@@ -102,15 +102,26 @@ void CapacityBeat::commit()
 
 DraftRow::DraftRow(const OnboardingDraft& draft, QWidget* parent) : QWidget(parent), m_draft(draft)
 {
-    auto* column = new QVBoxLayout(this);
+    // The field with its task line under it, the effort chips beside both: the line stays next
+    // to what it spells out, and a row is no taller than its chips.
+    auto* top = new QHBoxLayout(this);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(12);
+    auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto* top = new QHBoxLayout;
-    top->setSpacing(12);
     m_field = new TechField(QStringLiteral("Something you need to do today"), 14, false, this);
     m_field->setMaximumWidth(420);
     m_field->setText(draft.title);
-    top->addWidget(m_field, 1, Qt::AlignTop);
+    column->addWidget(m_field);
+    m_line = new InkLabel(QString(), OV::whisper(), this);
+    m_line->setFont(Typeface::monospaced(11));
+    m_line->setObjectName(QStringLiteral("taskLine"));
+    // A long title wraps its line under the field instead of widening the row past the card.
+    m_line->setWordWrap(true);
+    column->addWidget(m_line);
+    column->addStretch(1);
+    top->addLayout(column, 1);
     ChipRow::Config chips;
     chips.label = QStringLiteral("effort");
     for (const char* e : {"15m", "30m", "1h", "2h"})
@@ -119,11 +130,6 @@ DraftRow::DraftRow(const OnboardingDraft& draft, QWidget* parent) : QWidget(pare
     chips.wraps = false;
     m_chips = new ChipRow(chips, QVariant(draft.effort), this);
     top->addWidget(m_chips, 0, Qt::AlignTop);
-    column->addLayout(top);
-    m_line = new InkLabel(QString(), OV::whisper(), this);
-    m_line->setFont(Typeface::monospaced(11));
-    m_line->setObjectName(QStringLiteral("taskLine"));
-    column->addWidget(m_line);
     refreshLine();
 
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {

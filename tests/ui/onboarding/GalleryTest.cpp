@@ -208,4 +208,33 @@ TEST_F(OnboardingGallery, TheSignInBeatWaitingOnTheBrowser)
     }
 }
 
+// The tasks beat, the walkthrough's tallest, in the main window's smallest and first size, with
+// the sample tasks typed and a vault notice up: the card scrolls, nothing in it is squeezed.
+TEST_F(OnboardingGallery, TheTasksBeatInTheSmallestWindow)
+{
+    QApplication::setCursorFlashTime(0);
+    const QString refs = QStringLiteral(CORVANTIS_ONBOARDING_REFERENCES);
+    const QString out = QStringLiteral(CORVANTIS_ONBOARDING_GALLERY);
+    for (bool notice : {false, true}) {
+        for (bool dark : {false, true}) {
+            view.reset();
+            state.reset();
+            open(B::tasks, true);
+            if (notice)
+                store->setVaultNotice(QStringLiteral("todos.md could not be written: the disk is full"));
+            ViewEnvironment::install(view.get())->setDarkOverride(dark);
+            // Held at the window's size, as the main window places it, not at what the beat would like.
+            view->setMinimumSize(980, 600);
+            view->setMaximumSize(980, 600);
+            view->resize(980, 600);
+            QCoreApplication::processEvents();
+            const QImage image = settled(*view);
+            EXPECT_EQ(image.size(), QSize(980, 600));
+            const QString name = QStringLiteral("tasks-smallest-window") + (notice ? "-notice" : "") + (dark ? "-dark" : "-light");
+            ASSERT_TRUE(RenderHarness::writePng(image, out + "/" + name + ".png"));
+            EXPECT_EQ(RenderHarness::matchReference(image, refs + "/" + name + ".png"), QString()) << name.toStdString();
+        }
+    }
+}
+
 } // namespace
