@@ -9,11 +9,11 @@
 #include "ui/design/Transition.h"
 #include "ui/kit/Animator.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/kit/WaitClock.h"
 #include "ui/settings/WriteFault.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace corvantis {
@@ -225,8 +225,8 @@ void EnergySection::flashNudge(const QSet<EnergyDial>& dials)
     m_nudged = dials;
     for (EnergyDial d : kDials)
         static_cast<NudgeFrame*>(m_frames.value(d))->setLit(m_nudged.contains(d));
-    // Each flash clears on its own timer; an earlier one ending first also ends a later one.
-    QTimer::singleShot(nudgeMs, this, [this] {
+    // Each flash clears on its own wait; an earlier one ending first also ends a later one.
+    WaitClock::after(nudgeMs / 1000.0, this, [this] {
         m_nudged.clear();
         for (EnergyDial d : kDials)
             static_cast<NudgeFrame*>(m_frames.value(d))->setLit(false);

@@ -6,6 +6,7 @@
 #include "ui/kit/Animator.h"
 #include "ui/kit/MotionClock.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/kit/WaitClock.h"
 #include "ui/settings/CapacityEnergySections.h"
 #include "ui/settings/SchedulerPanel.h"
 #include "ui/settings/WriteFault.h"
@@ -93,11 +94,15 @@ TEST_F(SchedulerPanelTest, ThePushedDialsFlashAndTheMovedOneDoesNot)
 {
     put("memory.md", "## Settings\ndeep_work: 11-12\nlight: 12-13\nadmin: 13-22\n");
     scheduler();
+    WaitClock::pin();
     click(energy(D::deepStart)->plusButton());
     EXPECT_EQ(get("memory.md"), "## Settings\ndeep_work: 12-13\nlight: 13-14\nadmin: 14-22\n");
     EXPECT_EQ(scheduler().energy()->nudged(), (QSet<D>{D::deepEnd, D::lightEnd}));
-    settle([] { return false; }, EnergySection::nudgeMs + 150);
+    WaitClock::advance(EnergySection::nudgeMs / 1000.0 - 0.01);
+    EXPECT_EQ(scheduler().energy()->nudged(), (QSet<D>{D::deepEnd, D::lightEnd}));
+    WaitClock::advance(0.02);
     EXPECT_TRUE(scheduler().energy()->nudged().isEmpty());
+    WaitClock::unpin();
 }
 
 // The hours the ordering settles on come on the glide spring: each dial whose hour changes (those
