@@ -9,6 +9,8 @@
 #include "ui/design/OV.h"
 #include "ui/design/Transition.h"
 #include "ui/design/Typeface.h"
+#include "ui/kit/Animator.h"
+#include "ui/kit/ViewEnvironment.h"
 #include "ui/diagrams/IdeaBodyView.h"
 #include "ui/ideas/ConfirmDialog.h"
 #include "ui/ideas/IdeasFeed.h"
@@ -22,11 +24,92 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QResizeEvent>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace corvantis {
 
 namespace {
+
+// The part of a card below its head: the body and the drawer with Edit. Its height follows what
+// they need, on the glide spring when the card expands or collapses, so the card grows and
+// shrinks instead of jumping; meanwhile they keep their full height and are cut at its edge.
+// Holding nothing, it takes no room (and no spacing) in the card.
+class BodyRoom : public QWidget {
+public:
+    explicit BodyRoom(QWidget* parent) : QWidget(parent), m_inner(new QWidget(this)), m_height(0, this)
+    {
+        m_column = new QVBoxLayout(m_inner);
+        m_column->setContentsMargins(0, 0, 0, 0);
+        m_column->setSpacing(8);
+        m_inner->installEventFilter(this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        connect(&m_height, &Animator::valueChanged, this, [this] {
+            updateGeometry();
+            place();
+        });
+        connect(&m_height, &Animator::finished, this, [this] { setVisible(needed() > 0); });
+        hide();
+    }
+    QVBoxLayout* column() const { return m_column; }
+    double shownHeight() const { return m_height.value(); }
+
+    // Heads for the height the content needs now: on the glide spring when `animate` (and the
+    // card is on screen with motion allowed), at once otherwise.
+    void follow(bool animate)
+    {
+        // A part shown or hidden just now is counted whether or not its layout has heard of it.
+        m_column->invalidate();
+        const int target = needed();
+        if (animate && parentWidget()->isVisible() && !ViewEnvironment::reduceMotionFor(this)) {
+            if (target > 0)
+                show();
+            m_height.animateTo(target, Motion::glide());
+        } else {
+            m_height.jumpTo(target);
+            setVisible(target > 0);
+        }
+        updateGeometry();
+        place();
+    }
+
+    QSize sizeHint() const override
+    {
+        return {m_inner->sizeHint().width(), int(std::ceil(std::max(0.0, m_height.value())))};
+    }
+    QSize minimumSizeHint() const override { return {m_inner->minimumSizeHint().width(), sizeHint().height()}; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // What the content needs changed by itself (a text reflowed, a picture measured): a move
+        // on its way heads for the new height, a card at rest takes it at once.
+        if (watched == m_inner && event->type() == QEvent::LayoutRequest)
+            QMetaObject::invokeMethod(this, [this] { follow(m_height.isRunning()); }, Qt::QueuedConnection);
+        return QWidget::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (event->oldSize().width() != width() && !m_height.isRunning())
+            m_height.jumpTo(needed());
+        place();
+    }
+
+private:
+    int needed() const
+    {
+        const int w = width() > 0 ? width() : m_inner->sizeHint().width();
+        return m_column->hasHeightForWidth() ? m_column->totalHeightForWidth(w) : m_column->totalSizeHint().height();
+    }
+    void place() { m_inner->setGeometry(0, 0, width(), needed()); }
+
+    QWidget* m_inner;
+    QVBoxLayout* m_column;
+    Animator m_height;
+};
 
 constexpr qint64 kRelativeSeconds = 64800; // 18 hours
 
@@ -117,6 +200,8 @@ IdeaPreviewCard::IdeaPreviewCard(ScheduleStore& store, const Idea& idea, std::fu
     head->addWidget(m_menu, 0, Qt::AlignTop);
     m_column->addLayout(head);
     buildMenu();
+    m_room = new BodyRoom(this);
+    m_column->addWidget(m_room);
 
     m_edit = new TechButton(QStringLiteral("Edit"), TechButton::Tone::accent, true, false, this);
     m_edit->hide();
@@ -126,12 +211,12 @@ IdeaPreviewCard::IdeaPreviewCard(ScheduleStore& store, const Idea& idea, std::fu
             m_onOpen();
     });
     refreshHead();
-    rebuildBody();
     auto* drawer = new QHBoxLayout;
     drawer->setContentsMargins(0, 4, 0, 0);
     drawer->addWidget(m_edit);
     drawer->addStretch(1);
-    m_column->addLayout(drawer);
+    static_cast<BodyRoom*>(m_room)->column()->addLayout(drawer);
+    rebuildBody();
     // The task lands on another tab: the card says it is there, so a second press is a choice,
     // not a doubt.
     m_made = new QWidget(this);
@@ -265,7 +350,9 @@ void IdeaPreviewCard::rebuildBody()
         m_body = new IdeaBodyView(m_idea.body, !m_expanded, true, this);
         // Folded, the preview is part of the card's face: a click on it is a click on the card.
         m_body->setAttribute(Qt::WA_TransparentForMouseEvents, !m_expanded);
-        m_column->insertWidget(1, m_body);
+        static_cast<BodyRoom*>(m_room)->column()->insertWidget(0, m_body);
+        // Shown now, not with the layout's next pass: the room measures it for its new height.
+        m_body->show();
         if (wasShown)
             Transition::enter(m_body, Motion::glide());
     }
@@ -277,6 +364,15 @@ void IdeaPreviewCard::rebuildBody()
     } else if (!drawer && m_edit->isVisibleTo(this)) {
         Transition::leave(m_edit, Motion::glide(), 1);
     }
+    // Expanding and collapsing (also when the body emptied) move the card's height on the glide
+    // spring; a new body seen while the card rests is simply there.
+    static_cast<BodyRoom*>(m_room)->follow(wasShown != (m_body != nullptr) || m_expanded != m_wasExpanded);
+    m_wasExpanded = m_expanded;
+}
+
+double IdeaPreviewCard::bodyHeight() const
+{
+    return static_cast<const BodyRoom*>(m_room)->shownHeight();
 }
 
 void IdeaPreviewCard::toggleExpand()

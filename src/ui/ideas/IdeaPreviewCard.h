@@ -59,6 +59,8 @@ public:
     QString shownTime() const;
     bool pinMarkShown() const;
     IdeaBodyView* bodyView() const { return m_body; }
+    // The height the part below the head (body and drawer) takes now, on its way or at rest.
+    double bodyHeight() const;
     TechButton* editButton() const { return m_edit; }
     MoreMenu* menuButton() const { return m_menu; }
     QAction* action(const QString& text) const;
@@ -84,6 +86,7 @@ private:
     Idea m_idea;
     std::function<void()> m_onOpen;
     bool m_expanded = false;
+    bool m_wasExpanded = false;
     bool m_pressed = false;
 
     QVBoxLayout* m_column = nullptr;
@@ -92,6 +95,7 @@ private:
     StencilLabel* m_time = nullptr;
     MoreMenu* m_menu = nullptr;
     QAction* m_pinAction = nullptr;
+    QWidget* m_room = nullptr; // body and drawer, gliding to their height
     IdeaBodyView* m_body = nullptr;
     TechButton* m_edit = nullptr;
     QWidget* m_made = nullptr;

@@ -6,13 +6,14 @@
 #include "ui/controls/StepDial.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
+#include "ui/design/Transition.h"
 #include "ui/kit/Animator.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/kit/WaitClock.h"
 #include "ui/settings/WriteFault.h"
 
 #include <QPainter>
 #include <QPainterPath>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace corvantis {
@@ -150,7 +151,12 @@ EnergySection::EnergySection(ScheduleStore& store, WriteFaultState& faults, QWid
 
 void EnergySection::syncFromStore()
 {
-    show(m_store.context().energy);
+    // The store announces the hours a commit wrote while the write is still under way: they are
+    // the commit's, and move.
+    if (m_committing)
+        showMoving(m_store.context().energy);
+    else
+        show(m_store.context().energy);
 }
 
 void EnergySection::show(const EnergyBlocks& blocks)
@@ -159,6 +165,20 @@ void EnergySection::show(const EnergyBlocks& blocks)
     for (EnergyDial d : kDials)
         m_dials.value(d)->setValue(EnergyRule::valueOf(blocks, d));
     rebuildStrip();
+}
+
+void EnergySection::showMoving(const EnergyBlocks& blocks)
+{
+    // The hours the ordering settled on come on the glide spring: every dial whose hour changes
+    // (the one moved, when it sprang back, and those it pushed) and the strip cross-fade from
+    // what they showed to the new hours.
+    for (EnergyDial d : kDials) {
+        if (m_dials.value(d)->value() != EnergyRule::valueOf(blocks, d))
+            Transition::crossFade(m_frames.value(d), Motion::glide());
+    }
+    if (!(blocks == m_shown))
+        Transition::crossFade(m_stripBox->parentWidget(), Motion::glide());
+    show(blocks);
 }
 
 void EnergySection::rebuildStrip()
@@ -180,18 +200,20 @@ void EnergySection::commit(EnergyDial moved, int value)
     // dials last showed: a boundary the person did not move is written only when the rule
     // pushed it, so an hour changed elsewhere meanwhile (by an agent, by sync) is never undone.
     std::optional<EnergyRule::Outcome> outcome;
+    m_committing = true;
     const bool written = m_store.changeEnergy([&](const EnergyBlocks& held) {
         outcome = EnergyRule::apply(held, moved, value);
         return outcome->blocks;
     });
+    m_committing = false;
     if (written) {
-        syncFromStore();
+        showMoving(m_store.context().energy);
         if (outcome)
             flashNudge(outcome->nudged);
         m_faults.set(std::nullopt);
         return;
     }
-    syncFromStore();
+    showMoving(m_store.context().energy);
     Haptics::shared().confirm();
     m_faults.set(WriteFault::energy);
 }
@@ -203,8 +225,8 @@ void EnergySection::flashNudge(const QSet<EnergyDial>& dials)
     m_nudged = dials;
     for (EnergyDial d : kDials)
         static_cast<NudgeFrame*>(m_frames.value(d))->setLit(m_nudged.contains(d));
-    // Each flash clears on its own timer; an earlier one ending first also ends a later one.
-    QTimer::singleShot(nudgeMs, this, [this] {
+    // Each flash clears on its own wait; an earlier one ending first also ends a later one.
+    WaitClock::after(nudgeMs / 1000.0, this, [this] {
         m_nudged.clear();
         for (EnergyDial d : kDials)
             static_cast<NudgeFrame*>(m_frames.value(d))->setLit(false);

@@ -47,6 +47,8 @@ public:
 private:
     void commit(EnergyDial moved, int value);
     void show(const EnergyBlocks& blocks);
+    // Shows the hours a commit left, moving to them.
+    void showMoving(const EnergyBlocks& blocks);
     void flashNudge(const QSet<EnergyDial>& dials);
     void rebuildStrip();
 
@@ -58,6 +60,7 @@ private:
     QHash<EnergyDial, QWidget*> m_frames;
     QSet<EnergyDial> m_nudged;
     EnergyBlocks m_shown;
+    bool m_committing = false;
 };
 
 } // namespace corvantis

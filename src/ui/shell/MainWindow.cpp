@@ -26,10 +26,62 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 
 namespace corvantis {
 
 namespace {
+
+// The room the rail takes at the window's leading edge. The rail stands over it rather than in
+// the row, so the room can open and close on the rail's own spring while the rail slides in and
+// out: the screen beside it narrows and widens with the rail instead of jumping.
+class RailRoom : public QWidget {
+public:
+    RailRoom(QWidget* rail, QWidget* parent) : QWidget(parent), m_rail(rail), m_room(0, this)
+    {
+        setObjectName(QStringLiteral("railRoom"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        setFixedWidth(0);
+        connect(&m_room, &Animator::valueChanged, this, [this] { follow(); });
+    }
+    void setOpen(bool open, bool animate)
+    {
+        const double to = open ? railWidth() : 0;
+        // Asked again on the way (the window's top measured anew): the room keeps moving.
+        if (to == m_room.target() && m_room.isRunning())
+            return;
+        if (animate)
+            m_room.animateTo(to, Motion::crisp());
+        else
+            m_room.jumpTo(to);
+        follow();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { placeRail(); }
+    void moveEvent(QMoveEvent*) override { placeRail(); }
+
+private:
+    // The width a row would give the rail: its wish, held within its bounds.
+    int railWidth() const
+    {
+        return std::clamp(m_rail->sizeHint().width(), m_rail->minimumWidth(), m_rail->maximumWidth());
+    }
+    void follow()
+    {
+        // A spring's overshoot would open a gap beside the rail: the room stays within its width.
+        const int room = std::clamp(int(std::lround(m_room.value())), 0, railWidth());
+        if (room != width())
+            setFixedWidth(room);
+        placeRail();
+    }
+    void placeRail() { m_rail->setGeometry(x(), y(), railWidth(), height()); }
+
+    QWidget* m_rail;
+    Animator m_room;
+};
 
 bool railHiddenNow()
 {
@@ -98,6 +150,17 @@ MainWindow::MainWindow(const ShellContext& context, QWidget* parent)
     connect(m_placeSave, &QTimer::timeout, this, &MainWindow::savePlace);
     // Where the person left it, at the size they gave it; the first start keeps the size above.
     WindowPlace::restore(*this, QString::fromLatin1(Defaults::Key::mainWindowGeometry));
+    // A new style restyles the whole window in one crisp cross-fade: a picture of the window as
+    // it looked lies over it and fades while the new look shows through. Connected before the
+    // style reader, whose answer to the same change restyles the window: the picture has to be
+    // taken first.
+    connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString& key) {
+        if (key != QLatin1String(Defaults::Key::appStyle) || !m_backdrop)
+            return;
+        if (const AppStyleReader* reader = findChild<AppStyleReader*>(QString(), Qt::FindDirectChildrenOnly);
+            reader && reader->current() != appStyleOf(this))
+            Transition::crossFade(m_backdrop, Motion::crisp());
+    });
     AppStyleReader::apply(this);
 
     m_backdrop = new SceneryBackdrop(context.store.now(), this);
@@ -106,7 +169,8 @@ MainWindow::MainWindow(const ShellContext& context, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_rail = new SidebarRail(context, m_workspace);
-    row->addWidget(m_rail);
+    m_railRoom = new RailRoom(m_rail, m_workspace);
+    row->addWidget(m_railRoom);
     m_detail = new QStackedWidget(m_workspace);
     row->addWidget(m_detail, 1);
     m_floatingToggle = new SidebarToggle(this);
@@ -354,6 +418,7 @@ void MainWindow::refreshRail()
     m_rail->setVisible(!hidden);
     if (animate && !hidden)
         Transition::enter(m_rail, Motion::crisp(), edge);
+    static_cast<RailRoom*>(m_railRoom)->setOpen(!hidden, animate && !ViewEnvironment::reduceMotionFor(this));
     const bool tall = m_systemTop >= 28;
     m_rail->setToggleInBrandRow(!tall && !hidden);
     m_floatingToggle->setVisible(tall || hidden);

@@ -89,6 +89,8 @@ private:
     SceneryBackdrop* m_backdrop = nullptr;
     QWidget* m_workspace = nullptr;
     SidebarRail* m_rail = nullptr;
+    // The room the rail takes beside the screens; it opens and closes with the rail.
+    QWidget* m_railRoom = nullptr;
     QStackedWidget* m_detail = nullptr;
     QWidget* m_onboardingView = nullptr;
     SidebarToggle* m_floatingToggle = nullptr;

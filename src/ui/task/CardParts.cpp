@@ -9,6 +9,7 @@
 
 #include <QLayout>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace corvantis {
@@ -75,9 +76,28 @@ void TitleBlock::paintFace(QPainter& p, bool dark)
     p.drawPath(SurfacePainter::outline(QRectF(rect()).adjusted(0.6, 0.6, -0.6, -0.6), 4));
 }
 
-IconControl::IconControl(const PixelIcon& icon, QWidget* parent) : PressableButton(parent), m_icon(icon)
+IconControl::IconControl(const PixelIcon& icon, QWidget* parent)
+    : PressableButton(parent), m_icon(icon), m_before(icon), m_change(1, this)
 {
     setFixedSize(14, 14);
+    connect(&m_change, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
+}
+
+void IconControl::changeTo(const PixelIcon& icon, bool lit, const MotionCurve& curve)
+{
+    if (icon == m_icon && lit == m_lit)
+        return;
+    m_before = m_icon;
+    m_litBefore = m_lit;
+    m_icon = icon;
+    m_lit = lit;
+    if (isVisible() && !ViewEnvironment::reduceMotionFor(this)) {
+        m_change.jumpTo(0);
+        m_change.animateTo(1, curve);
+    } else {
+        m_change.jumpTo(1);
+    }
+    update();
 }
 
 void IconControl::setIcon(const PixelIcon& icon)
@@ -126,9 +146,22 @@ void IconControl::focusOutEvent(QFocusEvent* event)
 
 void IconControl::paintFace(QPainter& p, bool dark)
 {
-    const double side = m_icon.side();
-    const QPointF origin(std::round((width() - side) / 2), std::round((height() - side) / 2));
-    m_icon.paint(p, origin, m_lit, m_hot ? OV::bone() : OV::whisper(), dark);
+    const auto draw = [&](const PixelIcon& icon, bool lit) {
+        const double side = icon.side();
+        const QPointF origin(std::round((width() - side) / 2), std::round((height() - side) / 2));
+        icon.paint(p, origin, lit, m_hot ? OV::bone() : OV::whisper(), dark);
+    };
+    const double change = std::clamp(m_change.value(), 0.0, 1.0);
+    if (change >= 1) {
+        draw(m_icon, m_lit);
+        return;
+    }
+    const double opacity = p.opacity();
+    p.setOpacity(opacity * (1 - change));
+    draw(m_before, m_litBefore);
+    p.setOpacity(opacity * change);
+    draw(m_icon, m_lit);
+    p.setOpacity(opacity);
 }
 
 NoteLabel::NoteLabel(const QString& text, QWidget* parent) : QLabel(parent)

@@ -3,6 +3,7 @@
 #include "ui/controls/PressableButton.h"
 #include "ui/design/Color.h"
 #include "ui/design/PixelIcon.h"
+#include "ui/kit/Animator.h"
 
 #include <QLabel>
 
@@ -50,6 +51,12 @@ public:
     IconControl(const PixelIcon& icon, QWidget* parent = nullptr);
     void setIcon(const PixelIcon& icon);
     void setLit(bool lit);
+    // Turns to another icon (and lit or not) on `curve`: the old picture fades out as the new one
+    // fades in where it stands. At once under reduced motion or while the control is not shown.
+    void changeTo(const PixelIcon& icon, bool lit, const MotionCurve& curve);
+    // How far a change has come: 0 the old picture, 1 the new one alone (also at rest).
+    double changed() const { return m_change.value(); }
+    bool isLit() const { return m_lit; }
     bool isHot() const { return m_hot; }
     const PixelIcon& icon() const { return m_icon; }
     QSize sizeHint() const override { return {14, 14}; }
@@ -66,6 +73,10 @@ private:
     PixelIcon m_icon;
     bool m_lit = false;
     bool m_hot = false;
+    // What showed before the change running now.
+    PixelIcon m_before;
+    bool m_litBefore = false;
+    Animator m_change;
 };
 
 // One plain note line of an expanded card: selectable, never read as markup.

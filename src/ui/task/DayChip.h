@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/PressableButton.h"
+#include "ui/kit/Animator.h"
 
 #include <QString>
 
@@ -15,7 +16,11 @@ public:
 
     QString token() const { return m_token; }
     bool isSelected() const { return m_selected; }
+    // A change made while the chip is shown springs on the snap preset (at once under reduced
+    // motion): the bone face fades in or out and the letters turn with it.
     void setSelected(bool selected);
+    // How far the chip shows as chosen now: 0 not, 1 fully.
+    double look() const { return m_look.value(); }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -25,6 +30,7 @@ protected:
 private:
     QString m_token;
     bool m_selected = false;
+    Animator m_look;
 };
 
 } // namespace corvantis

@@ -12,7 +12,9 @@
 #include "ui/design/OV.h"
 #include "ui/design/Surface.h"
 #include "ui/design/SurfacePainter.h"
+#include "ui/design/Color.h"
 #include "ui/design/Typeface.h"
+#include "ui/kit/ViewEnvironment.h"
 #include "util/Clock.h"
 
 #include <QAccessible>
@@ -20,6 +22,7 @@
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace corvantis {
@@ -47,10 +50,12 @@ QFont dayFont()
 
 } // namespace
 
-DayChip::DayChip(const QString& token, bool selected, QWidget* parent) : PressableButton(parent), m_token(token)
+DayChip::DayChip(const QString& token, bool selected, QWidget* parent)
+    : PressableButton(parent), m_token(token), m_look(selected ? 1 : 0, this)
 {
     setAccessibleName(QStringLiteral("Repeat on ") + token);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(&m_look, &Animator::valueChanged, this, qOverload<>(&QWidget::update));
     m_selected = !selected;
     setSelected(selected);
 }
@@ -60,6 +65,10 @@ void DayChip::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    if (isVisible() && !ViewEnvironment::reduceMotionFor(this))
+        m_look.animateTo(selected ? 1 : 0, Motion::snap());
+    else
+        m_look.jumpTo(selected ? 1 : 0);
     if (selected)
         Surface::remove(this);
     else
@@ -78,10 +87,15 @@ QSize DayChip::sizeHint() const
 
 void DayChip::paintFace(QPainter& p, bool dark)
 {
-    if (m_selected)
+    const double look = std::clamp(m_look.value(), 0.0, 1.0);
+    if (look > 0) {
+        p.save();
+        p.setOpacity(look);
         p.fillPath(SurfacePainter::outline(QRectF(rect()), 8), OV::bone().resolve(dark));
+        p.restore();
+    }
     p.setFont(dayFont());
-    p.setPen((m_selected ? OV::knockout() : OV::smoke()).resolve(dark));
+    p.setPen(mixColors(OV::smoke().resolve(dark), OV::knockout().resolve(dark), look));
     p.drawText(QRectF(rect()), Qt::AlignCenter, Casing::sentence(m_token));
 }
 

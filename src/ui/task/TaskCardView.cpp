@@ -37,17 +37,30 @@ namespace corvantis {
 
 namespace {
 
-// The clear sequence: the card fades after the tick box fills, the task is completed, and the
-// card rests again (the list has rebuilt it by then).
-constexpr int kVanishAfterMs = 220;
-constexpr int kCompleteAfterMs = 300;
-constexpr int kRestAfterMs = 700;
+// The clear sequence, in seconds from the tick: the card fades after the tick box fills, the task
+// is completed, and the card rests again (the list has rebuilt it by then).
+constexpr double kVanishAfter = 0.22;
+constexpr double kCompleteAfter = 0.3;
+constexpr double kRestAfter = 0.7;
 constexpr double kCompletedOpacity = 0.62;
 
 QDate todayOf(const ScheduleStore& store)
 {
     const QDateTime now = store.now().isValid() ? store.now() : Clock::current().now();
     return now.toLocalTime().date();
+}
+
+// Runs `step` once `seconds` have passed on the motion clock, the clock the sequence's springs
+// run on: the steps and the fades between them keep time together, also on a clock a test
+// steps. The wait ends with `owner`.
+void onMotionClock(double seconds, QObject* owner, std::function<void()> step)
+{
+    auto* wait = new Animator(0, owner);
+    QObject::connect(wait, &Animator::finished, owner, [wait, step = std::move(step)] {
+        wait->deleteLater();
+        step();
+    });
+    wait->animateTo(1, TimedCurve::linear(seconds));
 }
 
 } // namespace
@@ -272,8 +285,9 @@ void TaskCardView::refreshControls()
     timer->setToolTip(timerWords);
     timer->setAccessibleName(timerWords);
     auto* copy = static_cast<IconControl*>(m_copyControl);
-    copy->setIcon(m_justCopied ? PixelIcon::check() : PixelIcon::copy());
-    copy->setLit(m_justCopied);
+    // The check comes on the snap spring and the copy icon returns on the crisp one.
+    copy->changeTo(m_justCopied ? PixelIcon::check() : PixelIcon::copy(), m_justCopied,
+                   m_justCopied ? Motion::snap() : Motion::crisp());
     // The row keeps its room; it only shows, takes clicks and is announced while the pointer
     // (or the keyboard) is on the card and no clear sequence runs.
     const bool shown = m_hovering && !m_clearing;
@@ -398,7 +412,7 @@ void TaskCardView::clear()
     refreshTick();
     refreshTitle();
     refreshControls();
-    QTimer::singleShot(kVanishAfterMs, this, [this] {
+    onMotionClock(kVanishAfter, this, [this] {
         m_vanished = true;
         if (ViewEnvironment::reduceMotionFor(this))
             m_vanish.jumpTo(1);
@@ -409,11 +423,11 @@ void TaskCardView::clear()
     // the store, not the card, carries the last step.
     QPointer<ScheduleStore> store(&m_store);
     const TodoItem ticked = m_item;
-    QTimer::singleShot(kCompleteAfterMs, &m_store, [store, ticked] {
+    onMotionClock(kCompleteAfter, &m_store, [store, ticked] {
         if (store)
             store->completeTask(ticked);
     });
-    QTimer::singleShot(kRestAfterMs, this, [this] {
+    onMotionClock(kRestAfter, this, [this] {
         m_vanished = false;
         if (ViewEnvironment::reduceMotionFor(this))
             m_vanish.jumpTo(0);

@@ -10,6 +10,7 @@
 #include "ui/design/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/kit/PlainText.h"
+#include "ui/kit/WaitClock.h"
 #include "ui/task/TaskEditorSheet.h"
 #include "ui/task/TaskServices.h"
 
@@ -21,13 +22,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
-#include <QTimer>
 #include <QUuid>
 
 namespace corvantis {
 
 namespace {
-constexpr int kCopiedMs = 1200;
+constexpr double kCopiedFor = 1.2; // seconds the check shows
 } // namespace
 
 QString TaskCardView::copyText(const TodoItem& task)
@@ -61,7 +61,7 @@ void TaskCardView::copyTask()
     QGuiApplication::clipboard()->setMimeData(data);
     m_justCopied = true;
     refreshControls();
-    QTimer::singleShot(kCopiedMs, this, [this] {
+    WaitClock::after(kCopiedFor, this, [this] {
         m_justCopied = false;
         refreshControls();
     });

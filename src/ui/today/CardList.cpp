@@ -1,7 +1,11 @@
 #include "ui/today/CardList.h"
 
 #include "records/TaskSteps.h"
+#include "ui/design/Fade.h"
+#include "ui/design/Motion.h"
 #include "ui/design/Typeface.h"
+#include "ui/kit/Animator.h"
+#include "ui/kit/ViewEnvironment.h"
 #include "ui/task/CardReadout.h"
 #include "ui/task/TaskCardView.h"
 
@@ -10,6 +14,7 @@
 #include <QFontMetricsF>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <cmath>
 #include <limits>
 
@@ -35,7 +40,20 @@ void collect(QWidget* w, QList<QWidget*>& out)
     }
 }
 
+// How many glides are open now: a person's move runs in one, and every list it reaches shows it.
+int gMoving = 0;
+
 } // namespace
+
+CardList::Glide::Glide()
+{
+    ++gMoving;
+}
+
+CardList::Glide::~Glide()
+{
+    --gMoving;
+}
 
 CardList::CardList(ScheduleStore& store, bool compact, int spacing, QWidget* parent)
     : QWidget(parent), m_store(store), m_compact(compact), m_spacing(spacing)
@@ -121,6 +139,16 @@ void CardList::setItems(const QList<TodoItem>& items)
 {
     if (items == m_items && m_heights.size() == items.size())
         return;
+    const bool glide = glides();
+    // Where each card stands now (part way, when it is still gliding): where its glide starts.
+    QHash<QUuid, int> stood;
+    QSet<QUuid> listed;
+    if (glide) {
+        for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it)
+            stood.insert(it.key(), it.value()->y());
+        for (const TodoItem& item : std::as_const(m_items))
+            listed.insert(item.id);
+    }
     QHash<QUuid, TaskCardView*> old = m_cards;
     m_cards.clear();
     m_items = items;
@@ -136,11 +164,66 @@ void CardList::setItems(const QList<TodoItem>& items)
     // The event that changed the plan may have come from one of these cards (its tick, its
     // menu): they go when that event is done with them.
     for (TaskCardView* gone : std::as_const(old)) {
+        if (glide)
+            Fade::ghost(gone, Motion::glide());
         gone->hide();
         gone->deleteLater();
     }
+    for (const QUuid& id : m_glides.keys()) {
+        if (!m_cards.contains(id))
+            delete m_glides.take(id);
+    }
     measure();
+    if (glide)
+        glideFrom(stood);
     fillVisible();
+    if (glide) {
+        for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+            if (!listed.contains(it.key()))
+                Fade::in(it.value(), Motion::glide());
+        }
+    }
+}
+
+bool CardList::glides() const
+{
+    return gMoving > 0 && isVisible() && !ViewEnvironment::reduceMotionFor(this);
+}
+
+void CardList::glideFrom(const QHash<QUuid, int>& stood)
+{
+    int y = 0;
+    for (int i = 0; i < m_items.size(); ++i) {
+        const QUuid id = m_items[i].id;
+        const auto from = stood.constFind(id);
+        if (from != stood.cend() && *from != y) {
+            Animator* glide = m_glides.value(id);
+            if (!glide) {
+                glide = new Animator(0, this);
+                m_glides.insert(id, glide);
+                connect(glide, &Animator::valueChanged, this, [this] {
+                    if (!m_placing)
+                        place();
+                });
+                connect(glide, &Animator::finished, this, [this, id, glide] {
+                    if (m_glides.value(id) == glide)
+                        m_glides.remove(id);
+                    glide->deleteLater();
+                    place();
+                });
+            }
+            // A card still on its way starts again from where it is drawn.
+            glide->jumpTo(*from - y);
+            glide->animateTo(0, Motion::glide());
+        }
+        y += m_heights[i] + m_spacing;
+    }
+}
+
+int CardList::offsetOf(const QUuid& id) const
+{
+    const Animator* glide = m_glides.value(id);
+    return glide ? int(std::lround(glide->value())) : 0;
 }
 
 TaskCardView* CardList::build(int row)
@@ -190,7 +273,7 @@ void CardList::place()
     int y = 0;
     for (int i = 0; i < m_items.size(); ++i) {
         if (TaskCardView* card = m_cards.value(m_items[i].id)) {
-            const QRect r(0, y, width(), m_heights[i]);
+            const QRect r(0, y + offsetOf(m_items[i].id), width(), m_heights[i]);
             if (card->geometry() != r)
                 card->setGeometry(r);
         }

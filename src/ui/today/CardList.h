@@ -13,6 +13,7 @@ class QScrollArea;
 
 namespace corvantis {
 
+class Animator;
 class ScheduleStore;
 class TaskCardView;
 
@@ -24,6 +25,18 @@ class TaskCardView;
 class CardList : public QWidget {
     Q_OBJECT
 public:
+    // While one lives, the plan changes the person made (a drop, a move by keyboard) are shown as
+    // moves: in every list on screen, the cards that stay glide from where they stood to their
+    // new places on the glide spring, a card that joins fades in, and one that leaves fades out
+    // where it stood. Changes made outside (the file edited elsewhere) still land at once.
+    class Glide {
+    public:
+        Glide();
+        ~Glide();
+        Glide(const Glide&) = delete;
+        Glide& operator=(const Glide&) = delete;
+    };
+
     CardList(ScheduleStore& store, bool compact, int spacing, QWidget* parent = nullptr);
 
     void setItems(const QList<TodoItem>& items);
@@ -37,6 +50,8 @@ public:
     void setCardSetup(std::function<void(TaskCardView*)> setup);
     // The widgets Tab visits, card by card from the top (cards made so far).
     QList<QWidget*> focusOrder() const;
+    // Whether that task's card is on its way to its place.
+    bool isGliding(const QUuid& id) const { return m_glides.contains(id); }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -58,6 +73,9 @@ private:
     void fillVisible();
     QScrollArea* scrollArea() const;
     int rowOf(const QUuid& id) const;
+    bool glides() const;
+    void glideFrom(const QHash<QUuid, int>& stood);
+    int offsetOf(const QUuid& id) const;
 
     ScheduleStore& m_store;
     bool m_compact;
@@ -65,6 +83,8 @@ private:
     QList<TodoItem> m_items;
     QList<int> m_heights;
     QHash<QUuid, TaskCardView*> m_cards;
+    // Cards on their way to their places: how far (points, down) from its place each is drawn.
+    QHash<QUuid, Animator*> m_glides;
     mutable QHash<QUuid, double> m_advances; // title widths, which no width changes
     std::function<void(TaskCardView*)> m_setup;
     QPointer<QScrollArea> m_scroll;

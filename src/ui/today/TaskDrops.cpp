@@ -1,5 +1,7 @@
 #include "ui/today/TaskDrops.h"
 
+#include "ui/today/CardList.h"
+
 #include <QMimeData>
 
 namespace corvantis::TaskDrops {
@@ -19,8 +21,10 @@ bool holds(const QList<TodoItem>& shown, const QUuid& id)
 // plan while it was dragged, and any task onto a today already closed out.
 Outcome moveToSection(ScheduleStore& store, const QUuid& id, Section section, bool commit)
 {
-    if (commit)
+    if (commit) {
+        const CardList::Glide moving;
         store.moveTaskToSection(id, section);
+    }
     Outcome taken;
     taken.accepted = true;
     if (section == Section::today && store.todayStatus() == Scheduler::Today::closed)
@@ -77,10 +81,12 @@ Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& 
     }
     // The plan may have moved on since the drag was offered: the drop is taken and the person told
     // why nothing moved (the store says so when it refuses), never ignored without a word.
-    if (!to)
+    if (!to) {
         store.setVaultNotice(BoardMoves::staleDropNotice());
-    else if (*id != target.id)
+    } else if (*id != target.id) {
+        const CardList::Glide moving;
         store.moveTask(*id, *to, section);
+    }
     Outcome taken;
     taken.accepted = true;
     return taken;
@@ -114,6 +120,7 @@ void keyboardMove(ScheduleStore& store, const TodoItem& task, TaskCardView::Move
     }
     if (at < 0)
         return;
+    const CardList::Glide moving;
     const auto within = [&](qsizetype neighbour) {
         // The store says why when the plan moved on or would undo the order.
         if (const auto to = store.index(items[neighbour].id, section))

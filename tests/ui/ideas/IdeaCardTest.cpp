@@ -113,6 +113,61 @@ TEST_F(IdeaCardScreen, AClickExpandsABodyAndOpensAnIdeaWithout)
     EXPECT_EQ(opened, 2);
 }
 
+// Expanding and collapsing, the card's height moves on the glide spring from the one to the other
+// (what is below it moves along), and rests exactly at the height its content asks; under reduced
+// motion it takes the new height at once.
+TEST_F(IdeaCardScreen, TheCardGrowsAndShrinksOnTheGlideSpring)
+{
+    ScheduleStore& store = vaultWith({{"ideas.md", kCardIdeas}});
+    const auto step = [](double seconds) {
+        MotionClock::advance(seconds);
+        Animator::tickAll();
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        }
+    };
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        IdeaPreviewCard* card = showCard(store, "aaaa0001");
+        ViewEnvironment::install(page())->setReduceMotion(reduced);
+        static_cast<QVBoxLayout*>(page()->layout())->addStretch(1);
+        settle();
+        const int folded = card->height();
+        EXPECT_EQ(folded, card->heightForWidth(card->width()));
+
+        card->toggleExpand();
+        step(0);
+        if (!reduced) {
+            EXPECT_EQ(card->height(), folded) << "the card starts from where it stood";
+        }
+        step(0.12);
+        const int partWay = card->height();
+        settle();
+        const int expanded = card->height();
+        ASSERT_GT(expanded, folded + 20);
+        EXPECT_EQ(expanded, card->heightForWidth(card->width()));
+        if (reduced) {
+            EXPECT_EQ(partWay, expanded);
+        } else {
+            EXPECT_GT(partWay, folded + 5);
+            EXPECT_LT(partWay, expanded - 5);
+        }
+
+        card->toggleExpand();
+        step(0.12);
+        const int shrinking = card->height();
+        if (reduced) {
+            EXPECT_EQ(shrinking, folded);
+        } else {
+            EXPECT_GT(shrinking, folded + 5);
+            EXPECT_LT(shrinking, expanded - 5);
+        }
+        settle();
+        EXPECT_EQ(card->height(), folded);
+    }
+}
+
 TEST_F(IdeaCardScreen, AnExpandedCardWhoseBodyEmptiedOnDiskCollapses)
 {
     ScheduleStore& store = vaultWith({{"ideas.md", kCardIdeas}});

@@ -1,6 +1,12 @@
 #include "SettingsFixture.h"
 
 #include "ui/controls/StepDial.h"
+#include "ui/design/Motion.h"
+#include "ui/design/Transition.h"
+#include "ui/kit/Animator.h"
+#include "ui/kit/MotionClock.h"
+#include "ui/kit/ViewEnvironment.h"
+#include "ui/kit/WaitClock.h"
 #include "ui/settings/CapacityEnergySections.h"
 #include "ui/settings/SchedulerPanel.h"
 #include "ui/settings/WriteFault.h"
@@ -88,11 +94,75 @@ TEST_F(SchedulerPanelTest, ThePushedDialsFlashAndTheMovedOneDoesNot)
 {
     put("memory.md", "## Settings\ndeep_work: 11-12\nlight: 12-13\nadmin: 13-22\n");
     scheduler();
+    WaitClock::pin();
     click(energy(D::deepStart)->plusButton());
     EXPECT_EQ(get("memory.md"), "## Settings\ndeep_work: 12-13\nlight: 13-14\nadmin: 14-22\n");
     EXPECT_EQ(scheduler().energy()->nudged(), (QSet<D>{D::deepEnd, D::lightEnd}));
-    settle([] { return false; }, EnergySection::nudgeMs + 150);
+    WaitClock::advance(EnergySection::nudgeMs / 1000.0 - 0.01);
+    EXPECT_EQ(scheduler().energy()->nudged(), (QSet<D>{D::deepEnd, D::lightEnd}));
+    WaitClock::advance(0.02);
     EXPECT_TRUE(scheduler().energy()->nudged().isEmpty());
+    WaitClock::unpin();
+}
+
+// The hours the ordering settles on come on the glide spring: each dial whose hour changes (those
+// pushed, and the moved one when it springs back) and the strip cross-fade from what they showed,
+// part way a moment later and gone at rest; the dial the person moved to a kept hour does not.
+// Under reduced motion the new hours are simply there.
+TEST_F(SchedulerPanelTest, DialsTheOrderingMovesGlideToTheirHours)
+{
+    struct Case {
+        const char* memory;
+        D moved;
+        bool plus;
+        QSet<D> moving;
+        bool strip; // whether the hours written differ from those shown before
+    };
+    const Case cases[] = {
+        {"## Settings\ndeep_work: 11-12\nlight: 12-13\nadmin: 13-22\n", D::deepStart, true, {D::deepEnd, D::lightEnd},
+         true},
+        {"# Memory\n\n## Settings\ndeep_work: 9-10\n", D::deepEnd, false, {D::deepEnd}, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool reduced : {false, true}) {
+            SCOPED_TRACE(std::string(c.memory) + (reduced ? ", reduced motion" : ""));
+            sheetParts.reset();
+            view = nullptr;
+            store.reset();
+            put("memory.md", c.memory);
+            EnergySection* section = scheduler().energy();
+            ViewEnvironment::install(section->window())->setReduceMotion(reduced);
+            MotionClock::freeze(0);
+            // Where the dials stood: each one's picture lies there.
+            QSet<QRect> expected;
+            for (D d : c.moving)
+                expected.insert(energy(d)->parentWidget()->geometry());
+            StepDial* dial = energy(c.moved);
+            click(c.plus ? dial->plusButton() : dial->minusButton());
+            QSet<QRect> ghosts;
+            for (QWidget* g : Transition::fading(section))
+                ghosts.insert(g->geometry());
+            if (reduced) {
+                EXPECT_TRUE(ghosts.isEmpty());
+            } else {
+                // The dials that change and the strip above them when the hours changed; nothing else.
+                EXPECT_EQ(ghosts.size(), expected.size() + (c.strip ? 1 : 0));
+                for (const QRect& r : std::as_const(expected))
+                    EXPECT_TRUE(ghosts.contains(r));
+                MotionClock::freeze(0.1);
+                Animator::tickAll();
+                const double glide = springAt(Motion::glide(), {0, 0}, 1, 0.1).position;
+                for (QWidget* g : Transition::fading(section))
+                    EXPECT_NEAR(static_cast<TransitionGhost*>(g)->opacity(), 1 - glide, 1e-9);
+            }
+            MotionClock::freeze(3);
+            Animator::tickAll();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(Transition::fading(section).isEmpty());
+            EXPECT_EQ(section->shown(), store->context().energy);
+            MotionClock::unfreeze();
+        }
+    }
 }
 
 // A boundary lowered onto the one before it springs back: nothing moved, so nothing is written

@@ -1,8 +1,10 @@
 #include "ShellFixture.h"
 
 #include "ui/design/Motion.h"
+#include "ui/design/StyleEnvironment.h"
 #include "ui/design/Transition.h"
 #include "ui/kit/Animator.h"
+#include "ui/kit/Defaults.h"
 #include "ui/kit/MotionClock.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/shell/PlainState.h"
@@ -264,6 +266,112 @@ TEST_F(MainWindowTest, TabsTheRailAndTheWalkthroughMoveOnTheirSprings)
     EXPECT_FALSE(Transition::entering(w.currentScreen()));
     EXPECT_DOUBLE_EQ(w.rail()->row(SidebarTab::flightLog)->selectedLook(), 1);
     MotionClock::unfreeze();
+}
+
+// The screens beside the rail widen as it goes and narrow as it comes, on the rail's crisp spring:
+// part way the screen's width is between the two, in step with the spring; at rest it fills the
+// room left exactly, and the rail's right edge meets it. Under reduced motion the width changes
+// at once.
+TEST_F(MainWindowTest, TheScreensWidenAndNarrowWithTheRail)
+{
+    LaunchArgs args({"-cv-shot"});
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        Defaults::shared().setValue("railHidden", false);
+        MotionClock::freeze(0);
+        MainWindow& w = window();
+        w.setSystemTop(0);
+        ViewEnvironment::install(&w)->setReduceMotion(reduced);
+        const auto step = [](double seconds) {
+            MotionClock::advance(seconds);
+            Animator::tickAll();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        };
+        step(0);
+        QWidget* detail = w.currentScreen()->parentWidget();
+        const int full = w.width();
+        const int rail = w.rail()->width();
+        ASSERT_GT(rail, 100);
+        EXPECT_EQ(detail->x(), rail);
+        EXPECT_EQ(detail->width(), full - rail);
+        const double crisp = springAt(Motion::crisp(), {0, 0}, 1, 0.05).position;
+
+        Defaults::shared().setValue("railHidden", true);
+        step(0.05);
+        if (reduced) {
+            EXPECT_EQ(detail->width(), full);
+        } else {
+            EXPECT_GT(detail->width(), full - rail);
+            EXPECT_LT(detail->width(), full);
+            EXPECT_NEAR(detail->width(), full - rail * (1 - crisp), 1.5);
+        }
+        step(2);
+        EXPECT_EQ(detail->x(), 0);
+        EXPECT_EQ(detail->width(), full);
+
+        Defaults::shared().setValue("railHidden", false);
+        step(0.05);
+        if (reduced) {
+            EXPECT_EQ(detail->width(), full - rail);
+        } else {
+            EXPECT_NEAR(detail->width(), full - rail * crisp, 1.5);
+            EXPECT_EQ(w.rail()->geometry().right() + 1, rail) << "the rail keeps its width as it slides in";
+        }
+        step(2);
+        EXPECT_EQ(detail->x(), rail);
+        EXPECT_EQ(detail->width(), full - rail);
+        EXPECT_EQ(w.rail()->geometry(), QRect(0, 0, rail, detail->height()));
+        MotionClock::unfreeze();
+    }
+}
+
+// Picking another style restyles the whole window in one crisp cross-fade: over the window lies
+// a picture of it in the old style, fading on the crisp spring while the new style shows through,
+// gone once it rests. Choosing the style already shown, or reduced motion, changes it at once.
+TEST_F(MainWindowTest, ANewStyleCrossFadesTheWholeWindow)
+{
+    LaunchArgs args({"-cv-shot"});
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        Defaults::shared().setValue("appStyle", QStringLiteral("horizon"));
+        MotionClock::freeze(0);
+        MainWindow& w = window();
+        ViewEnvironment::install(&w)->setReduceMotion(reduced);
+        const auto step = [](double seconds) {
+            MotionClock::advance(seconds);
+            Animator::tickAll();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        };
+        step(0);
+        ASSERT_EQ(appStyleOf(&w), AppStyle::horizon);
+        const QImage before = w.grab().toImage();
+
+        Defaults::shared().setValue("appStyle", QStringLiteral("window"));
+        EXPECT_EQ(appStyleOf(&w), AppStyle::window);
+        const QList<QWidget*> ghosts = Transition::fading(&w);
+        if (reduced) {
+            EXPECT_TRUE(ghosts.isEmpty());
+        } else {
+            ASSERT_EQ(ghosts.size(), 1);
+            auto* ghost = static_cast<TransitionGhost*>(ghosts.first());
+            EXPECT_EQ(ghost->geometry(), w.rect());
+            // The picture is the window as it looked in the old style.
+            EXPECT_EQ(ghost->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                      before.convertToFormat(QImage::Format_RGB32));
+            step(0.05);
+            EXPECT_NEAR(ghost->opacity(), 1 - springAt(Motion::crisp(), {0, 0}, 1, 0.05).position, 1e-9);
+        }
+        step(2);
+        EXPECT_TRUE(Transition::fading(&w).isEmpty());
+        EXPECT_NE(w.grab().toImage(), before) << "the window shows the new style";
+
+        Defaults::shared().setValue("appStyle", QStringLiteral("window"));
+        EXPECT_TRUE(Transition::fading(&w).isEmpty()) << "the same style again changes nothing";
+        MotionClock::unfreeze();
+    }
+    Defaults::shared().setValue("appStyle", QStringLiteral("horizon"));
 }
 
 TEST_F(MainWindowTest, TheCoworkerRowShowsUnreadHandOffs)

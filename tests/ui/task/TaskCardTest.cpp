@@ -3,8 +3,11 @@
 #include "ui/task/UiStoreFixture.h"
 
 #include "store/AttachmentService.h"
+#include "ui/kit/Animator.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/kit/WaitClock.h"
+#include "ui/task/CardParts.h"
 #include "ui/task/GlideBox.h"
 #include "ui/task/FadePresence.h"
 #include "ui/task/SheetHost.h"
@@ -13,6 +16,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEnterEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
@@ -273,19 +277,71 @@ TEST_F(TaskCardTest, DetailUnfoldsAndFoldsOnTheGlideSpring)
     }
 }
 
-// Under reduced motion the clear sequence's fade is a cut: once the card vanishes it is gone at
-// once, whatever the motion clock says, and it comes back the same way.
-TEST_F(TaskCardTest, ReducedMotionClearsWithoutAFade)
+// The clear sequence keeps time on the motion clock: stepped on a frozen clock, the tick box
+// fills on the arm spring from the tick, the card starts fading (and shrinking) at 0.22 s, the
+// task is completed at 0.3 s and the card rests again from 0.7 s. Under reduced motion the fill
+// and the fade are cuts at the same moments.
+TEST_F(TaskCardTest, ClearSequenceKeepsTimeOnTheMotionClock)
 {
-    put("todos.md", "- [ ] Email Bob | effort: 15m\n- [ ] Other | effort: 15m\n");
-    ScheduleStore& s = startedStore();
-    CardHost host(s, "Email Bob", services());
-    ViewEnvironment::install(host.window())->setReduceMotion(true);
-    MotionClock::freeze(0);
-    host.card()->clear();
-    // The sequence's steps are timed from the tick (0.22 s to the fade).
-    ASSERT_TRUE(waitUntil([&] { return host.card()->shownOpacity() < 1; }, 2000));
-    EXPECT_EQ(host.card()->shownOpacity(), 0.0);
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        put("todos.md", "- [ ] Email Bob | effort: 15m\n- [ ] Other | effort: 15m\n");
+        put("done.md", "## 2026-03-10\n");
+        ScheduleStore& s = startedStore();
+        CardHost host(s, "Email Bob", services());
+        ViewEnvironment::install(host.window())->setReduceMotion(reduced);
+        TaskCardView* card = host.card();
+        const auto* tick = static_cast<const TickButton*>(card->tickButton());
+        pump(20);
+        MotionClock::freeze(0);
+        const auto at = [](double seconds) {
+            MotionClock::freeze(seconds);
+            Animator::tickAll();
+        };
+        card->clear();
+        at(0.05);
+        if (reduced) {
+            EXPECT_EQ(tick->fill(), 1);
+        } else {
+            EXPECT_GT(tick->fill(), 0.05);
+            EXPECT_LT(tick->fill(), 0.95);
+        }
+        EXPECT_TRUE(card->isClearing());
+        at(0.21);
+        EXPECT_FALSE(card->isVanished());
+        EXPECT_EQ(card->shownOpacity(), 1);
+        // The fade starts with the first frame at or after its moment, as any step does.
+        at(0.22);
+        at(0.25);
+        EXPECT_TRUE(card->isVanished());
+        if (reduced) {
+            EXPECT_EQ(card->shownOpacity(), 0);
+        } else {
+            EXPECT_GT(card->shownOpacity(), 0.05);
+            EXPECT_LT(card->shownOpacity(), 0.95);
+        }
+        at(0.29);
+        EXPECT_EQ(todoLines().first(), "- [ ] Email Bob | effort: 15m");
+        at(0.31);
+        ASSERT_TRUE(waitUntil([&] { return todoLines().first().startsWith("- [x] Email Bob"); }, 3000));
+        at(0.69);
+        EXPECT_TRUE(card->isClearing());
+        EXPECT_EQ(card->shownOpacity(), 0) << "faded out before the card rests";
+        at(0.71);
+        EXPECT_FALSE(card->isClearing());
+        EXPECT_FALSE(card->isVanished());
+        // The completed task comes back at its completed opacity: springing up, or at once.
+        const double rested = card->item().isCompleted ? 0.62 : 1.0;
+        at(0.75);
+        if (reduced) {
+            EXPECT_DOUBLE_EQ(card->shownOpacity(), rested);
+        } else {
+            EXPECT_LT(card->shownOpacity(), rested * 0.95);
+        }
+        at(2);
+        EXPECT_NEAR(card->shownOpacity(), rested, 1e-9);
+        MotionClock::unfreeze();
+    }
 }
 
 // Copy puts plain text only on the clipboard: the title as typed, then the notes, one a line.
@@ -300,7 +356,76 @@ TEST_F(TaskCardTest, CopyPutsPlainTextOnly)
     EXPECT_EQ(data->formats(), QStringList{"text/plain"});
     EXPECT_EQ(data->text(), "Read **this** <b>now</b> [link](https://x.example)\nfirst note\n* [ ] a step");
     EXPECT_TRUE(host.card()->justCopied());
-    EXPECT_TRUE(waitUntil([&] { return !host.card()->justCopied(); }, 3000));
+}
+
+// After a copy the copy control turns into the lit check on the snap spring, the copy icon
+// fading out as the check fades in, and 1.2 s later turns back on the crisp spring. Under reduced
+// motion both turns are cuts.
+TEST_F(TaskCardTest, CopyControlTurnsToTheCheckAndBack)
+{
+    put("todos.md", "- [ ] Email Bob | effort: 15m\n");
+    ScheduleStore& s = startedStore();
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        CardHost host(s, "Email Bob", services());
+        ViewEnvironment::install(host.window())->setReduceMotion(reduced);
+        TaskCardView* card = host.card();
+        auto* copy = static_cast<IconControl*>(card->copyControl());
+        pump(20);
+        MotionClock::freeze(0);
+        WaitClock::pin();
+        // The hover row shows the control.
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(card, &enter);
+        const auto at = [](double seconds) {
+            WaitClock::advance(seconds - MotionClock::now());
+            MotionClock::freeze(seconds);
+            Animator::tickAll();
+        };
+        at(1);
+        ASSERT_TRUE(copy->isVisible());
+        ASSERT_EQ(copy->icon(), PixelIcon::copy());
+        const QImage before = copy->grab().toImage();
+
+        card->copyTask();
+        EXPECT_EQ(copy->icon(), PixelIcon::check());
+        EXPECT_TRUE(copy->isLit());
+        at(1.04);
+        const QImage between = copy->grab().toImage();
+        if (reduced) {
+            EXPECT_EQ(copy->changed(), 1);
+        } else {
+            EXPECT_GT(copy->changed(), 0.2);
+            EXPECT_LT(copy->changed(), 0.9);
+        }
+        at(2);
+        EXPECT_EQ(copy->changed(), 1);
+        const QImage checked = copy->grab().toImage();
+        EXPECT_NE(checked, before);
+        if (reduced) {
+            EXPECT_EQ(between, checked);
+        } else {
+            EXPECT_TRUE(between != checked && between != before) << "part way, both pictures show in part";
+        }
+
+        at(2.19);
+        EXPECT_TRUE(card->justCopied());
+        at(2.21);
+        EXPECT_FALSE(card->justCopied());
+        EXPECT_EQ(copy->icon(), PixelIcon::copy());
+        EXPECT_FALSE(copy->isLit());
+        at(2.25);
+        if (reduced) {
+            EXPECT_EQ(copy->changed(), 1);
+        } else {
+            EXPECT_LT(copy->changed(), 0.9);
+        }
+        at(4);
+        EXPECT_EQ(copy->changed(), 1);
+        EXPECT_EQ(copy->grab().toImage(), before);
+        WaitClock::unpin();
+        MotionClock::unfreeze();
+    }
 }
 
 TEST_F(TaskCardTest, ContextMenuFollowsTheTask)

@@ -7,7 +7,10 @@
 #include "ui/controls/Fields.h"
 #include "ui/controls/StepDial.h"
 #include "ui/design/InkLabel.h"
+#include "ui/kit/Animator.h"
+#include "ui/kit/ViewEnvironment.h"
 #include "ui/task/AttachmentGalleryView.h"
+#include "ui/task/DayChip.h"
 #include "ui/task/SheetHost.h"
 #include "ui/task/TaskAccessibility.h"
 #include "ui/task/TaskEditorSheet.h"
@@ -183,6 +186,69 @@ TEST_F(TaskEditorTest, ReminderAndRepeatFromTheRows)
     sheet->save();
     ASSERT_TRUE(sheetGone());
     EXPECT_FALSE(todoLines().value(1).contains("remind:")) << todoLines().value(1).toStdString();
+}
+
+// A weekday of a custom repeat springs on the snap preset as it is chosen and let go: a moment
+// after the click its face is part way between the plain chip and the bone one, and it rests
+// fully chosen (or plain) soon after. Under reduced motion it changes at once.
+TEST_F(TaskEditorTest, DayChipsSpringWhenChosen)
+{
+    put("todos.md", "- [ ] Water plants | effort: 15m\n");
+    startedStore();
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        TaskEditorSheet* sheet = open("Water plants");
+        ViewEnvironment::install(m_window.get())->setReduceMotion(reduced);
+        choose(sheet->repeatRow(), "Custom");
+        pump(20);
+        MotionClock::freeze(0);
+        auto* chip = static_cast<DayChip*>(sheet->dayChips()[2]);
+        ASSERT_TRUE(chip->isVisible());
+        // A point of the face clear of the letters.
+        const QPoint face(chip->width() / 2, 3);
+        const QColor plain = chip->grab().toImage().pixelColor(face);
+        const auto at = [&](double seconds) {
+            MotionClock::freeze(seconds);
+            Animator::tickAll();
+        };
+
+        chip->click();
+        at(0);
+        EXPECT_EQ(chip->look(), reduced ? 1.0 : 0.0);
+        at(0.04);
+        const QColor between = chip->grab().toImage().pixelColor(face);
+        if (reduced) {
+            EXPECT_EQ(chip->look(), 1);
+        } else {
+            EXPECT_GT(chip->look(), 0.2);
+            EXPECT_LT(chip->look(), 0.8);
+        }
+        at(1);
+        EXPECT_EQ(chip->look(), 1);
+        const QColor chosen = chip->grab().toImage().pixelColor(face);
+        EXPECT_NE(chosen, plain);
+        if (reduced) {
+            EXPECT_EQ(between, chosen);
+        } else {
+            // Drawn part way: the bone face shows through only in part.
+            EXPECT_NE(between, plain);
+            EXPECT_NE(between, chosen);
+        }
+
+        chip->click();
+        at(1.04);
+        if (reduced) {
+            EXPECT_EQ(chip->look(), 0);
+        } else {
+            EXPECT_GT(chip->look(), 0.2);
+        }
+        at(2);
+        EXPECT_EQ(chip->look(), 0);
+        EXPECT_EQ(chip->grab().toImage().pixelColor(face), plain);
+        m_sheet->close();
+        m_window.reset();
+        MotionClock::unfreeze();
+    }
 }
 
 TEST_F(TaskEditorTest, RepeatRulesAndSentences)

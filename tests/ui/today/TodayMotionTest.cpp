@@ -8,7 +8,10 @@
 #include "ui/today/AddTaskView.h"
 #include "ui/today/BoardView.h"
 #include "ui/today/CardList.h"
+#include "ui/today/TaskDrops.h"
 #include "ui/today/TaskSectionView.h"
+#include "ui/task/CardHost.h"
+#include "ui/task/TaskCardView.h"
 #include "ui/today/TodayHeader.h"
 #include "ui/today/TodayView.h"
 #include "ui/design/InkLabel.h"
@@ -16,6 +19,7 @@
 #include "ui/design/Surface.h"
 
 #include <QAbstractButton>
+#include <QMimeData>
 #include <functional>
 
 #include <QBoxLayout>
@@ -261,5 +265,105 @@ TEST_F(TodayMotionTest, SummaryNoteAndLampComeOnTheirSprings)
         put("todos.md", "- [ ] Desk | effort: 30m\n");
         store().recompute();
         m_host.reset();
+    }
+}
+
+// A person's move is shown as one: after a card is dropped onto another, or moved by keyboard,
+// the cards that stay glide on the glide spring from where they stood to their new places, part
+// way between the two a moment later, and rest exactly where the list lays them out. Under
+// reduced motion they stand in their new places at once.
+TEST_F(TodayMotionTest, CardsGlideToTheirNewPlacesAfterAMove)
+{
+    using Section = ScheduleStore::Section;
+    struct Case {
+        const char* name;
+        std::function<void(CardList*)> move;
+        QStringList order; // titles top to bottom once moved
+    };
+    const Case cases[] = {
+        {"Third dropped onto First",
+         [&](CardList* list) {
+             QMimeData data;
+             data.setText(TaskCardView::dragText(*planned(store(), "Third")));
+             ASSERT_TRUE(TaskDrops::dropOnCard(store(), &data, *planned(store(), "First"), Section::today,
+                                               list->items(), true)
+                             .accepted);
+         },
+         {"Third", "First", "Second"}},
+        {"First moved down by keyboard",
+         [&](CardList* list) {
+             TaskDrops::keyboardMove(store(), *planned(store(), "First"), TaskCardView::Move::down, Section::today,
+                                     list->items());
+         },
+         {"Second", "First", "Third"}},
+    };
+    for (const Case& c : cases) {
+        for (const bool reduced : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reduced ? ", reduced motion" : ""));
+            put("todos.md", "- [ ] First | effort: 15m\n- [ ] Second | effort: 15m\n- [ ] Third | effort: 15m\n");
+            startedStore();
+            BoardView* board = host(new BoardView(store(), std::nullopt), reduced);
+            m_host->resize(1280, 800);
+            at(0);
+            CardList* list = board->column(Section::today)->list();
+            const QList<TaskCardView*> before = list->cards();
+            ASSERT_EQ(before.size(), 3);
+            // The rows' tops, top to bottom, before the move.
+            QList<int> rows;
+            for (TaskCardView* card : before)
+                rows << card->y();
+            QHash<QString, int> stood;
+            for (TaskCardView* card : before)
+                stood.insert(card->item().title, card->y());
+
+            c.move(list);
+            QStringList order;
+            for (const TodoItem& item : list->items())
+                order << item.title;
+            ASSERT_EQ(order, c.order);
+            const auto cardOf = [&](const QString& title) { return list->cardFor(planned(store(), title)->id); };
+            // The cards are the same ones: a move keeps each card (and what it shows).
+            for (TaskCardView* card : before)
+                EXPECT_EQ(cardOf(card->item().title), card);
+
+            at(0);
+            for (int row = 0; row < 3; ++row) {
+                TaskCardView* card = cardOf(c.order[row]);
+                const int from = stood.value(c.order[row]);
+                const int to = rows[row];
+                if (reduced || from == to) {
+                    EXPECT_EQ(card->y(), to) << c.order[row].toStdString();
+                } else {
+                    EXPECT_EQ(card->y(), from) << c.order[row].toStdString();
+                }
+            }
+            at(0.12);
+            int between = 0;
+            int moved = 0;
+            for (int row = 0; row < 3; ++row) {
+                moved += stood.value(c.order[row]) != rows[row] ? 1 : 0;
+                TaskCardView* card = cardOf(c.order[row]);
+                const int from = stood.value(c.order[row]);
+                const int to = rows[row];
+                if (reduced || from == to) {
+                    EXPECT_EQ(card->y(), to) << c.order[row].toStdString();
+                    continue;
+                }
+                // Strictly between where it stood and where it goes.
+                EXPECT_GT((card->y() - from) * (to - from), 0) << c.order[row].toStdString();
+                EXPECT_GT((to - card->y()) * (to - from), 0) << c.order[row].toStdString();
+                EXPECT_TRUE(list->isGliding(card->item().id));
+                ++between;
+            }
+            EXPECT_GE(moved, 2);
+            EXPECT_EQ(between, reduced ? 0 : moved);
+            at(3);
+            for (int row = 0; row < 3; ++row) {
+                TaskCardView* card = cardOf(c.order[row]);
+                EXPECT_EQ(card->y(), rows[row]) << c.order[row].toStdString();
+                EXPECT_FALSE(list->isGliding(card->item().id));
+            }
+            m_host.reset();
+        }
     }
 }
