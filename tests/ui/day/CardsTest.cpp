@@ -13,9 +13,9 @@
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/task/GlideBox.h"
-#include "ui/task/FadePresence.h"
-#include "ui/task/PresenceEffect.h"
+#include "ui/design/FoldBox.h"
+#include "ui/design/FadePresence.h"
+#include "ui/design/PresenceEffect.h"
 
 #include <QDir>
 #include <QFile>
@@ -362,7 +362,7 @@ TEST_F(DayCardsTest, BriefingFoldGlides)
             for (int depth = 0; depth < 4; ++depth)
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         };
-        GlideBox* text = briefing->findChild<GlideBox*>();
+        FoldBox* text = briefing->findChild<FoldBox*>();
         ASSERT_NE(text, nullptr);
         at(0);
         const double open = text->shownHeight();

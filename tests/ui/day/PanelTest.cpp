@@ -9,7 +9,7 @@
 #include "ui/day/PreflightCardView.h"
 #include "ui/day/ProposalsView.h"
 #include "ui/day/ScheduleContentView.h"
-#include "ui/task/GlideBox.h"
+#include "ui/design/FoldBox.h"
 #include "ui/task/TaskAccessibility.h"
 #include "ui/task/VaultNoticeView.h"
 #include "ui/today/AddTaskView.h"

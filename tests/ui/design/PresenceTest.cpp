@@ -1,4 +1,4 @@
-#include "ui/design/Fade.h"
+#include "ui/design/Transition.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/Presence.h"
@@ -84,7 +84,7 @@ protected:
         inside->addWidget(new Block(200, 40, Qt::red), 0, Qt::AlignLeft);
         button = new QPushButton(QStringLiteral("Replace it"));
         inside->addWidget(button, 0, Qt::AlignLeft);
-        part = new Presence(content, Motion::crisp(), {8, 0.97}, 20);
+        part = new Presence(content, Motion::crisp(), PresenceLook{8, 0, 0.97}, 20);
         column->addWidget(part);
         bottom = new Block(400, 30, Qt::blue);
         column->addWidget(bottom);
@@ -224,9 +224,10 @@ TEST_F(PresenceMotion, AGhostFadesOutWhereTheWidgetStood)
     loose->setParent(window.get());
     loose->move(250, 150);
     loose->show();
-    QWidget* ghost = Fade::ghost(loose, Motion::glide());
-    ASSERT_NE(ghost, nullptr);
-    loose->hide();
+    Transition::swap(loose, nullptr, Motion::glide());
+    EXPECT_TRUE(loose->isHidden());
+    ASSERT_EQ(Transition::fading(window.get()).size(), 1);
+    QWidget* ghost = Transition::fading(window.get()).first();
     settle();
     EXPECT_EQ(ghost->geometry(), QRect(250, 150, 100, 20));
     EXPECT_TRUE(ghost->testAttribute(Qt::WA_TransparentForMouseEvents));
@@ -239,7 +240,8 @@ TEST_F(PresenceMotion, AGhostFadesOutWhereTheWidgetStood)
     EXPECT_TRUE(watch.isNull());
 
     ViewEnvironment::install(window.get())->setReduceMotion(true);
-    EXPECT_EQ(Fade::ghost(bottom, Motion::glide()), nullptr);
+    Transition::swap(bottom, nullptr, Motion::glide());
+    EXPECT_TRUE(Transition::fading(window.get()).isEmpty());
 }
 
 // A label moving to a new text cross-fades the two and passes its ink from the old colour to the

@@ -1,12 +1,12 @@
 #include "ui/design/FoldBox.h"
 #include "ui/design/Motion.h"
+#include "ui/design/PresenceEffect.h"
 #include "ui/design/Transition.h"
 #include "ui/kit/Animator.h"
 #include "ui/kit/MotionClock.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -149,7 +149,7 @@ TEST_F(TransitionTest, UnderReducedMotionPiecesComeGoAndChangeAtOnce)
     EXPECT_TRUE(going->isHidden());
     EXPECT_TRUE(Transition::fading(&stage).isEmpty());
 
-    auto* box = new FoldBox(new Block(Qt::red, nullptr), false, &stage);
+    auto* box = new FoldBox(new Block(Qt::red, nullptr), Motion::glide(), false, FoldBox::fadingInPlace, &stage);
     box->content()->setFixedHeight(60);
     box->setGeometry(150, 0, 80, 0);
     box->setOpen(true);
@@ -163,7 +163,7 @@ TEST_F(TransitionTest, AFoldUnfoldsAndFoldsOnTheGlideSpringFadingItsContent)
     column->setContentsMargins(0, 0, 0, 0);
     auto* content = new Block(Qt::red, nullptr);
     content->setFixedHeight(100);
-    auto* box = new FoldBox(content, false, &stage);
+    auto* box = new FoldBox(content, Motion::glide(), false, FoldBox::fadingInPlace, &stage);
     column->addWidget(box);
     column->addStretch(1);
     stage.show();
@@ -179,7 +179,7 @@ TEST_F(TransitionTest, AFoldUnfoldsAndFoldsOnTheGlideSpringFadingItsContent)
     ASSERT_LT(out, 0.9);
     EXPECT_EQ(box->heightForWidth(240), int(std::lround(100 * out)));
     EXPECT_EQ(box->height(), int(std::lround(100 * out))) << "the layout gives the box its height as it moves";
-    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(content->graphicsEffect());
+    auto* fade = qobject_cast<PresenceEffect*>(content->graphicsEffect());
     ASSERT_NE(fade, nullptr);
     EXPECT_NEAR(fade->opacity(), out, 1e-9);
     EXPECT_EQ(content->height(), 100) << "the content keeps its height and is cut at the box's edge";

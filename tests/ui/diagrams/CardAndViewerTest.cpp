@@ -1,6 +1,6 @@
 #include "DiagramFixtures.h"
 
-#include "ui/design/Fade.h"
+#include "ui/design/Transition.h"
 #include "ui/design/Motion.h"
 #include "ui/diagrams/BodyText.h"
 #include "ui/diagrams/DiagramCard.h"
@@ -187,10 +187,10 @@ TEST(DiagramViewer, TheSourceToggleCrossFadesAndDimsTheZoomOnTheGlideSpring)
     const auto glide = [](double seconds) { return springAt(Motion::glide(), {0, 0}, 1, seconds).position; };
 
     viewer.toggleSource();
-    QWidget* ghost = viewer.findChild<QWidget*>("ghost");
+    QWidget* ghost = viewer.findChild<TransitionGhost*>();
     ASSERT_NE(ghost, nullptr) << "the drawing fades out in place";
     QWidget* sourcePane = viewer.findChild<BodyText*>()->parentWidget()->parentWidget();
-    EXPECT_TRUE(Fade::fadingIn(sourcePane)) << "the source comes in over it";
+    EXPECT_TRUE(Transition::entering(sourcePane)) << "the source comes in over it";
     frame(0.12);
     const double g = glide(0.12);
     EXPECT_NEAR(viewer.zoomControlsOpacity(), 1 - (1 - DiagramViewer::dimmedZoomControls) * g, 1e-6);
@@ -202,7 +202,7 @@ TEST(DiagramViewer, TheSourceToggleCrossFadesAndDimsTheZoomOnTheGlideSpring)
             strongest = std::max(strongest, qAlpha(alone.pixel(x, y)));
     EXPECT_NEAR(strongest, 255 * (1 - g), 3);
     frame(3);
-    EXPECT_FALSE(viewer.findChild<QWidget*>("ghost"));
+    EXPECT_FALSE(viewer.findChild<TransitionGhost*>());
     EXPECT_NEAR(viewer.zoomControlsOpacity(), DiagramViewer::dimmedZoomControls, 1e-6);
 
     viewer.toggleSource();
@@ -214,7 +214,7 @@ TEST(DiagramViewer, TheSourceToggleCrossFadesAndDimsTheZoomOnTheGlideSpring)
 
     ViewEnvironment::install(&viewer)->setReduceMotion(true);
     viewer.toggleSource();
-    EXPECT_FALSE(viewer.findChild<QWidget*>("ghost"));
+    EXPECT_FALSE(viewer.findChild<TransitionGhost*>());
     EXPECT_DOUBLE_EQ(viewer.zoomControlsOpacity(), DiagramViewer::dimmedZoomControls);
     MotionClock::unfreeze();
 }

@@ -5,7 +5,7 @@
 #include "ui/controls/Indicators.h"
 #include "ui/controls/StepDial.h"
 #include "ui/design/AgentMark.h"
-#include "ui/design/Fade.h"
+#include "ui/design/Transition.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
@@ -218,7 +218,7 @@ TEST_F(BeatMotion, TheAgentsRowsLightAndWhatTheScanBringsComesIn)
     EXPECT_TRUE(pitch->isShown());
     EXPECT_EQ(pitch->height(), 0);
     for (TechButton* button : agents->shownControls())
-        EXPECT_TRUE(Fade::fadingIn(button)) << button->shownTitle().toStdString();
+        EXPECT_TRUE(Transition::entering(button)) << button->shownTitle().toStdString();
 
     // The pitch's first line of text, found below the rows' halos (which reach into its gap; the
     // content never stands above it): where it is drawn within the room, and how strongly.
@@ -252,7 +252,7 @@ TEST_F(BeatMotion, TheAgentsRowsLightAndWhatTheScanBringsComesIn)
     EXPECT_TRUE(agents->phrase()->isShown());
     EXPECT_TRUE(agents->phrase()->isMoving());
     ASSERT_EQ(agents->shownControls().size(), 1);
-    EXPECT_TRUE(Fade::fadingIn(agents->shownControls()[0]));
+    EXPECT_TRUE(Transition::entering(agents->shownControls()[0]));
     motion(3);
     EXPECT_FALSE(agents->phrase()->isMoving());
     EXPECT_EQ(agents->phrase()->height(), agents->phrase()->heightForWidth(agents->phrase()->width()));
@@ -320,5 +320,5 @@ TEST_F(BeatMotion, UnderReducedMotionEveryChangeLandsAtOnce)
     EXPECT_FALSE(agents->pitch()->isMoving());
     EXPECT_TRUE(agents->pitch()->isVisible());
     for (TechButton* button : agents->shownControls())
-        EXPECT_FALSE(Fade::fadingIn(button));
+        EXPECT_FALSE(Transition::entering(button));
 }

@@ -2,9 +2,9 @@
 
 #include "ui/controls/Fields.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/task/GlideBox.h"
-#include "ui/task/FadePresence.h"
-#include "ui/task/PresenceEffect.h"
+#include "ui/design/FoldBox.h"
+#include "ui/design/FadePresence.h"
+#include "ui/design/PresenceEffect.h"
 #include "ui/today/AddTaskView.h"
 #include "ui/today/BoardView.h"
 #include "ui/today/CardList.h"
@@ -77,7 +77,7 @@ TEST_F(TodayMotionTest, ComposerRowsUnfoldRiseAndFold)
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced motion" : "motion");
         AddTaskView* add = host(new AddTaskView(store(), false), reduced);
-        GlideBox* area = add->detailArea();
+        FoldBox* area = add->detailArea();
         ASSERT_FALSE(area->isVisible());
 
         add->titleField()->setText("Call the bank");
@@ -140,7 +140,7 @@ TEST_F(TodayMotionTest, ListFoldsGlideOpenAndShut)
         const char* name;
         std::function<QWidget*()> make;
         std::function<void(QWidget*)> toggle;
-        std::function<GlideBox*(QWidget*)> fold;
+        std::function<FoldBox*(QWidget*)> fold;
         std::function<CardList*(QWidget*)> cards;
     };
     using Section = ScheduleStore::Section;
@@ -167,7 +167,7 @@ TEST_F(TodayMotionTest, ListFoldsGlideOpenAndShut)
         for (const bool reduced : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (reduced ? ", reduced motion" : ""));
             QWidget* view = host(c.make(), reduced);
-            GlideBox* fold = c.fold(view);
+            FoldBox* fold = c.fold(view);
             ASSERT_FALSE(fold->isVisible());
             c.toggle(view);
             at(0.08);

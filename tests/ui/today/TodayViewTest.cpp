@@ -17,7 +17,7 @@
 
 #include "ui/design/InkLabel.h"
 #include "ui/kit/MotionClock.h"
-#include "ui/task/FadePresence.h"
+#include "ui/design/FadePresence.h"
 
 #include <QAccessible>
 #include <QScrollArea>

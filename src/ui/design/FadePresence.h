@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design/PresenceEffect.h"
 #include "ui/kit/Animator.h"
 #include "ui/kit/MotionCurve.h"
 
@@ -9,17 +10,6 @@
 class QWidget;
 
 namespace corvantis {
-
-class PresenceEffect;
-
-// How a widget comes and goes. It comes faded in from nothing, rising `rise` points from below or
-// sliding `slide` points in from the right into its place; it goes faded out while shrinking to
-// `shrink` of its size toward its leading edge. All zero (and a shrink of 1) is a plain fade.
-struct PresenceLook {
-    double rise = 0;
-    double slide = 0;
-    double shrink = 1;
-};
 
 // A widget's coming and going, animated on one of the motion presets while the screen around it
 // is shown and motion is not reduced; otherwise the widget simply shows or hides. A widget on

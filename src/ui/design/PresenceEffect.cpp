@@ -1,4 +1,4 @@
-#include "ui/task/PresenceEffect.h"
+#include "ui/design/PresenceEffect.h"
 
 #include <QPainter>
 
@@ -36,6 +36,20 @@ void PresenceEffect::setOffset(QPointF offset)
 bool PresenceEffect::atRest() const
 {
     return m_opacity >= 1 && m_scale == 1 && m_offset.isNull();
+}
+
+void PresenceEffect::setPresence(double progress, bool coming, const PresenceLook& look)
+{
+    // A spring passing its end carries the offset and the scale a little past theirs, as it
+    // carries the widget; the opacity stops at its bounds.
+    setOpacity(progress);
+    if (coming) {
+        setScale(1);
+        setOffset(QPointF(look.slide, look.rise) * (1 - progress));
+    } else {
+        setScale(look.shrink + (1 - look.shrink) * progress);
+        setOffset(QPointF());
+    }
 }
 
 QRectF PresenceEffect::boundingRectFor(const QRectF& rect) const
