@@ -3,6 +3,7 @@
 #include "ui/controls/Buttons.h"
 #include "ui/design/FoldBox.h"
 #include "ui/design/Motion.h"
+#include "ui/design/PresenceEffect.h"
 #include "ui/design/Transition.h"
 #include "ui/kit/Animator.h"
 #include "ui/log/DayPanel.h"
@@ -10,7 +11,6 @@
 #include "ui/task/StepLine.h"
 #include "ui/task/WrappedText.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 
 using namespace corvantis;
@@ -180,7 +180,7 @@ TEST_F(DayPanelScreen, TheDayAndItsNotesFoldAndUnfoldOnTheGlideSpring)
     const double opening = glideAt(0.1, true);
     EXPECT_EQ(panel->body()->height(), int(std::lround(full * opening)));
     EXPECT_EQ(measure(), folded + panel->body()->height());
-    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(panel->body()->content()->graphicsEffect());
+    auto* fade = qobject_cast<PresenceEffect*>(panel->body()->content()->graphicsEffect());
     ASSERT_NE(fade, nullptr);
     EXPECT_NEAR(fade->opacity(), opening, 1e-9);
     step(3);
