@@ -70,15 +70,22 @@ void PresenceEffect::draw(QPainter* painter)
     const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
     if (picture.isNull())
         return;
-    const QRectF bounds = sourceBoundingRect(Qt::LogicalCoordinates);
+    paint(painter, picture, origin, sourceBoundingRect(Qt::LogicalCoordinates), m_opacity, m_scale, m_offset);
+}
+
+void PresenceEffect::paint(QPainter* painter, const QPixmap& picture, QPointF origin, const QRectF& bounds,
+                           double opacity, double scale, QPointF offset)
+{
+    if (opacity <= 0)
+        return;
     painter->save();
-    painter->setOpacity(painter->opacity() * m_opacity);
+    painter->setOpacity(painter->opacity() * std::min(opacity, 1.0));
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->translate(m_offset);
+    painter->translate(offset);
     // Scaled toward the leading edge, about its middle, as a row folding away to the left.
     const QPointF anchor(bounds.left(), bounds.center().y());
     painter->translate(anchor);
-    painter->scale(m_scale, m_scale);
+    painter->scale(scale, scale);
     painter->translate(-anchor);
     painter->drawPixmap(origin, picture);
     painter->restore();

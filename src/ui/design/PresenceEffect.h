@@ -35,6 +35,12 @@ public:
 
     QRectF boundingRectFor(const QRectF& rect) const override;
 
+    // Draws `picture`, standing at `origin` within `bounds`, as a widget looks part way: at
+    // `opacity`, scaled by `scale` about the middle of the bounds' leading edge, moved by
+    // `offset`. The still pictures a going piece leaves behind are drawn the same way.
+    static void paint(QPainter* painter, const QPixmap& picture, QPointF origin, const QRectF& bounds,
+                      double opacity, double scale, QPointF offset);
+
 protected:
     void draw(QPainter* painter) override;
 

@@ -71,41 +71,27 @@ void fadeGhost(TransitionGhost* ghost, const MotionCurve& curve, double scale, Q
 } // namespace
 
 TransitionGhost::TransitionGhost(const QPixmap& picture, const QRect& geometry, QWidget* parent)
-    : QWidget(parent), m_picture(picture), m_look(new PresenceEffect(this))
+    : QWidget(parent), m_picture(picture)
 {
     setObjectName(QStringLiteral("transitionGhost"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setGeometry(geometry);
-    // Drawn as a widget going is drawn: faded, shrunk about the middle of its leading edge, moved.
-    setGraphicsEffect(m_look);
-}
-
-double TransitionGhost::opacity() const
-{
-    return m_look->opacity();
-}
-
-double TransitionGhost::scale() const
-{
-    return m_look->scale();
-}
-
-QPointF TransitionGhost::shift() const
-{
-    return m_look->offset();
 }
 
 void TransitionGhost::setLook(double opacity, double scale, QPointF shift)
 {
-    m_look->setOpacity(opacity);
-    m_look->setScale(scale);
-    m_look->setOffset(shift);
+    m_opacity = opacity;
+    m_scale = scale;
+    m_shift = shift;
+    update();
 }
 
 void TransitionGhost::paintEvent(QPaintEvent*)
 {
-    QPainter(this).drawPixmap(QPointF(0, 0), m_picture);
+    // Drawn as a going widget is drawn, within its own place.
+    QPainter p(this);
+    PresenceEffect::paint(&p, m_picture, QPointF(0, 0), rect(), m_opacity, m_scale, m_shift);
 }
 
 namespace Transition {

@@ -8,8 +8,6 @@
 
 namespace corvantis {
 
-class PresenceEffect;
-
 // The ways a piece comes, goes or changes in place, each run on a motion curve from the motion
 // clock. Under reduced motion none of them animates: the piece is simply there, or gone, or
 // changed. A transition still running when its widget goes away ends with it.
@@ -57,9 +55,9 @@ class TransitionGhost : public QWidget {
     Q_OBJECT
 public:
     TransitionGhost(const QPixmap& picture, const QRect& geometry, QWidget* parent);
-    double opacity() const;
-    double scale() const;
-    QPointF shift() const;
+    double opacity() const { return m_opacity; }
+    double scale() const { return m_scale; }
+    QPointF shift() const { return m_shift; }
     void setLook(double opacity, double scale, QPointF shift = {});
 
 protected:
@@ -67,7 +65,9 @@ protected:
 
 private:
     QPixmap m_picture;
-    PresenceEffect* m_look;
+    double m_opacity = 1;
+    double m_scale = 1;
+    QPointF m_shift;
 };
 
 } // namespace corvantis
