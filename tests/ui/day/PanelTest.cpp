@@ -1,4 +1,5 @@
 #include "PanelFixture.h"
+#include "support/MotionSteps.h"
 
 #include "ui/controls/Buttons.h"
 #include "ui/controls/ChipRow.h"
@@ -261,8 +262,7 @@ TEST_F(PanelTest, NothingOverlapsAtThePanelsSize)
     MotionClock::freeze(10);
     const auto settle = [&] {
         pump(20);
-        MotionClock::advance(2);
-        tickMotion(panel);
+        stepMotion(2);
         pump(20);
     };
     settle();
