@@ -13,7 +13,8 @@ namespace corvantis {
 
 // A widget's coming and going, animated on one of the motion presets while the screen around it
 // is shown and motion is not reduced; otherwise the widget simply shows or hides. A widget on
-// its way out keeps its place until it has faded, then hides.
+// its way out keeps its place until it has faded, then hides. (A part whose room should open
+// and close as it comes and goes is wrapped in a Presence instead.)
 class FadePresence : public QObject {
     Q_OBJECT
 public:
@@ -21,7 +22,7 @@ public:
     // move plays while `screen` (by default the widget's parent) is shown: a part that stands in
     // one of several alternatives, of which only one shows, moves with the screen they share.
     static FadePresence* attach(QWidget* widget, const MotionCurve& curve, PresenceLook look = {},
-                            const QWidget* screen = nullptr);
+                                const QWidget* screen = nullptr);
     // The presence attached to the widget, or nullptr.
     static FadePresence* of(const QWidget* widget);
 
