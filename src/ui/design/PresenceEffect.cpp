@@ -60,12 +60,27 @@ QRectF PresenceEffect::boundingRectFor(const QRectF& rect) const
 
 void PresenceEffect::draw(QPainter* painter)
 {
-    if (atRest()) {
-        drawSource(painter);
-        return;
-    }
+    // Even whole (a spring passing its end), the widget is drawn from its picture while the
+    // effect is on: drawn straight from its source, a widget holding an effect of its own (a
+    // screen's faded scroll edges) asks for a second painter on the device being painted.
     if (m_opacity <= 0)
         return;
+    if (m_scale == 1 && m_offset.isNull()) {
+        // Only fading: the picture is taken as the device shows it, as a plain opacity effect
+        // takes it, so the widget looks the same to the pixel as it does at rest.
+        const Qt::CoordinateSystem system = sourceIsPixmap() ? Qt::LogicalCoordinates : Qt::DeviceCoordinates;
+        QPoint origin;
+        const QPixmap picture = sourcePixmap(system, &origin, QGraphicsEffect::NoPad);
+        if (picture.isNull())
+            return;
+        painter->save();
+        painter->setOpacity(painter->opacity() * m_opacity);
+        if (system == Qt::DeviceCoordinates)
+            painter->setWorldTransform(QTransform());
+        painter->drawPixmap(origin, picture);
+        painter->restore();
+        return;
+    }
     QPoint origin;
     const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &origin, QGraphicsEffect::NoPad);
     if (picture.isNull())
