@@ -10,7 +10,7 @@
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
 #include "ui/kit/Defaults.h"
-#include "ui/task/FadePresence.h"
+#include "ui/design/FadePresence.h"
 
 #include <QBoxLayout>
 

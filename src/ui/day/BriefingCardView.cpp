@@ -11,7 +11,7 @@
 #include "ui/design/OV.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/Defaults.h"
-#include "ui/task/GlideBox.h"
+#include "ui/design/FoldBox.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "vault/BriefingText.h"
 
@@ -96,7 +96,7 @@ BriefingCardView::BriefingCardView(ScheduleStore& store, bool collapsible, QWidg
     connect(text, &QLabel::linkActivated, this, [](const QString& link) { openLink(link); });
     m_text = text;
     // Folding and unfolding glide: the card's height follows the text on the glide spring.
-    column->addWidget(new GlideBox(text, Motion::glide(), true, panel));
+    column->addWidget(new FoldBox(text, Motion::glide(), true, {}, panel));
 
     connect(&store, &ScheduleStore::briefingChanged, this, &BriefingCardView::refresh);
     connect(&store, &ScheduleStore::nowChanged, this, &BriefingCardView::refresh);

@@ -17,7 +17,7 @@
 #include "ui/design/Typeface.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/PlainText.h"
-#include "ui/task/FadePresence.h"
+#include "ui/design/FadePresence.h"
 #include "ui/task/WrappedText.h"
 #include "ui/today/DayReadings.h"
 

@@ -1,12 +1,10 @@
 #include "ui/design/Presence.h"
 
+#include "ui/design/PresenceEffect.h"
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QGraphicsEffect>
-#include <QPainter>
-#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -14,67 +12,14 @@ namespace corvantis {
 
 namespace {
 
-// The content drawn faded and moved: lowered as it comes (the rise still ahead of it), shrunk
-// towards its leading edge as it goes. It lives on the content only while the part moves: a
-// widget drawn through an effect costs an offscreen pass at every paint.
-class PresenceEffect : public QGraphicsEffect {
-public:
-    using QGraphicsEffect::QGraphicsEffect;
-
-    void set(double opacity, double drop, double scale)
-    {
-        if (opacity == m_opacity && drop == m_drop && scale == m_scale)
-            return;
-        const bool grew = drop > m_drop;
-        m_opacity = opacity;
-        m_drop = drop;
-        m_scale = scale;
-        if (grew)
-            updateBoundingRect();
-        update();
-    }
-
-protected:
-    QRectF boundingRectFor(const QRectF& rect) const override
-    {
-        return rect.adjusted(0, 0, 0, std::ceil(std::max(0.0, m_drop)));
-    }
-
-    void draw(QPainter* painter) override
-    {
-        if (m_opacity <= 0)
-            return;
-        QPoint offset;
-        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-        if (picture.isNull())
-            return;
-        const QRectF box = sourceBoundingRect(Qt::LogicalCoordinates);
-        painter->save();
-        painter->setOpacity(painter->opacity() * std::min(m_opacity, 1.0));
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        QTransform move;
-        move.translate(box.left(), box.center().y() + m_drop);
-        move.scale(m_scale, m_scale);
-        move.translate(-box.left(), -box.center().y());
-        painter->setTransform(move, true);
-        painter->drawPixmap(offset, picture);
-        painter->restore();
-    }
-
-private:
-    double m_opacity = 1;
-    double m_drop = 0;
-    double m_scale = 1;
-};
-
 PresenceEffect* effectOn(QWidget* content)
 {
-    return dynamic_cast<PresenceEffect*>(content->graphicsEffect());
+    return qobject_cast<PresenceEffect*>(content->graphicsEffect());
 }
 
 } // namespace
 
-Presence::Presence(QWidget* content, const MotionCurve& curve, Look look, int gap, QWidget* parent)
+Presence::Presence(QWidget* content, const MotionCurve& curve, PresenceLook look, int gap, QWidget* parent)
     : QWidget(parent), m_content(content), m_curve(curve), m_look(look), m_gap(gap), m_motion(0, this)
 {
     content->setParent(this);
@@ -102,6 +47,8 @@ void Presence::setShown(bool shown)
         settle();
         return;
     }
+    // The content is drawn through the effect only while the part moves: a widget drawn through
+    // an effect costs an offscreen pass at every paint.
     if (!effectOn(m_content))
         m_content->setGraphicsEffect(new PresenceEffect(m_content));
     // Moving before it is shown: showing lays its column out at once, with the room it asks for then.
@@ -114,11 +61,7 @@ void Presence::moved(double value)
 {
     updateGeometry();
     if (PresenceEffect* effect = effectOn(m_content)) {
-        const double here = std::clamp(value, 0.0, 1.0);
-        if (m_shown)
-            effect->set(here, (1 - here) * m_look.rise, 1);
-        else
-            effect->set(here, 0, m_look.shrink + (1 - m_look.shrink) * here);
+        effect->setPresence(value, m_shown, m_look);
     }
 }
 

@@ -1,28 +1,25 @@
 #pragma once
 
+#include "ui/design/PresenceEffect.h"
 #include "ui/kit/Animator.h"
 
 #include <QWidget>
 
 namespace corvantis {
 
-// A part of a column that comes and goes: as it comes, the room it takes opens and it fades in,
-// rising a few points if asked; as it goes, it fades, shrinking towards its leading edge if asked,
-// and the room closes. Its content is laid out at full size all the while and only clipped to the
+// A part of a column that comes and goes, opening and closing the room it takes: as it comes, the
+// room opens and it fades in, rising or sliding a few points if asked; as it goes, it fades,
+// shrinking towards its leading edge if asked, and the room closes. (A widget that keeps its place
+// while it comes and goes takes a FadePresence instead.) Its content is laid out at full size all the while and only clipped to the
 // room open, so nothing inside is squeezed; a part going takes no clicks. Under reduced motion,
 // and before it is on screen, it comes and goes at once.
 class Presence : public QWidget {
     Q_OBJECT
 public:
-    struct Look {
-        double rise = 0;   // points below its place it comes up from
-        double shrink = 1; // share of its size it shrinks to as it goes
-    };
-
     // Takes `content` in. `gap` is the room above the content that opens and closes with it: the
     // spacing its column would otherwise put before it, which a column gives even to an empty
     // part. Starts gone.
-    Presence(QWidget* content, const MotionCurve& curve, Look look, int gap, QWidget* parent = nullptr);
+    Presence(QWidget* content, const MotionCurve& curve, PresenceLook look, int gap, QWidget* parent = nullptr);
 
     void setShown(bool shown);
     // What was asked for last; a part still fading out reads false.
@@ -49,7 +46,7 @@ private:
 
     QWidget* m_content;
     MotionCurve m_curve;
-    Look m_look;
+    PresenceLook m_look;
     int m_gap;
     bool m_shown = false;
     Animator m_motion;

@@ -1,9 +1,9 @@
 #include "ui/design/Transition.h"
 
+#include "ui/design/PresenceEffect.h"
 #include "ui/kit/Animator.h"
 #include "ui/kit/ViewEnvironment.h"
 
-#include <QGraphicsEffect>
 #include <QPainter>
 #include <QPointer>
 #include <algorithm>
@@ -14,41 +14,6 @@ namespace {
 
 const QString kEntering = QStringLiteral("transitionEnter");
 
-// Draws the widget (children included) at an opacity and shifted by an offset. An effect moves
-// only the drawing, so the layouts that place the widget never fight the animation.
-class EnterEffect : public QGraphicsEffect {
-public:
-    EnterEffect(QPointF from, QObject* parent) : QGraphicsEffect(parent), m_from(from), m_shift(from) {}
-    void setLook(double opacity, QPointF shift)
-    {
-        m_opacity = opacity;
-        m_shift = shift;
-        update();
-    }
-
-protected:
-    QRectF boundingRectFor(const QRectF& rect) const override { return rect.united(rect.translated(m_from)); }
-    void draw(QPainter* painter) override
-    {
-        if (m_opacity <= 0)
-            return;
-        QPoint offset;
-        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-        if (picture.isNull())
-            return;
-        painter->save();
-        painter->setOpacity(painter->opacity() * m_opacity);
-        painter->translate(m_shift);
-        painter->drawPixmap(offset, picture);
-        painter->restore();
-    }
-
-private:
-    QPointF m_from;
-    QPointF m_shift;
-    double m_opacity = 0;
-};
-
 // Lives on the widget for the length of its entrance and takes the effect away after it: a
 // widget drawn through an effect costs an offscreen pass at every paint.
 class Entering : public QObject {
@@ -57,18 +22,21 @@ public:
         : QObject(widget), m_widget(widget), m_from(from), m_progress(0, this)
     {
         setObjectName(kEntering);
-        m_effect = new EnterEffect(from, widget);
+        // An effect moves only the drawing, so the layouts that place the widget never fight the
+        // animation.
+        m_effect = new PresenceEffect(widget);
         widget->setGraphicsEffect(m_effect);
         connect(&m_progress, &Animator::valueChanged, this, [this](double v) { apply(v); });
         connect(&m_progress, &Animator::finished, this, [this] { finish(); });
         m_progress.animateTo(1, curve);
+        apply(m_progress.value());
     }
 
 private:
     void apply(double v)
     {
         if (m_widget && m_widget->graphicsEffect() == m_effect)
-            m_effect->setLook(std::clamp(v, 0.0, 1.0), m_from * (1 - v));
+            m_effect->setPresence(v, true, PresenceLook{m_from.y(), m_from.x(), 1});
     }
     void finish()
     {
@@ -82,7 +50,7 @@ private:
     QPointer<QWidget> m_widget;
     QPointF m_from;
     Animator m_progress;
-    EnterEffect* m_effect = nullptr;
+    PresenceEffect* m_effect = nullptr;
 };
 
 // Runs a ghost from whole to gone and removes it.
@@ -121,18 +89,9 @@ void TransitionGhost::setLook(double opacity, double scale, QPointF shift)
 
 void TransitionGhost::paintEvent(QPaintEvent*)
 {
-    if (m_opacity <= 0)
-        return;
+    // Drawn as a going widget is drawn, within its own place.
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setOpacity(m_opacity);
-    p.translate(m_shift);
-    // About the leading edge's middle.
-    const double middle = height() / 2.0;
-    p.translate(0, middle);
-    p.scale(m_scale, m_scale);
-    p.translate(0, -middle);
-    p.drawPixmap(QPointF(0, 0), m_picture);
+    PresenceEffect::paint(&p, m_picture, QPointF(0, 0), rect(), m_opacity, m_scale, m_shift);
 }
 
 namespace Transition {
@@ -188,6 +147,33 @@ void crossFade(QWidget* area, const MotionCurve& curve)
     ghost->raise();
     ghost->show();
     fadeGhost(ghost, curve, 1);
+}
+
+void swap(QWidget* going, QWidget* coming, const MotionCurve& curve)
+{
+    if (going && !going->isHidden()) {
+        QWidget* parent = going->parentWidget();
+        if (parent && going->isVisible() && !going->size().isEmpty() && !ViewEnvironment::reduceMotionFor(going)) {
+            // Only what the widget draws itself: a window background under it would show as a
+            // patch over the piece coming in.
+            const qreal ratio = going->devicePixelRatioF();
+            QPixmap drawn(going->size() * ratio);
+            drawn.setDevicePixelRatio(ratio);
+            drawn.fill(Qt::transparent);
+            going->render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+            auto* ghost = new TransitionGhost(drawn, going->geometry(), parent);
+            ghost->raise();
+            ghost->show();
+            fadeGhost(ghost, curve, 1);
+        }
+        going->hide();
+    }
+    if (coming) {
+        coming->show();
+        // A piece put up while its screen is away simply stands there when the screen shows.
+        if (coming->isVisible())
+            enter(coming, curve);
+    }
 }
 
 bool entering(const QWidget* widget)

@@ -19,7 +19,8 @@ constexpr double shrink = 0.97; // a leaving piece shrinks to this share of its 
 
 // Brings `widget` in where it stands: it fades from nothing while it moves from `from`
 // (points away from its place) into its place. Layouts keep placing the widget meanwhile; the
-// offset only moves its drawing.
+// offset only moves its drawing. A widget that should stay put while it comes and goes, taking
+// its room until it has faded, takes a FadePresence; one whose room opens, a Presence.
 void enter(QWidget* widget, const MotionCurve& curve, QPointF from = {});
 
 // Takes `widget` out: it is hidden at once (the caller may delete it), and a picture of it stays
@@ -36,6 +37,11 @@ void setShown(QWidget* widget, bool shown, const MotionCurve& curve, QPointF fro
 // shows through.
 void crossFade(QWidget* area, const MotionCurve& curve);
 
+// Puts `coming` up in the place of `going` (a pane for another): `going` hides at once under a
+// picture of what it drew, which fades out over `coming` as that fades in beneath it. Either may
+// be nullptr.
+void swap(QWidget* going, QWidget* coming, const MotionCurve& curve);
+
 // Whether `widget` is entering now.
 bool entering(const QWidget* widget);
 // The pictures of left or changed pieces still fading inside `parent`.
@@ -43,8 +49,8 @@ QList<QWidget*> fading(const QWidget* parent);
 
 } // namespace Transition
 
-// The drawing of a piece that has left or changed: a still picture, drawn at an opacity and a
-// scale about its leading edge, until its fade ends. Takes no input.
+// The drawing of a piece that has left or changed: a still picture, drawn as a going widget is
+// (at an opacity and a scale about its leading edge), until its fade ends. Takes no input.
 class TransitionGhost : public QWidget {
     Q_OBJECT
 public:

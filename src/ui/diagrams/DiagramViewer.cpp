@@ -2,7 +2,7 @@
 
 #include "ui/controls/Buttons.h"
 #include "ui/design/DotMatrixReadout.h"
-#include "ui/design/Fade.h"
+#include "ui/design/Transition.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
@@ -221,10 +221,7 @@ void DiagramViewer::toggleSource()
     // over the one coming in.
     QWidget* going = m_showSource ? static_cast<QWidget*>(m_canvas) : m_sourcePane;
     QWidget* coming = m_showSource ? m_sourcePane : static_cast<QWidget*>(m_canvas);
-    Fade::ghost(going, Motion::glide());
-    going->hide();
-    coming->show();
-    Fade::in(coming, Motion::glide());
+    Transition::swap(going, coming, Motion::glide());
     // The canvas comes back as if new: it fits the diagram again, the earlier zoom is gone.
     if (!m_showSource) {
         m_fitted = false;

@@ -93,7 +93,7 @@ DayPanel::DayPanel(ScheduleStore& store, const DoneDay& day, int capacity, bool 
     m_column->addWidget(m_header);
     connect(m_header, &QAbstractButton::clicked, this, &DayPanel::toggleOpen);
 
-    m_fold = new FoldBox(nullptr, m_open, this);
+    m_fold = new FoldBox(nullptr, Motion::glide(), m_open, FoldBox::fadingInPlace, this);
     m_column->addWidget(m_fold);
     // Folded away, the rows go: a long log keeps only the days a person opened.
     connect(m_fold, &FoldBox::settled, this, [this](bool open) {
@@ -281,7 +281,7 @@ QWidget* DayPanel::entryRow(const DoneEntry& entry, QWidget* parent)
         list->setSpacing(8);
         for (const QString& note : entry.notes)
             list->addWidget(noteLine(note, false, notes));
-        auto* fold = new FoldBox(notes, notesOpen, row);
+        auto* fold = new FoldBox(notes, Motion::glide(), notesOpen, FoldBox::fadingInPlace, row);
         m_noteFolds.insert(key, fold);
         column->addWidget(fold);
     }

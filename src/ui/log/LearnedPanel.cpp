@@ -59,7 +59,7 @@ LearnedPanel::LearnedPanel(QWidget* parent) : BezelPanel(std::nullopt, OV::carbo
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(8);
     list->addLayout(m_rows);
-    m_more = new FoldBox(nullptr, false, this);
+    m_more = new FoldBox(nullptr, Motion::glide(), false, FoldBox::fadingInPlace, this);
     connect(m_more, &FoldBox::settled, this, [this](bool open) {
         if (!open && !m_all)
             m_more->setContent(nullptr);

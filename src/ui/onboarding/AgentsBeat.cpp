@@ -5,12 +5,12 @@
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Indicators.h"
 #include "ui/design/AgentMark.h"
-#include "ui/design/Fade.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
 #include "ui/design/Presence.h"
 #include "ui/design/Surface.h"
+#include "ui/design/Transition.h"
 #include "ui/design/Typeface.h"
 #include "ui/onboarding/AgentScan.h"
 #include "ui/onboarding/BeatClock.h"
@@ -115,7 +115,7 @@ AgentsBeat::AgentsBeat(AgentIntegration::Setup setup, std::function<void()> adva
     column->addWidget(list);
 
     // Comes fading in while rising 8 points; goes fading out while shrinking towards its leading edge.
-    const Presence::Look look{8, 0.97};
+    const PresenceLook look{8, 0, 0.97};
     auto* pitchBox = new QWidget(body);
     auto* pitch = new QVBoxLayout(pitchBox);
     pitch->setContentsMargins(0, 0, 0, 0);
@@ -318,9 +318,10 @@ void AgentsBeat::refresh()
     const auto swap = [&crisp](QWidget* control, bool shown) {
         if (control->isHidden() != shown)
             return;
-        control->setVisible(shown);
         if (shown)
-            Fade::in(control, crisp);
+            Transition::swap(nullptr, control, crisp);
+        else
+            control->hide();
     };
     swap(m_scanPip, !m_settled);
     swap(m_notNow, m_settled && anyFound && !m_wired);

@@ -4,7 +4,7 @@
 #include "store/ScheduleStore.h"
 #include "ui/calls/CallsSetup.h"
 #include "ui/design/StyleEnvironment.h"
-#include "ui/design/Fade.h"
+#include "ui/design/Transition.h"
 #include "ui/design/Motion.h"
 #include "ui/design/Surface.h"
 #include "ui/kit/Animator.h"
@@ -95,8 +95,7 @@ void OnboardingView::showBeat()
     beat->setObjectName(QStringLiteral("beat:") + OnboardingFlow::rawValue(m_services.state->beat()));
     layout()->addWidget(beat);
     m_beat = beat;
-    beat->show();
-    Fade::in(beat, Motion::crisp());
+    Transition::swap(nullptr, beat, Motion::crisp());
     // Started once the beat stands in its place, so a beat that moves on at once never moves the
     // flow while the view is still building it.
     QTimer::singleShot(0, beat, [beat] { beat->begin(); });

@@ -169,7 +169,7 @@ FilesPanel::FilesPanel(ScheduleStore& store, Reveal reveal, QWidget* parent)
     m_diagnosticsLayout->setContentsMargins(0, 0, 0, 0);
     m_diagnosticsLayout->setSpacing(8);
     // The diagnostics unfold under their header and fold away on the glide spring.
-    m_diagnosticsFold = new FoldBox(m_diagnostics, false, content);
+    m_diagnosticsFold = new FoldBox(m_diagnostics, Motion::glide(), false, FoldBox::fadingInPlace, content);
     l->addWidget(m_diagnosticsFold);
 
     SettingsLayout::bare(SettingsLayout::panelColumn(this), content);

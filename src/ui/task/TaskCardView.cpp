@@ -16,8 +16,8 @@
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/task/AttachmentGalleryView.h"
 #include "ui/task/CardParts.h"
-#include "ui/task/GlideBox.h"
-#include "ui/task/FadePresence.h"
+#include "ui/design/FoldBox.h"
+#include "ui/design/FadePresence.h"
 #include "ui/task/CardReadout.h"
 #include "ui/task/StepLine.h"
 #include "ui/task/TaskEditorSheet.h"
@@ -482,7 +482,7 @@ void TaskCardView::rebuildDetail()
         auto* holder = new QWidget();
         auto* holding = new QVBoxLayout(holder);
         holding->setContentsMargins(0, 0, 0, 0);
-        m_detailBox = new GlideBox(holder, Motion::glide(), false, this);
+        m_detailBox = new FoldBox(holder, Motion::glide(), false, {}, this);
         static_cast<QVBoxLayout*>(layout())->addWidget(m_detailBox);
     }
     m_stepButtons.clear();

@@ -21,7 +21,7 @@ namespace corvantis {
 
 class AttachmentGalleryView;
 class CardReadout;
-class GlideBox;
+class FoldBox;
 class ScheduleStore;
 class StepButton;
 class TechButton;
@@ -50,7 +50,7 @@ public:
     bool isExpanded() const { return m_expanded; }
     // The area that unfolds below the main row with the notes, steps and attachments; nullptr
     // until the card was first opened.
-    GlideBox* detailArea() const { return m_detailBox; }
+    FoldBox* detailArea() const { return m_detailBox; }
     bool isClearing() const { return m_clearing; }
     bool isVanished() const { return m_vanished; }
     bool isHovering() const { return m_hovering; }
@@ -167,7 +167,7 @@ private:
     QAbstractButton* m_copyControl = nullptr;
     QAbstractButton* m_editControl = nullptr;
     QWidget* m_detail = nullptr;
-    GlideBox* m_detailBox = nullptr;
+    FoldBox* m_detailBox = nullptr;
     QList<StepButton*> m_stepButtons;
     AttachmentGalleryView* m_gallery = nullptr;
     TechButton* m_editButton = nullptr;

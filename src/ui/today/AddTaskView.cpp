@@ -8,8 +8,8 @@
 #include "ui/design/OV.h"
 #include "ui/design/ProjectInk.h"
 #include "ui/design/Surface.h"
-#include "ui/task/GlideBox.h"
-#include "ui/task/FadePresence.h"
+#include "ui/design/FoldBox.h"
+#include "ui/design/FadePresence.h"
 #include "util/Clock.h"
 #include "util/Text.h"
 
@@ -204,7 +204,7 @@ AddTaskView::AddTaskView(ScheduleStore& store, bool autofocus, QWidget* parent) 
     details->addWidget(m_dueHolder);
     // The rows unfold and fold on the glide spring; they come in rising from 8 points below as
     // they fade in, and go shrinking toward their leading edge as they fade out.
-    m_detailBox = new GlideBox(new RoomScroll(m_details), Motion::glide(), false, this);
+    m_detailBox = new FoldBox(new RoomScroll(m_details), Motion::glide(), false, {}, this);
     m_details->hide();
     FadePresence::attach(m_details, Motion::glide(), PresenceLook{8, 0, 0.97});
     column->addWidget(m_detailBox);

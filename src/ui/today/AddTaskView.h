@@ -8,7 +8,7 @@
 namespace corvantis {
 
 class ChipRow;
-class GlideBox;
+class FoldBox;
 class ScheduleStore;
 class TechButton;
 class TechField;
@@ -41,7 +41,7 @@ public:
     TechButton* newProjectButton() const { return m_newProject; }
     TechField* newProjectField() const { return m_newProjectField; }
     // The unfolding area of the composer's rows.
-    GlideBox* detailArea() const { return m_detailBox; }
+    FoldBox* detailArea() const { return m_detailBox; }
     // At most this many points for the composer's rows, which scroll within them when they need
     // more (the tray panel keeps its now card in view); 0 lets them take what they need.
     void setDetailRoom(int points);
@@ -60,7 +60,7 @@ private:
     TechField* m_title;
     TechButton* m_add;
     QWidget* m_details;
-    GlideBox* m_detailBox;
+    FoldBox* m_detailBox;
     ChipRow* m_projectRow = nullptr;
     QWidget* m_projectHolder;
     ChipRow* m_priorityRow;

@@ -13,8 +13,8 @@
 #include "ui/design/SurfacePainter.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/task/GlideBox.h"
-#include "ui/task/FadePresence.h"
+#include "ui/design/FoldBox.h"
+#include "ui/design/FadePresence.h"
 #include "ui/task/TaskCardView.h"
 #include "ui/today/CardList.h"
 #include "ui/today/DayReadings.h"
@@ -135,8 +135,8 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
     m_completedList = new CardList(store, true, 10);
     // The tasks done today unfold and fold on the glide spring; folded, their cards go once the
     // fold rests.
-    m_completedRows = new GlideBox(m_completedList, Motion::glide(), false, m_completedBox);
-    connect(m_completedRows, &GlideBox::settled, this, [this] {
+    m_completedRows = new FoldBox(m_completedList, Motion::glide(), false, {}, m_completedBox);
+    connect(m_completedRows, &FoldBox::settled, this, [this] {
         if (!m_completedRows->isOpen())
             m_completedList->setItems({});
     });

@@ -17,7 +17,7 @@ namespace corvantis {
 class CardList;
 class DotMatrixText;
 class DropMark;
-class GlideBox;
+class FoldBox;
 class StencilLabel;
 class TaskCardView;
 
@@ -46,7 +46,7 @@ public:
     void setDropTargeted(bool targeted);
     CardList* list() const { return m_list; }
     CardList* completedList() const { return m_completedList; }
-    GlideBox* completedRows() const { return m_completedRows; }
+    FoldBox* completedRows() const { return m_completedRows; }
     QAbstractButton* completedToggle() const { return m_completedToggle; }
     QScrollArea* scrollArea() const { return m_scroll; }
     // The outline shown while a drag hovers, and the mark of where the task would land.
@@ -88,7 +88,7 @@ private:
     DotMatrixText* m_completedCount;
     StencilLabel* m_completedFold;
     CardList* m_completedList;
-    GlideBox* m_completedRows;
+    FoldBox* m_completedRows;
     QWidget* m_outline;
     DropMark* m_mark;
 };

@@ -1,7 +1,7 @@
 #include "ui/today/CardList.h"
 
 #include "records/TaskSteps.h"
-#include "ui/design/Fade.h"
+#include "ui/design/Transition.h"
 #include "ui/design/Motion.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/Animator.h"
@@ -165,7 +165,7 @@ void CardList::setItems(const QList<TodoItem>& items)
     // menu): they go when that event is done with them.
     for (TaskCardView* gone : std::as_const(old)) {
         if (glide)
-            Fade::ghost(gone, Motion::glide());
+            Transition::swap(gone, nullptr, Motion::glide());
         gone->hide();
         gone->deleteLater();
     }
@@ -179,8 +179,8 @@ void CardList::setItems(const QList<TodoItem>& items)
     fillVisible();
     if (glide) {
         for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
-            if (!listed.contains(it.key()))
-                Fade::in(it.value(), Motion::glide());
+            if (!listed.contains(it.key()) && it.value()->isVisible())
+                Transition::enter(it.value(), Motion::glide());
         }
     }
 }

@@ -4,7 +4,7 @@
 #include "ui/design/OV.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/task/FadePresence.h"
+#include "ui/design/FadePresence.h"
 #include "ui/task/VaultNoticeView.h"
 
 #include <QPainter>

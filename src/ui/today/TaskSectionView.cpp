@@ -8,7 +8,7 @@
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
-#include "ui/task/GlideBox.h"
+#include "ui/design/FoldBox.h"
 #include "ui/task/TaskCardView.h"
 #include "ui/today/CardList.h"
 #include "ui/today/TaskDrops.h"
@@ -66,8 +66,8 @@ TaskSectionView::TaskSectionView(ScheduleStore& store, Config config, QWidget* p
     m_list = new CardList(store, true, 8);
     m_list->setCardSetup([this](TaskCardView* card) { setUpCard(card); });
     // The rows unfold and fold on the glide spring; folded, their cards go once the fold rests.
-    m_rows = new GlideBox(m_list, Motion::glide(), false, this);
-    connect(m_rows, &GlideBox::settled, this, [this] {
+    m_rows = new FoldBox(m_list, Motion::glide(), false, {}, this);
+    connect(m_rows, &FoldBox::settled, this, [this] {
         if (!m_rows->isOpen())
             m_list->setItems({});
     });

@@ -14,7 +14,7 @@ namespace corvantis {
 
 class CapsuleGauge;
 class CardList;
-class GlideBox;
+class FoldBox;
 class InkLabel;
 class StencilLabel;
 class TaskCardView;
@@ -48,7 +48,7 @@ public:
 
     QAbstractButton* headerButton() const { return m_toggle; }
     CardList* list() const { return m_list; }
-    GlideBox* rows() const { return m_rows; }
+    FoldBox* rows() const { return m_rows; }
     CapsuleGauge* gauge() const { return m_gauge; }
     QString subtitleText() const;
     QString emptyCaption() const;
@@ -68,7 +68,7 @@ private:
     CapsuleGauge* m_gauge = nullptr;
     StencilLabel* m_empty = nullptr;
     CardList* m_list = nullptr;
-    GlideBox* m_rows = nullptr;
+    FoldBox* m_rows = nullptr;
 };
 
 } // namespace corvantis

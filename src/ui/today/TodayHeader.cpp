@@ -9,7 +9,7 @@
 #include "ui/design/Casing.h"
 #include "ui/design/DotMatrixReadout.h"
 #include "ui/design/Motion.h"
-#include "ui/task/FadePresence.h"
+#include "ui/design/FadePresence.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/OV.h"
 #include "ui/design/Surface.h"

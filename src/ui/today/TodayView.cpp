@@ -11,7 +11,7 @@
 #include "ui/design/Typeface.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/task/FadePresence.h"
+#include "ui/design/FadePresence.h"
 #include "ui/task/SheetHost.h"
 #include "ui/task/TaskAccessibility.h"
 #include "ui/task/TaskEditorSheet.h"

@@ -1,4 +1,5 @@
 #include "ScreenFixture.h"
+#include "support/MotionSteps.h"
 #include "support/PlainTextProbe.h"
 
 #include "ui/controls/Buttons.h"
@@ -377,16 +378,6 @@ TEST_F(CoworkerScreenTest, TheCodesConfirmationFadesInAndOutOnTheCrispSpring)
     finishMotion();
     PeersCard* p = s.peersCard();
     Presence* part = p->confirmationPart();
-    const auto frame = [&](double seconds) {
-        MotionClock::advance(seconds);
-        for (int round = 0; round < 2; ++round) {
-            for (Animator* a : window->findChildren<Animator*>())
-                a->tick();
-            for (int level = 0; level < 8; ++level)
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::processEvents();
-        }
-    };
     // How strongly the confirmation's first line of text stands out of the card.
     const auto textContrast = [&] {
         const QImage image = RenderHarness::render(window.get(), 1).convertToFormat(QImage::Format_ARGB32);
@@ -400,16 +391,16 @@ TEST_F(CoworkerScreenTest, TheCodesConfirmationFadesInAndOutOnTheCrispSpring)
     };
 
     p->newCodeButton()->click();
-    frame(0);
+    stepMotion(0);
     EXPECT_TRUE(part->isShown());
     EXPECT_EQ(part->height(), 0);
-    frame(0.08);
+    stepMotion(0.08);
     const double q = springAt(Motion::crisp(), {0, 0}, 1, 0.08).position;
     const int midRoom = part->height();
     const int midContrast = textContrast();
     EXPECT_NEAR(p->newCodeButton()->toneProgress(), q, 1e-9);
     EXPECT_EQ(p->newCodeButton()->tone(), TechButton::Tone::accent);
-    frame(3);
+    stepMotion(3);
     const int fullRoom = part->height();
     const int restContrast = textContrast();
     EXPECT_NEAR(midRoom, fullRoom * q, 1.0);
@@ -421,20 +412,20 @@ TEST_F(CoworkerScreenTest, TheCodesConfirmationFadesInAndOutOnTheCrispSpring)
     const QPoint onReplace = replace->mapTo(window.get(), QPoint(4, 4));
     ASSERT_EQ(window->childAt(onReplace), replace);
     p->confirmation()->findChild<TechButton*>("Keep it")->click();
-    frame(0);
+    stepMotion(0);
     EXPECT_FALSE(part->isShown());
     EXPECT_EQ(part->height(), fullRoom);
     EXPECT_NE(window->childAt(onReplace), replace) << "a confirmation on its way out takes no clicks";
-    frame(0.08);
+    stepMotion(0.08);
     EXPECT_TRUE(p->confirmation()->isVisibleTo(window.get()));
     EXPECT_NEAR(part->height(), fullRoom * (1 - q), 1.0);
-    frame(3);
+    stepMotion(3);
     EXPECT_FALSE(p->confirmation()->isVisibleTo(window.get()));
     EXPECT_EQ(p->newCodeButton()->tone(), TechButton::Tone::secondary);
 
     ViewEnvironment::install(window.get())->setReduceMotion(true);
     p->newCodeButton()->click();
-    frame(0);
+    stepMotion(0);
     EXPECT_FALSE(part->isMoving());
     EXPECT_EQ(part->height(), fullRoom);
     EXPECT_DOUBLE_EQ(p->newCodeButton()->toneProgress(), 1);

@@ -1,4 +1,5 @@
 #include "PanelFixture.h"
+#include "support/MotionSteps.h"
 
 #include "ui/controls/Buttons.h"
 #include "ui/controls/MetaTags.h"
@@ -13,9 +14,9 @@
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/task/GlideBox.h"
-#include "ui/task/FadePresence.h"
-#include "ui/task/PresenceEffect.h"
+#include "ui/design/FoldBox.h"
+#include "ui/design/FadePresence.h"
+#include "ui/design/PresenceEffect.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,10 +151,7 @@ TEST_F(DayCardsTest, NowCardNoteAndCautionFadeOnTheirSprings)
         QWidget* ignition = now->cautionReadout();
         ASSERT_FALSE(note->isVisible());
         ASSERT_FALSE(lamp->isVisible());
-        const auto at = [&](double seconds) {
-            MotionClock::freeze(50 + seconds);
-            tickMotion(m_host.get());
-        };
+        const auto at = [](double seconds) { motionAt(50 + seconds); };
         const auto shown = [](QWidget* w) { return w->isVisible() ? FadePresence::of(w)->progress() : 0.0; };
 
         // A task moved five times brings its note: half way into the glide it is part drawn.
@@ -356,21 +354,15 @@ TEST_F(DayCardsTest, BriefingFoldGlides)
         ViewEnvironment::install(m_host.get())->setReduceMotion(reduced);
         pump(20);
         MotionClock::freeze(0);
-        const auto at = [&](double seconds) {
-            MotionClock::freeze(seconds);
-            tickMotion(m_host.get());
-            for (int depth = 0; depth < 4; ++depth)
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        };
-        GlideBox* text = briefing->findChild<GlideBox*>();
+        FoldBox* text = briefing->findChild<FoldBox*>();
         ASSERT_NE(text, nullptr);
-        at(0);
+        motionAt(0);
         const double open = text->shownHeight();
         briefing->foldButton()->click();
-        at(0); // the text's new height is asked for at the click
-        at(0.08);
+        motionAt(0); // the text's new height is asked for at the click
+        motionAt(0.08);
         const double early = text->shownHeight();
-        at(1.5);
+        motionAt(1.5);
         const double folded = text->shownHeight();
         EXPECT_LT(folded, open / 2);
         if (reduced) {
@@ -380,8 +372,8 @@ TEST_F(DayCardsTest, BriefingFoldGlides)
             EXPECT_LT(early, open - 0.05 * (open - folded));
         }
         briefing->foldButton()->click();
-        at(1.5);
-        at(3);
+        motionAt(1.5);
+        motionAt(3);
         EXPECT_EQ(text->shownHeight(), open);
         m_host.reset();
     }
@@ -504,17 +496,13 @@ TEST_F(DayCardsTest, AgentWitnessShowsOnceOnTheDay)
     AgentWitnessCard* witness = card<AgentWitnessCard>();
     EXPECT_FALSE(shown(witness));
     MotionClock::freeze(0);
-    const auto at = [&](double seconds) {
-        MotionClock::freeze(seconds);
-        tickMotion(m_host.get());
-    };
 
     Defaults::shared().setValue("onboarding.completedOn", "2026-03-01");
     put("todos.md", "- [ ] Mine\n- [ ] Theirs | by: claude\n- [ ] More | by: claude\n- [?] Maybe | by: codex\n");
     ASSERT_TRUE(waitUntil([&] { return s.agentWitness().has_value(); }));
     EXPECT_TRUE(shown(witness));
     EXPECT_EQ(witness->countLine(), "2 new \u00B7 1 proposed, waiting for you");
-    at(0.08);
+    motionAt(0.08);
     const FadePresence* presence = FadePresence::of(witness);
     ASSERT_NE(presence, nullptr);
     ASSERT_NE(presence->effect(), nullptr);
@@ -522,16 +510,16 @@ TEST_F(DayCardsTest, AgentWitnessShowsOnceOnTheDay)
     EXPECT_LT(presence->effect()->offset().y(), 8);
     EXPECT_GT(presence->effect()->opacity(), 0.05);
     EXPECT_LT(presence->effect()->opacity(), 0.95);
-    at(1.5);
+    motionAt(1.5);
     EXPECT_EQ(presence->effect(), nullptr);
 
     witness->gotItButton()->click();
     EXPECT_TRUE(Defaults::shared().boolean("onboarding.witnessSeen", false));
-    at(1.58);
+    motionAt(1.58);
     ASSERT_NE(presence->effect(), nullptr);
     EXPECT_GT(presence->effect()->scale(), 0.97);
     EXPECT_LT(presence->effect()->scale(), 1);
-    at(3);
+    motionAt(3);
     EXPECT_FALSE(shown(witness));
 
     EXPECT_EQ(AgentWitnessCard::line({3, 0, {}}), "3 new");

@@ -1,4 +1,5 @@
 #include "PanelFixture.h"
+#include "support/MotionSteps.h"
 
 #include "ui/controls/Buttons.h"
 #include "ui/controls/ChipRow.h"
@@ -9,7 +10,7 @@
 #include "ui/day/PreflightCardView.h"
 #include "ui/day/ProposalsView.h"
 #include "ui/day/ScheduleContentView.h"
-#include "ui/task/GlideBox.h"
+#include "ui/design/FoldBox.h"
 #include "ui/task/TaskAccessibility.h"
 #include "ui/task/VaultNoticeView.h"
 #include "ui/today/AddTaskView.h"
@@ -261,8 +262,7 @@ TEST_F(PanelTest, NothingOverlapsAtThePanelsSize)
     MotionClock::freeze(10);
     const auto settle = [&] {
         pump(20);
-        MotionClock::advance(2);
-        tickMotion(panel);
+        stepMotion(2);
         pump(20);
     };
     settle();

@@ -1,4 +1,5 @@
-#include "ui/design/Fade.h"
+#include "ui/design/Transition.h"
+#include "support/MotionSteps.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/Presence.h"
@@ -16,6 +17,7 @@
 #include <memory>
 
 using namespace corvantis;
+using namespace corvantis::test;
 
 // Things that come, go and blend, watched frame by frame on a pinned motion clock and measured
 // in what they draw.
@@ -84,30 +86,19 @@ protected:
         inside->addWidget(new Block(200, 40, Qt::red), 0, Qt::AlignLeft);
         button = new QPushButton(QStringLiteral("Replace it"));
         inside->addWidget(button, 0, Qt::AlignLeft);
-        part = new Presence(content, Motion::crisp(), {8, 0.97}, 20);
+        part = new Presence(content, Motion::crisp(), PresenceLook{8, 0, 0.97}, 20);
         column->addWidget(part);
         bottom = new Block(400, 30, Qt::blue);
         column->addWidget(bottom);
         column->addStretch(1);
         window->show();
-        settle();
+        catchUpMotion();
     }
     void TearDown() override
     {
         window.reset();
         MotionClock::unfreeze();
     }
-    // The motion clock moved on and every animation brought up to it, laid out.
-    void frame(double seconds)
-    {
-        MotionClock::advance(seconds);
-        for (int round = 0; round < 2; ++round) {
-            for (Animator* a : window->findChildren<Animator*>())
-                a->tick();
-            QCoreApplication::processEvents();
-        }
-    }
-    void settle() { frame(0); }
     QImage picture() { return RenderHarness::render(window.get(), 1).convertToFormat(QImage::Format_ARGB32); }
     int fullRoom() const { return 20 + content->sizeHint().height(); }
 
@@ -128,12 +119,12 @@ TEST_F(PresenceMotion, ComingOpensItsRoomAndRisesIntoPlace)
     ASSERT_FALSE(part->isVisible());
     ASSERT_EQ(bottom->y(), 30);
     part->setShown(true);
-    settle();
+    catchUpMotion();
     EXPECT_TRUE(part->isShown());
     EXPECT_EQ(part->height(), 0);
     EXPECT_EQ(bottom->y(), 30) << "no room is taken at once, the gap neither";
 
-    frame(0.08);
+    stepMotion(0.08);
     const double q = springed(Motion::crisp(), 0.08);
     ASSERT_GT(q, 0.2);
     ASSERT_LT(q, 0.8);
@@ -145,7 +136,7 @@ TEST_F(PresenceMotion, ComingOpensItsRoomAndRisesIntoPlace)
     EXPECT_NEAR(drawn.first, 30 + 20 + (1 - q) * 8, 1.0);
     EXPECT_NEAR(drawn.alpha, 255 * q, 3);
 
-    frame(3);
+    stepMotion(3);
     EXPECT_FALSE(part->isMoving());
     EXPECT_EQ(part->height(), fullRoom());
     EXPECT_EQ(content->graphicsEffect(), nullptr) << "a part at rest draws straight onto its window";
@@ -159,13 +150,13 @@ TEST_F(PresenceMotion, ComingOpensItsRoomAndRisesIntoPlace)
 TEST_F(PresenceMotion, GoingShrinksTowardsItsLeadingEdgeAndTakesNoClicks)
 {
     part->setShown(true);
-    frame(3);
+    stepMotion(3);
     const int full = part->height();
     const QPoint onButton = button->mapTo(window.get(), button->rect().center());
     ASSERT_EQ(window->childAt(onButton), button);
 
     part->setShown(false);
-    frame(0.08);
+    stepMotion(0.08);
     const double v = 1 - springed(Motion::crisp(), 0.08);
     EXPECT_FALSE(part->isShown());
     EXPECT_TRUE(part->isVisible());
@@ -183,11 +174,11 @@ TEST_F(PresenceMotion, GoingShrinksTowardsItsLeadingEdgeAndTakesNoClicks)
     // Asked back midway: the room goes on from where it was, without a jump.
     const int before = part->height();
     part->setShown(true);
-    settle();
+    catchUpMotion();
     EXPECT_EQ(part->height(), before);
     EXPECT_FALSE(content->testAttribute(Qt::WA_TransparentForMouseEvents));
     part->setShown(false);
-    frame(3);
+    stepMotion(3);
     EXPECT_FALSE(part->isVisible());
     EXPECT_EQ(bottom->y(), 30);
     EXPECT_EQ(content->graphicsEffect(), nullptr);
@@ -202,17 +193,17 @@ TEST_F(PresenceMotion, ReducedMotionAndAPartOffScreenComeAndGoAtOnce)
         if (!reduced)
             window->hide();
         part->setShown(true);
-        settle();
+        catchUpMotion();
         EXPECT_FALSE(part->isMoving());
         EXPECT_FALSE(part->isHidden());
         EXPECT_EQ(part->heightForWidth(400), fullRoom());
         EXPECT_EQ(content->graphicsEffect(), nullptr);
         part->setShown(false);
-        settle();
+        catchUpMotion();
         EXPECT_FALSE(part->isMoving());
         EXPECT_TRUE(part->isHidden());
         window->show();
-        settle();
+        catchUpMotion();
     }
 }
 
@@ -224,22 +215,24 @@ TEST_F(PresenceMotion, AGhostFadesOutWhereTheWidgetStood)
     loose->setParent(window.get());
     loose->move(250, 150);
     loose->show();
-    QWidget* ghost = Fade::ghost(loose, Motion::glide());
-    ASSERT_NE(ghost, nullptr);
-    loose->hide();
-    settle();
+    Transition::swap(loose, nullptr, Motion::glide());
+    EXPECT_TRUE(loose->isHidden());
+    ASSERT_EQ(Transition::fading(window.get()).size(), 1);
+    QWidget* ghost = Transition::fading(window.get()).first();
+    catchUpMotion();
     EXPECT_EQ(ghost->geometry(), QRect(250, 150, 100, 20));
     EXPECT_TRUE(ghost->testAttribute(Qt::WA_TransparentForMouseEvents));
-    frame(0.1);
+    stepMotion(0.1);
     const double left = 1 - springed(Motion::glide(), 0.1);
     EXPECT_NEAR(spanOf(picture(), 160, true).alpha, 255 * left, 3);
     const QPointer<QWidget> watch(ghost);
-    frame(3);
+    stepMotion(3);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(watch.isNull());
 
     ViewEnvironment::install(window.get())->setReduceMotion(true);
-    EXPECT_EQ(Fade::ghost(bottom, Motion::glide()), nullptr);
+    Transition::swap(bottom, nullptr, Motion::glide());
+    EXPECT_TRUE(Transition::fading(window.get()).isEmpty());
 }
 
 // A label moving to a new text cross-fades the two and passes its ink from the old colour to the
@@ -258,9 +251,7 @@ TEST(InkLabelBlend, TextsCrossFadeAndTheInkPasses)
 
     label->blendTo(QStringLiteral("ab cdefgh"), Color::fixed(QColor(0, 0, 255)), Motion::crisp());
     EXPECT_TRUE(label->isBlending());
-    MotionClock::advance(0.08);
-    for (Animator* a : label->findChildren<Animator*>())
-        a->tick();
+    stepMotion(0.08);
     const double q = springed(Motion::crisp(), 0.08);
     EXPECT_NEAR(label->blendProgress(), q, 1e-9);
     // Past the old text only the new one draws: at the new text's share of opacity, in the ink
@@ -277,9 +268,7 @@ TEST(InkLabelBlend, TextsCrossFadeAndTheInkPasses)
     // Midway, a further change starts from the ink shown now.
     label->blendTo(QStringLiteral("xyz"), Color::fixed(QColor(0, 255, 0)), Motion::crisp());
     EXPECT_DOUBLE_EQ(label->blendProgress(), 0);
-    MotionClock::advance(3);
-    for (Animator* a : label->findChildren<Animator*>())
-        a->tick();
+    stepMotion(3);
     EXPECT_FALSE(label->isBlending());
     EXPECT_EQ(label->text(), "xyz");
     MotionClock::unfreeze();

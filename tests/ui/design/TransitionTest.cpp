@@ -1,12 +1,13 @@
 #include "ui/design/FoldBox.h"
+#include "support/MotionSteps.h"
 #include "ui/design/Motion.h"
+#include "ui/design/PresenceEffect.h"
 #include "ui/design/Transition.h"
 #include "ui/kit/Animator.h"
 #include "ui/kit/MotionClock.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include <cmath>
 
 using namespace corvantis;
+using namespace corvantis::test;
 
 namespace {
 
@@ -45,15 +47,6 @@ protected:
     }
     void TearDown() override { MotionClock::unfreeze(); }
 
-    // Steps the clock and lets every animation draw where it stands then.
-    static void step(double seconds)
-    {
-        MotionClock::advance(seconds);
-        Animator::tickAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-
     QColor at(int x, int y) { return RenderHarness::render(&stage, 1).pixelColor(x, y); }
 
     // `top` over `bottom` at an opacity, as the painter blends them.
@@ -79,12 +72,12 @@ TEST_F(TransitionTest, AnEnteringPieceRisesIntoPlaceAsItFadesInWithoutLeavingIts
     stage.show();
     Transition::enter(piece, TimedCurve::linear(1), QPointF(0, Transition::rise));
     EXPECT_TRUE(Transition::entering(piece));
-    step(0.25);
+    stepMotion(0.25);
     // A quarter of the way: 6 points below its place, at a quarter of its opacity.
     EXPECT_EQ(piece->geometry(), QRect(20, 30, 50, 20)) << "the layout's place is untouched";
     EXPECT_TRUE(near(at(30, 33), kGround));
     EXPECT_TRUE(near(at(30, 40), blend(Qt::red, kGround, 0.25))) << at(30, 40).name().toStdString();
-    step(1);
+    stepMotion(1);
     EXPECT_FALSE(Transition::entering(piece));
     EXPECT_EQ(piece->graphicsEffect(), nullptr) << "at rest it draws straight onto the window";
     EXPECT_TRUE(near(at(30, 31), Qt::red));
@@ -100,7 +93,7 @@ TEST_F(TransitionTest, ALeavingPieceLeavesAPictureThatShrinksTowardsItsLeadingEd
     ASSERT_EQ(Transition::fading(&stage).size(), 1);
     auto* ghost = static_cast<TransitionGhost*>(Transition::fading(&stage).first());
     EXPECT_EQ(ghost->geometry(), QRect(50, 20, 100, 40));
-    step(0.5);
+    stepMotion(0.5);
     // Half way: opacity 0.5 at three quarters of its size, about the middle of its leading edge:
     // x from 50 to 125, y from 25 to 55.
     EXPECT_DOUBLE_EQ(ghost->opacity(), 0.5);
@@ -111,7 +104,7 @@ TEST_F(TransitionTest, ALeavingPieceLeavesAPictureThatShrinksTowardsItsLeadingEd
     EXPECT_TRUE(near(at(128, 40), kGround)) << "the trailing side has drawn in";
     EXPECT_TRUE(near(at(60, 22), kGround)) << "the top has drawn in towards the middle";
     EXPECT_TRUE(near(at(60, 52), half));
-    step(1);
+    stepMotion(1);
     EXPECT_TRUE(Transition::fading(&stage).isEmpty());
     EXPECT_TRUE(near(at(60, 40), kGround));
 }
@@ -124,9 +117,9 @@ TEST_F(TransitionTest, AChangeInPlaceFadesTheOldLookOverTheNew)
     Transition::crossFade(piece, TimedCurve::linear(1));
     piece->colour = Qt::blue;
     piece->update();
-    step(0.25);
+    stepMotion(0.25);
     EXPECT_TRUE(near(at(40, 20), blend(Qt::red, Qt::blue, 0.75))) << at(40, 20).name().toStdString();
-    step(1);
+    stepMotion(1);
     EXPECT_TRUE(Transition::fading(&stage).isEmpty());
     EXPECT_TRUE(near(at(40, 20), Qt::blue));
 }
@@ -149,7 +142,7 @@ TEST_F(TransitionTest, UnderReducedMotionPiecesComeGoAndChangeAtOnce)
     EXPECT_TRUE(going->isHidden());
     EXPECT_TRUE(Transition::fading(&stage).isEmpty());
 
-    auto* box = new FoldBox(new Block(Qt::red, nullptr), false, &stage);
+    auto* box = new FoldBox(new Block(Qt::red, nullptr), Motion::glide(), false, FoldBox::fadingInPlace, &stage);
     box->content()->setFixedHeight(60);
     box->setGeometry(150, 0, 80, 0);
     box->setOpen(true);
@@ -163,7 +156,7 @@ TEST_F(TransitionTest, AFoldUnfoldsAndFoldsOnTheGlideSpringFadingItsContent)
     column->setContentsMargins(0, 0, 0, 0);
     auto* content = new Block(Qt::red, nullptr);
     content->setFixedHeight(100);
-    auto* box = new FoldBox(content, false, &stage);
+    auto* box = new FoldBox(content, Motion::glide(), false, FoldBox::fadingInPlace, &stage);
     column->addWidget(box);
     column->addStretch(1);
     stage.show();
@@ -173,18 +166,18 @@ TEST_F(TransitionTest, AFoldUnfoldsAndFoldsOnTheGlideSpringFadingItsContent)
     QSignalSpy settled(box, &FoldBox::settled);
 
     box->setOpen(true);
-    step(0.1);
+    stepMotion(0.1);
     const double out = springAt(Motion::glide(), {0, 0}, 1, 0.1).position;
     ASSERT_GT(out, 0.1);
     ASSERT_LT(out, 0.9);
     EXPECT_EQ(box->heightForWidth(240), int(std::lround(100 * out)));
     EXPECT_EQ(box->height(), int(std::lround(100 * out))) << "the layout gives the box its height as it moves";
-    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(content->graphicsEffect());
+    auto* fade = qobject_cast<PresenceEffect*>(content->graphicsEffect());
     ASSERT_NE(fade, nullptr);
     EXPECT_NEAR(fade->opacity(), out, 1e-9);
     EXPECT_EQ(content->height(), 100) << "the content keeps its height and is cut at the box's edge";
 
-    step(3);
+    stepMotion(3);
     EXPECT_EQ(box->height(), 100);
     EXPECT_EQ(content->graphicsEffect(), nullptr);
     ASSERT_EQ(settled.size(), 1);
@@ -197,10 +190,10 @@ TEST_F(TransitionTest, AFoldUnfoldsAndFoldsOnTheGlideSpringFadingItsContent)
     EXPECT_EQ(box->height(), 140);
 
     box->setOpen(false);
-    step(0.1);
+    stepMotion(0.1);
     const double back = springAt(Motion::glide(), {1, 0}, 0, 0.1).position;
     EXPECT_EQ(box->height(), int(std::lround(140 * back)));
-    step(3);
+    stepMotion(3);
     EXPECT_EQ(box->height(), 0);
     EXPECT_FALSE(content->isVisibleTo(&stage));
     ASSERT_EQ(settled.size(), 2);

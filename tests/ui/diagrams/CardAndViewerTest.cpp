@@ -1,6 +1,7 @@
 #include "DiagramFixtures.h"
+#include "support/MotionSteps.h"
 
-#include "ui/design/Fade.h"
+#include "ui/design/Transition.h"
 #include "ui/design/Motion.h"
 #include "ui/diagrams/BodyText.h"
 #include "ui/diagrams/DiagramCard.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace corvantis;
+using namespace corvantis::test;
 using namespace corvantis::diagramfixtures;
 
 namespace {
@@ -174,24 +176,15 @@ TEST(DiagramViewer, TheSourceToggleCrossFadesAndDimsTheZoomOnTheGlideSpring)
     DiagramViewer viewer(parsed(stateText()), stateText());
     viewer.resize(1040, 720);
     viewer.show();
-    const auto frame = [&](double seconds) {
-        MotionClock::advance(seconds);
-        for (int round = 0; round < 2; ++round) {
-            for (Animator* a : viewer.findChildren<Animator*>())
-                a->tick();
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    };
-    frame(3);
+    stepMotion(3);
     const auto glide = [](double seconds) { return springAt(Motion::glide(), {0, 0}, 1, seconds).position; };
 
     viewer.toggleSource();
-    QWidget* ghost = viewer.findChild<QWidget*>("ghost");
+    QWidget* ghost = viewer.findChild<TransitionGhost*>();
     ASSERT_NE(ghost, nullptr) << "the drawing fades out in place";
     QWidget* sourcePane = viewer.findChild<BodyText*>()->parentWidget()->parentWidget();
-    EXPECT_TRUE(Fade::fadingIn(sourcePane)) << "the source comes in over it";
-    frame(0.12);
+    EXPECT_TRUE(Transition::entering(sourcePane)) << "the source comes in over it";
+    stepMotion(0.12);
     const double g = glide(0.12);
     EXPECT_NEAR(viewer.zoomControlsOpacity(), 1 - (1 - DiagramViewer::dimmedZoomControls) * g, 1e-6);
     // The picture left behind is as faint as what is left of the glide.
@@ -201,20 +194,20 @@ TEST(DiagramViewer, TheSourceToggleCrossFadesAndDimsTheZoomOnTheGlideSpring)
         for (int x = 0; x < alone.width(); x += 4)
             strongest = std::max(strongest, qAlpha(alone.pixel(x, y)));
     EXPECT_NEAR(strongest, 255 * (1 - g), 3);
-    frame(3);
-    EXPECT_FALSE(viewer.findChild<QWidget*>("ghost"));
+    stepMotion(3);
+    EXPECT_FALSE(viewer.findChild<TransitionGhost*>());
     EXPECT_NEAR(viewer.zoomControlsOpacity(), DiagramViewer::dimmedZoomControls, 1e-6);
 
     viewer.toggleSource();
-    frame(0.12);
+    stepMotion(0.12);
     EXPECT_NEAR(viewer.zoomControlsOpacity(),
                 DiagramViewer::dimmedZoomControls + (1 - DiagramViewer::dimmedZoomControls) * g, 1e-6);
-    frame(3);
+    stepMotion(3);
     EXPECT_DOUBLE_EQ(viewer.zoomControlsOpacity(), 1);
 
     ViewEnvironment::install(&viewer)->setReduceMotion(true);
     viewer.toggleSource();
-    EXPECT_FALSE(viewer.findChild<QWidget*>("ghost"));
+    EXPECT_FALSE(viewer.findChild<TransitionGhost*>());
     EXPECT_DOUBLE_EQ(viewer.zoomControlsOpacity(), DiagramViewer::dimmedZoomControls);
     MotionClock::unfreeze();
 }

@@ -1,4 +1,5 @@
 #include "ScreenFixture.h"
+#include "support/MotionSteps.h"
 
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Fields.h"
@@ -114,11 +115,6 @@ TEST_F(IdeasScreen, FeedAndEditorCrossOverTheLeavingOneShrinkingTowardsItsLeadin
     IdeasView* view = screen(store);
     ASSERT_TRUE(view->showingFeed());
     const QRect whole = view->rect();
-    const auto stepTo = [](double seconds) {
-        MotionClock::advance(seconds);
-        Animator::tickAll();
-        QCoreApplication::processEvents();
-    };
     const double p = springAt(Motion::glide(), {0, 0}, 1, 0.1).position;
     ASSERT_GT(p, 0.1);
     ASSERT_LT(p, 0.9);
@@ -132,7 +128,7 @@ TEST_F(IdeasScreen, FeedAndEditorCrossOverTheLeavingOneShrinkingTowardsItsLeadin
     auto* feed = static_cast<TransitionGhost*>(leaving.first());
     EXPECT_EQ(feed->geometry(), whole);
     EXPECT_TRUE(Transition::entering(view->editor()));
-    stepTo(0.1);
+    stepMotion(0.1);
     EXPECT_NEAR(feed->opacity(), 1 - p, 1e-9);
     EXPECT_NEAR(feed->scale(), 1 - 0.03 * p, 1e-9);
     // The picture's leading edge stays put while its trailing edge draws in.
@@ -149,7 +145,7 @@ TEST_F(IdeasScreen, FeedAndEditorCrossOverTheLeavingOneShrinkingTowardsItsLeadin
     ASSERT_TRUE(view->showingFeed());
     leaving = Transition::fading(view);
     ASSERT_EQ(leaving.size(), 1);
-    stepTo(0.1);
+    stepMotion(0.1);
     EXPECT_NEAR(static_cast<TransitionGhost*>(leaving.first())->scale(), 1 - 0.03 * p, 1e-9);
     settle();
     EXPECT_TRUE(Transition::fading(view).isEmpty());

@@ -1,8 +1,10 @@
 #include "ui/ideas/ScreenFixture.h"
+#include "support/MotionSteps.h"
 
 #include "ui/controls/Buttons.h"
 #include "ui/design/FoldBox.h"
 #include "ui/design/Motion.h"
+#include "ui/design/PresenceEffect.h"
 #include "ui/design/Transition.h"
 #include "ui/kit/Animator.h"
 #include "ui/log/DayPanel.h"
@@ -10,7 +12,6 @@
 #include "ui/task/StepLine.h"
 #include "ui/task/WrappedText.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 
 using namespace corvantis;
@@ -24,16 +25,6 @@ DoneDay panelDay(const QString& text)
 }
 
 // Steps the frozen motion clock and lets every animation and layout stand where they are then.
-void step(double seconds)
-{
-    MotionClock::advance(seconds);
-    Animator::tickAll();
-    for (int round = 0; round < 3; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
 double glideAt(double seconds, bool opening)
 {
     return springAt(Motion::glide(), {opening ? 0.0 : 1.0, 0}, opening ? 1 : 0, seconds).position;
@@ -174,16 +165,16 @@ TEST_F(DayPanelScreen, TheDayAndItsNotesFoldAndUnfoldOnTheGlideSpring)
     QTest::mouseClick(panel->header(), Qt::LeftButton);
     ASSERT_TRUE(panel->isOpen());
     ASSERT_NE(panel->body()->content(), nullptr);
-    step(0.1);
+    stepMotion(0.1);
     const int full = panel->body()->content()->height();
     ASSERT_GT(full, 60);
     const double opening = glideAt(0.1, true);
     EXPECT_EQ(panel->body()->height(), int(std::lround(full * opening)));
     EXPECT_EQ(measure(), folded + panel->body()->height());
-    auto* fade = qobject_cast<QGraphicsOpacityEffect*>(panel->body()->content()->graphicsEffect());
+    auto* fade = qobject_cast<PresenceEffect*>(panel->body()->content()->graphicsEffect());
     ASSERT_NE(fade, nullptr);
     EXPECT_NEAR(fade->opacity(), opening, 1e-9);
-    step(3);
+    stepMotion(3);
     EXPECT_EQ(panel->body()->height(), full);
     EXPECT_EQ(panel->body()->content()->graphicsEffect(), nullptr);
 
@@ -193,30 +184,30 @@ TEST_F(DayPanelScreen, TheDayAndItsNotesFoldAndUnfoldOnTheGlideSpring)
     EXPECT_EQ(notes->height(), 0);
     PlainButton* head = panel->notesButton(key);
     QTest::mouseClick(head, Qt::LeftButton);
-    step(0.1);
+    stepMotion(0.1);
     EXPECT_NEAR(notes->unfolded(), opening, 1e-9);
     const QList<QWidget*> ghosts = Transition::fading(head->parentWidget());
     ASSERT_EQ(ghosts.size(), 1);
     EXPECT_EQ(ghosts.first()->geometry().topLeft(), head->geometry().topLeft());
     EXPECT_NEAR(static_cast<TransitionGhost*>(ghosts.first())->opacity(), 1 - opening, 1e-9);
-    step(3);
+    stepMotion(3);
     EXPECT_DOUBLE_EQ(notes->unfolded(), 1);
     EXPECT_GT(notes->height(), 30);
     EXPECT_TRUE(Transition::fading(head->parentWidget()).isEmpty());
 
     // Folding the notes runs the same spring back.
     QTest::mouseClick(panel->notesButton(key), Qt::LeftButton);
-    step(0.1);
+    stepMotion(0.1);
     EXPECT_NEAR(notes->unfolded(), glideAt(0.1, false), 1e-9);
-    step(3);
+    stepMotion(3);
     EXPECT_EQ(notes->height(), 0);
 
     // Folding the day: the rows fold away, then go.
     QTest::mouseClick(panel->header(), Qt::LeftButton);
     EXPECT_TRUE(panel->rowIds().isEmpty());
-    step(0.1);
+    stepMotion(0.1);
     EXPECT_EQ(panel->body()->height(), int(std::lround(full * glideAt(0.1, false))));
-    step(3);
+    stepMotion(3);
     EXPECT_EQ(panel->body()->content(), nullptr);
     EXPECT_EQ(measure(), folded);
 }
@@ -228,12 +219,12 @@ TEST_F(DayPanelScreen, UnderReducedMotionTheDayAndItsNotesOpenAtOnce)
     DayPanel* panel = show(day, 240, false, false);
     ViewEnvironment::at(page())->setReduceMotion(true);
     QTest::mouseClick(panel->header(), Qt::LeftButton);
-    step(0);
+    stepMotion(0);
     EXPECT_DOUBLE_EQ(panel->body()->unfolded(), 1);
     EXPECT_EQ(panel->body()->content()->graphicsEffect(), nullptr);
     const QString key = day.entries[0].logKey();
     QTest::mouseClick(panel->notesButton(key), Qt::LeftButton);
-    step(0);
+    stepMotion(0);
     EXPECT_DOUBLE_EQ(panel->notesFold(key)->unfolded(), 1);
     EXPECT_TRUE(Transition::fading(panel->notesButton(key)->parentWidget()).isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "RealisticVault.h"
+#include "support/MotionSteps.h"
 #include "ui/ideas/ScreenFixture.h"
 
 #include "ui/controls/Buttons.h"
@@ -244,8 +245,7 @@ TEST_F(LogScreen, TheLearningsShowFiveUntilAskedForAll)
             EXPECT_EQ(panel->more()->height(), 0);
             QTest::mouseClick(panel->button(), Qt::LeftButton);
             // The sixth unfolds below the five on the glide spring.
-            MotionClock::advance(0.1);
-            Animator::tickAll();
+            stepMotion(0.1);
             EXPECT_NEAR(panel->more()->unfolded(), springAt(Motion::glide(), {0, 0}, 1, 0.1).position, 1e-9);
             EXPECT_NE(panel->row("2026-03-09|Lesson 5"), nullptr);
             settle();

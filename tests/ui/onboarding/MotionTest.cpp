@@ -1,11 +1,12 @@
 #include "OnboardingFixture.h"
+#include "support/MotionSteps.h"
 
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Fields.h"
 #include "ui/controls/Indicators.h"
 #include "ui/controls/StepDial.h"
 #include "ui/design/AgentMark.h"
-#include "ui/design/Fade.h"
+#include "ui/design/Transition.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
@@ -68,22 +69,8 @@ QList<int> segmentEdges(GlyphStrip* strip)
 
 class BeatMotion : public OnboardingFixture {
 protected:
-    // The motion clock moved on, every animation under the view brought up to it and laid out.
-    void motion(double seconds)
-    {
-        MotionClock::advance(seconds);
-        for (int round = 0; round < 2; ++round) {
-            for (Animator* a : view->findChildren<Animator*>())
-                a->tick();
-            // A part's new height climbs the nested layouts one level per pass.
-            for (int level = 0; level < 8; ++level)
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::processEvents();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        }
-    }
     // The beat's fade-in and its title's sweep are over: what follows starts from rest.
-    void rest() { motion(3); }
+    void rest() { stepMotion(3); }
     void reduceMotion() { ViewEnvironment::install(view.get())->setReduceMotion(true); }
 };
 
@@ -98,9 +85,9 @@ TEST_F(BeatMotion, ThePowerOnCaptionFadesInOnTheCrispSpring)
     EXPECT_EQ(inkOf(caption), 0) << "dark, yet in its place";
     wait(PowerOnBeat::captionAt);
     ASSERT_TRUE(beat<PowerOnBeat>()->captionLit());
-    motion(0.08);
+    stepMotion(0.08);
     const double mid = inkOf(caption);
-    motion(3);
+    stepMotion(3);
     const double full = inkOf(caption);
     ASSERT_GT(full, 0);
     EXPECT_NEAR(mid / full, springed(Motion::crisp(), 0.08), 0.01);
@@ -122,7 +109,7 @@ TEST_F(BeatMotion, TheCapacityStripSlidesToTheDialsHalfHours)
 
     press(capacity->dial()->plusButton());
     EXPECT_EQ(capacity->segments(), 9);
-    motion(0.15);
+    stepMotion(0.15);
     const double p = swept(0.15);
     const QList<int> edges = segmentEdges(strip);
     // The first seven stand apart; the eighth and the ninth, coming in, may overlap midway.
@@ -136,17 +123,17 @@ TEST_F(BeatMotion, TheCapacityStripSlidesToTheDialsHalfHours)
     EXPECT_EQ(strip->shownFrames().size(), 10u);
     for (std::size_t i = 0; i < 9; ++i)
         EXPECT_NEAR(strip->shownFrames()[i].x, mid[i].x, 1e-9) << "no jump at " << i;
-    motion(1);
+    stepMotion(1);
     EXPECT_EQ(segmentEdges(strip).size(), 10);
 
     press(capacity->dial()->minusButton());
-    motion(0.15);
+    stepMotion(0.15);
     const auto ten = GlyphStrip::evenFrames(10, 0.34);
     const auto going = strip->shownFrames();
     ASSERT_EQ(going.size(), 10u);
     EXPECT_DOUBLE_EQ(going[9].x, ten[9].x);
     EXPECT_NEAR(going[9].alpha, 1 - p, 1e-9);
-    motion(1);
+    stepMotion(1);
     EXPECT_EQ(segmentEdges(strip).size(), 9);
 }
 
@@ -166,12 +153,12 @@ TEST_F(BeatMotion, ADraftsLineBlendsAndTheDaysStripSweeps)
 
     row->field()->setText("Tea");
     EXPECT_TRUE(line->isBlending());
-    motion(0.08);
+    stepMotion(0.08);
     const double q = springed(Motion::crisp(), 0.08);
     EXPECT_NEAR(line->blendProgress(), q, 1e-9);
     const double mid = inkOf(line, tailArea);
     EXPECT_NEAR(tasks->strip()->shownFill(), 30.0 / 240 * swept(0.08), 1e-9);
-    motion(3);
+    stepMotion(3);
     const double full = inkOf(line, tailArea);
     ASSERT_GT(full, 0);
     // Past "- [ ] " only the new text draws: at its share of opacity, in the ink as mixed then.
@@ -198,7 +185,7 @@ TEST_F(BeatMotion, TheAgentsRowsLightAndWhatTheScanBringsComesIn)
     const double dimInk = inkOf(agents->rowMark(claude));
 
     wait(0.45);
-    motion(0.08);
+    stepMotion(0.08);
     const double q = springed(Motion::crisp(), 0.08);
     EXPECT_NEAR(agents->rowMark(claude)->shownOpacity(), 0.35 + 0.65 * q, 1e-9);
     EXPECT_NEAR(agents->rowPip(claude)->shownLight(), q, 1e-9);
@@ -207,7 +194,7 @@ TEST_F(BeatMotion, TheAgentsRowsLightAndWhatTheScanBringsComesIn)
     EXPECT_EQ(agents->rowLabel(claude)->text(), "Found");
     EXPECT_NEAR(inkOf(agents->rowMark(claude)) / dimInk, (0.35 + 0.65 * q) / 0.35, 0.03);
     EXPECT_DOUBLE_EQ(agents->rowMark(cursor)->shownOpacity(), 0.35) << "its moment has not come";
-    motion(3);
+    stepMotion(3);
     EXPECT_DOUBLE_EQ(agents->rowMark(claude)->shownOpacity(), 1);
 
     Presence* pitch = agents->pitch();
@@ -218,7 +205,7 @@ TEST_F(BeatMotion, TheAgentsRowsLightAndWhatTheScanBringsComesIn)
     EXPECT_TRUE(pitch->isShown());
     EXPECT_EQ(pitch->height(), 0);
     for (TechButton* button : agents->shownControls())
-        EXPECT_TRUE(Fade::fadingIn(button)) << button->shownTitle().toStdString();
+        EXPECT_TRUE(Transition::entering(button)) << button->shownTitle().toStdString();
 
     // The pitch's first line of text, found below the rows' halos (which reach into its gap; the
     // content never stands above it): where it is drawn within the room, and how strongly.
@@ -234,11 +221,11 @@ TEST_F(BeatMotion, TheAgentsRowsLightAndWhatTheScanBringsComesIn)
             }
         return std::pair<int, int>{-1, 0};
     };
-    motion(0.1);
+    stepMotion(0.1);
     const double r = springed(Motion::crisp(), 0.1);
     const int midRoom = pitch->height();
     const auto [midTop, midContrast] = firstInk();
-    motion(3);
+    stepMotion(3);
     const int fullRoom = pitch->height();
     const auto [restTop, restContrast] = firstInk();
     EXPECT_NEAR(midRoom, fullRoom * r, 1.0);
@@ -252,8 +239,8 @@ TEST_F(BeatMotion, TheAgentsRowsLightAndWhatTheScanBringsComesIn)
     EXPECT_TRUE(agents->phrase()->isShown());
     EXPECT_TRUE(agents->phrase()->isMoving());
     ASSERT_EQ(agents->shownControls().size(), 1);
-    EXPECT_TRUE(Fade::fadingIn(agents->shownControls()[0]));
-    motion(3);
+    EXPECT_TRUE(Transition::entering(agents->shownControls()[0]));
+    stepMotion(3);
     EXPECT_FALSE(agents->phrase()->isMoving());
     EXPECT_EQ(agents->phrase()->height(), agents->phrase()->heightForWidth(agents->phrase()->width()));
 }
@@ -300,11 +287,11 @@ TEST_F(BeatMotion, UnderReducedMotionEveryChangeLandsAtOnce)
     clock.set(clock.now().addMSecs(1300));
     EXPECT_EQ(RenderHarness::render(tasks->strip(), 1), sheenTime);
     // The button takes its disabled look at once: nothing is left to move afterwards.
-    motion(3);
+    stepMotion(3);
     tasks->rows()[0]->field()->setText("");
     EXPECT_FALSE(tasks->continueButton()->isEnabled());
     const QImage justDisabled = RenderHarness::render(tasks->continueButton(), 1);
-    motion(3);
+    stepMotion(3);
     EXPECT_EQ(RenderHarness::render(tasks->continueButton(), 1), justDisabled);
 
     ASSERT_TRUE(writeFile(dir() + "/.claude.json", "{}"));
@@ -320,5 +307,5 @@ TEST_F(BeatMotion, UnderReducedMotionEveryChangeLandsAtOnce)
     EXPECT_FALSE(agents->pitch()->isMoving());
     EXPECT_TRUE(agents->pitch()->isVisible());
     for (TechButton* button : agents->shownControls())
-        EXPECT_FALSE(Fade::fadingIn(button));
+        EXPECT_FALSE(Transition::entering(button));
 }

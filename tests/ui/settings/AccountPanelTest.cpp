@@ -1,4 +1,5 @@
 #include "AccountBench.h"
+#include "support/MotionSteps.h"
 #include "SettingsFixture.h"
 
 #include "accounts/AccountTexts.h"
@@ -140,9 +141,7 @@ TEST_F(AccountPanelTest, DeletingTakesTwoPressesAndAFailureKeepsTheConfirmation)
         return ghosts;
     };
     EXPECT_EQ(fadingAbove(panel.deleteButton()), 1);
-    MotionClock::advance(2);
-    Animator::tickAll();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    stepMotion(2);
     EXPECT_EQ(fadingAbove(panel.deleteButton()), 0);
     EXPECT_TRUE(bench.service.requests("DELETE", "/v1/me").isEmpty());
 

@@ -1,4 +1,5 @@
 #include "SettingsFixture.h"
+#include "support/MotionSteps.h"
 
 #include "agentrecords/CallBox.h"
 #include "ui/calls/AgentHookupControl.h"
@@ -165,8 +166,7 @@ TEST_F(AgentsPanelTest, ATestCallRingsOnceAndARefusalIsShown)
     ASSERT_NE(line, nullptr);
     EXPECT_TRUE(line->isVisible());
     EXPECT_TRUE(Transition::entering(line));
-    MotionClock::advance(2);
-    Animator::tickAll();
+    stepMotion(2);
     EXPECT_FALSE(Transition::entering(line));
 }
 

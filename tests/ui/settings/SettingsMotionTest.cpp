@@ -1,4 +1,5 @@
 #include "SettingsFixture.h"
+#include "support/MotionSteps.h"
 
 #include "ui/controls/ChipRow.h"
 #include "ui/controls/Fields.h"
@@ -20,16 +21,6 @@ using namespace corvantis::test;
 namespace {
 
 // Steps the frozen motion clock and lets every animation and layout stand where they are then.
-void step(double seconds)
-{
-    MotionClock::advance(seconds);
-    Animator::tickAll();
-    for (int round = 0; round < 3; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-}
-
 class SettingsMotionTest : public SettingsFixture {};
 
 } // namespace
@@ -48,13 +39,13 @@ TEST_F(SettingsMotionTest, AFaultLineSlidesInAndShrinksAway)
         column->addWidget(faults.line(WriteFault::energy, &stage));
         stage.resize(400, 200);
         stage.show();
-        step(0);
+        stepMotion(0);
         EXPECT_TRUE(line->isHidden());
 
         faults.set(WriteFault::capacity);
         EXPECT_TRUE(line->isVisible());
         EXPECT_EQ(Transition::entering(line), !reduced);
-        step(2);
+        stepMotion(2);
         EXPECT_FALSE(Transition::entering(line));
 
         faults.set(WriteFault::energy);
@@ -62,10 +53,10 @@ TEST_F(SettingsMotionTest, AFaultLineSlidesInAndShrinksAway)
         const QList<QWidget*> ghosts = Transition::fading(&stage);
         ASSERT_EQ(ghosts.size(), reduced ? 0 : 1);
         if (!reduced) {
-            step(0.05);
+            stepMotion(0.05);
             const double p = springAt(Motion::crisp(), {0, 0}, 1, 0.05).position;
             EXPECT_NEAR(static_cast<TransitionGhost*>(ghosts.first())->scale(), 1 - 0.03 * p, 1e-9);
-            step(2);
+            stepMotion(2);
             EXPECT_TRUE(Transition::fading(&stage).isEmpty());
         }
     }
@@ -76,20 +67,20 @@ TEST_F(SettingsMotionTest, TheDiagnosticsUnfoldOnTheGlideSpring)
 {
     openView(SettingsCategory::vault);
     FilesPanel& files = panel<FilesPanel>(SettingsCategory::vault);
-    step(0);
+    stepMotion(0);
     FoldBox* fold = files.diagnosticsFold();
     ASSERT_NE(fold, nullptr);
     EXPECT_EQ(fold->height(), 0);
     click(files.diagnosticsHeader());
-    step(0.1);
+    stepMotion(0.1);
     EXPECT_NEAR(fold->unfolded(), springAt(Motion::glide(), {0, 0}, 1, 0.1).position, 1e-9);
-    step(3);
+    stepMotion(3);
     EXPECT_GT(fold->height(), 20);
     click(files.diagnosticsHeader());
-    step(0.1);
+    stepMotion(0.1);
     EXPECT_NEAR(fold->unfolded(), springAt(Motion::glide(), {1, 0}, 0, 0.1).position, 1e-9);
     EXPECT_NE(fold->content(), nullptr) << "the rows stay while they fold away";
-    step(3);
+    stepMotion(3);
     EXPECT_EQ(fold->height(), 0);
 }
 
@@ -99,15 +90,15 @@ TEST_F(SettingsMotionTest, ThePreviewAndTheIndexFadeAcrossTheirChanges)
 {
     SettingsView& settingsView = openView(SettingsCategory::application);
     ApplicationPanel& application = panel<ApplicationPanel>(SettingsCategory::application);
-    step(2);
+    stepMotion(2);
     QWidget* preview = application.preview();
     click(application.readoutChips()->chips().at(2));
     ASSERT_EQ(Transition::fading(preview->parentWidget()).size(), 1);
     auto* ghost = static_cast<TransitionGhost*>(Transition::fading(preview->parentWidget()).first());
     EXPECT_EQ(ghost->geometry(), preview->geometry());
-    step(0.05);
+    stepMotion(0.05);
     EXPECT_NEAR(ghost->opacity(), 1 - springAt(Motion::crisp(), {0, 0}, 1, 0.05).position, 1e-9);
-    step(2);
+    stepMotion(2);
     EXPECT_TRUE(Transition::fading(preview->parentWidget()).isEmpty());
 
     TechField* search = settingsView.searchField();
@@ -118,6 +109,6 @@ TEST_F(SettingsMotionTest, ThePreviewAndTheIndexFadeAcrossTheirChanges)
             list = w;
     }
     ASSERT_NE(list, nullptr) << "the list fades across to what the search finds";
-    step(2);
+    stepMotion(2);
     EXPECT_TRUE(Transition::fading(list).isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "ShellFixture.h"
+#include "support/MotionSteps.h"
 
 #include "ui/design/Motion.h"
 #include "ui/design/StyleEnvironment.h"
@@ -202,12 +203,6 @@ TEST_F(MainWindowTest, TabsTheRailAndTheWalkthroughMoveOnTheirSprings)
     MotionClock::freeze(0);
     MainWindow& w = window();
     w.setSystemTop(0);
-    const auto step = [](double seconds) {
-        MotionClock::advance(seconds);
-        Animator::tickAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    };
     const double crisp = springAt(Motion::crisp(), {0, 0}, 1, 0.05).position;
     const double glide = springAt(Motion::glide(), {0, 0}, 1, 0.1).position;
     ASSERT_GT(crisp, 0.1);
@@ -221,12 +216,12 @@ TEST_F(MainWindowTest, TabsTheRailAndTheWalkthroughMoveOnTheirSprings)
     auto* leaving = static_cast<TransitionGhost*>(ghosts.first());
     EXPECT_EQ(leaving->geometry(), today->geometry());
     EXPECT_TRUE(Transition::entering(w.currentScreen()));
-    step(0.05);
+    stepMotion(0.05);
     EXPECT_NEAR(leaving->opacity(), 1 - crisp, 1e-9);
     EXPECT_NEAR(leaving->scale(), 1 - 0.03 * crisp, 1e-9);
     EXPECT_NEAR(w.rail()->row(SidebarTab::ideas)->selectedLook(), crisp, 1e-9);
     EXPECT_NEAR(w.rail()->row(SidebarTab::today)->selectedLook(), 1 - crisp, 1e-9);
-    step(2);
+    stepMotion(2);
     EXPECT_TRUE(Transition::fading(detail).isEmpty());
     EXPECT_FALSE(Transition::entering(w.currentScreen()));
     EXPECT_DOUBLE_EQ(w.rail()->row(SidebarTab::ideas)->surfaceOpacity(), 1);
@@ -236,13 +231,13 @@ TEST_F(MainWindowTest, TabsTheRailAndTheWalkthroughMoveOnTheirSprings)
     EXPECT_FALSE(w.railShown());
     ghosts = Transition::fading(workspace);
     ASSERT_EQ(ghosts.size(), 1);
-    step(0.05);
+    stepMotion(0.05);
     EXPECT_NEAR(static_cast<TransitionGhost*>(ghosts.first())->shift().x(), -216 * crisp, 1e-6);
-    step(2);
+    stepMotion(2);
     EXPECT_TRUE(Transition::fading(workspace).isEmpty());
     Defaults::shared().setValue("railHidden", false);
     EXPECT_TRUE(Transition::entering(w.rail()));
-    step(2);
+    stepMotion(2);
     EXPECT_FALSE(Transition::entering(w.rail()));
 
     context().onboarding.replay();
@@ -252,13 +247,13 @@ TEST_F(MainWindowTest, TabsTheRailAndTheWalkthroughMoveOnTheirSprings)
     QWidget* walkthrough = w.findChild<QWidget*>("onboarding");
     ASSERT_NE(walkthrough, nullptr);
     EXPECT_TRUE(Transition::entering(walkthrough));
-    step(0.1);
+    stepMotion(0.1);
     EXPECT_NEAR(static_cast<TransitionGhost*>(ghosts.first())->opacity(), 1 - glide, 1e-9);
-    step(2);
+    stepMotion(2);
     context().onboarding.complete();
     EXPECT_TRUE(w.workspaceShown());
     EXPECT_TRUE(Transition::entering(w.rail()->parentWidget()));
-    step(2);
+    stepMotion(2);
 
     ViewEnvironment::install(&w)->setReduceMotion(true);
     w.selectTab(SidebarTab::flightLog);

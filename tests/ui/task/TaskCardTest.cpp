@@ -1,4 +1,5 @@
 #include "ui/task/CardHost.h"
+#include "support/MotionSteps.h"
 #include "support/PlainTextProbe.h"
 #include "ui/task/UiStoreFixture.h"
 
@@ -8,8 +9,8 @@
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/kit/WaitClock.h"
 #include "ui/task/CardParts.h"
-#include "ui/task/GlideBox.h"
-#include "ui/task/FadePresence.h"
+#include "ui/design/FoldBox.h"
+#include "ui/design/FadePresence.h"
 #include "ui/task/SheetHost.h"
 #include "ui/task/StepLine.h"
 #include "ui/task/TaskEditorSheet.h"
@@ -163,12 +164,10 @@ TEST_F(TaskCardTest, HoverControlsHideWhileClearing)
     EXPECT_TRUE(card->copyControl()->isVisible());
     EXPECT_TRUE(card->timerControl()->isVisible());
     // They fade in on the crisp spring.
-    MotionClock::freeze(0.05);
-    tickMotion(card);
+    motionAt(0.05);
     EXPECT_GT(FadePresence::of(card->copyControl())->progress(), 0.05);
     EXPECT_LT(FadePresence::of(card->copyControl())->progress(), 0.95);
-    MotionClock::freeze(1);
-    tickMotion(card);
+    motionAt(1);
     EXPECT_EQ(FadePresence::of(card->copyControl())->progress(), 1.0);
     card->clear();
     EXPECT_FALSE(card->copyControl()->isVisible());
@@ -196,8 +195,7 @@ TEST_F(TaskCardTest, TitleExpandsOrEditsAndStepsTick)
     QTest::mouseClick(card->titleButton(), Qt::LeftButton);
     ASSERT_TRUE(card->isExpanded());
     // The detail has unfolded before a step is pressed.
-    MotionClock::freeze(2);
-    tickMotion(card);
+    motionAt(2);
     pump(20);
     EXPECT_EQ(card->editor(), nullptr);
     ASSERT_EQ(card->stepButtons().size(), 2);
@@ -232,21 +230,15 @@ TEST_F(TaskCardTest, DetailUnfoldsAndFoldsOnTheGlideSpring)
         pump(20);
         TaskCardView* card = host.card();
         MotionClock::freeze(0);
-        const auto at = [&](double seconds) {
-            MotionClock::freeze(seconds);
-            tickMotion(host.window());
-            for (int depth = 0; depth < 4; ++depth)
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        };
         QTest::mouseClick(card->titleButton(), Qt::LeftButton);
         ASSERT_NE(card->detailArea(), nullptr);
-        at(0);
-        at(0.08);
+        motionAt(0);
+        motionAt(0.08);
         const double early = card->detailArea()->shownHeight();
         const QWidget* detail = card->detailArea()->content()->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
         ASSERT_NE(detail, nullptr);
         const double fade = FadePresence::of(detail)->progress();
-        at(1.5);
+        motionAt(1.5);
         const double full = card->detailArea()->shownHeight();
         ASSERT_GT(full, 40);
         if (reduced) {
@@ -264,7 +256,7 @@ TEST_F(TaskCardTest, DetailUnfoldsAndFoldsOnTheGlideSpring)
         bare.notes.clear();
         card->setItem(bare);
         EXPECT_FALSE(card->isExpanded());
-        at(1.58);
+        motionAt(1.58);
         if (reduced) {
             EXPECT_FALSE(card->detailArea()->isVisible());
         } else {
@@ -272,7 +264,7 @@ TEST_F(TaskCardTest, DetailUnfoldsAndFoldsOnTheGlideSpring)
             EXPECT_GT(card->detailArea()->shownHeight(), 0.05 * full);
             EXPECT_LT(card->detailArea()->shownHeight(), 0.9 * full);
         }
-        at(3);
+        motionAt(3);
         EXPECT_FALSE(card->detailArea()->isVisible());
     }
 }
@@ -372,14 +364,17 @@ TEST_F(TaskCardTest, CopyControlTurnsToTheCheckAndBack)
         TaskCardView* card = host.card();
         auto* copy = static_cast<IconControl*>(card->copyControl());
         pump(20);
-        MotionClock::freeze(0);
+        // Frozen where the clock stands, not at zero: what began while the events were pumped
+        // must not lie in the frozen clock's future.
+        const double base = MotionClock::now();
+        MotionClock::freeze(base);
         WaitClock::pin();
         // The hover row shows the control.
         QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QApplication::sendEvent(card, &enter);
-        const auto at = [](double seconds) {
-            WaitClock::advance(seconds - MotionClock::now());
-            MotionClock::freeze(seconds);
+        const auto at = [base](double seconds) {
+            WaitClock::advance(base + seconds - MotionClock::now());
+            MotionClock::freeze(base + seconds);
             Animator::tickAll();
         };
         at(1);

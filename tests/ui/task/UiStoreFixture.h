@@ -42,14 +42,6 @@ inline void pump(int ms)
     waitUntil([] { return false; }, ms);
 }
 
-// Brings every animation under `root` up to the motion clock, as the next frame would: with the
-// clock pinned, a test moves it on and looks, never waiting for frames in real time.
-inline void tickMotion(QObject* root)
-{
-    for (Animator* a : root->findChildren<Animator*>())
-        a->tick();
-}
-
 // A real store on a temporary home: ~/scheduler with the documents a test writes, private state
 // and data folders, its own defaults file, git without the user's configuration, and the clock
 // pinned to a Tuesday morning.

@@ -1,10 +1,11 @@
 #include "ui/task/UiStoreFixture.h"
+#include "support/MotionSteps.h"
 
 #include "ui/controls/Fields.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/task/GlideBox.h"
-#include "ui/task/FadePresence.h"
-#include "ui/task/PresenceEffect.h"
+#include "ui/design/FoldBox.h"
+#include "ui/design/FadePresence.h"
+#include "ui/design/PresenceEffect.h"
 #include "ui/today/AddTaskView.h"
 #include "ui/today/BoardView.h"
 #include "ui/today/CardList.h"
@@ -55,16 +56,6 @@ protected:
         MotionClock::freeze(0);
         return view;
     }
-    // The clock at `seconds`, the animations brought up to it and the layouts they asked for done.
-    void at(double seconds)
-    {
-        MotionClock::freeze(seconds);
-        tickMotion(m_host.get());
-        // Each layout done asks the one around it: as deep as the host's nesting.
-        for (int depth = 0; depth < 4; ++depth)
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    }
-
     std::unique_ptr<QWidget> m_host;
 };
 
@@ -81,12 +72,12 @@ TEST_F(TodayMotionTest, ComposerRowsUnfoldRiseAndFold)
     for (const bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced motion" : "motion");
         AddTaskView* add = host(new AddTaskView(store(), false), reduced);
-        GlideBox* area = add->detailArea();
+        FoldBox* area = add->detailArea();
         ASSERT_FALSE(area->isVisible());
 
         add->titleField()->setText("Call the bank");
-        at(0);
-        at(0.08);
+        motionAt(0);
+        motionAt(0.08);
         const double early = area->shownHeight();
         const FadePresence* presence = nullptr;
         for (QWidget* w : area->findChildren<QWidget*>())
@@ -108,13 +99,13 @@ TEST_F(TodayMotionTest, ComposerRowsUnfoldRiseAndFold)
             EXPECT_LT(presence->effect()->offset().y(), 8);
             EXPECT_EQ(presence->effect()->scale(), 1);
         }
-        at(1.5);
+        motionAt(1.5);
         EXPECT_EQ(area->shownHeight(), full);
         EXPECT_EQ(area->height(), int(full));
         EXPECT_EQ(presence->effect(), nullptr);
 
         add->titleField()->clear();
-        at(1.58);
+        motionAt(1.58);
         if (reduced) {
             EXPECT_FALSE(area->isVisible());
         } else {
@@ -124,7 +115,7 @@ TEST_F(TodayMotionTest, ComposerRowsUnfoldRiseAndFold)
             EXPECT_LT(presence->effect()->scale(), 1);
             EXPECT_EQ(presence->effect()->offset(), QPointF());
         }
-        at(3);
+        motionAt(3);
         EXPECT_FALSE(area->isVisible());
         m_host.reset();
     }
@@ -144,7 +135,7 @@ TEST_F(TodayMotionTest, ListFoldsGlideOpenAndShut)
         const char* name;
         std::function<QWidget*()> make;
         std::function<void(QWidget*)> toggle;
-        std::function<GlideBox*(QWidget*)> fold;
+        std::function<FoldBox*(QWidget*)> fold;
         std::function<CardList*(QWidget*)> cards;
     };
     using Section = ScheduleStore::Section;
@@ -171,12 +162,12 @@ TEST_F(TodayMotionTest, ListFoldsGlideOpenAndShut)
         for (const bool reduced : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (reduced ? ", reduced motion" : ""));
             QWidget* view = host(c.make(), reduced);
-            GlideBox* fold = c.fold(view);
+            FoldBox* fold = c.fold(view);
             ASSERT_FALSE(fold->isVisible());
             c.toggle(view);
-            at(0.08);
+            motionAt(0.08);
             const double early = fold->shownHeight();
-            at(1.5);
+            motionAt(1.5);
             const double full = fold->shownHeight();
             ASSERT_GT(full, 40);
             EXPECT_EQ(c.cards(view)->items().size(), 2);
@@ -189,7 +180,7 @@ TEST_F(TodayMotionTest, ListFoldsGlideOpenAndShut)
             EXPECT_EQ(fold->height(), int(full));
 
             c.toggle(view);
-            at(1.58);
+            motionAt(1.58);
             if (reduced) {
                 EXPECT_FALSE(fold->isVisible());
             } else {
@@ -198,7 +189,7 @@ TEST_F(TodayMotionTest, ListFoldsGlideOpenAndShut)
                 EXPECT_LT(fold->shownHeight(), 0.9 * full);
                 EXPECT_EQ(c.cards(view)->items().size(), 2) << "the cards stay while the fold shuts";
             }
-            at(3);
+            motionAt(3);
             EXPECT_FALSE(fold->isVisible());
             EXPECT_EQ(c.cards(view)->items().size(), 0);
             m_host.reset();
@@ -219,7 +210,7 @@ TEST_F(TodayMotionTest, SummaryNoteAndLampComeOnTheirSprings)
         SCOPED_TRACE(reduced ? "reduced motion" : "motion");
         TodayView* view = host(new TodayView(store(), TaskServices{nullptr, home()}), reduced);
         m_host->resize(1280, 860);
-        at(0);
+        motionAt(0);
         const auto progress = [](QWidget* w) { return w->isVisible() ? FadePresence::of(w)->progress() : 0.0; };
         const auto partWay = [&](QWidget* w) {
             if (reduced) {
@@ -231,27 +222,27 @@ TEST_F(TodayMotionTest, SummaryNoteAndLampComeOnTheirSprings)
         };
 
         view->replanButton()->click();
-        at(0.05);
+        motionAt(0.05);
         partWay(view->goAroundSummary());
-        at(1);
+        motionAt(1);
         EXPECT_EQ(progress(view->goAroundSummary()), 1.0);
 
         QWidget* note = view->header()->noteView();
         put("todos.md", "- [ ] Desk | effort: 30m | carried: 5\n");
         store().recompute();
-        at(1.08);
+        motionAt(1.08);
         partWay(note);
         if (!reduced) {
             EXPECT_NEAR(Surface::opacityOf(note), progress(note), 1e-9);
         }
-        at(2.5);
+        motionAt(2.5);
         EXPECT_EQ(progress(note), 1.0);
         EXPECT_EQ(Surface::opacityOf(note), 1.0);
 
         put("todos.md", "- [ ] Desk | effort: 30m | carried: 5\n- [ ] Huge | effort: 13h\n");
         store().recompute();
         ASSERT_TRUE(store().cautionActive());
-        at(2.55);
+        motionAt(2.55);
         QWidget* lamp = view->header()->cautionLamp(); // whichever caption fits now
         partWay(lamp);
         if (!reduced) {
@@ -259,7 +250,7 @@ TEST_F(TodayMotionTest, SummaryNoteAndLampComeOnTheirSprings)
             EXPECT_GT(FadePresence::of(lamp)->effect()->offset().x(), 0.2);
             EXPECT_LT(FadePresence::of(lamp)->effect()->offset().x(), 8);
         }
-        at(3.5);
+        motionAt(3.5);
         EXPECT_EQ(progress(lamp), 1.0);
         store().setLastGoAround(std::nullopt);
         put("todos.md", "- [ ] Desk | effort: 30m\n");
@@ -304,7 +295,7 @@ TEST_F(TodayMotionTest, CardsGlideToTheirNewPlacesAfterAMove)
             startedStore();
             BoardView* board = host(new BoardView(store(), std::nullopt), reduced);
             m_host->resize(1280, 800);
-            at(0);
+            motionAt(0);
             CardList* list = board->column(Section::today)->list();
             const QList<TaskCardView*> before = list->cards();
             ASSERT_EQ(before.size(), 3);
@@ -326,7 +317,7 @@ TEST_F(TodayMotionTest, CardsGlideToTheirNewPlacesAfterAMove)
             for (TaskCardView* card : before)
                 EXPECT_EQ(cardOf(card->item().title), card);
 
-            at(0);
+            motionAt(0);
             for (int row = 0; row < 3; ++row) {
                 TaskCardView* card = cardOf(c.order[row]);
                 const int from = stood.value(c.order[row]);
@@ -337,7 +328,7 @@ TEST_F(TodayMotionTest, CardsGlideToTheirNewPlacesAfterAMove)
                     EXPECT_EQ(card->y(), from) << c.order[row].toStdString();
                 }
             }
-            at(0.12);
+            motionAt(0.12);
             int between = 0;
             int moved = 0;
             for (int row = 0; row < 3; ++row) {
@@ -357,7 +348,7 @@ TEST_F(TodayMotionTest, CardsGlideToTheirNewPlacesAfterAMove)
             }
             EXPECT_GE(moved, 2);
             EXPECT_EQ(between, reduced ? 0 : moved);
-            at(3);
+            motionAt(3);
             for (int row = 0; row < 3; ++row) {
                 TaskCardView* card = cardOf(c.order[row]);
                 EXPECT_EQ(card->y(), rows[row]) << c.order[row].toStdString();

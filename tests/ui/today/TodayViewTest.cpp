@@ -1,4 +1,5 @@
 #include "ui/task/CardHost.h"
+#include "support/MotionSteps.h"
 #include "ui/task/UiStoreFixture.h"
 
 #include "ui/controls/Buttons.h"
@@ -17,7 +18,7 @@
 
 #include "ui/design/InkLabel.h"
 #include "ui/kit/MotionClock.h"
-#include "ui/task/FadePresence.h"
+#include "ui/design/FadePresence.h"
 
 #include <QAccessible>
 #include <QScrollArea>
@@ -179,15 +180,13 @@ TEST_F(TodayViewTest, DropMarksShowWhereATaskLandsAndWhyNot)
     const auto hover = [&](QWidget* target, QMimeData* data) {
         QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(target, &enter);
-        MotionClock::advance(1);
-        tickMotion(today);
+        stepMotion(1);
         return enter.isAccepted();
     };
     const auto leave = [&](QWidget* target) {
         QDragLeaveEvent left;
         QCoreApplication::sendEvent(target, &left);
-        MotionClock::advance(1);
-        tickMotion(today);
+        stepMotion(1);
     };
 
     // Second onto First moves it up: the mark lies on First's top edge, no reason given.

@@ -1,10 +1,10 @@
-#include "ui/task/FadePresence.h"
+#include "ui/design/FadePresence.h"
 
 #include "ui/design/Surface.h"
 #include "ui/kit/ViewEnvironment.h"
-#include "ui/task/PresenceEffect.h"
 
 #include <QWidget>
+#include <algorithm>
 
 namespace corvantis {
 
@@ -85,18 +85,10 @@ void FadePresence::apply(double progress)
         effect = new PresenceEffect(m_widget);
         m_widget->setGraphicsEffect(effect);
     }
-    const double away = 1 - progress;
-    effect->setOpacity(progress);
+    effect->setPresence(progress, m_shown, m_look);
     // A surface is drawn by the widget's parent, outside the effect: it fades along.
     if (Surface::roleOf(m_widget))
         Surface::setOpacity(m_widget, std::clamp(progress, 0.0, 1.0));
-    if (m_shown) {
-        effect->setScale(1);
-        effect->setOffset(QPointF(m_look.slide * away, m_look.rise * away));
-    } else {
-        effect->setScale(m_look.shrink + (1 - m_look.shrink) * progress);
-        effect->setOffset(QPointF());
-    }
 }
 
 void FadePresence::rest()

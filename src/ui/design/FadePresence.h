@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design/PresenceEffect.h"
 #include "ui/kit/Animator.h"
 #include "ui/kit/MotionCurve.h"
 
@@ -10,20 +11,10 @@ class QWidget;
 
 namespace corvantis {
 
-class PresenceEffect;
-
-// How a widget comes and goes. It comes faded in from nothing, rising `rise` points from below or
-// sliding `slide` points in from the right into its place; it goes faded out while shrinking to
-// `shrink` of its size toward its leading edge. All zero (and a shrink of 1) is a plain fade.
-struct PresenceLook {
-    double rise = 0;
-    double slide = 0;
-    double shrink = 1;
-};
-
 // A widget's coming and going, animated on one of the motion presets while the screen around it
 // is shown and motion is not reduced; otherwise the widget simply shows or hides. A widget on
-// its way out keeps its place until it has faded, then hides.
+// its way out keeps its place until it has faded, then hides. (A part whose room should open
+// and close as it comes and goes is wrapped in a Presence instead.)
 class FadePresence : public QObject {
     Q_OBJECT
 public:
@@ -31,7 +22,7 @@ public:
     // move plays while `screen` (by default the widget's parent) is shown: a part that stands in
     // one of several alternatives, of which only one shows, moves with the screen they share.
     static FadePresence* attach(QWidget* widget, const MotionCurve& curve, PresenceLook look = {},
-                            const QWidget* screen = nullptr);
+                                const QWidget* screen = nullptr);
     // The presence attached to the widget, or nullptr.
     static FadePresence* of(const QWidget* widget);
 
