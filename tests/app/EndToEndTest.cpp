@@ -3,7 +3,6 @@
 #include "support/Xvfb.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSettings>
@@ -122,17 +121,7 @@ protected:
         return QString::fromUtf8(search.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     }
 
-    bool waitUntil(const std::function<bool()>& done, int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QThread::msleep(100);
-        }
-        return true;
-    }
+    static bool waitUntil(const std::function<bool()>& done, int ms) { return AtSpi::waitUntil(done, ms); }
 
     static qint64 cpuTicks(qint64 pid)
     {

@@ -20,6 +20,20 @@ namespace corvantis::test {
 // else, without knowing where on the screen anything is drawn.
 class AtSpi {
 public:
+    // Asks `done` every tenth of a second until it holds or `ms` pass: the app under test is
+    // another process, so there is nothing of ours to run meanwhile.
+    static bool waitUntil(const std::function<bool()>& done, int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > ms)
+                return false;
+            QThread::msleep(100);
+        }
+        return true;
+    }
+
     struct Element {
         QString service;
         QString path;
@@ -110,17 +124,6 @@ private:
     static constexpr int stateEnabled = 8;
     static constexpr int stateShowing = 25;
 
-    static bool waitUntil(const std::function<bool()>& done, int ms)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > ms)
-                return false;
-            QThread::msleep(100);
-        }
-        return true;
-    }
 
     QDBusMessage call(const Element& e, const QString& interface, const QString& method,
                       const QVariantList& arguments = {}) const
