@@ -1,6 +1,7 @@
 #include "ui/controls/Fields.h"
 
 #include "ui/controls/Indicators.h"
+#include "ui/design/Color.h"
 #include "ui/design/DotMatrixText.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
@@ -141,12 +142,7 @@ void MoreMenu::followHover()
 void MoreMenu::paintFace(QPainter& p, bool dark)
 {
     // The ellipsis brightens from smoke to bone with the hover look.
-    const double k = std::clamp(m_hover.value(), 0.0, 1.0);
-    const QColor rest = OV::smoke().resolve(dark);
-    const QColor lit = OV::bone().resolve(dark);
-    const auto mix = [k](double a, double b) { return a + (b - a) * k; };
-    const QColor ink = QColor::fromRgbF(float(mix(rest.redF(), lit.redF())), float(mix(rest.greenF(), lit.greenF())),
-                                        float(mix(rest.blueF(), lit.blueF())), float(mix(rest.alphaF(), lit.alphaF())));
+    const QColor ink = mixColors(OV::smoke().resolve(dark), OV::bone().resolve(dark), m_hover.value());
     p.setPen(Qt::NoPen);
     p.setBrush(ink);
     const QPointF c = QRectF(rect()).center();
