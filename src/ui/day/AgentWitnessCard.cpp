@@ -49,6 +49,9 @@ AgentWitnessCard::AgentWitnessCard(ScheduleStore& store, QWidget* parent) : QWid
         if (key == QLatin1String(seenKey) || key == QLatin1String(completedOnKey))
             refresh();
     });
+    // It comes rising 8 points into place as it fades in, and goes fading out while shrinking
+    // toward its leading edge.
+    FadePresence::attach(this, Motion::glide(), PresenceLook{8, 0, 0.97});
     refresh();
 }
 
@@ -84,9 +87,7 @@ QString AgentWitnessCard::countLine() const
 void AgentWitnessCard::refresh()
 {
     const auto s = summary();
-    // It comes rising 8 points into place as it fades in, and goes fading out while shrinking
-    // toward its leading edge.
-    FadePresence::attach(this, Motion::glide(), PresenceLook{8, 0, 0.97})->setShown(s.has_value());
+    FadePresence::of(this)->setShown(s.has_value());
     if (s)
         m_line->setText(Casing::sentence(line(*s)));
 }

@@ -161,7 +161,6 @@ QWidget* ScheduleView::buildDeck()
     column->addWidget(m_scroll, 1);
 
     auto* addOuter = new QWidget(deck);
-    m_addOuter = addOuter;
     auto* addInset = new QVBoxLayout(addOuter);
     addInset->setContentsMargins(12, 4, 12, 8);
     auto* addBar = new QWidget(addOuter);

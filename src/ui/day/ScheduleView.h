@@ -103,7 +103,6 @@ private:
     TechButton* m_ideas = nullptr;
     QAbstractButton* m_window = nullptr;
     QWidget* m_bar = nullptr;
-    QWidget* m_addOuter = nullptr;
     QTimer m_summaryWait;
     QPointer<SheetHost> m_sheet;
 };

@@ -210,6 +210,11 @@ IdeaPreviewCard::IdeaPreviewCard(ScheduleStore& store, const Idea& idea, std::fu
         if (m_onOpen)
             m_onOpen();
     });
+    // A fresh idea's age is counted in seconds, then minutes, then hours: the label is read
+    // again when its count would change, not only at the store's minute tick.
+    m_ageTimer = new QTimer(this);
+    m_ageTimer->setSingleShot(true);
+    connect(m_ageTimer, &QTimer::timeout, this, &IdeaPreviewCard::refreshHead);
     refreshHead();
     auto* drawer = new QHBoxLayout;
     drawer->setContentsMargins(0, 4, 0, 0);
@@ -229,11 +234,6 @@ IdeaPreviewCard::IdeaPreviewCard(ScheduleStore& store, const Idea& idea, std::fu
     m_made->hide();
     m_column->addWidget(m_made);
     connect(&m_store, &ScheduleStore::nowChanged, this, &IdeaPreviewCard::refreshHead);
-    // A fresh idea's age is counted in seconds, then minutes, then hours: the label is read
-    // again when its count would change, not only at the store's minute tick.
-    m_ageTimer = new QTimer(this);
-    m_ageTimer->setSingleShot(true);
-    connect(m_ageTimer, &QTimer::timeout, this, &IdeaPreviewCard::refreshHead);
 }
 
 void IdeaPreviewCard::buildMenu()
@@ -311,13 +311,11 @@ void IdeaPreviewCard::refreshHead()
     const QString time = timeText(m_idea, now);
     m_time->setText(time);
     m_time->setVisible(!time.isEmpty());
-    if (m_ageTimer) {
-        const std::optional<qint64> wait = msUntilTimeTextChanges(m_idea, now);
-        if (wait && isVisible())
-            m_ageTimer->start(int(*wait));
-        else
-            m_ageTimer->stop();
-    }
+    const std::optional<qint64> wait = msUntilTimeTextChanges(m_idea, now);
+    if (wait && isVisible())
+        m_ageTimer->start(int(*wait));
+    else
+        m_ageTimer->stop();
     m_pip->setVisible(m_idea.pinned);
     m_pinAction->setText(m_idea.pinned ? QStringLiteral("Unpin") : QStringLiteral("Pin"));
 }

@@ -50,14 +50,6 @@ int activeDays(const QList<DoneDay>& days)
     return count;
 }
 
-int learnedCount(const QList<LearnedDay>& learned)
-{
-    int count = 0;
-    for (const LearnedDay& day : learned)
-        count += int(day.entries.size());
-    return count;
-}
-
 QHash<QString, int> clearedByDay(const QList<DoneDay>& days)
 {
     QHash<QString, int> counts;

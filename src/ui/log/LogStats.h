@@ -1,6 +1,5 @@
 #pragma once
 
-#include "records/LearnedParser.h"
 #include "vault/DoneLog.h"
 
 #include <QDate>
@@ -31,8 +30,6 @@ std::optional<BestDay> bestDay(const QList<DoneDay>& days);
 // Days on which something was completed. A day whose section holds only the morning's
 // "started" marker, or only calls or a closing line, was not an active day.
 int activeDays(const QList<DoneDay>& days);
-// Every learning of every day.
-int learnedCount(const QList<LearnedDay>& learned);
 // Entries per day heading for the year grid; two sections with one heading add up, as the
 // totals do, and a section without entries counts 0.
 QHash<QString, int> clearedByDay(const QList<DoneDay>& days);

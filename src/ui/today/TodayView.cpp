@@ -219,6 +219,8 @@ QWidget* TodayView::buildBottomBar()
     m_summary->setFixedHeight(30);
     m_summary->setAlignment(Qt::AlignVCenter);
     m_summary->hide();
+    // The summary fades in and out; on its way out it keeps its counts.
+    FadePresence::attach(m_summary, Motion::crisp());
     row->addWidget(m_summary, 0, Qt::AlignBottom);
     m_replan = new TechButton(QStringLiteral("Replan"), TechButton::Tone::primary, true, false, m_bar);
     m_replan->setToolTip(QStringLiteral("Repack what's left of today from now; divert the rest to tomorrow (Ctrl+Alt+G)"));
@@ -302,8 +304,7 @@ bool TodayView::eventFilter(QObject* watched, QEvent* event)
 void TodayView::goAroundChanged()
 {
     const auto& summary = m_store.lastGoAround();
-    // The summary fades in and out; on its way out it keeps its counts.
-    FadePresence::attach(m_summary, Motion::crisp())->setShown(summary.has_value());
+    FadePresence::of(m_summary)->setShown(summary.has_value());
     if (!summary)
         return;
     m_summary->setText(QStringLiteral("%1 kept \u00B7 %2 diverted").arg(summary->kept).arg(summary->diverted));
