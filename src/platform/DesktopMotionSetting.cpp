@@ -1,7 +1,8 @@
 #include "platform/DesktopMotionSetting.h"
 
+#include "platform/PortalSettings.h"
+
 #include <QDBusError>
-#include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QLoggingCategory>
 
@@ -11,21 +12,10 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcMotion, "corvantis.platform.motion")
 
-const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.gnome.desktop.interface");
 const QString kKey = QStringLiteral("enable-animations");
 const QString kReadOne = QStringLiteral("ReadOne");
 const QString kRead = QStringLiteral("Read");
-
-// Read wraps the value in a second variant; ReadOne and the change signal in one.
-QVariant innermost(QVariant v)
-{
-    while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
-        v = v.value<QDBusVariant>().variant();
-    return v;
-}
 
 } // namespace
 
@@ -36,11 +26,7 @@ DesktopMotionSetting::DesktopMotionSetting(QDBusConnection session, int readTime
         m_answered = true;
         return;
     }
-    // The slot's signature is matched by type name: a type not yet known to the meta-type
-    // system makes the connection fail, silently, and no change would ever arrive.
-    qRegisterMetaType<QDBusVariant>();
-    if (!m_session.connect(kPortal, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
-                           SLOT(onSettingChanged(QString, QString, QDBusVariant))))
+    if (!PortalSettings::followChanges(m_session, this, SLOT(onSettingChanged(QString, QString, QDBusVariant))))
         qCWarning(lcMotion, "Corvantis: can't follow the desktop's animations setting: %s",
                   qPrintable(m_session.lastError().message()));
     ask(kReadOne);
@@ -48,10 +34,8 @@ DesktopMotionSetting::DesktopMotionSetting(QDBusConnection session, int readTime
 
 void DesktopMotionSetting::ask(const QString& method)
 {
-    QDBusMessage read = QDBusMessage::createMethodCall(kPortal, kPortalPath, kPortalSettings, method);
-    read << kGroup << kKey;
     m_asking = method;
-    m_pending = m_session.asyncCall(read, m_readTimeoutMs);
+    m_pending = m_session.asyncCall(PortalSettings::readCall(method, kGroup, kKey), m_readTimeoutMs);
     auto* watcher = new QDBusPendingCallWatcher(*m_pending, this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, method] {
         watcher->deleteLater();
@@ -68,7 +52,7 @@ void DesktopMotionSetting::answered(const QDBusPendingCall& call, const QString&
     const QDBusMessage reply = call.reply();
     if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
         m_answered = true;
-        take(innermost(reply.arguments().constFirst()));
+        take(PortalSettings::innermost(reply.arguments().constFirst()));
         return;
     }
     // Portals before version 2 have only Read.
@@ -97,7 +81,7 @@ void DesktopMotionSetting::onSettingChanged(const QString& group, const QString&
     if (group != kGroup || key != kKey)
         return;
     m_answered = true;
-    take(innermost(value.variant()));
+    take(PortalSettings::innermost(value.variant()));
 }
 
 void DesktopMotionSetting::take(const QVariant& value)

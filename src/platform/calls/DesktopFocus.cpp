@@ -1,5 +1,7 @@
 #include "platform/calls/DesktopFocus.h"
 
+#include "platform/PortalSettings.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
@@ -7,21 +9,12 @@
 namespace corvantis::platform {
 namespace {
 
-const QString kPortal = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
 const QString kGroup = QStringLiteral("org.gnome.desktop.notifications");
 const QString kKey = QStringLiteral("show-banners");
 const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
 const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 
-// Older portals wrap the value in a second variant.
-QVariant innermost(QVariant v)
-{
-    while (v.canConvert<QDBusVariant>())
-        v = v.value<QDBusVariant>().variant();
-    return v;
-}
+using PortalSettings::innermost;
 
 void askFocus(QObject* context, const QDBusConnection& bus, const QDBusMessage& m, std::function<void(const QVariant&)> ok)
 {
@@ -47,10 +40,8 @@ DesktopFocus::DesktopFocus(QDBusConnection session, QObject* parent)
     : QObject(parent)
     , m_session(std::move(session))
 {
-    m_session.connect(kPortal, kPortalPath, kPortalSettings, QStringLiteral("SettingChanged"), this,
-                      SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-    QDBusMessage read = QDBusMessage::createMethodCall(kPortal, kPortalPath, kPortalSettings, QStringLiteral("Read"));
-    read << kGroup << kKey;
+    PortalSettings::followChanges(m_session, this, SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    const QDBusMessage read = PortalSettings::readCall(QStringLiteral("Read"), kGroup, kKey);
     askFocus(this, m_session, read, [this](const QVariant& v) {
         if (v.typeId() != QMetaType::Bool)
             return;

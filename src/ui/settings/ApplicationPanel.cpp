@@ -5,7 +5,6 @@
 #include "ui/calls/AgentHookupControl.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/ChipRow.h"
-#include "ui/design/AppStyle.h"
 #include "ui/design/DotMatrixText.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"

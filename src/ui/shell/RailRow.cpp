@@ -1,5 +1,6 @@
 #include "ui/shell/RailRow.h"
 
+#include "ui/design/Color.h"
 #include "ui/design/DotMatrixText.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
@@ -58,12 +59,8 @@ void RailRow::followSelection()
     // of appearance recolours it.
     if (m_select.isRunning()) {
         const bool dark = ViewEnvironment::isDarkFor(this);
-        const double k = std::clamp(m_select.value(), 0.0, 1.0);
-        const QColor from = OV::chalk().resolve(dark);
-        const QColor to = OV::bone().resolve(dark);
-        const auto mix = [k](float a, float b) { return a + (b - a) * float(k); };
-        m_title->setColor(Color::fixed(QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                                                       mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()))));
+        m_title->setColor(
+            Color::fixed(mixColors(OV::chalk().resolve(dark), OV::bone().resolve(dark), m_select.value())));
     } else {
         m_title->setColor(isSelected() ? OV::bone() : OV::chalk());
     }

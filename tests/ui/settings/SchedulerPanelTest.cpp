@@ -1,9 +1,9 @@
 #include "SettingsFixture.h"
+#include "support/MotionSteps.h"
 
 #include "ui/controls/StepDial.h"
 #include "ui/design/Motion.h"
 #include "ui/design/Transition.h"
-#include "ui/kit/Animator.h"
 #include "ui/kit/MotionClock.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/kit/WaitClock.h"
@@ -149,15 +149,12 @@ TEST_F(SchedulerPanelTest, DialsTheOrderingMovesGlideToTheirHours)
                 EXPECT_EQ(ghosts.size(), expected.size() + (c.strip ? 1 : 0));
                 for (const QRect& r : std::as_const(expected))
                     EXPECT_TRUE(ghosts.contains(r));
-                MotionClock::freeze(0.1);
-                Animator::tickAll();
+                motionAt(0.1);
                 const double glide = springAt(Motion::glide(), {0, 0}, 1, 0.1).position;
                 for (QWidget* g : Transition::fading(section))
                     EXPECT_NEAR(static_cast<TransitionGhost*>(g)->opacity(), 1 - glide, 1e-9);
             }
-            MotionClock::freeze(3);
-            Animator::tickAll();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            motionAt(3);
             EXPECT_TRUE(Transition::fading(section).isEmpty());
             EXPECT_EQ(section->shown(), store->context().energy);
             MotionClock::unfreeze();

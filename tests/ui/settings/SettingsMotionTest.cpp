@@ -20,7 +20,7 @@ using namespace corvantis::test;
 
 namespace {
 
-// Steps the frozen motion clock and lets every animation and layout stand where they are then.
+// The settings fixture (its motion clock frozen at 0), stepped with stepMotion.
 class SettingsMotionTest : public SettingsFixture {};
 
 } // namespace

@@ -4,7 +4,6 @@
 #include "ui/design/Motion.h"
 #include "ui/design/StyleEnvironment.h"
 #include "ui/design/Transition.h"
-#include "ui/kit/Animator.h"
 #include "ui/kit/Defaults.h"
 #include "ui/kit/MotionClock.h"
 #include "ui/kit/ViewEnvironment.h"
@@ -277,13 +276,7 @@ TEST_F(MainWindowTest, TheScreensWidenAndNarrowWithTheRail)
         MainWindow& w = window();
         w.setSystemTop(0);
         ViewEnvironment::install(&w)->setReduceMotion(reduced);
-        const auto step = [](double seconds) {
-            MotionClock::advance(seconds);
-            Animator::tickAll();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        };
-        step(0);
+        stepMotion(0);
         QWidget* detail = w.currentScreen()->parentWidget();
         const int full = w.width();
         const int rail = w.rail()->width();
@@ -293,7 +286,7 @@ TEST_F(MainWindowTest, TheScreensWidenAndNarrowWithTheRail)
         const double crisp = springAt(Motion::crisp(), {0, 0}, 1, 0.05).position;
 
         Defaults::shared().setValue("railHidden", true);
-        step(0.05);
+        stepMotion(0.05);
         if (reduced) {
             EXPECT_EQ(detail->width(), full);
         } else {
@@ -301,19 +294,19 @@ TEST_F(MainWindowTest, TheScreensWidenAndNarrowWithTheRail)
             EXPECT_LT(detail->width(), full);
             EXPECT_NEAR(detail->width(), full - rail * (1 - crisp), 1.5);
         }
-        step(2);
+        stepMotion(2);
         EXPECT_EQ(detail->x(), 0);
         EXPECT_EQ(detail->width(), full);
 
         Defaults::shared().setValue("railHidden", false);
-        step(0.05);
+        stepMotion(0.05);
         if (reduced) {
             EXPECT_EQ(detail->width(), full - rail);
         } else {
             EXPECT_NEAR(detail->width(), full - rail * crisp, 1.5);
             EXPECT_EQ(w.rail()->geometry().right() + 1, rail) << "the rail keeps its width as it slides in";
         }
-        step(2);
+        stepMotion(2);
         EXPECT_EQ(detail->x(), rail);
         EXPECT_EQ(detail->width(), full - rail);
         EXPECT_EQ(w.rail()->geometry(), QRect(0, 0, rail, detail->height()));
@@ -333,13 +326,7 @@ TEST_F(MainWindowTest, ANewStyleCrossFadesTheWholeWindow)
         MotionClock::freeze(0);
         MainWindow& w = window();
         ViewEnvironment::install(&w)->setReduceMotion(reduced);
-        const auto step = [](double seconds) {
-            MotionClock::advance(seconds);
-            Animator::tickAll();
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        };
-        step(0);
+        stepMotion(0);
         ASSERT_EQ(appStyleOf(&w), AppStyle::horizon);
         const QImage before = w.grab().toImage();
 
@@ -355,10 +342,10 @@ TEST_F(MainWindowTest, ANewStyleCrossFadesTheWholeWindow)
             // The picture is the window as it looked in the old style.
             EXPECT_EQ(ghost->grab().toImage().convertToFormat(QImage::Format_RGB32),
                       before.convertToFormat(QImage::Format_RGB32));
-            step(0.05);
+            stepMotion(0.05);
             EXPECT_NEAR(ghost->opacity(), 1 - springAt(Motion::crisp(), {0, 0}, 1, 0.05).position, 1e-9);
         }
-        step(2);
+        stepMotion(2);
         EXPECT_TRUE(Transition::fading(&w).isEmpty());
         EXPECT_NE(w.grab().toImage(), before) << "the window shows the new style";
 
