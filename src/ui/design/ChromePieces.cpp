@@ -11,6 +11,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QPolygon>
+#include <QScrollBar>
 #include <cmath>
 
 namespace corvantis {
@@ -206,6 +207,16 @@ void applySoftScrollEdges(QWidget* widget, double top, double bottom)
     if (top <= 0 && bottom <= 0)
         return;
     new FadeKeeper(widget, top, bottom);
+}
+
+void applyThinScrollIndicator(QScrollBar* bar)
+{
+    static const QString style = QStringLiteral(
+        "QScrollBar:vertical { width: 8px; background: transparent; margin: 4px 1px 4px 0; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 120); border-radius: 3px; min-height: 28px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
+    bar->setStyleSheet(style);
 }
 
 } // namespace corvantis

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <optional>
 
+class QScrollBar;
+
 namespace corvantis {
 
 // The thin horizontal rule between sections, lit in the middle; as wide as it is given.
@@ -51,5 +53,9 @@ double laneRadius(const QWidget* widget);
 
 // Fades the top and bottom of a scrolling area over the given lengths.
 void applySoftScrollEdges(QWidget* widget, double top, double bottom);
+
+// A thin vertical scroll indicator that reads on the page and on scenery in either appearance,
+// where the platform's bar would be a light block down a dark window.
+void applyThinScrollIndicator(QScrollBar* bar);
 
 } // namespace corvantis

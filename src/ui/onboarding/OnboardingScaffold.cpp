@@ -3,6 +3,7 @@
 #include "store/ScheduleStore.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Indicators.h"
+#include "ui/design/ChromePieces.h"
 #include "ui/design/DotMatrixReadout.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/OV.h"
@@ -44,13 +45,8 @@ OnboardingScaffold::OnboardingScaffold(const QString& title, QWidget* parent)
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scroll->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
-    // The thin indicator the Today deck has: it reads on the page in either appearance, where the
-    // platform's bar would be a light block down a dark window.
-    m_scroll->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { width: 8px; background: transparent; margin: 4px 1px 4px 0; }"
-        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 120); border-radius: 3px; min-height: 28px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    // The thin indicator the Today deck has.
+    applyThinScrollIndicator(m_scroll->verticalScrollBar());
     frame->addWidget(m_scroll);
     auto* page = new QWidget(m_scroll);
     auto* outer = new QHBoxLayout(page);

@@ -3,6 +3,7 @@
 #include "store/ScheduleStore.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Indicators.h"
+#include "ui/design/ChromePieces.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
@@ -80,17 +81,6 @@ QWidget* partOrNothing(TodayParts::Card card, ScheduleStore& store, QWidget* par
     return factory ? factory(store, parent) : nullptr;
 }
 
-// A thin scroll indicator that reads on any scenery.
-const QString& deckScrollBarStyle()
-{
-    static const QString style = QStringLiteral(
-        "QScrollBar:vertical { width: 8px; background: transparent; margin: 4px 1px 4px 0; }"
-        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 120); border-radius: 3px; min-height: 28px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }");
-    return style;
-}
-
 } // namespace
 
 TodayView::TodayView(ScheduleStore& store, const TaskServices& services, std::optional<TodoItem> editing,
@@ -157,7 +147,7 @@ QWidget* TodayView::buildDeck()
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_scroll->verticalScrollBar()->setStyleSheet(deckScrollBarStyle());
+    applyThinScrollIndicator(m_scroll->verticalScrollBar());
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
 
