@@ -95,7 +95,6 @@ public:
     bool isLit() const { return m_lit; }
     // How lit the pip is drawn now: 0 dark, 1 lit.
     double shownLight() const;
-    double glow() const { return shownLight(); }
     static void paint(QPainter& painter, QPointF centre, bool lit, const DotInk& ink, double size,
                       bool dark);
     QSize sizeHint() const override;

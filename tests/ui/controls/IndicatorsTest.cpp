@@ -77,7 +77,7 @@ TEST(Pips, LightingUpAndGoingDarkFadeOnTheCrispSpring)
     const double in = springAt(Motion::crisp(), {0, 0}, 1, 0.05).position;
     ASSERT_GT(in, 0.1);
     ASSERT_LT(in, 0.9);
-    EXPECT_NEAR(pip->glow(), in, 1e-9);
+    EXPECT_NEAR(pip->shownLight(), in, 1e-9);
     // Half way the disc is between ash and its ink.
     const QColor between = RenderHarness::render(pip, 1).pixelColor(middle);
     const QColor ink = OV::ignition().resolve(false);
@@ -89,7 +89,7 @@ TEST(Pips, LightingUpAndGoingDarkFadeOnTheCrispSpring)
     // Under reduced motion it changes at once.
     ViewEnvironment::at(&stage)->setReduceMotion(true);
     pip->setLit(false);
-    EXPECT_DOUBLE_EQ(pip->glow(), 0);
+    EXPECT_DOUBLE_EQ(pip->shownLight(), 0);
     MotionClock::unfreeze();
 }
 
