@@ -59,16 +59,17 @@ public:
         follow();
     }
 
-protected:
-    void resizeEvent(QResizeEvent*) override { placeRail(); }
-    void moveEvent(QMoveEvent*) override { placeRail(); }
-
-private:
     // The width a row would give the rail: its wish, held within its bounds.
     int railWidth() const
     {
         return std::clamp(m_rail->sizeHint().width(), m_rail->minimumWidth(), m_rail->maximumWidth());
     }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { placeRail(); }
+    void moveEvent(QMoveEvent*) override { placeRail(); }
+
+private:
     void follow()
     {
         // A spring's overshoot would open a gap beside the rail: the room stays within its width.
@@ -412,13 +413,14 @@ void MainWindow::refreshRail()
     // On screen, the rail comes in from the leading edge and goes back out to it, fading, on the
     // crisp spring.
     const bool animate = isVisible() && m_workspace->isVisible() && hidden != m_rail->isHidden();
-    const QPointF edge(-double(m_rail->width() > 0 ? m_rail->width() : 216), 0);
+    auto* room = static_cast<RailRoom*>(m_railRoom);
+    const QPointF edge(-double(room->railWidth()), 0);
     if (animate && hidden)
         Transition::leave(m_rail, Motion::crisp(), 1, edge);
     m_rail->setVisible(!hidden);
     if (animate && !hidden)
         Transition::enter(m_rail, Motion::crisp(), edge);
-    static_cast<RailRoom*>(m_railRoom)->setOpen(!hidden, animate && !ViewEnvironment::reduceMotionFor(this));
+    room->setOpen(!hidden, animate && !ViewEnvironment::reduceMotionFor(this));
     const bool tall = m_systemTop >= 28;
     m_rail->setToggleInBrandRow(!tall && !hidden);
     m_floatingToggle->setVisible(tall || hidden);
