@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 
 #include <future>
+#include <utility>
 
 namespace corvantis {
 
@@ -78,9 +79,9 @@ void GitService::commitSoon(const QString& message)
     if (!enabled() || !installed())
         return;
     // The waiting commit will take this change along with the earlier ones, so it names every
-    // writer; the last message alone would credit one writer with another's change.
-    if (!m_timer.isActive())
-        m_pendingMessages.clear();
+    // writer; the last message alone would credit one writer with another's change. The list is
+    // emptied whenever the timer stops (its timeout, commitNow), so it holds only the waiting
+    // commit's messages.
     m_pendingMessages.append(message);
     m_timer.start();
 }
@@ -89,9 +90,8 @@ void GitService::commitNow(const QString& message)
 {
     if (!enabled() || !installed())
         return;
-    QStringList messages = m_timer.isActive() ? m_pendingMessages : QStringList();
     m_timer.stop();
-    m_pendingMessages.clear();
+    QStringList messages = std::exchange(m_pendingMessages, {});
     messages.append(message);
     const QString merged = mergedMessage(messages);
     auto done = std::make_shared<std::promise<void>>();

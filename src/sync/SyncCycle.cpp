@@ -407,10 +407,8 @@ void SyncEngine::reconcile(const CyclePtr& c, const QString& name, const QString
         baseIds = idsOf(m_store->identityFile(name, merged.text, serverRev));
     // Whatever the merge set aside is told, the other side's versions as much as this one's:
     // the other computer will take this text without a word.
-    QString notice = MergeNotice::text(name, merged.overrides);
-    if (notice.isEmpty() && merged.overridden > 0)
-        notice = QString::number(merged.overridden) + QStringLiteral(" line(s) in ") + name
-                 + QStringLiteral(" took the other side's version");
+    // Every local line a merge set aside is among its overrides, so the notice covers it.
+    const QString notice = MergeNotice::text(name, merged.overrides);
     if (!notice.isEmpty() && m_store->alive())
         m_store->setNotice(notice);
     if (merged.text == serverContent) {
