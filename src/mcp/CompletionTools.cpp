@@ -125,19 +125,45 @@ QJsonObject toolUncompleteTask(const QJsonObject& args)
     const QString before = hit.lines[hit.index];
     const QString reopened = RepeatLine::disarm(switchLeadingBox(before, u"- [x] ", u"- [ ] "));
     hit.lines[hit.index] = reopened;
-    if (auto failure = writeLines(hit.lines, hit.file.path))
+    const auto doneTitle = DoneEntryIdentity::title(Text::trimmed(before));
+    const QString day = Stamp::day(Clock::current().now());
+    // The line and today's entry are written one after the other; a note of both, kept until
+    // the entry is out, lets whoever next takes the vault lock finish it should this server die
+    // between them.
+    bool noted = false;
+    if (doneTitle) {
+        bool logged = false;
+        const auto todos = CompletionJournal::planned(hit.file.path, {[&](QStringList& lines) { lines = hit.lines; }});
+        const auto done = CompletionJournal::planned(values().donePath, {[&](QStringList& lines) {
+            if (const auto index = DoneEntryIdentity::latest(*doneTitle, day, std::nullopt, lines)) {
+                lines.remove(*index, 1 + countNoteLines(lines, *index));
+                logged = true;
+            }
+        }});
+        noted = todos && done && logged && CompletionJournal::write(values().schedulerDir, {*todos, *done});
+    }
+    const auto settled = [&] {
+        if (noted)
+            CompletionJournal::clear(values().schedulerDir);
+    };
+    if (auto failure = writeLines(hit.lines, hit.file.path)) {
+        settled();
         return textContent(*failure);
+    }
     QString reply = QStringLiteral("Reopened: ") + Text::trimmed(reopened);
 
     QStringList done = readLinesLenient(values().donePath);
-    const auto doneTitle = DoneEntryIdentity::title(Text::trimmed(before));
     if (!doneTitle)
         return textContent(reply);
-    const auto index = DoneEntryIdentity::latest(*doneTitle, Stamp::day(Clock::current().now()), std::nullopt, done);
-    if (!index)
+    const auto index = DoneEntryIdentity::latest(*doneTitle, day, std::nullopt, done);
+    if (!index) {
+        settled();
         return textContent(reply);
+    }
     done.remove(*index, 1 + countNoteLines(done, *index));
-    if (auto failure = writeLines(done, values().donePath))
+    auto failure = writeLines(done, values().donePath);
+    settled();
+    if (failure)
         return textContent(reply + QStringLiteral(" — but today's done.md entry is still there: ") + *failure);
     return textContent(reply + QStringLiteral(" (and out of today's done.md)"));
 }

@@ -3,6 +3,7 @@
 #include "ledger/Blockify.h"
 #include "planning/CalendarReader.h"
 #include "planning/Scheduler.h"
+#include "records/CompletionJournal.h"
 #include "records/TaskTimer.h"
 #include "store/ScheduleStore.h"
 #include "store/TaskLookup.h"
@@ -209,28 +210,34 @@ bool BatchOperations::closeDayAsShown(const QList<EndOfDayDecision>& decisions)
         return false;
     }
 
+    QStringList logLines;
+    for (const QString& title : std::as_const(scrappedTitles))
+        logLines.append(QStringLiteral("> scrapped: ") + title);
+    logLines.append(QStringLiteral("> closed ") + now.toLocalTime().toString(QStringLiteral("HH:mm"))
+                    + QStringLiteral(" | shipped: ") + QString::number(shipped) + QStringLiteral(" | diverted: ")
+                    + QString::number(diverted) + QStringLiteral(" | scrapped: ") + QString::number(scrapped));
     bool closed = false;
     {
         // The task changes and the log lines land together or not at all: done.md is checked
         // before the batch is written, and the vault lock is held from the check to the last
-        // log line, so no agent's write comes between them.
+        // log line, so no agent's write comes between them; a note of the whole close, kept
+        // until the last line is in, lets whoever next takes the lock finish it should this
+        // process die on the way.
         const WritePath::Hold held = m_write.hold();
         if (m_write.refuseBusy()) {
             // Another writer holds the vault: the notice asks to retry, nothing is written.
         } else if (!m_store.doneLogWriter().canTakeLines()) {
             m_store.setVaultNotice(
                 QStringLiteral("done.md can't take today's close right now — nothing was changed, retry shortly"));
-        } else if (write(*batch)) {
-            closed = true;
-            for (const QString& title : std::as_const(scrappedTitles))
-                closed = m_store.appendToToday(QStringLiteral("> scrapped: ") + title, false) && closed;
-            closed = m_store.appendToToday(QStringLiteral("> closed ")
-                                               + now.toLocalTime().toString(QStringLiteral("HH:mm"))
-                                               + QStringLiteral(" | shipped: ") + QString::number(shipped)
-                                               + QStringLiteral(" | diverted: ") + QString::number(diverted)
-                                               + QStringLiteral(" | scrapped: ") + QString::number(scrapped),
-                                           false)
-                     && closed;
+        } else {
+            const bool noted = m_store.doneLogWriter().noteClosing(batch->lines, logLines);
+            if (write(*batch)) {
+                closed = true;
+                for (const QString& line : std::as_const(logLines))
+                    closed = m_store.appendToToday(line, false) && closed;
+            }
+            if (noted)
+                CompletionJournal::clear(m_store.schedulerDir());
         }
     }
     m_store.recompute();

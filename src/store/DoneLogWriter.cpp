@@ -25,6 +25,18 @@ int placeInToday(QStringList& lines, const QString& day, const QStringList& bloc
     return int(DoneEntryIdentity::place(day, block, lines));
 }
 
+// Takes the day's entry of that title out with its notes (the one at that clock, else the
+// last); the line it stood on, or nothing when the day has none.
+std::optional<int> takeOut(QStringList& lines, const QString& title, const std::optional<QString>& at,
+                           const QString& day)
+{
+    const auto index = DoneEntryIdentity::latest(title, day, at, lines);
+    if (!index)
+        return std::nullopt;
+    lines.remove(*index, 1 + TodoParser::noteLineCount(lines, *index));
+    return int(*index);
+}
+
 } // namespace
 
 DoneLogWriter::DoneLogWriter(ScheduleStore& store, WritePath& write) : m_store(store), m_write(write) {}
@@ -200,14 +212,45 @@ void DoneLogWriter::removeDoneEntry(const QString& title, const std::optional<QS
                       return change;
                   }
                   const std::optional<int> ordinal = WritePath::blockOrdinal(int(*index), lines, FileKind::done);
-                  const qsizetype count = 1 + TodoParser::noteLineCount(lines, *index);
-                  lines.remove(*index, count);
+                  takeOut(lines, title, at, day);
                   if (ordinal) {
                       change.ordinal = ordinal;
                       change.intent = [](int o) { return Intent(intent::DoneRemove{Target{FileKey::done, o, std::nullopt}}); };
                   }
                   return change;
               });
+}
+
+bool DoneLogWriter::noteReopening(const QStringList& todosAfter, const QString& title,
+                                  const std::optional<QString>& at, const QString& day)
+{
+    bool found = false;
+    const auto todos = CompletionJournal::planned(m_store.documentPath(QStringLiteral("todos.md")),
+                                                  {[&](QStringList& lines) { lines = todosAfter; }});
+    const auto done = CompletionJournal::planned(
+        m_store.documentPath(doneName), {[&](QStringList& lines) { found = takeOut(lines, title, at, day).has_value(); }});
+    return todos && done && found && CompletionJournal::write(m_store.schedulerDir(), {*todos, *done});
+}
+
+bool DoneLogWriter::noteClosing(const std::optional<QStringList>& todosAfter, const QStringList& lines)
+{
+    QList<CompletionJournal::Document> change;
+    if (todosAfter) {
+        const auto todos = CompletionJournal::planned(m_store.documentPath(QStringLiteral("todos.md")),
+                                                      {[&](QStringList& l) { l = *todosAfter; }});
+        if (!todos)
+            return false;
+        change.append(*todos);
+    }
+    const QString day = m_store.todayString();
+    std::vector<std::function<void(QStringList&)>> steps;
+    for (const QString& line : lines)
+        steps.push_back([&day, line](QStringList& l) { placeInToday(l, day, {line}); });
+    const auto done = CompletionJournal::planned(m_store.documentPath(doneName), steps);
+    if (!done)
+        return false;
+    change.append(*done);
+    return CompletionJournal::write(m_store.schedulerDir(), change);
 }
 
 void DoneLogWriter::uncomplete(const DoneEntry& entry, const QString& day)
@@ -235,6 +278,12 @@ void DoneLogWriter::uncomplete(const DoneEntry& entry, const QString& day)
         lines[at] = RepeatLine::disarm(line);
     };
 
+    // The line and the log change under one hold, so no other writer comes between them.
+    const WritePath::Hold held = m_write.hold();
+    if (m_write.refuseBusy()) {
+        m_store.recompute();
+        return;
+    }
     m_write.adoptFreshLines();
     const int index = findDone(m_store.rawTodoLines());
     if (index < 0) {
@@ -255,6 +304,7 @@ void DoneLogWriter::uncomplete(const DoneEntry& entry, const QString& day)
     reopen(copy, index);
     if (const auto t = WritePath::target(m_store.rawTodoLines(), index))
         intents.push_back(intent::Uncomplete{*t, copy[index]});
+    bool noted = noteReopening(copy, entry.title, entry.at, day);
     m_store.setRawTodoLines(copy);
     m_write.markSelfWrite();
     const bool wrote = m_write.write(intents, [&](QStringList& fresh) -> std::optional<std::vector<Intent>> {
@@ -268,10 +318,13 @@ void DoneLogWriter::uncomplete(const DoneEntry& entry, const QString& day)
         std::vector<Intent> again;
         if (const auto t = WritePath::target(before, at))
             again.push_back(intent::Uncomplete{*t, fresh[at]});
+        noted = noteReopening(fresh, entry.title, entry.at, day) || noted;
         return again;
     }, std::nullopt);
     if (wrote)
         removeDoneEntry(entry.title, entry.at, day);
+    if (noted)
+        CompletionJournal::clear(m_store.schedulerDir());
     m_store.recompute();
 }
 

@@ -36,6 +36,16 @@ public:
     void appendDayMarker(const QString& text);
     // Removes the day's entry of that title with its notes: the one at that clock, else the last.
     void removeDoneEntry(const QString& title, const std::optional<QString>& at, const QString& day);
+    // Notes a reopening about to be written, todos.md becoming `todosAfter` and then the entry
+    // leaving the log (CompletionJournal), so a writer killed between the two is finished by
+    // the next holder of the vault lock. The caller holds the lock and clears the note once both
+    // writes are done; false when there was nothing to note (no entry to take out) or the note
+    // could not be written.
+    bool noteReopening(const QStringList& todosAfter, const QString& title, const std::optional<QString>& at,
+                       const QString& day);
+    // The same for the day's close: todos.md becoming `todosAfter` (when the batch changes it),
+    // then each of `lines` added to today's log, one write each.
+    bool noteClosing(const std::optional<QStringList>& todosAfter, const QStringList& lines);
     // Reopen from the log: reopens the entry's own ticked-off line in todos.md (its title,
     // project and effort, done that day when the line says when) and then removes the entry
     // from its day. Today's entry of a task already open again only leaves the log; anything

@@ -1,5 +1,7 @@
 #include "store/GitService.h"
 
+#include "records/CompletionJournal.h"
+
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
@@ -147,7 +149,12 @@ void GitService::commitSequence(const QString& message)
         return;
     if (!QFileInfo::exists(m_dir + QStringLiteral("/.git")))
         runGit(m_git, m_dir, {QStringLiteral("init"), QStringLiteral("-q")}, m_processLimitMs);
-    runGit(m_git, m_dir, {QStringLiteral("add"), QStringLiteral("-A")}, m_processLimitMs);
+    // The vault's own note of a change in progress (CompletionJournal) is the writers' business,
+    // never part of the person's history.
+    runGit(m_git, m_dir,
+           {QStringLiteral("add"), QStringLiteral("-A"), QStringLiteral("--"), QStringLiteral("."),
+            QStringLiteral(":(exclude)") + CompletionJournal::folderName.toString()},
+           m_processLimitMs);
     // A signing setup of the user's could wait for a passphrase nobody will type.
     runGit(m_git, m_dir,
            {QStringLiteral("-c"), QStringLiteral("user.name=") + committerName(), QStringLiteral("-c"),

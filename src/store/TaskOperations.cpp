@@ -495,10 +495,20 @@ void TaskOperations::uncompleteTask(const TodoItem& task)
             said.push_back(intent::Uncomplete{*t, after[at]});
         return said;
     };
-    if (!m_write.changeTask(task, change))
-        return;
-    m_store.removeDoneEntry(task.title, std::nullopt, m_store.todayString());
-    m_store.recompute();
+    // The line and today's entry leave together: one hold covers both writes, and a note of the
+    // pair, kept until the entry is out, lets whoever next takes the lock finish it should this
+    // process die between them.
+    const QString day = m_store.todayString();
+    bool noted = false;
+    change.beforeWrite = [&](const QStringList&, const QStringList& after, int) {
+        noted = m_store.doneLogWriter().noteReopening(after, task.title, std::nullopt, day) || noted;
+    };
+    change.afterWrite = [&](const QStringList&, int) { m_store.removeDoneEntry(task.title, std::nullopt, day); };
+    change.settled = [&](bool) {
+        if (noted)
+            CompletionJournal::clear(m_store.schedulerDir());
+    };
+    m_write.changeTask(task, change);
 }
 
 void TaskOperations::acceptProposal(const TodoItem& task)

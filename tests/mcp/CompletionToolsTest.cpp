@@ -2,9 +2,14 @@
 
 #include "mcp/Program.h"
 #include "mcp/Tools.h"
+#include "records/CompletionJournal.h"
 #include "support/TestEnvironment.h"
+#include "support/WriteCut.h"
 #include "agentrecords/AgentLog.h"
 #include "agentrecords/McpEvents.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace corvantis;
 using namespace corvantis::mcp;
@@ -45,6 +50,35 @@ TEST_F(CompletionToolsTest, CompletingLogsUnderTodayOnce)
               "Reopened: - [ ] Water plants | repeat: weekly | deadline: 2026-03-10 (and out of today's done.md)");
     EXPECT_EQ(text(toolUncompleteTask({{"title", "Old"}})), "No completed task matching \"Old\" found");
     EXPECT_FALSE(read("done.md").contains("Water plants"));
+}
+
+// A server killed between reopening the line and taking its entry out of the log leaves a note
+// of both; whoever next holds the vault lock takes the entry out.
+TEST_F(CompletionToolsTest, AReopeningCutBeforeTheLogIsFinishedByTheNextHolder)
+{
+    write("todos.md", "# Todos\n- [x] Water plants | effort: 15m\n");
+    write("done.md", "# Done\n\n## 2026-03-10\n- [x] Water plants | effort: 15m | at: 09:00\n");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ct::cutAfterDocumentWrites(1);
+        toolUncompleteTask({{"title", "Water plants"}});
+        std::_Exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 9) << "cut after the line was written";
+    EXPECT_EQ(read("todos.md"), "# Todos\n- [ ] Water plants | effort: 15m\n");
+    EXPECT_TRUE(read("done.md").contains("Water plants")) << "the cut left the entry";
+
+    const QString vaultDir = vault(QString()).chopped(1);
+    ASSERT_TRUE(CompletionJournal::pending(vaultDir));
+    EXPECT_EQ(CompletionJournal::settle(vaultDir), CompletionJournal::Outcome::finished);
+    EXPECT_EQ(read("todos.md"), "# Todos\n- [ ] Water plants | effort: 15m\n");
+    EXPECT_FALSE(read("done.md").contains("Water plants"));
+    EXPECT_TRUE(read("done.md").startsWith("# Done\n"));
+    EXPECT_FALSE(CompletionJournal::pending(vaultDir));
 }
 
 TEST_F(CompletionToolsTest, UnreadableDoneLogStopsBeforeAnyWrite)

@@ -1,5 +1,7 @@
 #include "VaultRig.h"
 
+#include "support/WriteCut.h"
+#include "util/Clock.h"
 #include "vault/DoneLog.h"
 
 #include <QRandomGenerator>
@@ -214,6 +216,194 @@ TEST_F(KillTest, KilledWritersLeaveWholeDocumentsAndASoundIndex)
     std::printf("kill rounds: %d (seed %u), completions cut between the tick and the log and finished by the next "
                 "program to open the vault: %d\n",
                 rounds, seed, m_finished);
+}
+
+} // namespace
+
+// --- A change of several documents cut between its writes -------------------------------------
+//
+// Reopening a task and closing the day each write todos.md and then done.md; the child below
+// dies right after a chosen write of a vault document (cutAfterDocumentWrites), so the cut
+// falls exactly between two writes of one change. The next program to open the vault must then
+// leave the documents as the change uncut leaves them.
+
+namespace {
+
+const char changeVariable[] = "CORVANTIS_KILL_CHANGE";
+const char writesVariable[] = "CORVANTIS_KILL_AFTER_WRITES";
+
+QDateTime pinnedNow()
+{
+    return QDateTime(QDate(2026, 3, 10), QTime(16, 0));
+}
+
+const QByteArray openTodos = "# Todos\n\n- [ ] ship it | effort: 30m\n- [ ] other | effort: 1h\n";
+const QByteArray tickedTodos = "# Todos\n\n- [x] ship it | effort: 30m\n- [ ] other | effort: 1h\n";
+const QByteArray loggedDone = "# Done\n\n## 2026-03-10\n- [x] ship it | effort: 30m | at: 09:30\n";
+
+// The child's side: the store makes one change on the vault of HOME, at the pinned clock, and
+// is killed after the chosen write.
+[[noreturn]] void runChange(const QString& change)
+{
+    static FixedClock clock(pinnedNow());
+    Clock::setCurrent(&clock);
+    RigStore rig(qEnvironmentVariable("HOME"));
+    if (!rig.started())
+        std::_Exit(3);
+    const auto task = [&](bool done) {
+        for (const TodoItem& t : TodoParser::parseAll(rig.store().rawTodoLines()))
+            if (t.title == "ship it" && t.isCompleted == done)
+                return t;
+        std::_Exit(4);
+    };
+    cutAfterDocumentWrites(qEnvironmentVariableIntValue(writesVariable));
+    if (change == "complete") {
+        rig.store().completeTask(task(false));
+    } else if (change == "uncomplete") {
+        rig.store().uncompleteTask(task(true));
+    } else if (change == "reopen from the log") {
+        const QString done = QString::fromUtf8(readFile(qEnvironmentVariable("HOME") + "/scheduler/done.md"));
+        for (const DoneDay& d : DoneLogParser::parse(done))
+            for (const DoneEntry& e : d.entries)
+                if (e.title == "ship it")
+                    rig.store().uncomplete(e, d.date);
+    } else {
+        const QHash<QString, ScheduleStore::EndOfDayChoice> choices{
+            {"close: tomorrow", ScheduleStore::EndOfDayChoice::tomorrow},
+            {"close: backlog", ScheduleStore::EndOfDayChoice::backlog},
+            {"close: scrap", ScheduleStore::EndOfDayChoice::scrap}};
+        if (!choices.contains(change))
+            std::_Exit(5);
+        rig.store().closeDayAsShown({{task(false), choices.value(change)}});
+    }
+    std::_Exit(0);
+}
+
+class ChangeKillTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsSet(changeVariable))
+            runChange(qEnvironmentVariable(changeVariable));
+    }
+
+    struct Documents {
+        QByteArray todos;
+        QByteArray done;
+    };
+
+    // A fresh home with the vault seeded; the environment points at it.
+    QString freshHome(const QByteArray& todos, const QByteArray& done)
+    {
+        m_homes.push_back(std::make_unique<QTemporaryDir>());
+        const QString home = m_homes.back()->path();
+        pointEnvironmentAt(home);
+        EXPECT_TRUE(QDir().mkpath(home + "/scheduler"));
+        EXPECT_TRUE(writeFile(home + "/scheduler/todos.md", todos));
+        EXPECT_TRUE(writeFile(home + "/scheduler/done.md", done));
+        EXPECT_TRUE(writeFile(home + "/scheduler/memory.md", "# Memory\n"));
+        return home;
+    }
+
+    // Runs the change in a child on the current home; its exit code (9: killed as asked).
+    int runChild(const QString& change, int afterWrites)
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(changeVariable, change);
+        env.insert(writesVariable, QString::number(afterWrites));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=" + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name())
+                     + '.' + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())});
+        EXPECT_TRUE(child.waitForFinished(60000));
+        return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+    }
+
+    static Documents documents(const QString& home)
+    {
+        return {readFile(home + "/scheduler/todos.md"), readFile(home + "/scheduler/done.md")};
+    }
+
+    enum class Next { app, agent, agentElsewhere };
+    // The next program to open the vault: the app's store, or an agent server asked to list the
+    // tasks (in the same environment, or with a state folder of its own).
+    static void openNext(const QString& home, Next next)
+    {
+        if (next == Next::app) {
+            RigStore rig(home);
+            ASSERT_TRUE(rig.started());
+            return;
+        }
+        auto agent = startAgent(toolCall(1, QStringLiteral("list_tasks"), {}),
+                                next == Next::agentElsewhere ? home + "/elsewhere-state" : QString());
+        ASSERT_TRUE(agent->waitForFinished(30000));
+        EXPECT_EQ(agent->exitCode(), 0) << agent->readAllStandardError().toStdString();
+    }
+
+    // The change uncut, then cut after `afterWrites` document writes and the vault opened by
+    // `next`: the documents end as the uncut change left them, and the cut was a real one.
+    void checkCut(const QByteArray& todos, const QByteArray& done, const QString& change, int afterWrites, Next next)
+    {
+        SCOPED_TRACE(QStringLiteral("%1, cut after write %2, opened by %3")
+                         .arg(change)
+                         .arg(afterWrites)
+                         .arg(next == Next::app ? "the app" : next == Next::agent ? "an agent" : "an agent elsewhere")
+                         .toStdString());
+        const QString whole = freshHome(todos, done);
+        ASSERT_EQ(runChild(change, 0), 0);
+        const Documents expected = documents(whole);
+        ASSERT_NE(expected.todos + expected.done, todos + done) << "the change changes something";
+
+        const QString cut = freshHome(todos, done);
+        ASSERT_EQ(runChild(change, afterWrites), 9) << "the change took fewer writes than the cut";
+        const Documents left = documents(cut);
+        EXPECT_NE(left.todos + left.done, expected.todos + expected.done) << "the cut falls before the last write";
+        openNext(cut, next);
+        const Documents after = documents(cut);
+        EXPECT_EQ(after.todos.toStdString(), expected.todos.toStdString());
+        EXPECT_EQ(after.done.toStdString(), expected.done.toStdString());
+        EXPECT_FALSE(QFileInfo::exists(cut + "/scheduler/.corvantis/journal.json")) << "the note is settled";
+    }
+
+private:
+    std::vector<std::unique_ptr<QTemporaryDir>> m_homes;
+};
+
+// Reopening a ticked task (the card) and reopening from the Log, each cut between the line
+// and the log, are finished by whichever program opens the vault next.
+TEST_F(ChangeKillTest, ReopeningCutBetweenTheLineAndTheLogIsFinished)
+{
+    for (const char* change : {"uncomplete", "reopen from the log"})
+        for (const Next next : {Next::app, Next::agent}) {
+            checkCut(tickedTodos, loggedDone, change, 1, next);
+            if (HasFatalFailure())
+                return;
+        }
+}
+
+// Each choice of the close-out, cut after the batch and (for a task scrapped, whose line is
+// logged before the close) between its log lines, is finished by the next program.
+TEST_F(ChangeKillTest, ClosingTheDayCutBetweenItsWritesIsFinished)
+{
+    struct Cut {
+        const char* change;
+        int afterWrites;
+    };
+    const Cut cuts[] = {{"close: tomorrow", 1}, {"close: backlog", 1}, {"close: scrap", 1}, {"close: scrap", 2}};
+    for (const Cut& c : cuts)
+        for (const Next next : {Next::app, Next::agent}) {
+            checkCut(openTodos, "# Done\n", c.change, c.afterWrites, next);
+            if (HasFatalFailure())
+                return;
+        }
+}
+
+// A completion cut between the tick and the log is finished by an agent server started with a
+// state folder of its own: the note is found from the vault, not from the environment.
+TEST_F(ChangeKillTest, ACutCompletionIsFinishedByAnAgentInAnotherEnvironment)
+{
+    checkCut(openTodos, "# Done\n", "complete", 1, Next::agentElsewhere);
 }
 
 } // namespace

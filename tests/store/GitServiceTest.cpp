@@ -73,6 +73,16 @@ TEST_F(GitServiceTest, RepeatedRequestsGiveOneCommitNamingEveryWriter)
     EXPECT_EQ(log().value(0), "app: update todos|Corvantis|Corvantis");
 }
 
+// A note of a change in progress, in the vault's hidden folder while the change is written,
+// never goes into the person's history; the documents beside it do.
+TEST_F(GitServiceTest, TheWritersNoteInTheVaultIsNeverCommitted)
+{
+    writeFile(vault() + "/.corvantis/journal.json", "{}");
+    GitService service(vault());
+    service.commitNow("app: update todos");
+    EXPECT_EQ(git(vault(), {"ls-files"}).split('\n', Qt::SkipEmptyParts), QStringList{"todos.md"});
+}
+
 TEST_F(GitServiceTest, CommitNowTakesThePendingCommitAndReturnsCommitted)
 {
     GitService service(vault());
