@@ -151,7 +151,7 @@ void JsonRpc::handleMessage(const QJsonObject& message)
         }
         // Other servers, and the app, rewrite the same documents: holding the vault lock across
         // the read-modify-write keeps a concurrent edit from being overwritten. A reader first
-        // finishes a completion a killed writer left, so it never shows a tick without its entry.
+        // finishes a change a killed writer left, so it never shows a tick without its entry.
         std::optional<VaultLockGuard> lock;
         if (tool->editsVault)
             lock.emplace();

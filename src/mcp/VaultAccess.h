@@ -53,8 +53,8 @@ QString clock(const QDateTime& t);   // HH:mm
 QString dayTime(const QDateTime& t); // yyyy-MM-dd'T'HH:mm
 } // namespace Stamp
 
-// Holds the vault's advisory lock for one tool call, first finishing a completion a killed
-// writer left half-done.
+// Holds the vault's advisory lock for one tool call, first finishing a change a killed
+// writer left half-done (CompletionJournal).
 class VaultLockGuard {
 public:
     VaultLockGuard();
@@ -66,7 +66,7 @@ public:
     bool busy() const;
     // The tool result a call refused for that is answered with.
     static QJsonObject busyResult();
-    // Settles a completion left half-done, taking the lock only when one waits: the tools that
+    // Settles a change left half-done, taking the lock only when one waits: the tools that
     // only read see the vault as it would be after the next write.
     static void settleLeft();
 

@@ -194,7 +194,7 @@ void ScheduleStore::start()
 void ScheduleStore::finishStart()
 {
     m_neighbours->ensureAgentsRegistered();
-    // A completion a killed writer left half-done is finished before the first read shows it.
+    // A change a killed writer left half-done is finished before the first read shows it.
     writePath().settleLeftCompletion();
     recompute();
     setupFileWatcher();

@@ -31,7 +31,7 @@ WritePath::Hold WritePath::hold()
 {
     if (m_holds++ == 0) {
         m_lock = std::make_unique<VaultLock>(m_store.m_schedulerDir, m_store.m_options.lockWaitMs);
-        // A completion noted but not cleared was left by a writer that died holding the lock;
+        // A change noted but not cleared was left by a writer that died holding the lock;
         // it is finished before this hold reads anything it would then write over.
         if (m_lock->held())
             CompletionJournal::settle(m_store.m_schedulerDir);

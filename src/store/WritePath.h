@@ -58,8 +58,8 @@ public:
     // Sets the busy notice when busy(); true then, so a writer can stop with `if (refuseBusy())`.
     bool refuseBusy();
     static QString busyNotice();
-    // Takes the vault lock when a completion left half-done by a killed writer (of either
-    // program) waits, so it is finished before the vault is read.
+    // Takes the vault lock when a change (a completion, a reopening, a close) left half-done
+    // by a killed writer of either program waits, so it is finished before the vault is read.
     void settleLeftCompletion();
 
     void markSelfWrite();
