@@ -151,25 +151,28 @@ QList<Event> events(const QString& session, const QString& folder)
     return out;
 }
 
-void record(Mark m, const QString& session, const QDateTime& now, const QString& folder)
+bool record(Mark m, const QString& session, const QDateTime& now, const QString& folder, int waitMs)
 {
     const QString dir = folderOr(folder);
     const auto path = file(session, dir);
     if (!path)
-        return;
-    SharedFile::ensureFolder(dir);
+        return false;
+    bool written = false;
     {
-        SharedFile::Lock lock(lockPath(dir));
+        const SharedFile::Lock lock(lockPath(dir), waitMs);
+        if (!lock.held())
+            return false;
         const double nowSeconds = seconds(now);
         QJsonArray list;
         for (const Event& e : events(session, dir))
             if (e.at >= nowSeconds - retention)
                 list.append(QJsonObject{{QStringLiteral("at"), e.at}, {QStringLiteral("mark"), word(e.mark)}});
         list.append(QJsonObject{{QStringLiteral("at"), nowSeconds}, {QStringLiteral("mark"), word(m)}});
-        SharedFile::replace(*path, StrictJson::compact(list));
+        written = SharedFile::replace(*path, StrictJson::compact(list));
     }
     if (m == Mark::turn)
         sweep(dir, now);
+    return written;
 }
 
 void sweep(const QString& folder, const QDateTime& now)

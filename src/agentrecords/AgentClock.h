@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/SharedFile.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -44,8 +46,11 @@ QString directory();
 std::optional<QString> file(const QString& session, const QString& folder);
 // Nothing unless the whole file reads: one bad element voids it.
 QList<Event> events(const QString& session, const QString& folder = {});
-// Appends the mark, dropping events older than 36 hours; a turn also sweeps the folder.
-void record(Mark mark, const QString& session, const QDateTime& now, const QString& folder = {});
+// Appends the mark under the folder's lock, dropping events older than 36 hours; a turn also
+// sweeps the folder. Whether it was written: nothing is when another writer kept the lock
+// through the wait.
+bool record(Mark mark, const QString& session, const QDateTime& now, const QString& folder = {},
+            int waitMs = SharedFile::Lock::defaultWaitMs);
 // Deletes clock files untouched for more than 36 hours.
 void sweep(const QString& folder, const QDateTime& now);
 

@@ -130,17 +130,19 @@ QList<Entry> entries(const QString& at)
     return out;
 }
 
-void record(const Entry& entry, const QDateTime& now, const QString& at)
+bool record(const Entry& entry, const QDateTime& now, const QString& at, int waitMs)
 {
     const QString file = at.isEmpty() ? path() : at;
-    SharedFile::Lock lock(SharedFile::Lock::sidecar(file));
+    const SharedFile::Lock lock(SharedFile::Lock::sidecar(file), waitMs);
+    if (!lock.held())
+        return false;
     const double cutoff = toMs(now) - double(retention) * 1000.0;
     QJsonArray list;
     for (const Entry& e : entries(file))
         if (e.at >= cutoff)
             list.append(encode(e));
     list.append(encode(entry));
-    SharedFile::replace(file, StrictJson::compact(list));
+    return SharedFile::replace(file, StrictJson::compact(list));
 }
 
 std::optional<Declaration> openDeclaration(const QString& title, const QList<Entry>& log)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/SharedFile.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QProcessEnvironment>
@@ -63,8 +65,10 @@ Session session(const QProcessEnvironment& environment);
 QString path();
 // Entries in file order; elements that do not decode are skipped.
 QList<Entry> entries(const QString& file = {});
-// Appends the entry and drops those older than 30 days. Failures are silent.
-void record(const Entry& entry, const QDateTime& now, const QString& file = {});
+// Appends the entry under the file's lock and drops those older than 30 days; whether it was
+// written. Nothing is written when another writer kept the lock through the wait: the caller
+// keeps the entry to try again, or says so.
+bool record(const Entry& entry, const QDateTime& now, const QString& file = {}, int waitMs = SharedFile::Lock::defaultWaitMs);
 
 // The session that started the task most recently and the start of its open stretch.
 std::optional<Declaration> openDeclaration(const QString& title, const QList<Entry>& entries);

@@ -86,15 +86,18 @@ QString path()
     return SupportPaths::home() + QStringLiteral("/.corvantis-mcp-outbox.json");
 }
 
-bool queue(const Request& request, const QString& at)
+SharedFile::Update queue(const Request& request, const QString& at, int waitMs)
 {
+    using SharedFile::Update;
     const QString file = orDefault(at, path());
-    SharedFile::Lock lock(SharedFile::Lock::sidecar(file));
+    const SharedFile::Lock lock(SharedFile::Lock::sidecar(file), waitMs);
+    if (!lock.held())
+        return lock.busy() ? Update::busy : Update::failed;
     auto list = load(file);
     if (!list)
-        return false;
+        return Update::failed;
     list->append(encode(request));
-    return SharedFile::replace(file, StrictJson::compact(*list));
+    return SharedFile::replace(file, StrictJson::compact(*list)) ? Update::done : Update::failed;
 }
 
 QList<Request> pending(const QString& at)
@@ -108,23 +111,27 @@ QList<Request> pending(const QString& at)
     return out;
 }
 
-void resolve(const QUuid& id, const QString& at)
+SharedFile::Update resolve(const QUuid& id, const QString& at, int waitMs)
 {
+    using SharedFile::Update;
     const QString file = orDefault(at, path());
-    SharedFile::Lock lock(SharedFile::Lock::sidecar(file));
+    const SharedFile::Lock lock(SharedFile::Lock::sidecar(file), waitMs);
+    if (!lock.held())
+        return lock.busy() ? Update::busy : Update::failed;
     const auto list = load(file);
     if (!list)
-        return;
+        return Update::failed;
     QJsonArray kept;
     for (const QJsonValue& v : *list) {
         const auto r = decode(v);
         if (!r || r->id != id)
             kept.append(v);
     }
+    if (kept.size() == list->size())
+        return Update::done;
     if (kept.isEmpty())
-        QFile::remove(file);
-    else
-        SharedFile::replace(file, StrictJson::compact(kept));
+        return QFile::remove(file) || !QFile::exists(file) ? Update::done : Update::failed;
+    return SharedFile::replace(file, StrictJson::compact(kept)) ? Update::done : Update::failed;
 }
 
 namespace PeerCache {

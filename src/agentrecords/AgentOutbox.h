@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/SharedFile.h"
+
 #include <QList>
 #include <QString>
 #include <QUuid>
@@ -26,14 +28,17 @@ struct Request {
 // "~/.corvantis-mcp-outbox.json". Every operation takes another file in `file` when given.
 QString path();
 
-// Appends the request. A file that exists but cannot be read, or is not a JSON array, holds
-// requests nobody can see yet; it is left alone and false comes back, so nothing pending is
-// ever overwritten. Elements this version cannot read are kept as they are.
-bool queue(const Request& request, const QString& file = {});
+// Appends the request under the file's lock. A file that exists but cannot be read, or is not
+// a JSON array, holds requests nobody can see yet; it is left alone and `failed` comes back,
+// so nothing pending is ever overwritten. Elements this version cannot read are kept as they
+// are. `busy` when another writer kept the lock through the wait: nothing was queued.
+SharedFile::Update queue(const Request& request, const QString& file = {}, int waitMs = SharedFile::Lock::defaultWaitMs);
 // The readable requests in file order; a bad element is skipped, never the whole list.
 QList<Request> pending(const QString& file = {});
-// Removes every request with this id; the file goes when nothing is left in it.
-void resolve(const QUuid& id, const QString& file = {});
+// Removes every request with this id under the file's lock; the file goes when nothing is
+// left in it. Anything but `done` leaves the request in the file: the caller tries again.
+SharedFile::Update resolve(const QUuid& id, const QString& file = {},
+                           int waitMs = SharedFile::Lock::defaultWaitMs);
 
 namespace PeerCache {
 

@@ -23,9 +23,12 @@ struct CallResolution {
     friend bool operator==(const CallResolution&, const CallResolution&) = default;
 };
 
-// The calls folder: the one mailbox through which agents call the person. Shared by the app
-// and any number of MCP server processes with no lock: records are replaced whole and
-// atomically, and a call's answer is created once by a hard link, so the first one wins.
+// The calls folder: the one mailbox through which agents call the person, shared by the app
+// and any number of MCP server processes. Records are replaced whole and atomically, and a
+// call's answer is created once by a hard link, so the first one wins. Placing a call reads
+// the whole folder to decide (a call of the same session to wait on, the limits) and then
+// writes: every such decision, and every rewrite of a record, is made under the folder's
+// lock (lockPath), or two agents deciding at once would both place the same call.
 class CallBox {
 public:
     explicit CallBox(QString directory);
@@ -47,7 +50,10 @@ public:
     static bool isUsableID(QStringView id);
 
     bool ensureDirectory(QString* error = nullptr) const;
-    // The only write that reports failure.
+    // The folder's lock file (hidden, so never listed as a call).
+    QString lockPath() const { return m_directory + QStringLiteral("/.lock"); }
+    // The only write that reports failure. The caller holds the lock over what it read to
+    // decide this record.
     [[nodiscard]] bool write(const CallRecord& record, QString* error = nullptr) const;
     // A missing, unreadable or undecodable file, or one whose id is not its name, is absent.
     std::optional<CallRecord> record(const QString& id) const;

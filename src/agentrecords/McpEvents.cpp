@@ -43,17 +43,24 @@ QString path()
     return SupportPaths::home() + QStringLiteral("/.corvantis-mcp-events.json");
 }
 
-void record(const QString& action, const QString& title, const QDateTime& now, const QString& at, const QString& agent)
+bool record(const QString& action, const QString& title, const QDateTime& now, const QString& at, const QString& agent)
+{
+    return record(Event{action, title, double(now.toMSecsSinceEpoch()), agent}, now, at);
+}
+
+bool record(const Event& event, const QDateTime& now, const QString& at, int waitMs)
 {
     const QString file = at.isEmpty() ? path() : at;
-    SharedFile::Lock lock(SharedFile::Lock::sidecar(file));
+    const SharedFile::Lock lock(SharedFile::Lock::sidecar(file), waitMs);
+    if (!lock.held())
+        return false;
     const auto r = SharedFile::read(file);
     QList<Event> events = r.ok() ? decode(r.bytes).value_or(QList<Event>()) : QList<Event>();
     // The app takes only the last seconds' events; while it is not running, every write of
     // every agent would otherwise grow the file, and each record rewrites it whole.
     const double oldest = double(now.toMSecsSinceEpoch()) - keptMs;
     events.removeIf([oldest](const Event& e) { return e.at < oldest; });
-    events.append(Event{action, title, double(now.toMSecsSinceEpoch()), agent});
+    events.append(event);
     QJsonArray list;
     for (const Event& e : events) {
         QJsonObject o{{QStringLiteral("action"), e.action}, {QStringLiteral("title"), e.title}, {QStringLiteral("at"), e.at}};
@@ -62,17 +69,24 @@ void record(const QString& action, const QString& title, const QDateTime& now, c
             o.insert(QStringLiteral("agent"), e.agent);
         list.append(o);
     }
-    SharedFile::replace(file, StrictJson::compact(list));
+    return SharedFile::replace(file, StrictJson::compact(list));
 }
 
-QList<Event> consumeFresh(double windowSeconds, const QDateTime& now, const QString& at)
+QList<Event> consumeFresh(double windowSeconds, const QDateTime& now, const QString& at, bool* busy, int waitMs)
 {
+    if (busy)
+        *busy = false;
     const QString file = at.isEmpty() ? path() : at;
     if (!QFileInfo::exists(file))
         return {}; // nothing to take, and no lock file left behind for it
-    // The app takes events on its main thread and only misses an announcement by going
-    // ahead, so it waits less than a writer would.
-    SharedFile::Lock lock(SharedFile::Lock::sidecar(file), 2500);
+    // The app takes events on its main thread, so it waits less than a writer would; taking
+    // them unlocked could delete one recorded meanwhile, unseen.
+    const SharedFile::Lock lock(SharedFile::Lock::sidecar(file), waitMs);
+    if (!lock.held()) {
+        if (busy)
+            *busy = true;
+        return {};
+    }
     const auto r = SharedFile::read(file);
     if (!r.ok())
         return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/SharedFile.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -20,11 +22,16 @@ struct Event {
 
 // "~/.corvantis-mcp-events.json"; every operation takes another file in `file` when given.
 QString path();
-void record(const QString& action, const QString& title, const QDateTime& now, const QString& file = {},
+// Appends the event under the file's lock; whether it was written. When another writer kept
+// the lock through the wait nothing is written, and the caller keeps the event to try again.
+bool record(const Event& event, const QDateTime& now, const QString& file = {}, int waitMs = SharedFile::Lock::defaultWaitMs);
+bool record(const QString& action, const QString& title, const QDateTime& now, const QString& file = {},
             const QString& agent = {});
 // Deletes the file and returns its events younger than `windowSeconds`, in file order. The
 // read and the deletion happen under the file's lock, so an event recorded meanwhile is not
-// deleted unseen.
-QList<Event> consumeFresh(double windowSeconds, const QDateTime& now, const QString& file = {});
+// deleted unseen. When the lock stays with another writer through `waitMs`, the file is left
+// as it is, nothing comes back and `busy` is set: the events wait for the next try.
+QList<Event> consumeFresh(double windowSeconds, const QDateTime& now, const QString& file = {},
+                          bool* busy = nullptr, int waitMs = 2500);
 
 } // namespace corvantis::McpEvents

@@ -38,6 +38,7 @@ CallDesk::CallDesk(CallDeskParts parts, QObject* parent)
     , m_memory(parts.memory)
     , m_postChanged(parts.postChanged ? std::move(parts.postChanged) : std::function<void()>(&CallBox::postChanged))
     , m_listen(std::move(parts.listenForChanges))
+    , m_lockWaitMs(parts.lockWaitMs)
 {
     if (!m_clock)
         m_clock = [] { return Clock::current().now(); };

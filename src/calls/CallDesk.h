@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agentrecords/CallBox.h"
+#include "util/SharedFile.h"
 #include "calls/CallSeams.h"
 #include "calls/CallsClient.h"
 
@@ -47,6 +48,8 @@ struct CallDeskParts {
     std::function<void()> postChanged;                // default: CallBox::postChanged
     // Subscribes to the calls-changed wake-up from other processes; called once by start().
     std::function<void(std::function<void()>)> listenForChanges;
+    // How long a write waits for the calls folder's lock before it is left to the next pass.
+    int lockWaitMs = SharedFile::Lock::passWaitMs;
 };
 
 // The app's desk for agents' calls. It claims calls dropped into the calls folder, rings them
@@ -159,7 +162,10 @@ private:
     // Settling.
     void finish(const QString& id, const CallAnswer& answer);
     void log(const CallRecord& record, const CallAnswer& answer);
+    // Rewrites a ringing call's record under the folder's lock; one not written now (the folder
+    // busy or not writable) is written again on the next pass.
     void write(const CallRecord& record);
+    void writeUnsaved();
     void post();
     // Answers the service has yet to hear of, kept across sign-out and restarts.
     void owe(const QString& id, const CallAnswer& answer);
@@ -193,6 +199,8 @@ private:
     QHash<QString, Ring> m_rings;
     QSet<QString> m_handled;
     QSet<QString> m_toldServer;
+    QSet<QString> m_unsaved; // ringing calls whose record on file lags the ring's
+    int m_lockWaitMs = SharedFile::Lock::passWaitMs;
     std::optional<QDateTime> m_nextChime;
     int m_reminders = 0;
     QHash<QString, QUuid> m_inFlight;

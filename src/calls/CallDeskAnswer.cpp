@@ -132,36 +132,45 @@ void CallDesk::closePanel()
 
 std::optional<QString> CallDesk::tryCall()
 {
-    const QDateTime now = CallDeskDetail::wholeSeconds(clockNow());
-    CallRequest request;
-    request.title = QStringLiteral("Test call from Corvantis");
-    request.kind = CallKind::other;
-    request.timeoutMinutes = 2;
-    request.urgent = false;
-    request.agent = QStringLiteral("corvantis");
-    request.session = QStringLiteral("settings");
-    const CallAdmission admission = CallRules::admit(request, m_box.all(), now);
-    switch (admission.kind) {
-    case CallAdmission::Kind::attach:
-        return std::nullopt;
-    case CallAdmission::Kind::refuse:
-        return admission.value;
-    case CallAdmission::Kind::create:
-        break;
+    {
+        // Decided and written under the folder's lock, as an agent's call is; let go before the
+        // pass below, which takes it again to claim the call.
+        const SharedFile::Lock lock(m_box.lockPath(), m_lockWaitMs);
+        if (!lock.held()) {
+            return lock.busy() ? QStringLiteral("Couldn't place the test call \u2014 the calls folder is busy, try again.")
+                               : QStringLiteral("Couldn't place the test call \u2014 the calls folder isn't writable.");
+        }
+        const QDateTime now = CallDeskDetail::wholeSeconds(clockNow());
+        CallRequest request;
+        request.title = QStringLiteral("Test call from Corvantis");
+        request.kind = CallKind::other;
+        request.timeoutMinutes = 2;
+        request.urgent = false;
+        request.agent = QStringLiteral("corvantis");
+        request.session = QStringLiteral("settings");
+        const CallAdmission admission = CallRules::admit(request, m_box.all(), now);
+        switch (admission.kind) {
+        case CallAdmission::Kind::attach:
+            return std::nullopt;
+        case CallAdmission::Kind::refuse:
+            return admission.value;
+        case CallAdmission::Kind::create:
+            break;
+        }
+        CallRecord record;
+        record.v = 1;
+        record.id = CallRecord::newID();
+        record.agent = request.agent;
+        record.session = request.session;
+        record.kind = CallKind::other;
+        record.title = request.title;
+        record.details = QStringLiteral("A test from Settings. Press Done when you see it.");
+        record.urgent = false;
+        record.created = now;
+        record.expires = now.addSecs(request.timeoutMinutes * 60);
+        if (!m_box.write(record))
+            return QStringLiteral("Couldn't place the test call \u2014 the calls folder isn't writable.");
     }
-    CallRecord record;
-    record.v = 1;
-    record.id = CallRecord::newID();
-    record.agent = request.agent;
-    record.session = request.session;
-    record.kind = CallKind::other;
-    record.title = request.title;
-    record.details = QStringLiteral("A test from Settings. Press Done when you see it.");
-    record.urgent = false;
-    record.created = now;
-    record.expires = now.addSecs(request.timeoutMinutes * 60);
-    if (!m_box.write(record))
-        return QStringLiteral("Couldn't place the test call \u2014 the calls folder isn't writable.");
     post();
     step();
     return std::nullopt;

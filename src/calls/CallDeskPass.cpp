@@ -45,6 +45,7 @@ void CallDesk::step()
             m_sounds->stop();
     }
 
+    writeUnsaved();
     chime(now);
     escalate(now);
     pollPhones();

@@ -115,9 +115,34 @@ void CallDesk::log(const CallRecord& record, const CallAnswer& answer)
 void CallDesk::write(const CallRecord& record)
 {
     QString error;
-    if (!m_box.write(record, &error))
-        qCWarning(lcCallDesk).noquote() << "call" << record.id << "not saved:" << error;
+    bool written = false;
+    {
+        const SharedFile::Lock lock(m_box.lockPath(), m_lockWaitMs);
+        if (lock.held())
+            written = m_box.write(record, &error);
+        else
+            error = lock.error();
+    }
+    if (!written) {
+        if (!m_unsaved.contains(record.id))
+            qCWarning(lcCallDesk).noquote() << "call" << record.id << "not saved yet, tried again next pass:" << error;
+        m_unsaved.insert(record.id);
+        return;
+    }
+    m_unsaved.remove(record.id);
     post();
+}
+
+void CallDesk::writeUnsaved()
+{
+    const QStringList ids(m_unsaved.cbegin(), m_unsaved.cend());
+    for (const QString& id : ids) {
+        const auto ring = m_rings.constFind(id);
+        if (ring == m_rings.constEnd())
+            m_unsaved.remove(id); // settled or gone: nothing rings to save any more
+        else
+            write(ring->record);
+    }
 }
 
 void CallDesk::owe(const QString& id, const CallAnswer& answer)

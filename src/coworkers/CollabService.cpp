@@ -245,9 +245,23 @@ void CollabService::reportDoneTicked()
     }
 }
 
+void CollabService::resolveRequest(const QUuid& id)
+{
+    // The app's thread waits briefly; a request left in the outbox stays hidden here and goes
+    // on the next read, never coming back as new.
+    if (AgentOutbox::resolve(id, m_setup.outboxFile, SharedFile::Lock::passWaitMs) == SharedFile::Update::done)
+        m_unresolved.remove(id);
+    else
+        m_unresolved.insert(id);
+}
+
 void CollabService::refreshPendingRequests(bool announce)
 {
-    const QList<AgentOutbox::Request> read = AgentOutbox::pending(m_setup.outboxFile);
+    const QList<QUuid> owed(m_unresolved.cbegin(), m_unresolved.cend());
+    for (const QUuid& id : owed)
+        resolveRequest(id);
+    QList<AgentOutbox::Request> read = AgentOutbox::pending(m_setup.outboxFile);
+    read.removeIf([this](const AgentOutbox::Request& r) { return m_unresolved.contains(r.id); });
     if (idsOf(read) == idsOf(m_pending))
         return;
     QList<platform::PendingSend> fresh;
@@ -577,7 +591,7 @@ void CollabService::release(const AgentOutbox::Request& request, std::function<v
             m_releasing.remove(id);
             emit inFlightChanged();
             if (ok) {
-                AgentOutbox::resolve(id, m_setup.outboxFile);
+                resolveRequest(id);
                 refreshPendingRequests(true);
             }
             if (done)
@@ -587,7 +601,7 @@ void CollabService::release(const AgentOutbox::Request& request, std::function<v
     }
     if (m_peersKnown) {
         setLastError(request.peerName + QStringLiteral(" isn't linked any more"));
-        AgentOutbox::resolve(request.id, m_setup.outboxFile);
+        resolveRequest(request.id);
         refreshPendingRequests(true);
     } else {
         setLastError(QStringLiteral("still checking who's linked — try again in a moment"));
@@ -599,7 +613,7 @@ void CollabService::release(const AgentOutbox::Request& request, std::function<v
 
 void CollabService::dismiss(const AgentOutbox::Request& request)
 {
-    AgentOutbox::resolve(request.id, m_setup.outboxFile);
+    resolveRequest(request.id);
     refreshPendingRequests(true);
 }
 

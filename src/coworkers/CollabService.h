@@ -181,6 +181,8 @@ private:
     void setPeers(const QList<PeerAccount>& peers);
     void setInbox(const QList<InboxItem>& inbox);
     void setOutbox(const QList<OutboxItem>& outbox);
+    // Takes the request out of the outbox, or keeps its id to try again on the next read.
+    void resolveRequest(const QUuid& id);
     void setLastError(const std::optional<QString>& message);
     void setSignedIn(bool signedIn);
     void changeBusy(int delta);
@@ -201,6 +203,9 @@ private:
     std::optional<QString> m_lastError;
     int m_busy = 0;
     QList<AgentOutbox::Request> m_pending;
+    // Requests released or dismissed whose removal from the outbox another program's lock
+    // held off: hidden from the list and removed again on each read of the outbox.
+    QSet<QUuid> m_unresolved;
     bool m_signedIn = false;
     bool m_polling = false;
     bool m_pollAgain = false;

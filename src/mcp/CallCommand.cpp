@@ -3,6 +3,7 @@
 #include "mcp/AgentBridge.h"
 #include "mcp/CallTools.h"
 #include "mcp/CallWait.h"
+#include "mcp/ServerValues.h"
 #include "agentrecords/CallBox.h"
 #include "util/Clock.h"
 #include "util/Text.h"
@@ -266,13 +267,15 @@ int run(const QStringList& arguments, const QString& argv0)
     const auto& p = std::get<Parsed>(parsed);
     StopFlag::install();
     const CallBox box(CallBox::defaultDirectory());
-    const CallStart start = startCall(p.request, callProject(QProcessEnvironment::systemEnvironment()), box);
+    const CallStart start = startCall(p.request, callProject(QProcessEnvironment::systemEnvironment()), box, values().lockWaitMs);
     switch (start.kind) {
     case CallStart::Kind::created:
     case CallStart::Kind::attached:
         return wait(start.record->id, p.check);
     case CallStart::Kind::refused:
         return fail(start.message);
+    case CallStart::Kind::busy:
+        return fail(callsBusy());
     case CallStart::Kind::failed:
         break;
     }

@@ -76,13 +76,23 @@ CallAnswer standing(const CallResolution& resolution, const CallAnswer& given)
     return resolution.answer ? *resolution.answer : given;
 }
 
-CallStart startCall(CallRequest request, const std::optional<QString>& project, const CallBox& box)
+QString callsBusy()
+{
+    return QStringLiteral("Error: the calls folder is busy — another program is writing it; nothing is ringing, retry shortly");
+}
+
+CallStart startCall(CallRequest request, const std::optional<QString>& project, const CallBox& box, int waitMs)
 {
     // Titles and details show on a lock screen and end up in the day log's call line: each
     // must stay one line whatever the agent sent.
     request.title = Text::singleLine(request.title);
     if (request.details)
         request.details = Text::singleLine(*request.details);
+    // Two agents deciding on the same snapshot would both place the call: the folder is read
+    // and written under its lock, and without the lock nothing is placed.
+    const SharedFile::Lock lock(box.lockPath(), waitMs);
+    if (!lock.held())
+        return {lock.busy() ? CallStart::Kind::busy : CallStart::Kind::failed, std::nullopt, lock.error()};
     const QDateTime now = wholeSecond(Clock::current().now());
     const CallAdmission admission = CallRules::admit(request, box.all(), now);
     if (admission.kind == CallAdmission::Kind::attach) {
@@ -160,7 +170,7 @@ QJsonObject toolCallUser(const QJsonObject& args)
     request.session = values().agentSession.id;
 
     const CallBox box(CallBox::defaultDirectory());
-    const CallStart start = startCall(request, callProject(QProcessEnvironment::systemEnvironment()), box);
+    const CallStart start = startCall(request, callProject(QProcessEnvironment::systemEnvironment()), box, values().lockWaitMs);
     switch (start.kind) {
     case CallStart::Kind::created:
         return textContent(CallText::started(*start.record, false, CallText::phoneMissing(std::nullopt, box.all())));
@@ -168,6 +178,11 @@ QJsonObject toolCallUser(const QJsonObject& args)
         return textContent(CallText::started(*start.record, true, CallText::phoneMissing(start.record, box.all())));
     case CallStart::Kind::refused:
         return textContent(start.message);
+    case CallStart::Kind::busy: {
+        QJsonObject result = textContent(callsBusy());
+        result.insert(QLatin1String("isError"), true);
+        return result;
+    }
     case CallStart::Kind::failed:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "agentrecords/CallBox.h"
 #include "agentrecords/CallRules.h"
+#include "util/SharedFile.h"
 
 #include <QDateTime>
 #include <QProcessEnvironment>
@@ -12,13 +13,18 @@
 namespace corvantis::mcp {
 
 struct CallStart {
-    enum class Kind { created, attached, refused, failed };
+    enum class Kind { created, attached, refused, busy, failed };
     Kind kind = Kind::failed;
     std::optional<CallRecord> record; // created, attached
-    QString message;                  // refused: the sentence; failed: the reason
+    QString message;                  // refused: the sentence; busy, failed: the reason
 };
 
-CallStart startCall(CallRequest request, const std::optional<QString>& project, const CallBox& box);
+// What an agent is told when another program kept the calls folder through the whole wait.
+QString callsBusy();
+
+// Decides and writes under the calls folder's lock, waiting at most `waitMs` for it.
+CallStart startCall(CallRequest request, const std::optional<QString>& project, const CallBox& box,
+                    int waitMs = SharedFile::Lock::defaultWaitMs);
 // The answer that stands for the call, writing the timeout answer once it has expired;
 // nothing while it still rings.
 std::optional<CallAnswer> answerExpired(const CallRecord& record, const CallBox& box, const QDateTime& now);

@@ -46,7 +46,8 @@ Folded foldAgentTime(const QString& line, const QDateTime& now)
                 entry.cwd = self.cwd;
                 entry.title = title;
                 entry.at = static_cast<double>(now.toMSecsSinceEpoch());
-                AgentLog::record(entry, Clock::current().now());
+                AgentRecordBacklog::writeOrKeep(QStringLiteral("agent log: released ") + title,
+                                                [entry] { return AgentLog::record(entry, Clock::current().now(), {}, values().lockWaitMs); });
             }};
 }
 

@@ -2,6 +2,7 @@
 
 #include "mcp/JsonRpc.h"
 #include "mcp/RequestLines.h"
+#include "mcp/VaultAccess.h"
 #include "util/FdIo.h"
 
 #include <cerrno>
@@ -33,6 +34,7 @@ int serveHandedOver(int in, int out, const CorvantisMcpHandover& handover)
         }
     }
     lines.finish(handle);
+    AgentRecordBacklog::finish();
     return 0;
 }
 

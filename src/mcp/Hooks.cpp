@@ -2,6 +2,7 @@
 
 #include "mcp/CallCommand.h"
 #include "mcp/ServerValues.h"
+#include "mcp/VaultAccess.h"
 #include "agentrecords/AgentClock.h"
 #include "agentrecords/AgentLog.h"
 #include "agentrecords/ClosureHook.h"
@@ -140,7 +141,11 @@ int hookBeat(int in)
     // opens a session's first stretch of work.
     if (mark->mark != AgentClock::Mark::turn && !AgentLog::hasOpenDeclaration(mark->session, sessionEntries(mark->session), now))
         return 0;
-    AgentClock::record(mark->mark, mark->session, now);
+    // A refused mark is named on standard error; the hook still succeeds, as the agent's work
+    // must not stop for the clock.
+    AgentRecordBacklog::writeOrKeep(QStringLiteral("activity mark ") + AgentClock::word(mark->mark),
+                                    [&] { return AgentClock::record(mark->mark, mark->session, now, {}, values().lockWaitMs); });
+    AgentRecordBacklog::finish();
     return 0;
 }
 
@@ -155,8 +160,11 @@ int hookReply(int in, int out)
     const QDateTime now = Clock::current().now();
     const auto reply = ClosureHook::respond(input, todoLines, AgentLog::entries(), now,
                                             [](const AgentLog::Entry& entry) {
-                                                AgentLog::record(entry, Clock::current().now());
+                                                AgentRecordBacklog::writeOrKeep(
+                                                    QStringLiteral("agent log: reminded ") + entry.title,
+                                                    [entry] { return AgentLog::record(entry, Clock::current().now(), {}, values().lockWaitMs); });
                                             });
+    AgentRecordBacklog::finish();
     if (reply) {
         QByteArray line = *reply;
         line.append('\n');

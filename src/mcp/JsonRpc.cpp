@@ -152,6 +152,8 @@ void JsonRpc::handleMessage(const QJsonObject& message)
         // Other servers, and the app, rewrite the same documents: holding the vault lock across
         // the read-modify-write keeps a concurrent edit from being overwritten. A reader first
         // finishes a change a killed writer left, so it never shows a tick without its entry.
+        // Entries of the agents' files a busy file refused earlier go first, in their order.
+        AgentRecordBacklog::retry();
         std::optional<VaultLockGuard> lock;
         if (tool->editsVault)
             lock.emplace();
@@ -252,6 +254,7 @@ int serve(int in, int out)
         lines.feed(QByteArrayView(buffer, n), handle);
     }
     lines.finish(handle);
+    AgentRecordBacklog::finish();
     return 0;
 }
 

@@ -1,3 +1,4 @@
+#include "mcp/ServerValues.h"
 #include "mcp/Tools.h"
 #include "mcp/VaultAccess.h"
 #include "agentrecords/AgentOutbox.h"
@@ -70,8 +71,18 @@ QJsonObject toolAssignTask(const QJsonObject& args)
     request.at = static_cast<double>(Clock::current().now().toMSecsSinceEpoch());
     // The hand-off is only queued for the user to approve; a queue that could not be written
     // must not be reported as waiting for them.
-    if (!AgentOutbox::queue(request))
+    switch (AgentOutbox::queue(request, {}, values().lockWaitMs)) {
+    case SharedFile::Update::done:
+        break;
+    case SharedFile::Update::busy: {
+        QJsonObject result = textContent(
+            QStringLiteral("Error: the hand-off outbox is busy — another program is writing it; nothing was queued, retry shortly"));
+        result.insert(QLatin1String("isError"), true);
+        return result;
+    }
+    case SharedFile::Update::failed:
         return textContent(QStringLiteral("Couldn't write the hand-off request — nothing was queued. Try again."));
+    }
     return textContent(QStringLiteral("Queued for ") + match->name + QStringLiteral(": \"") + title
                        + QStringLiteral("\". Nothing has been sent yet — Corvantis is showing it for approval and it goes out "
                                         "when the user confirms. Tell them it is waiting there."));

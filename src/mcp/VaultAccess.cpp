@@ -3,6 +3,7 @@
 #include "mcp/ServerValues.h"
 #include "agentrecords/McpEvents.h"
 #include "records/CompletionJournal.h"
+#include "util/Clock.h"
 #include "util/DateText.h"
 #include "util/SharedFile.h"
 #include "util/Text.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <cstdio>
 
 namespace corvantis::mcp {
 
@@ -60,7 +62,9 @@ bool leftEvent() { return trace().leftEvent; }
 
 void recordEvent(const QString& action, const QString& title, const QDateTime& now)
 {
-    McpEvents::record(action, title, now, {}, values().agentName);
+    const McpEvents::Event event{action, title, double(now.toMSecsSinceEpoch()), values().agentName};
+    AgentRecordBacklog::writeOrKeep(QStringLiteral("event ") + action,
+                                    [event] { return McpEvents::record(event, Clock::current().now(), {}, values().lockWaitMs); });
     trace().leftEvent = true;
 }
 
@@ -114,5 +118,55 @@ void VaultLockGuard::settleLeft()
         const VaultLockGuard settling;
     }
 }
+
+namespace AgentRecordBacklog {
+namespace {
+
+struct Kept {
+    QString what;
+    std::function<bool()> write;
+};
+
+QList<Kept>& kept()
+{
+    static QList<Kept> list;
+    return list;
+}
+
+} // namespace
+
+void writeOrKeep(const QString& what, std::function<bool()> write)
+{
+    // Behind anything kept earlier, so the file takes entries in the order they were made.
+    retry();
+    if (kept().isEmpty() && write())
+        return;
+    kept().append(Kept{what, std::move(write)});
+}
+
+void retry()
+{
+    QList<Kept> left;
+    for (Kept& k : kept()) {
+        if (!left.isEmpty() || !k.write())
+            left.append(std::move(k));
+    }
+    kept() = std::move(left);
+}
+
+qsizetype size()
+{
+    return kept().size();
+}
+
+void finish()
+{
+    retry();
+    for (const Kept& k : std::as_const(kept()))
+        std::fprintf(stderr, "corvantis: not written, its file stayed busy: %s\n", qPrintable(k.what));
+    kept().clear();
+}
+
+} // namespace AgentRecordBacklog
 
 } // namespace corvantis::mcp

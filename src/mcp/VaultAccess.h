@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QDateTime>
 #include <QJsonObject>
 #include <QString>
@@ -73,5 +75,19 @@ public:
 private:
     std::unique_ptr<VaultLock> m_lock;
 };
+
+// Entries of the agents' shared files (the app's events, the agent log) this server could not
+// write because another program kept the file's lock through the whole wait. Each is kept, in
+// order, and written on the next try: before every tool call, and as the session ends, when
+// what is still refused is named on standard error rather than dropped unsaid.
+namespace AgentRecordBacklog {
+// `write` says whether it wrote; one that did not is kept.
+void writeOrKeep(const QString& what, std::function<bool()> write);
+// Tries every kept entry once, oldest first, keeping those refused again.
+void retry();
+qsizetype size();
+// The last try as the server ends; what is left is reported on standard error.
+void finish();
+} // namespace AgentRecordBacklog
 
 } // namespace corvantis::mcp

@@ -245,6 +245,9 @@ private:
     // Reaction to vault changes.
     void setupFileWatcher();
     void handleVaultChange(bool selfWrite);
+    // Names the outside change in the vault's history from the agents' events; while another
+    // program keeps the events file, tries again a moment later instead of taking it unlocked.
+    void takeAgentEvents();
     std::optional<AgentWitnessSummary> countAgentLines(const QStringList& before) const;
     void flashVaultActivity();
 

@@ -2,11 +2,19 @@
 
 #include "agentrecords/McpEvents.h"
 #include "util/Clock.h"
+#include "util/SharedFile.h"
 #include "vault/TodoParser.h"
 
 #include <QPointer>
+#include <QTimer>
 
 namespace corvantis {
+namespace {
+
+// How soon the events file is tried again while another program keeps it.
+constexpr int eventsRetryMs = 1000;
+
+} // namespace
 
 // --- Reaction to vault changes ----------------------------------------------------------------
 
@@ -37,27 +45,39 @@ void ScheduleStore::handleVaultChange(bool selfWrite)
         if (const auto summary = countAgentLines(before))
             assign(m_agentWitness, summary, &ScheduleStore::agentWitnessChanged);
         flashVaultActivity();
-        QList<McpEvents::Event> events;
-        if (m_mode != StoreMode::scratch)
-            events = McpEvents::consumeFresh(20.0, Clock::current().now(), m_options.eventsFile);
-        // The agents' server leaves an event for every change it makes: with one, the change is
-        // an agent's and the history names it; without, nobody the app knows of wrote it.
-        if (events.isEmpty())
-            m_git->commitSoon(QStringLiteral("external edit (by hand, another program or sync)"));
-        for (const McpEvents::Event& e : events) {
-            const QString agent = e.agent.isEmpty() ? QStringLiteral("agent") : e.agent;
-            m_git->commitSoon(agent + QStringLiteral(" (mcp): ") + e.action);
-        }
-        if (m_mode != StoreMode::scratch) {
-            QStringList titles;
-            for (const McpEvents::Event& e : events) {
-                if (e.action == QStringLiteral("complete_task"))
-                    titles.append(e.title);
-            }
-            m_neighbours->announceAgentCompletions(titles);
-        }
+        takeAgentEvents();
     }
     emit vaultChangeHandled(selfWrite);
+}
+
+void ScheduleStore::takeAgentEvents()
+{
+    QList<McpEvents::Event> events;
+    if (m_mode != StoreMode::scratch) {
+        bool busy = false;
+        events = McpEvents::consumeFresh(20.0, Clock::current().now(), m_options.eventsFile, &busy,
+                                         SharedFile::Lock::passWaitMs);
+        if (busy) {
+            QTimer::singleShot(eventsRetryMs, this, &ScheduleStore::takeAgentEvents);
+            return;
+        }
+    }
+    // The agents' server leaves an event for every change it makes: with one, the change is
+    // an agent's and the history names it; without, nobody the app knows of wrote it.
+    if (events.isEmpty())
+        m_git->commitSoon(QStringLiteral("external edit (by hand, another program or sync)"));
+    for (const McpEvents::Event& e : events) {
+        const QString agent = e.agent.isEmpty() ? QStringLiteral("agent") : e.agent;
+        m_git->commitSoon(agent + QStringLiteral(" (mcp): ") + e.action);
+    }
+    if (m_mode != StoreMode::scratch) {
+        QStringList titles;
+        for (const McpEvents::Event& e : events) {
+            if (e.action == QStringLiteral("complete_task"))
+                titles.append(e.title);
+        }
+        m_neighbours->announceAgentCompletions(titles);
+    }
 }
 
 std::optional<AgentWitnessSummary> ScheduleStore::countAgentLines(const QStringList& before) const

@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -29,6 +30,14 @@ void setError(QString* error, const QString& what, int err)
         *error = what + QStringLiteral(": ") + describe(err);
 }
 
+// What a lock file guards, for a message: the data file of a sidecar, the folder of a ".lock".
+QString guarded(const QString& lockPath)
+{
+    const QFileInfo info(lockPath);
+    if (info.fileName() == u".lock")
+        return info.absolutePath();
+    return lockPath.endsWith(u".lock") ? lockPath.chopped(5) : lockPath;
+}
 
 } // namespace
 
@@ -173,16 +182,68 @@ bool lockDescriptor(int fd, int waitMs)
     }
 }
 
+bool lockInTurn(int fd, int waitMs, const QString& roomPath)
+{
+    ensureFolder(QFileInfo(roomPath).absolutePath());
+    const int room = ::open(QFile::encodeName(roomPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (room < 0)
+        return lockDescriptor(fd, waitMs);
+    bool othersWait = false;
+    if (::flock(room, LOCK_EX | LOCK_NB) == 0)
+        ::flock(room, LOCK_UN);
+    else
+        othersWait = errno == EWOULDBLOCK;
+    if (!othersWait && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        ::close(room);
+        return true;
+    }
+    if (!othersWait && errno != EWOULDBLOCK && errno != EINTR) {
+        const int why = errno;
+        ::close(room);
+        errno = why;
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        ::flock(room, LOCK_SH | LOCK_NB); // joins the room, or stays in it
+        ::usleep(1000);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            ::close(room);
+            return true;
+        }
+        const int why = errno;
+        if ((why != EWOULDBLOCK && why != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            ::close(room);
+            errno = why;
+            return false;
+        }
+    }
+}
+
 Lock::Lock(const QString& lockPath, int waitMs)
 {
+    QString folderError;
+    if (!ensureFolder(QFileInfo(lockPath).absolutePath(), &folderError)) {
+        m_error = folderError;
+        return;
+    }
     const QByteArray p = QFile::encodeName(lockPath);
     const int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
+    if (fd < 0) {
+        setError(&m_error, QStringLiteral("cannot lock ") + lockPath, errno);
         return;
-    if (lockDescriptor(fd, waitMs))
+    }
+    if (lockInTurn(fd, waitMs, room(lockPath))) {
         m_fd = fd;
+        return;
+    }
+    const int why = errno;
+    ::close(fd);
+    m_busy = why == EWOULDBLOCK || why == EINTR;
+    if (m_busy)
+        m_error = QStringLiteral("another program is writing ") + guarded(lockPath);
     else
-        ::close(fd);
+        setError(&m_error, QStringLiteral("cannot lock ") + lockPath, why);
 }
 
 Lock::~Lock()

@@ -40,32 +40,58 @@ enum class Flush { toDisk, toPageCache };
 // over `path`. On failure the previous file stays as it was.
 bool replace(const QString& path, const QByteArray& bytes, QString* error = nullptr, Flush flush = Flush::toDisk);
 
-// An advisory lock serialising read-modify-write of one file between processes. It is held
-// on a sidecar file ("<file>.lock" or a folder's ".lock"), because every replace gives the
-// data file a new inode. Waiting is bounded: after `waitMs` the caller goes ahead unlocked,
-// so operations that must never fail still complete. The default is generous because going
-// ahead unlocked can drop another process's append (a pending hand-off, a log entry): a
-// busy machine with many agents can keep the lock queued for seconds.
 // Takes an exclusive advisory lock (flock) on an open descriptor, trying again for at most
 // `waitMs`; whether it was taken. When not, errno says why: EWOULDBLOCK while another holder
 // kept it, anything else when the file system cannot lock this descriptor at all.
 bool lockDescriptor(int fd, int waitMs);
+// The same, in turn with the writers already waiting. Waiters poll, and a writer that has just
+// let the lock go and wants it again (an agent's server working through queued calls) would
+// otherwise take it back before any waiter's next poll, round after round, until a waiter gave
+// up. So every waiter holds a shared lock on the waiting room `roomPath` while it waits, and a
+// writer that finds someone there waits its turn with them instead of trying at once. When
+// the room cannot be used, plain polling remains.
+bool lockInTurn(int fd, int waitMs, const QString& roomPath);
 
+// An advisory lock serialising read-modify-write of one file between processes. It is held
+// on a sidecar file ("<file>.lock" or a folder's ".lock"), because every replace gives the
+// data file a new inode. A writer waits its turn, at most `waitMs`; one that did not get the
+// lock must not write, since going ahead would let two read-modify-write cycles interleave
+// and one of them lose its change (a hand-off, a call, a log entry). It refuses instead,
+// with error() to report: an agent's tool answers that the file is busy and to retry, the
+// app keeps what it meant to write and tries again on its next pass.
 class Lock {
 public:
+    // Long enough for a slow but live holder on a loaded machine; a dead one releases the lock
+    // at once, so a holder kept past this is busy, never stuck.
     static constexpr int defaultWaitMs = 10000;
+    // For the app's main thread, which must not hang and tries again on its next pass.
+    static constexpr int passWaitMs = 500;
 
+    // Creates the folder the lock file is kept in when it is missing.
     explicit Lock(const QString& lockPath, int waitMs = defaultWaitMs);
     ~Lock();
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 
     bool held() const { return m_fd >= 0; }
+    // Another writer kept the lock through the whole wait; otherwise a lock not held could
+    // not be taken at all (no folder, no locking on this file system).
+    bool busy() const { return m_busy; }
+    // Why the lock is not held, one phrase naming the file: empty while held.
+    const QString& error() const { return m_error; }
 
     static QString sidecar(const QString& dataPath) { return dataPath + QStringLiteral(".lock"); }
+    // The waiting room kept beside a lock file.
+    static QString room(const QString& lockPath) { return lockPath + QStringLiteral(".waiting"); }
 
 private:
     int m_fd = -1;
+    bool m_busy = false;
+    QString m_error;
 };
+
+// How a read-modify-write under a Lock ended: done, refused because another writer kept the
+// lock (try again shortly), or failed (unreadable content, a write error).
+enum class Update { done, busy, failed };
 
 } // namespace corvantis::SharedFile

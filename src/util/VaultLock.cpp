@@ -31,49 +31,11 @@ QString standInFor(const struct stat& folder)
     return keyedFor(folder, u"locks", u".lock");
 }
 
-// Takes the lock on `fd` in turn with the writers already waiting for it. Waiters poll, and a
-// writer that has just let the lock go and wants it again (an agent's server working through
-// queued calls) would otherwise take it back before any waiter's next poll, round after round,
-// until a waiter gave up. So every waiter holds a shared lock on a waiting room beside the
-// stand-in while it waits, and a writer that finds someone there waits its turn with them
-// instead of trying at once. When the room cannot be used, plain polling remains.
+// Waiters queue in a room beside the stand-in, so a writer that keeps taking the lock back
+// (an agent's server working through queued calls) cannot starve them.
 bool lockInTurn(int fd, int waitMs, const struct stat& folder)
 {
-    const QString roomPath = keyedFor(folder, u"locks", u".waiting");
-    SharedFile::ensureFolder(QFileInfo(roomPath).absolutePath());
-    const int room = ::open(QFile::encodeName(roomPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (room < 0)
-        return SharedFile::lockDescriptor(fd, waitMs);
-    bool othersWait = false;
-    if (::flock(room, LOCK_EX | LOCK_NB) == 0)
-        ::flock(room, LOCK_UN);
-    else
-        othersWait = errno == EWOULDBLOCK;
-    if (!othersWait && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        ::close(room);
-        return true;
-    }
-    if (!othersWait && errno != EWOULDBLOCK && errno != EINTR) {
-        const int why = errno;
-        ::close(room);
-        errno = why;
-        return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    for (;;) {
-        ::flock(room, LOCK_SH | LOCK_NB); // joins the room, or stays in it
-        ::usleep(1000);
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            ::close(room);
-            return true;
-        }
-        const int why = errno;
-        if ((why != EWOULDBLOCK && why != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-            ::close(room);
-            errno = why;
-            return false;
-        }
-    }
+    return SharedFile::lockInTurn(fd, waitMs, keyedFor(folder, u"locks", u".waiting"));
 }
 
 } // namespace

@@ -46,9 +46,9 @@ TEST_F(AgentOutboxTest, QueuePendingResolve)
     full.priority = 2;
     full.note = "by Friday";
     const Request bare = request("Bare");
-    ASSERT_TRUE(AgentOutbox::queue(full, file));
-    ASSERT_TRUE(AgentOutbox::queue(bare, file));
-    ASSERT_TRUE(AgentOutbox::queue(bare, file));
+    ASSERT_EQ(AgentOutbox::queue(full, file), SharedFile::Update::done);
+    ASSERT_EQ(AgentOutbox::queue(bare, file), SharedFile::Update::done);
+    ASSERT_EQ(AgentOutbox::queue(bare, file), SharedFile::Update::done);
     EXPECT_EQ(AgentOutbox::pending(file), (QList<Request>{full, bare, bare}));
 
     const QJsonArray stored = QJsonDocument::fromJson(test::readFile(file)).array();
@@ -73,7 +73,7 @@ TEST_F(AgentOutboxTest, QueuePendingResolve)
 TEST_F(AgentOutboxTest, OneBadElementSpoilsNothingElse)
 {
     const Request good = request("Good");
-    ASSERT_TRUE(AgentOutbox::queue(good, file));
+    ASSERT_EQ(AgentOutbox::queue(good, file), SharedFile::Update::done);
     QJsonArray list = QJsonDocument::fromJson(test::readFile(file)).array();
     QJsonObject noTitle = list[0].toObject();
     noTitle.remove("title");
@@ -87,7 +87,7 @@ TEST_F(AgentOutboxTest, OneBadElementSpoilsNothingElse)
 
     EXPECT_EQ(AgentOutbox::pending(file), QList<Request>{good});
     const Request next = request("Next");
-    ASSERT_TRUE(AgentOutbox::queue(next, file));
+    ASSERT_EQ(AgentOutbox::queue(next, file), SharedFile::Update::done);
     EXPECT_EQ(AgentOutbox::pending(file), (QList<Request>{good, next}));
     AgentOutbox::resolve(good.id, file);
     AgentOutbox::resolve(next.id, file);
@@ -107,12 +107,12 @@ TEST_F(AgentOutboxTest, AnOutboxThatCannotBeReadIsNeverOverwritten)
     for (const QByteArray& content : {QByteArray("{\"id\": 1}"), QByteArray("[{\"title\": \"x\""), QByteArray("\xff\xfe")}) {
         ASSERT_TRUE(test::writeFile(file, content));
         EXPECT_TRUE(AgentOutbox::pending(file).isEmpty());
-        EXPECT_FALSE(AgentOutbox::queue(request("New"), file));
+        EXPECT_EQ(AgentOutbox::queue(request("New"), file), SharedFile::Update::failed);
         AgentOutbox::resolve(QUuid::createUuid(), file);
         EXPECT_EQ(test::readFile(file), content);
     }
     ASSERT_TRUE(test::writeFile(file, "  \n"));
-    EXPECT_TRUE(AgentOutbox::queue(request("New"), file));
+    EXPECT_EQ(AgentOutbox::queue(request("New"), file), SharedFile::Update::done);
     EXPECT_EQ(AgentOutbox::pending(file).size(), 1);
 }
 
@@ -146,7 +146,7 @@ TEST(AgentOutboxRace, DISABLED_Child)
     ASSERT_FALSE(file.isEmpty());
     while (QDateTime::currentMSecsSinceEpoch() < start)
         QThread::usleep(200);
-    ASSERT_TRUE(AgentOutbox::queue(request(QStringLiteral("task %1").arg(index)), file));
+    ASSERT_EQ(AgentOutbox::queue(request(QStringLiteral("task %1").arg(index)), file), SharedFile::Update::done);
 }
 
 TEST_F(AgentOutboxTest, FiftyConcurrentAppendsLoseNothing)

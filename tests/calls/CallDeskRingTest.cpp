@@ -189,6 +189,35 @@ TEST_F(CallDeskRingTest, TheTestCallRingsOnceAndSaysWhyWhenItCannot)
     EXPECT_EQ(blocked.tryCall(), QString("Couldn't place the test call \u2014 the calls folder isn't writable."));
 }
 
+// Another program keeps the calls folder's lock: a new call still rings, and its claim, which
+// the desk could not write, is written on the next pass once the folder is free; the test call
+// says the folder is busy and places nothing. Nothing is written unlocked.
+TEST_F(CallDeskRingTest, WhileAnotherProgramKeepsTheFolderTheClaimWaitsForTheNextPass)
+{
+    write(place("c_a"));
+    {
+        const SharedFile::Lock holder(box().lockPath());
+        ASSERT_TRUE(holder.held());
+        pass();
+        EXPECT_EQ(ringingIds(), QStringList{"c_a"}) << "the call rings all the same";
+        ASSERT_TRUE(box().record("c_a"));
+        EXPECT_FALSE(box().record("c_a")->claimed);
+        advance(1);
+        EXPECT_FALSE(box().record("c_a")->claimed);
+        EXPECT_EQ(desk->tryCall(), QString("Couldn't place the test call \u2014 the calls folder is busy, try again."));
+        EXPECT_EQ(box().all().size(), 1);
+    }
+    const int postsBefore = posts;
+    advance(1);
+    ASSERT_TRUE(box().record("c_a"));
+    ASSERT_TRUE(box().record("c_a")->claimed);
+    EXPECT_EQ(*box().record("c_a")->claimed, now.addSecs(-2)) << "the claim as made, not as written";
+    EXPECT_GT(posts, postsBefore);
+    EXPECT_EQ(desk->tryCall(), std::nullopt);
+    EXPECT_EQ(box().all().size(), 2);
+    EXPECT_EQ(sounds->log.count("announce:captcha"), 1) << "rung once, however long the claim waited";
+}
+
 TEST_F(CallDeskRingTest, StartingTwiceListensOnce)
 {
     int listens = 0;

@@ -219,6 +219,7 @@ protected:
         parts.presenter = presenter;
         parts.bringForward = [this](const QString& app) { broughtForward << app; };
         parts.postChanged = [this] { ++posts; };
+        parts.lockWaitMs = 20;
         auto d = std::make_unique<CallDesk>(parts);
         d->setLogger([this](const QString& line) {
             if (!loggerWorks)

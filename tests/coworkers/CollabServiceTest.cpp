@@ -25,7 +25,7 @@ protected:
         }));
         return t.id;
     }
-    void queueRequest(const AgentOutbox::Request& r) { ASSERT_TRUE(AgentOutbox::queue(r, setup("ada").outboxFile)); }
+    void queueRequest(const AgentOutbox::Request& r) { ASSERT_EQ(AgentOutbox::queue(r, setup("ada").outboxFile), SharedFile::Update::done); }
     static AgentOutbox::Request request(const QString& title, const QString& peerId, const QString& peerName)
     {
         return AgentOutbox::Request{QUuid::createUuid(), peerId, peerName, title, {}, {}, {}, {}, 1.7e12};
@@ -430,6 +430,36 @@ TEST_F(CollabServiceTest, AgentsRequestsAreAnnouncedOnceAndReleasedAsShown)
     c.refreshPendingRequests(true);
     EXPECT_EQ(c.pendingRequests().first().title, "Check the numbers");
     EXPECT_EQ(notifier.posted.size(), 2);
+}
+
+// Another program keeps the outbox's lock while the person dismisses a request: the row goes
+// at once and never comes back as new, the request stays in the file until the lock is free,
+// and the next read of the outbox takes it out.
+TEST_F(CollabServiceTest, ADismissalTheOutboxLockHoldsOffIsFinishedOnTheNextRead)
+{
+    coworkers.link("u-ada", "u-ben");
+    const AgentOutbox::Request kept = request("Write the brief", "u-ben", "benny");
+    const AgentOutbox::Request dropped = request("Check the numbers", "u-ben", "benny");
+    queueRequest(kept);
+    queueRequest(dropped);
+    CollabService& c = ada();
+    ASSERT_EQ(c.pendingRequests().size(), 2);
+    const QString file = setup().outboxFile;
+    {
+        const SharedFile::Lock holder(SharedFile::Lock::sidecar(file));
+        ASSERT_TRUE(holder.held());
+        c.dismiss(dropped);
+        ASSERT_EQ(c.pendingRequests().size(), 1);
+        EXPECT_EQ(c.pendingRequests().first().id, kept.id);
+        EXPECT_EQ(AgentOutbox::pending(file).size(), 2) << "nothing is written unlocked";
+        c.refreshPendingRequests(true);
+        EXPECT_EQ(c.pendingRequests().size(), 1);
+        EXPECT_TRUE(notifier.posted.isEmpty()) << "a dismissed request is never announced again";
+    }
+    c.refreshPendingRequests(true);
+    EXPECT_EQ(AgentOutbox::pending(file), QList<AgentOutbox::Request>{kept});
+    EXPECT_EQ(c.pendingRequests(), QList<AgentOutbox::Request>{kept});
+    EXPECT_TRUE(notifier.posted.isEmpty());
 }
 
 TEST_F(CollabServiceTest, ARequestForSomeoneNotLinkedIsNeverSent)

@@ -51,7 +51,7 @@ void outbox(const QByteArray& bytes)
     r.peerName = QStringLiteral("Ana");
     r.title = QStringLiteral("Review");
     r.at = 1773135000000.5;
-    if (AgentOutbox::queue(r, path)) {
+    if (AgentOutbox::queue(r, path) == SharedFile::Update::done) {
         const QList<AgentOutbox::Request> after = AgentOutbox::pending(path);
         FUZZ_CHECK(after.size() == before.size() + 1);
         FUZZ_CHECK(after.mid(0, before.size()) == before);

@@ -2,13 +2,20 @@
 
 #include "mcp/JsonRpc.h"
 #include "mcp/ToolCatalogue.h"
+#include "agentrecords/AgentLog.h"
+#include "agentrecords/AgentOutbox.h"
+#include "agentrecords/CallBox.h"
 #include "agentrecords/McpEvents.h"
+#include "mcp/VaultAccess.h"
 #include "records/CompletionJournal.h"
 #include "support/TestEnvironment.h"
+#include "util/SharedFile.h"
 #include "util/VaultLock.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <functional>
 
 using namespace corvantis::mcp;
 
@@ -216,6 +223,70 @@ TEST_F(JsonRpcTest, EditingToolsRefuseWhileAnotherWriterHoldsTheVault)
     }
     EXPECT_TRUE(corvantis::test::readFile(vault("done.md")).contains("- [x] Alpha"));
     EXPECT_FALSE(corvantis::CompletionJournal::pending(home() + "/scheduler"));
+}
+
+// Another program keeps one of the agents' shared files locked past the server's wait. A tool
+// whose whole work is that file (a call, a hand-off) refuses with an error in the vault's words
+// and writes nothing; a tool whose entry there follows its vault write (the agent log, the
+// app's events) keeps the entry and writes it with the next call once the file is free.
+// Nothing is written unlocked, and nothing is lost.
+TEST_F(JsonRpcTest, AgentsSharedFilesRefuseOrKeepWhileAnotherWriterHoldsThem)
+{
+    using corvantis::SharedFile::Lock;
+    values().lockWaitMs = 50;
+    const corvantis::test::ScopedEnv callsFolder("CORVANTIS_CALLS", (home() + "/calls").toUtf8());
+    QDir().mkpath(home() + "/scheduler");
+    ASSERT_TRUE(corvantis::test::writeFile(vault("todos.md"), "# Todos\n- [ ] Alpha\n"));
+    ASSERT_TRUE(corvantis::test::writeFile(corvantis::AgentOutbox::PeerCache::path(), R"([{"id":"p1","name":"Ana"}])"));
+    const auto eventCount = [] {
+        return int(QJsonDocument::fromJson(corvantis::test::readFile(corvantis::McpEvents::path())).array().size());
+    };
+    struct Case {
+        const char* name;
+        QString lockPath;
+        QByteArray call;
+        QString refusal; // empty: the tool goes through and its entry waits for the next call
+        std::function<int()> count;
+    };
+    const Case cases[] = {
+        {"call_user", home() + "/calls/.lock",
+         R"({"id":1,"method":"tools/call","params":{"name":"call_user","arguments":{"title":"Approve the deploy"}}})",
+         "Error: the calls folder is busy — another program is writing it; nothing is ringing, retry shortly",
+         [this] { return int(corvantis::CallBox(home() + "/calls").all().size()); }},
+        {"assign_task", Lock::sidecar(corvantis::AgentOutbox::path()),
+         R"({"id":2,"method":"tools/call","params":{"name":"assign_task","arguments":{"peer":"Ana","title":"Review"}}})",
+         "Error: the hand-off outbox is busy — another program is writing it; nothing was queued, retry shortly",
+         [] { return int(corvantis::AgentOutbox::pending().size()); }},
+        {"start_task", Lock::sidecar(corvantis::AgentLog::path()),
+         R"({"id":3,"method":"tools/call","params":{"name":"start_task","arguments":{"title":"Alpha"}}})", {},
+         [] { return int(corvantis::AgentLog::entries().size()); }},
+        {"add_task", Lock::sidecar(corvantis::McpEvents::path()),
+         R"({"id":4,"method":"tools/call","params":{"name":"add_task","arguments":{"title":"Beta"}}})", {}, eventCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = c.count();
+        {
+            const Lock holder(c.lockPath);
+            ASSERT_TRUE(holder.held());
+            const QJsonObject result = one(c.call).value("result").toObject();
+            if (c.refusal.isEmpty()) {
+                EXPECT_FALSE(result.value("isError").toBool()) << text(result).toStdString();
+                EXPECT_EQ(AgentRecordBacklog::size(), 1);
+            } else {
+                EXPECT_TRUE(result.value("isError").toBool());
+                EXPECT_EQ(text(result), c.refusal);
+            }
+            EXPECT_EQ(c.count(), before);
+        }
+        const QByteArray next = c.refusal.isEmpty()
+            ? QByteArray(R"({"id":9,"method":"tools/call","params":{"name":"list_tasks","arguments":{}}})")
+            : c.call;
+        const QJsonObject result = one(next).value("result").toObject();
+        EXPECT_FALSE(result.value("isError").toBool()) << text(result).toStdString();
+        EXPECT_EQ(c.count(), before + 1);
+        EXPECT_EQ(AgentRecordBacklog::size(), 0);
+    }
 }
 
 // A completion whose server was killed after the tick and before the log entry left its note:

@@ -1,5 +1,8 @@
 #include "VaultRig.h"
 
+#include "agentrecords/AgentOutbox.h"
+#include "calls/CallDesk.h"
+#include "util/SharedFile.h"
 #include "vault/DoneLog.h"
 
 #include <QJsonArray>
@@ -36,6 +39,11 @@ for i in $(seq 0 $((count - 1))); do
 done
 )";
 
+// Request ids of the agents' calls and hand-offs, above those of their vault edits.
+constexpr int callRequest = 1000000;
+constexpr int handOffRequest = 2000000;
+constexpr int handOffsPerAgent = 5;
+
 TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
 {
     QTemporaryDir home;
@@ -46,6 +54,15 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
     ASSERT_TRUE(writeFile(vault + "/todos.md", "# Todos\n\n"));
     ASSERT_TRUE(writeFile(vault + "/done.md", "# Done\n"));
     ASSERT_TRUE(writeFile(vault + "/memory.md", "# Memory\n"));
+
+    // Beside the vault, every agent places a call and queues hand-offs while the app's calls
+    // desk claims calls and the app takes hand-offs out of the outbox. The agents are one
+    // session calling for one thing, so every call after the first must join it.
+    const QString callsFolder = home.path() + "/calls";
+    const ScopedEnv calls("CORVANTIS_CALLS", callsFolder.toUtf8());
+    const ScopedEnv session("CLAUDE_CODE_SESSION_ID", "soak-session");
+    ASSERT_TRUE(writeFile(AgentOutbox::PeerCache::path(), R"([{"id":"u-ben","name":"Ben"}])"));
+    const QString outboxFile = AgentOutbox::path();
 
     constexpr int agents = 20;
     const int total = operations();
@@ -66,6 +83,11 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
             requests += toolCall(2 * j, "add_task", {{"title", QStringLiteral("agent %1-%2").arg(s).arg(j)}});
             if (j % 2 == 1)
                 requests += toolCall(2 * j + 1, "complete_task", {{"title", QStringLiteral("agent %1-%2").arg(s).arg(j - 1)}});
+            if (j < handOffsPerAgent)
+                requests += toolCall(handOffRequest + j, "assign_task",
+                                     {{"peer", "Ben"}, {"title", QStringLiteral("handoff %1-%2").arg(s).arg(j)}});
+            if (j == perAgent / 2)
+                requests += toolCall(callRequest, "call_user", {{"title", "Approve the soak"}});
         }
         servers.push_back(startAgent(requests));
     }
@@ -86,6 +108,23 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
         ADD_FAILURE() << rig.store().vaultNotice().value_or("").toStdString();
         return false;
     };
+    // The app's side of the calls folder and the outbox, each a read-modify-write under the
+    // file's lock: the desk claims new calls, the hand-off list takes out every request it saw.
+    CallDeskParts deskParts;
+    deskParts.directory = callsFolder;
+    CallDesk desk(deskParts);
+    QMap<QString, int> handOffsTaken;
+    QSet<QUuid> untaken; // seen, and the outbox busy when it was to be taken out
+    auto takeHandOffs = [&] {
+        for (const AgentOutbox::Request& r : AgentOutbox::pending(outboxFile))
+            if (!untaken.contains(r.id)) {
+                ++handOffsTaken[r.title];
+                untaken.insert(r.id);
+            }
+        for (auto it = untaken.begin(); it != untaken.end();)
+            it = AgentOutbox::resolve(*it, outboxFile, SharedFile::Lock::passWaitMs) == SharedFile::Update::done
+                ? untaken.erase(it) : std::next(it);
+    };
     int storeCompleted = 0;
     for (int i = 0; i < storeOps; ++i) {
         retrying([&] { return rig.store().addTaskLine(QStringLiteral("app %1").arg(i)); });
@@ -97,22 +136,50 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
             });
             storeCompleted += completed ? 1 : 0;
         }
+        desk.step();
+        takeHandOffs();
         QCoreApplication::processEvents();
     }
     // A call refused because another writer kept the vault past the server's wait wrote
     // nothing, by design: its line is not expected (nor, for a refused completion, the tick).
     QSet<QString> refusedAdds, refusedCompletions;
+    QSet<QString> queuedHandOffs, callsPlaced, callsJoined;
+    int handOffsRefused = 0, callsRefused = 0;
     for (int s = 0; s < agents; ++s) {
         QProcess& p = *servers[size_t(s)];
-        EXPECT_TRUE(spinUntil([&] { return p.state() == QProcess::NotRunning; }, 240000));
+        EXPECT_TRUE(spinUntil([&] {
+            desk.step();
+            takeHandOffs();
+            return p.state() == QProcess::NotRunning;
+        }, 240000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
             const QJsonObject reply = QJsonDocument::fromJson(line).object();
             const QJsonObject result = reply.value("result").toObject();
             const QString said = result.value("content").toArray().first().toObject().value("text").toString();
+            const int id = reply.value("id").toInt();
+            if (id >= handOffRequest) {
+                const QString title = QStringLiteral("handoff %1-%2").arg(s).arg(id - handOffRequest);
+                if (said.startsWith("Queued for Ben"))
+                    queuedHandOffs.insert(title);
+                else
+                    ++handOffsRefused;
+                EXPECT_TRUE(said.startsWith("Queued for Ben") || said.contains("busy")) << said.toStdString();
+                continue;
+            }
+            if (id == callRequest) {
+                const QStringList words = said.split(' ');
+                if (said.startsWith("Call ") && said.contains(" is already ringing"))
+                    callsJoined.insert(words.value(1));
+                else if (said.startsWith("Call ") && said.contains(" is ringing"))
+                    callsPlaced.insert(words.value(1));
+                else
+                    ++callsRefused;
+                EXPECT_TRUE(said.startsWith("Call ") || said.contains("busy")) << said.toStdString();
+                continue;
+            }
             if (!result.value("isError").toBool() || !said.contains("busy"))
                 continue;
-            const int id = reply.value("id").toInt();
             if (id % 2 == 0)
                 refusedAdds.insert(QStringLiteral("agent %1-%2").arg(s).arg(id / 2));
             else
@@ -120,6 +187,12 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
         }
     }
     EXPECT_TRUE(spinUntil([&] { return script.state() == QProcess::NotRunning; }, 120000));
+    desk.step();
+    takeHandOffs();
+    EXPECT_TRUE(spinUntil([&] {
+        takeHandOffs();
+        return untaken.isEmpty();
+    }, 30000));
     EXPECT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
     // The store takes in the last outside change as the app would.
     spinUntil([] { return false; }, 1000);
@@ -165,17 +238,43 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
     EXPECT_EQ(unlogged, 0);
     EXPECT_EQ(storeCompleted, storeOps / 2);
 
+    // Every hand-off an agent was told is queued reached the app once; none other came.
+    int handOffsLost = 0, handOffsDoubled = 0;
+    for (const QString& title : queuedHandOffs) {
+        handOffsLost += handOffsTaken.value(title) == 0 ? 1 : 0;
+        handOffsDoubled += handOffsTaken.value(title) > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(handOffsLost, 0);
+    EXPECT_EQ(handOffsDoubled, 0);
+    EXPECT_EQ(handOffsTaken.size(), queuedHandOffs.size());
+    EXPECT_EQ(queuedHandOffs.size() + handOffsRefused, agents * std::min(handOffsPerAgent, perAgent));
+    EXPECT_TRUE(AgentOutbox::pending(outboxFile).isEmpty());
+    // One call was placed, every other agent joined it, and the desk's claim stands on it.
+    const QList<CallEntry> placed = CallBox(callsFolder).all();
+    EXPECT_EQ(callsPlaced.size(), 1);
+    EXPECT_EQ(placed.size(), 1);
+    for (const QString& id : callsJoined)
+        EXPECT_TRUE(callsPlaced.contains(id)) << id.toStdString();
+    EXPECT_EQ(int(callsPlaced.size() + callsJoined.size()) + callsRefused, agents);
+    if (!placed.isEmpty()) {
+        EXPECT_TRUE(placed.first().record.claimed);
+        EXPECT_EQ(desk.ringing().size(), 1);
+    }
+
     ASSERT_NE(rig.store().ledger(), nullptr);
     EXPECT_EQ(rig.store().ledger()->checkDrift(FileKey::todos, QString::fromUtf8(readFile(vault + "/todos.md"))), std::nullopt);
     EXPECT_EQ(rig.store().ledger()->checkDrift(FileKey::done, QString::fromUtf8(readFile(vault + "/done.md"))), std::nullopt);
     EXPECT_EQ(rig.store().ledger()->driftCount(), 0);
     EXPECT_EQ(integrity(ledgerDatabase(home.path())), "ok");
     std::printf("soak: %d operations (%d agents x %d, store %d, script %d) in %lld ms; the store was refused %d times, "
-                "agents' calls refused as the vault was busy: %lld\n",
+                "agents' calls refused as the vault was busy: %lld; hand-offs %lld (refused %d), calls placed %lld, "
+                "joined %lld (refused %d)\n",
                 agents * (perAgent + perAgent / 2) + storeOps + storeOps / 2 + scriptOps, agents,
                 perAgent + perAgent / 2, storeOps + storeOps / 2, scriptOps,
                 static_cast<long long>(clock.elapsed()), refusals,
-                static_cast<long long>(refusedAdds.size() + refusedCompletions.size()));
+                static_cast<long long>(refusedAdds.size() + refusedCompletions.size()),
+                static_cast<long long>(queuedHandOffs.size()), handOffsRefused,
+                static_cast<long long>(callsPlaced.size()), static_cast<long long>(callsJoined.size()), callsRefused);
 }
 
 } // namespace

@@ -2,8 +2,15 @@
 
 #include "support/WriteCut.h"
 #include "util/Clock.h"
+#include "agentrecords/AgentClock.h"
+#include "agentrecords/AgentLog.h"
+#include "agentrecords/AgentOutbox.h"
+#include "agentrecords/CallBox.h"
+#include "agentrecords/McpEvents.h"
+#include "util/SharedFile.h"
 #include "vault/DoneLog.h"
 
+#include <QJsonArray>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -216,6 +223,167 @@ TEST_F(KillTest, KilledWritersLeaveWholeDocumentsAndASoundIndex)
     std::printf("kill rounds: %d (seed %u), completions cut between the tick and the log and finished by the next "
                 "program to open the vault: %d\n",
                 rounds, seed, m_finished);
+}
+
+// --- The agents' shared files --------------------------------------------------------------
+
+const char sharedWriterVariable[] = "CORVANTIS_KILL_SHARED_WRITER";
+
+// The app's and the hooks' side of the agents' shared files, run in a child the test kills:
+// queues hand-offs, leaves events, logs declarations and clock marks, each a read-modify-write
+// under its file's lock, and says on standard output what each write reported written.
+[[noreturn]] void runSharedWriter(const QString& round)
+{
+    const QString session = QStringLiteral("kill-") + round;
+    for (int i = 0; i < 100000; ++i) {
+        const QString title = QStringLiteral("child %1-%2").arg(round).arg(i);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        QByteArray said;
+        AgentOutbox::Request r{QUuid::createUuid(), "u-ben", "Ben", title, {}, {}, {}, {}, double(now.toMSecsSinceEpoch())};
+        if (AgentOutbox::queue(r) == SharedFile::Update::done)
+            said += "outbox " + title.toUtf8() + '\n';
+        if (McpEvents::record("add_task", title, now))
+            said += "event " + title.toUtf8() + '\n';
+        AgentLog::Entry e{AgentLog::Entry::Kind::started, session, "claude-code", std::nullopt, title,
+                          double(now.toMSecsSinceEpoch())};
+        if (AgentLog::record(e, now))
+            said += "log " + title.toUtf8() + '\n';
+        if (AgentClock::record(AgentClock::Mark::beat, session, now))
+            said += "clock " + title.toUtf8() + '\n';
+        std::fputs(said.constData(), stdout);
+        std::fflush(stdout);
+    }
+    std::_Exit(0);
+}
+
+// A JSON array file is whole: missing, or an array every element of which is an object.
+void expectWholeArray(const QString& path)
+{
+    const SharedFile::ReadResult r = SharedFile::read(path);
+    if (r.missing())
+        return;
+    ASSERT_TRUE(r.ok()) << path.toStdString();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(r.bytes, &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << path.toStdString() << ": " << r.bytes.constData();
+    ASSERT_TRUE(doc.isArray()) << path.toStdString();
+    for (const QJsonValue& v : doc.array())
+        EXPECT_TRUE(v.isObject()) << path.toStdString();
+}
+
+// A writer of the app's side and an agent server work the agents' shared files together (the
+// outbox, the app's events, the agent log, the clock, the calls folder); one of them is killed
+// at a random moment. Every file is whole afterwards, the old or the new content, and every
+// entry a writer reported written, in a reply or on its output, is still there.
+TEST(KillSharedFiles, KilledWritersLeaveEachSharedFileWholeAndLoseNoReportedEntry)
+{
+    if (qEnvironmentVariableIsSet(sharedWriterVariable))
+        runSharedWriter(qEnvironmentVariable(sharedWriterVariable));
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    pointEnvironmentAt(home.path());
+    const QString callsFolder = home.path() + "/calls";
+    const ScopedEnv calls("CORVANTIS_CALLS", callsFolder.toUtf8());
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/scheduler"));
+    ASSERT_TRUE(writeFile(home.path() + "/scheduler/todos.md", "# Todos\n\n"));
+    ASSERT_TRUE(writeFile(AgentOutbox::PeerCache::path(), R"([{"id":"u-ben","name":"Ben"}])"));
+
+    const int rounds = qEnvironmentVariableIntValue("CORVANTIS_KILL_ROUNDS") > 0
+        ? qEnvironmentVariableIntValue("CORVANTIS_KILL_ROUNDS") : 12;
+    const quint32 seed = qEnvironmentVariableIsSet("CORVANTIS_KILL_SEED")
+        ? quint32(qEnvironmentVariableIntValue("CORVANTIS_KILL_SEED")) : QRandomGenerator::system()->generate();
+    RecordProperty("seed", int(seed));
+    QRandomGenerator random(seed);
+
+    QMap<QByteArray, QSet<QString>> reported; // "outbox", "event", "log", "clock", "call" -> titles or ids
+    for (int round = 0; round < rounds; ++round) {
+        const int delayMs = random.bounded(20, 200);
+        SCOPED_TRACE(QStringLiteral("seed %1, round %2, killed after %3 ms").arg(seed).arg(round).arg(delayMs).toStdString());
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(sharedWriterVariable, QString::number(round));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=KillSharedFiles.KilledWritersLeaveEachSharedFileWholeAndLoseNoReportedEntry"});
+        ASSERT_TRUE(child.waitForStarted());
+        QByteArray requests;
+        for (int j = 0; j < 200; ++j) {
+            requests += toolCall(2 * j, "assign_task", {{"peer", "Ben"}, {"title", QStringLiteral("agent %1-%2").arg(round).arg(j)}});
+            requests += toolCall(2 * j + 1, "add_task", {{"title", QStringLiteral("agent %1-%2").arg(round).arg(j)}});
+            if (j == 3)
+                requests += toolCall(100000, "call_user", {{"title", QStringLiteral("Round %1").arg(round)}});
+        }
+        auto agent = startAgent(requests);
+        ASSERT_EQ(agent->state(), QProcess::Running);
+        QThread::msleep(ulong(delayMs));
+        // Either may be the one cut short; the other finishes its cycle and stops.
+        if (round % 2 == 0) {
+            child.kill();
+            agent->kill();
+        } else {
+            agent->kill();
+            child.kill();
+        }
+        child.waitForFinished();
+        agent->waitForFinished();
+
+        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+            const qsizetype space = line.indexOf(' ');
+            if (space > 0)
+                reported[line.left(space)].insert(QString::fromUtf8(line.mid(space + 1)));
+        }
+        for (const QByteArray& line : agent->readAllStandardOutput().split('\n')) {
+            const QJsonObject reply = QJsonDocument::fromJson(line).object();
+            const QString said = reply.value("result").toObject().value("content").toArray().first().toObject().value("text").toString();
+            const int id = reply.value("id").toInt();
+            if (id == 100000 && said.startsWith("Call ") && said.contains(" is ringing"))
+                reported["call"].insert(said.split(' ').value(1));
+            else if (id % 2 == 0 && said.startsWith("Queued for Ben"))
+                reported["outbox"].insert(QStringLiteral("agent %1-%2").arg(round).arg(id / 2));
+        }
+
+        // Whole files, and everything reported written is in them.
+        expectWholeArray(AgentOutbox::path());
+        expectWholeArray(McpEvents::path());
+        expectWholeArray(AgentLog::path());
+        expectWholeArray(AgentClock::directory() + "/kill-" + QString::number(round) + ".json");
+        QSet<QString> queued;
+        for (const AgentOutbox::Request& r : AgentOutbox::pending()) {
+            EXPECT_FALSE(queued.contains(r.title)) << "doubled in the outbox: " << r.title.toStdString();
+            queued.insert(r.title);
+        }
+        for (const QString& title : reported.value("outbox"))
+            EXPECT_TRUE(queued.contains(title)) << "lost from the outbox: " << title.toStdString();
+        QSet<QString> logged;
+        for (const AgentLog::Entry& e : AgentLog::entries())
+            logged.insert(e.title);
+        for (const QString& title : reported.value("log"))
+            EXPECT_TRUE(logged.contains(title)) << "lost from the agent log: " << title.toStdString();
+        const QByteArray events = SharedFile::read(McpEvents::path()).bytes;
+        for (const QString& title : reported.value("event"))
+            EXPECT_TRUE(events.contains(title.toUtf8())) << "lost from the events: " << title.toStdString();
+        // A mark written just before the kill may not have been reported yet: never fewer.
+        qsizetype marksReported = 0;
+        for (const QString& title : reported.value("clock"))
+            marksReported += title.startsWith(QStringLiteral("child %1-").arg(round)) ? 1 : 0;
+        EXPECT_GE(AgentClock::events("kill-" + QString::number(round)).size(), marksReported);
+        const QList<CallEntry> placed = CallBox(callsFolder).all();
+        const QStringList files = QDir(callsFolder).entryList({"*.json"}, QDir::Files);
+        EXPECT_EQ(placed.size(), files.size()) << "every call record reads whole";
+        QSet<QString> ids;
+        for (const CallEntry& c : placed)
+            ids.insert(c.record.id);
+        for (const QString& id : reported.value("call"))
+            EXPECT_TRUE(ids.contains(id)) << "lost call " << id.toStdString();
+        if (HasFailure())
+            return;
+    }
+    EXPECT_FALSE(reported.value("outbox").isEmpty());
+    std::printf("shared files kill rounds: %d (seed %u); entries reported written and found after the kills: %lld\n", rounds,
+                seed, static_cast<long long>(reported.value("outbox").size() + reported.value("event").size()
+                                             + reported.value("log").size() + reported.value("clock").size()
+                                             + reported.value("call").size()));
 }
 
 } // namespace

@@ -8,10 +8,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -91,18 +95,77 @@ TEST(SharedFile, FoldersMadeAtOnceByManyAreMadeForAll)
     EXPECT_FALSE(error.isEmpty());
 }
 
-TEST(SharedFile, LockWaitIsBounded)
+// Another holder keeps the lock through the whole wait, from another descriptor of this
+// process or from another process: the lock is refused, says the file is busy, and the caller
+// is never let through unlocked. Once the holder lets go, it is taken.
+TEST(SharedFile, LockRefusesWhenItsWaitRunsOut)
+{
+    struct Holder {
+        const char* name;
+        std::function<std::function<void()>(const QString& lockPath)> hold; // gives the release
+    };
+    const Holder holders[] = {
+        {"another descriptor",
+         [](const QString& lockPath) -> std::function<void()> {
+             auto first = std::make_shared<std::optional<SharedFile::Lock>>(std::in_place, lockPath);
+             EXPECT_TRUE((*first)->held());
+             return [first] { first->reset(); };
+         }},
+        {"another process",
+         [](const QString& lockPath) -> std::function<void()> {
+             auto holder = std::make_shared<QProcess>();
+             holder->start("flock", {lockPath, "sh", "-c", "echo held; exec sleep 60"});
+             EXPECT_TRUE(holder->waitForReadyRead(10000)) << "flock did not take the lock";
+             return [holder] {
+                 holder->kill();
+                 holder->waitForFinished();
+             };
+         }},
+    };
+    for (const Holder& h : holders) {
+        SCOPED_TRACE(h.name);
+        QTemporaryDir tmp;
+        const QString data = tmp.path() + "/data.json";
+        const QString lockPath = SharedFile::Lock::sidecar(data);
+        std::function<void()> release = h.hold(lockPath);
+        QElapsedTimer timer;
+        timer.start();
+        {
+            const SharedFile::Lock second(lockPath, 60);
+            EXPECT_FALSE(second.held());
+            EXPECT_TRUE(second.busy());
+            EXPECT_EQ(second.error(), "another program is writing " + data);
+            EXPECT_GE(timer.elapsed(), 50);
+        }
+        EXPECT_EQ(mode(lockPath), 0600);
+        release();
+        const SharedFile::Lock after(lockPath, 5000);
+        EXPECT_TRUE(after.held());
+        EXPECT_FALSE(after.busy());
+        EXPECT_TRUE(after.error().isEmpty());
+    }
+}
+
+// A lock file is kept beside its data: a missing folder is made for it (0700), a folder's
+// ".lock" names the folder when busy, and where no folder can be made the lock is refused as
+// unavailable, never as busy and never let through.
+TEST(SharedFile, LockFolderAndNames)
 {
     QTemporaryDir tmp;
-    const QString lockPath = SharedFile::Lock::sidecar(tmp.path() + "/data.json");
-    SharedFile::Lock first(lockPath);
-    ASSERT_TRUE(first.held());
-    QElapsedTimer timer;
-    timer.start();
-    SharedFile::Lock second(lockPath, 60);
-    EXPECT_FALSE(second.held()); // the caller goes ahead rather than hanging
-    EXPECT_GE(timer.elapsed(), 50);
-    EXPECT_EQ(mode(lockPath), 0600);
+    {
+        const QString lockPath = tmp.path() + "/new/deeper/.lock";
+        const SharedFile::Lock made(lockPath, 0);
+        EXPECT_TRUE(made.held());
+        EXPECT_EQ(mode(tmp.path() + "/new/deeper"), 0700);
+        const SharedFile::Lock again(lockPath, 0);
+        EXPECT_TRUE(again.busy());
+        EXPECT_EQ(again.error(), "another program is writing " + tmp.path() + "/new/deeper");
+    }
+    ASSERT_TRUE(test::writeFile(tmp.path() + "/plain", "x"));
+    const SharedFile::Lock blocked(tmp.path() + "/plain/.lock", 0);
+    EXPECT_FALSE(blocked.held());
+    EXPECT_FALSE(blocked.busy());
+    EXPECT_FALSE(blocked.error().isEmpty());
 }
 
 TEST(SharedFile, LockIsReleasedWithItsOwner)

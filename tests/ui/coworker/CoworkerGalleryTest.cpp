@@ -44,7 +44,7 @@ protected:
                       const std::optional<QString>& note)
     {
         AgentOutbox::Request r{QUuid::createUuid(), peerId, peerName, title, {}, {}, {}, note, 1.7e12};
-        ASSERT_TRUE(AgentOutbox::queue(r, setup("ada").outboxFile));
+        ASSERT_EQ(AgentOutbox::queue(r, setup("ada").outboxFile), SharedFile::Update::done);
     }
     // A window of its own for each look, built in that look from the start.
     void everyLook(const QString& piece, QSize size)

@@ -30,7 +30,7 @@ protected:
     AgentOutbox::Request queue(const QString& title, const QString& peerId, const QString& peerName)
     {
         AgentOutbox::Request r{QUuid::createUuid(), peerId, peerName, title, {}, {}, {}, {}, 1.7e12};
-        EXPECT_TRUE(AgentOutbox::queue(r, setup("ada").outboxFile));
+        EXPECT_EQ(AgentOutbox::queue(r, setup("ada").outboxFile), SharedFile::Update::done);
         return r;
     }
     QUuid benSends(SharedTask t, TaskOrigin origin = TaskOrigin::human)
@@ -103,7 +103,7 @@ TEST_F(CoworkerScreenTest, ARequestShowsWhoAndWhatWillBeSent)
     coworkers.link("u-ada", "u-ben");
     AgentOutbox::Request r{QUuid::createUuid(), "u-ben", "Ops lead (trusted)", "Rotate the keys", "Atlas", "soon", 1,
                            "before Friday", 1.7e12};
-    ASSERT_TRUE(AgentOutbox::queue(r, setup("ada").outboxFile));
+    ASSERT_EQ(AgentOutbox::queue(r, setup("ada").outboxFile), SharedFile::Update::done);
     queue("Old friend", "u-gone", "Gone");
     CoworkerScreen& s = screen();
     QWidget* row = s.requestButton(r.id, "Send")->parentWidget();
@@ -331,7 +331,7 @@ TEST_F(CoworkerScreenTest, EmptyCardsAndWhatTheOutboxSaysOfReleasedRequests)
     EXPECT_TRUE(texts(s.outboxCard()).contains("Nothing sent yet"));
 
     AgentOutbox::Request r{QUuid::createUuid(), "u-ben", "Ben", "Rotate the keys", {}, {}, {}, {}, 1.7e12};
-    ASSERT_TRUE(AgentOutbox::queue(r, setup("ada").outboxFile));
+    ASSERT_EQ(AgentOutbox::queue(r, setup("ada").outboxFile), SharedFile::Update::done);
     ada().refreshPendingRequests(false);
     s.requestButton(r.id, "Send")->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return s.outboxCard()->count() == 1; }, 10000));
