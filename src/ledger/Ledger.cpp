@@ -221,7 +221,21 @@ std::vector<BlockRow> Ledger::readRows(const char* sql, const QString& fileID)
     while (st.executeStep()) {
         if (!columns)
             columns = BlockRow::columnsOf(st);
-        rows.push_back(BlockRow::decode(st, *columns));
+        BlockRow& r = rows.emplace_back(BlockRow::decode(st, *columns));
+        // A file's rows mostly repeat their neighbour's scope, file and stamps (every row a
+        // fold made carries its stamp): those share the neighbour's string instead of one each.
+        if (rows.size() > 1) {
+            const BlockRow& p = rows[rows.size() - 2];
+            const auto share = [](QString& mine, const QString& theirs) {
+                if (mine == theirs)
+                    mine = theirs;
+            };
+            share(r.scopeID, p.scopeID);
+            share(r.fileID, p.fileID);
+            share(r.createdHLC, p.createdHLC);
+            share(r.updatedHLC, p.updatedHLC);
+            share(r.createdHLC, r.updatedHLC);
+        }
     }
     // The index stores places with gaps; in memory the live rows count from 0 in their order.
     std::vector<BlockRow*> live;

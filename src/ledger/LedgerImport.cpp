@@ -8,6 +8,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
@@ -125,7 +127,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
     int unparsable = 0;
     for (const BlockRow& r : result.rows)
         if (!r.deletedHLC && (r.kind == BlockKind::task || r.kind == BlockKind::doneEntry) &&
-            !r.title)
+            !r.title())
             ++unparsable;
 
     try {
@@ -182,18 +184,33 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
     if (!exact) {
         forgetRows();
     } else {
-        // The file's rows now: what was read, with the fold's rows written over it.
-        QHash<QString, qsizetype> position;
-        position.reserve(qsizetype(previous.size()));
-        for (qsizetype k = 0; k < qsizetype(previous.size()); ++k)
-            position.insert(previous[size_t(k)].id, k);
-        std::vector<BlockRow> now = std::move(previous);
-        for (BlockRow& r : result.rows) {
-            auto it = position.constFind(r.id);
-            if (it != position.cend())
-                now[size_t(it.value())] = std::move(r);
-            else
-                now.push_back(std::move(r));
+        // The file's rows now: what was read, with the fold's rows written over it. The fold's
+        // rows are every live row and a tombstone for each one dropped, so they stand for the
+        // whole file when nothing read was already a tombstone (always so on a first import):
+        // then they are taken as they are, without a second vector of them grown row by row.
+        const bool anyTombstoneRead = std::any_of(previous.begin(), previous.end(),
+                                                  [](const BlockRow& r) { return bool(r.deletedHLC); });
+        std::vector<BlockRow> now;
+        if (!anyTombstoneRead) {
+            previous = {};
+            now = std::move(result.rows);
+        } else {
+            QHash<QString, qsizetype> position;
+            position.reserve(qsizetype(previous.size()));
+            for (qsizetype k = 0; k < qsizetype(previous.size()); ++k)
+                position.insert(previous[size_t(k)].id, k);
+            now = std::move(previous);
+            qsizetype added = 0;
+            for (const BlockRow& r : result.rows)
+                added += position.contains(r.id) ? 0 : 1;
+            now.reserve(now.size() + size_t(added));
+            for (BlockRow& r : result.rows) {
+                auto it = position.constFind(r.id);
+                if (it != position.cend())
+                    now[size_t(it.value())] = std::move(r);
+                else
+                    now.push_back(std::move(r));
+            }
         }
         // The cut describes the rows only when they render the folded text exactly.
         if (renderedSHA == fileSHA)
