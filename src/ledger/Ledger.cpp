@@ -387,9 +387,30 @@ void Ledger::degrade(LedgerFault fault)
 
 std::vector<Op> Ledger::insertOps(const std::vector<Op>& ops)
 {
-    saveClock();
     std::vector<Op> out;
     out.reserve(ops.size());
+    storeOps(ops, [&out](const Op& o, std::optional<qint64> seq) {
+        Op& stored = out.emplace_back(o);
+        if (seq)
+            stored.seq = *seq;
+    });
+    return out;
+}
+
+void Ledger::insertAndStampOps(const std::vector<Op>& ops)
+{
+    // The operations of a whole file's import were copied once more here only to carry their
+    // sequence numbers, which stamping the field clocks does not read.
+    storeOps(ops, [this](const Op& o, std::optional<qint64> seq) {
+        if (seq)
+            stampFieldClocks(o);
+    });
+}
+
+void Ledger::storeOps(const std::vector<Op>& ops,
+                      const std::function<void(const Op&, std::optional<qint64>)>& stored)
+{
+    saveClock();
     QHash<QString, qint64> highest;
     for (const Op& o : ops) {
         SQLite::Statement& st = statement(
@@ -424,13 +445,13 @@ std::vector<Op> Ledger::insertOps(const std::vector<Op>& ops)
         st.bind(16, utf8(o.batchID));
         opt(17, o.syncedAt);
         st.exec();
-        Op stored = o;
+        std::optional<qint64> seq;
         if (m_db->getChanges() > 0) {
-            stored.seq = m_db->getLastInsertRowid();
+            seq = m_db->getLastInsertRowid();
             qint64& h = highest[o.fileID];
-            h = std::max(h, *stored.seq);
+            h = std::max(h, *seq);
         }
-        out.push_back(std::move(stored));
+        stored(o, seq);
     }
     // One raise per file at the end leaves the same highest value as raising after each row.
     for (auto it = highest.cbegin(); it != highest.cend(); ++it) {
@@ -440,7 +461,7 @@ std::vector<Op> Ledger::insertOps(const std::vector<Op>& ops)
         st.bind(3, static_cast<int64_t>(it.value()));
         st.exec();
     }
-    return out;
 }
+
 
 } // namespace corvantis

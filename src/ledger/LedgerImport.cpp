@@ -163,9 +163,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
             }
         }
 
-        for (const Op& op : insertOps(result.ops))
-            if (op.seq)
-                stampFieldClocks(op);
+        insertAndStampOps(result.ops);
         SQLite::Statement& st = statement("UPDATE vault_file SET current_sha = ? WHERE id = ?");
         st.bind(1, utf8(sha));
         st.bind(2, utf8(name));
