@@ -351,6 +351,13 @@ FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previou
         if (i + 1 < n)
             op.nextSibling = fold.ids[i + 1];
     };
+    // Counted first: a whole file imported afresh is an operation per block, and growing the
+    // vector of them by doubling held half as many again at the peak of the import.
+    size_t count = fold.dropped.size();
+    for (int i = 0; i < int(n); ++i)
+        count += !fold.anchors[size_t(i)] ? 1
+                 : size_t(fold.verbs[size_t(i)] ? 1 : 0) + size_t(fold.moved.count(i));
+    out.ops.reserve(count);
     for (int i = 0; i < int(n); ++i) {
         const BlockRow& row = fold.rows[size_t(i)];
         const auto& anchor = fold.anchors[size_t(i)];

@@ -69,8 +69,10 @@ public:
 
     // Importer.
     void registerFile(FileKey file, const std::optional<QString>& myHandle = std::nullopt);
+    // `lines`, when given, may be the text cut at "\n" as the caller already holds it: the
+    // index then keeps those very strings for the text's lines instead of a copy of each.
     ImportReport fold(FileKey file, const QString& bytes, const HLC& at, Op::Origin origin,
-                      bool skippingSHACheck);
+                      bool skippingSHACheck, const QStringList* lines = nullptr);
     static void log(const BlockDiff::Tally& tally, const QString& file);
     void stampFieldClocks(const Op& op);
     void bump(const BlockDiff::Tally& tally);

@@ -77,8 +77,30 @@ void Ledger::registerFile(FileKey file, const std::optional<QString>& myHandle)
     }
 }
 
+namespace {
+
+// Whether `lines` are `text` cut at every "\n", nothing else.
+bool cutOf(const QStringList& lines, const QString& text)
+{
+    qsizetype at = 0;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const QString& line = lines[k];
+        if (k > 0) {
+            if (at >= text.size() || text[at] != u'\n')
+                return false;
+            ++at;
+        }
+        if (line.contains(u'\n') || QStringView(text).mid(at, line.size()) != line)
+            return false;
+        at += line.size();
+    }
+    return !lines.isEmpty() && at == text.size();
+}
+
+} // namespace
+
 ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op::Origin origin,
-                          bool skippingSHACheck)
+                          bool skippingSHACheck, const QStringList* knownLines)
 {
     if (m_degraded || !m_db)
         return ImportReport::unchanged();
@@ -113,7 +135,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         return ImportReport::failure();
     }
 
-    const QStringList lines = Blockify::lines(bytes);
+    const QStringList lines = knownLines && cutOf(*knownLines, bytes) ? *knownLines : Blockify::lines(bytes);
     const QString batch = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     BlockDiff::FoldResult result =
         BlockDiff::operationsAndTally(file, previous, lines, at, origin, m_deviceID, batch,
