@@ -188,7 +188,7 @@ void BM_CompleteOneTask(benchmark::State& state)
 BENCHMARK(BM_CompleteOneTask)->Unit(benchmark::kMillisecond);
 
 // Both side by side, alternating, so load on the machine falls on both alike: the counter
-// `ratio` is the completion's wall time over the bare write's (the target is 10 at most).
+// `ratio` is the completion's wall time over the bare write's (the target is 5 at most).
 void BM_CompletionOverBareWrite(benchmark::State& state)
 {
     auto store = makeStore();
@@ -214,6 +214,38 @@ void BM_CompletionOverBareWrite(benchmark::State& state)
     state.counters["ratio"] = bare.count() ? double(completing.count()) / double(bare.count()) : 0.0;
 }
 BENCHMARK(BM_CompletionOverBareWrite)->Unit(benchmark::kMillisecond);
+
+// The same ratio for the first completion after the store opens on a vault its index already
+// knows: the store keeps no rows of the index yet, so this write is the one that reads them.
+void BM_FirstCompletionOverBareWrite(benchmark::State& state)
+{
+    makeStore(); // the index knows the vault before any store measured here opens
+    const std::vector<BareFile> files = bareFiles();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration completing{}, bare{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<ScheduleStore> store = makeStore();
+        const std::optional<TodoItem> next = middleOpenTask(*store);
+        if (!next) {
+            state.SkipWithError("no open task left in the vault");
+            break;
+        }
+        state.ResumeTiming();
+        const auto t0 = Clock::now();
+        if (!store->completeTask(*next))
+            state.SkipWithError("completion refused");
+        const auto t1 = Clock::now();
+        writeBare(files);
+        bare += Clock::now() - t1;
+        completing += t1 - t0;
+        state.PauseTiming();
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["ratio"] = bare.count() ? double(completing.count()) / double(bare.count()) : 0.0;
+}
+BENCHMARK(BM_FirstCompletionOverBareWrite)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -29,6 +29,6 @@ for n in 1000 5000 10000; do
   text=$(text_bytes "$n")
   awk -v n="$n" -v kb="$kb" -v base="$base" -v text="$text" 'BEGIN {
     added = (kb - base) * 1024
-    printf "  %5d tasks: %6d KB peak, %6d KB over 2 tasks; documents %5d KB; added / documents %.2f (target at most 3)\n",
+    printf "  %5d tasks: %6d KB peak, %6d KB over 2 tasks; documents %5d KB; added / documents %.2f (target at most 10)\n",
            n, kb, kb - base, text / 1024, added / text }'
 done

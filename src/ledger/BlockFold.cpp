@@ -238,34 +238,47 @@ std::optional<QString> numText(const std::optional<qint64>& v)
 // Field name and reader, in the order the field maps list them.
 struct FieldReader {
     const char16_t* key;
-    std::optional<QString> (*read)(const BlockRow&);
+    std::optional<QString> (*read)(const BlockRow&, const BlockRow::Head&);
 };
 
 const std::vector<FieldReader>& fieldReaders()
 {
     static const std::vector<FieldReader> readers{
-        {u"raw", [](const BlockRow& r) { return std::optional(r.raw); }},
-        {u"title", [](const BlockRow& r) { return r.title; }},
-        {u"project", [](const BlockRow& r) { return r.project; }},
-        {u"state", [](const BlockRow& r) { return numText(r.state); }},
-        {u"effort_min", [](const BlockRow& r) { return numText(r.effortMin); }},
-        {u"deadline", [](const BlockRow& r) { return r.deadline; }},
-        {u"defer_until", [](const BlockRow& r) { return r.deferUntil; }},
-        {u"kept", [](const BlockRow& r) { return r.kept; }},
-        {u"started", [](const BlockRow& r) { return r.started; }},
-        {u"priority", [](const BlockRow& r) { return numText(r.priority); }},
-        {u"block_class", [](const BlockRow& r) { return r.blockClass; }},
-        {u"carried", [](const BlockRow& r) { return std::optional(QString::number(r.carried)); }},
-        {u"by", [](const BlockRow& r) { return r.by; }},
-        {u"attach", [](const BlockRow& r) { return r.attach; }},
-        {u"owner", [](const BlockRow& r) { return r.owner; }},
-        {u"done_at", [](const BlockRow& r) { return r.doneAt; }},
-        {u"finished", [](const BlockRow& r) { return r.finished; }},
-        {u"day", [](const BlockRow& r) { return r.day; }},
-        {u"at", [](const BlockRow& r) { return r.at; }},
-        {u"effort_raw", [](const BlockRow& r) { return r.effortRaw; }},
+        {u"raw", [](const BlockRow& r, const BlockRow::Head&) { return std::optional(r.raw); }},
+        {u"title", [](const BlockRow&, const BlockRow::Head& h) { return h.title; }},
+        {u"project", [](const BlockRow&, const BlockRow::Head& h) { return h.project; }},
+        {u"state", [](const BlockRow&, const BlockRow::Head& h) { return numText(h.state); }},
+        {u"effort_min", [](const BlockRow&, const BlockRow::Head& h) { return numText(h.effortMin); }},
+        {u"deadline", [](const BlockRow&, const BlockRow::Head& h) { return h.deadline; }},
+        {u"defer_until", [](const BlockRow&, const BlockRow::Head& h) { return h.deferUntil; }},
+        {u"kept", [](const BlockRow&, const BlockRow::Head& h) { return h.kept; }},
+        {u"started", [](const BlockRow&, const BlockRow::Head& h) { return h.started; }},
+        {u"priority", [](const BlockRow&, const BlockRow::Head& h) { return numText(h.priority); }},
+        {u"block_class", [](const BlockRow&, const BlockRow::Head& h) { return h.blockClass; }},
+        {u"carried", [](const BlockRow&, const BlockRow::Head& h) { return std::optional(QString::number(h.carried)); }},
+        {u"by", [](const BlockRow&, const BlockRow::Head& h) { return h.by; }},
+        {u"attach", [](const BlockRow&, const BlockRow::Head& h) { return h.attach; }},
+        {u"owner", [](const BlockRow&, const BlockRow::Head& h) { return h.owner; }},
+        {u"done_at", [](const BlockRow&, const BlockRow::Head& h) { return h.doneAt; }},
+        {u"finished", [](const BlockRow&, const BlockRow::Head& h) { return h.finished; }},
+        {u"day", [](const BlockRow& r, const BlockRow::Head&) { return r.day; }},
+        {u"at", [](const BlockRow&, const BlockRow::Head& h) { return h.at; }},
+        {u"effort_raw", [](const BlockRow&, const BlockRow::Head& h) { return h.effortRaw; }},
     };
     return readers;
+}
+
+// The field names as strings made once: every map of every operation shares them, where a
+// name made per entry was a quarter of a million small strings in the import of a large file.
+const QStringList& fieldKeys()
+{
+    static const QStringList keys = [] {
+        QStringList out;
+        for (const FieldReader& s : fieldReaders())
+            out.append(QString::fromUtf16(s.key));
+        return out;
+    }();
+    return keys;
 }
 
 } // namespace
@@ -273,14 +286,17 @@ const std::vector<FieldReader>& fieldReaders()
 FieldMap fieldsOf(const BlockRow& row)
 {
     FieldMap out;
-    for (const FieldReader& s : fieldReaders()) {
-        const QString key = QString::fromUtf16(s.key);
+    const QStringList& keys = fieldKeys();
+    const BlockRow::Head head = row.head();
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const FieldReader& s = fieldReaders()[size_t(k)];
+        const QString& key = keys[k];
         if (key == u"carried") {
-            if (row.carried != 0)
-                out.insert(key, QString::number(row.carried));
+            if (head.carried != 0)
+                out.insert(key, QString::number(head.carried));
             continue;
         }
-        if (auto v = s.read(row))
+        if (auto v = s.read(row, head))
             out.insert(key, *v);
     }
     return out;
@@ -289,13 +305,17 @@ FieldMap fieldsOf(const BlockRow& row)
 FieldMap changedFields(const BlockRow& from, const BlockRow& to)
 {
     FieldMap out;
-    out.insert(QStringLiteral("raw"), to.raw);
-    for (const FieldReader& s : fieldReaders()) {
-        const QString key = QString::fromUtf16(s.key);
+    const QStringList& keys = fieldKeys();
+    const BlockRow::Head fromHead = from.head();
+    const BlockRow::Head toHead = to.head();
+    out.insert(keys.front(), to.raw);
+    for (qsizetype k = 0; k < keys.size(); ++k) {
+        const FieldReader& s = fieldReaders()[size_t(k)];
+        const QString& key = keys[k];
         if (key == u"raw")
             continue;
-        const auto a = s.read(from);
-        const auto b = s.read(to);
+        const auto a = s.read(from, fromHead);
+        const auto b = s.read(to, toHead);
         if (a != b)
             out.insert(key, b);
     }
@@ -331,6 +351,13 @@ FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previou
         if (i + 1 < n)
             op.nextSibling = fold.ids[i + 1];
     };
+    // Counted first: a whole file imported afresh is an operation per block, and growing the
+    // vector of them by doubling held half as many again at the peak of the import.
+    size_t count = fold.dropped.size();
+    for (int i = 0; i < int(n); ++i)
+        count += !fold.anchors[size_t(i)] ? 1
+                 : size_t(fold.verbs[size_t(i)] ? 1 : 0) + size_t(fold.moved.count(i));
+    out.ops.reserve(count);
     for (int i = 0; i < int(n); ++i) {
         const BlockRow& row = fold.rows[size_t(i)];
         const auto& anchor = fold.anchors[size_t(i)];
@@ -370,7 +397,7 @@ FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previou
     }
     for (int r : fold.dropped) {
         const BlockRow& prior = *fold.live[size_t(r)];
-        Op op = base(prior.state == 0 ? Op::Verb::reject : Op::Verb::remove, prior.id);
+        Op op = base(prior.state() == 0 ? Op::Verb::reject : Op::Verb::remove, prior.id);
         op.prevHash = DocSync::hash(prior.raw);
         op.actor = BlockTokens::value(QStringLiteral("by"), BlockText::firstLine(prior.raw, prior.kind));
         out.ops.push_back(std::move(op));

@@ -73,67 +73,79 @@ BlockRow BlockRow::make(const QString& id, const QString& scope, FileKey file, i
     r.ordinal = ordinal;
     r.kind = block.kind;
     r.stateEpoch = stateEpoch;
-    QStringList all = block.lines;
-    all.append(block.trailing);
-    r.raw = all.join(u'\n');
+    if (block.trailing.isEmpty() && block.lines.size() == 1) {
+        r.raw = block.lines.front(); // shared with the line, not copied
+    } else {
+        QStringList all = block.lines;
+        all.append(block.trailing);
+        r.raw = all.join(u'\n');
+    }
     r.createdHLC = created;
     r.updatedHLC = updated;
-    const QString head = block.lines.isEmpty() ? QString() : block.lines.front();
-
     switch (block.kind) {
-    case BlockKind::task: {
-        r.state = BlockTokens::state(head);
-        const Tokens t(head);
-        if (t.parts.isEmpty() || t.parts.front().isEmpty())
-            break;
-        r.title = t.parts.front();
-        r.project = t.value(u"project");
-        r.effortRaw = t.value(u"effort");
-        if (r.effortRaw) {
-            r.effortGiven = true;
-            r.effortMin = DurationParser::strictMinutes(*r.effortRaw).value_or(15);
-        }
-        r.deadline = t.value(u"deadline");
-        r.kept = t.value(u"kept");
-        r.started = t.value(u"started");
-        r.by = t.value(u"by");
-        r.attach = t.value(u"attach");
-        r.owner = t.value(u"owner");
-        r.finished = t.value(u"finished");
-        r.deferUntil = t.value(u"defer");
-        r.doneAt = t.value(u"done");
-        if (auto p = t.value(u"priority"))
-            r.priority = clampedPriority(*p);
-        if (auto b = t.value(u"block")) {
-            const QString l = Text::lower(*b);
-            if (l == u"deep" || l == u"light" || l == u"admin")
-                r.blockClass = l;
-        }
-        if (auto c = t.value(u"carried"))
-            r.carried = decimal(*c).value_or(0);
+    case BlockKind::task:
         break;
-    }
-    case BlockKind::doneEntry: {
-        r.state = BlockTokens::state(head);
-        r.day = day;
-        const Tokens t(head);
-        if (t.parts.isEmpty() || t.parts.front().isEmpty())
-            break;
-        r.title = t.parts.front();
-        r.project = t.value(u"project");
-        r.effortRaw = t.value(u"effort");
-        r.at = t.value(u"at");
-        break;
-    }
     case BlockKind::doneDay:
-        r.day = head;
+        r.day = block.lines.isEmpty() ? QString() : block.lines.front();
         break;
+    case BlockKind::doneEntry:
     case BlockKind::marker:
     case BlockKind::text:
         r.day = day;
         break;
     }
     return r;
+}
+
+std::optional<qint64> BlockRow::state() const
+{
+    if (kind != BlockKind::task && kind != BlockKind::doneEntry)
+        return std::nullopt;
+    const qsizetype nl = raw.indexOf(u'\n');
+    return BlockTokens::state(nl < 0 ? QStringView(raw) : QStringView(raw).left(nl));
+}
+
+BlockRow::Head BlockRow::head() const
+{
+    Head h;
+    if (kind != BlockKind::task && kind != BlockKind::doneEntry)
+        return h;
+    const qsizetype nl = raw.indexOf(u'\n');
+    const QStringView line = nl < 0 ? QStringView(raw) : QStringView(raw).left(nl);
+    h.state = BlockTokens::state(line);
+    const Tokens t(line);
+    if (t.parts.isEmpty() || t.parts.front().isEmpty())
+        return h;
+    h.title = t.parts.front();
+    h.project = t.value(u"project");
+    h.effortRaw = t.value(u"effort");
+    if (kind == BlockKind::doneEntry) {
+        h.at = t.value(u"at");
+        return h;
+    }
+    if (h.effortRaw) {
+        h.effortGiven = true;
+        h.effortMin = DurationParser::strictMinutes(*h.effortRaw).value_or(15);
+    }
+    h.deadline = t.value(u"deadline");
+    h.kept = t.value(u"kept");
+    h.started = t.value(u"started");
+    h.by = t.value(u"by");
+    h.attach = t.value(u"attach");
+    h.owner = t.value(u"owner");
+    h.finished = t.value(u"finished");
+    h.deferUntil = t.value(u"defer");
+    h.doneAt = t.value(u"done");
+    if (auto p = t.value(u"priority"))
+        h.priority = clampedPriority(*p);
+    if (auto b = t.value(u"block")) {
+        const QString l = Text::lower(*b);
+        if (l == u"deep" || l == u"light" || l == u"admin")
+            h.blockClass = l;
+    }
+    if (auto c = t.value(u"carried"))
+        h.carried = decimal(*c).value_or(0);
+    return h;
 }
 
 const QStringList& BlockRow::columns()
@@ -189,24 +201,16 @@ qint64 reqInt(SQLite::Statement& st, int i)
         throw std::runtime_error(std::string("NULL in required column ") + c.getName());
     return c.getInt64();
 }
-std::optional<qint64> optInt(SQLite::Statement& st, int i)
-{
-    const auto c = st.getColumn(i);
-    if (c.isNull())
-        return std::nullopt;
-    return c.getInt64();
-}
 
 } // namespace
 
 namespace {
 
+// The head line's columns follow from `raw` and `kind`, so these decide every column.
 auto storedColumns(const BlockRow& r)
 {
-    return std::tie(r.id, r.scopeID, r.fileID, r.position, r.kind, r.raw, r.title, r.project, r.state,
-                    r.stateEpoch, r.effortMin, r.effortGiven, r.deadline, r.deferUntil, r.kept, r.started,
-                    r.priority, r.blockClass, r.carried, r.by, r.attach, r.owner, r.doneAt, r.finished,
-                    r.day, r.at, r.effortRaw, r.createdHLC, r.updatedHLC, r.deletedHLC);
+    return std::tie(r.id, r.scopeID, r.fileID, r.position, r.kind, r.raw, r.stateEpoch, r.day,
+                    r.createdHLC, r.updatedHLC, r.deletedHLC);
 }
 
 } // namespace
@@ -218,6 +222,7 @@ bool BlockRow::storedAs(const BlockRow& other) const
 
 void BlockRow::bindAll(SQLite::Statement& st) const
 {
+    const Head h = head();
     // Parameters are positional in column order (1-based).
     bindText(st, 1, id);
     bindText(st, 2, scopeID);
@@ -225,27 +230,27 @@ void BlockRow::bindAll(SQLite::Statement& st) const
     bindInt(st, 4, position);
     bindText(st, 5, toText(kind));
     bindText(st, 6, raw);
-    bindText(st, 7, title);
-    bindText(st, 8, project);
-    bindInt(st, 9, state);
+    bindText(st, 7, h.title);
+    bindText(st, 8, h.project);
+    bindInt(st, 9, h.state);
     bindInt(st, 10, stateEpoch);
-    bindInt(st, 11, effortMin);
-    bindInt(st, 12, effortGiven ? 1 : 0);
-    bindText(st, 13, deadline);
-    bindText(st, 14, deferUntil);
-    bindText(st, 15, kept);
-    bindText(st, 16, started);
-    bindInt(st, 17, priority);
-    bindText(st, 18, blockClass);
-    bindInt(st, 19, carried);
-    bindText(st, 20, by);
-    bindText(st, 21, attach);
-    bindText(st, 22, owner);
-    bindText(st, 23, doneAt);
-    bindText(st, 24, finished);
+    bindInt(st, 11, h.effortMin);
+    bindInt(st, 12, h.effortGiven ? 1 : 0);
+    bindText(st, 13, h.deadline);
+    bindText(st, 14, h.deferUntil);
+    bindText(st, 15, h.kept);
+    bindText(st, 16, h.started);
+    bindInt(st, 17, h.priority);
+    bindText(st, 18, h.blockClass);
+    bindInt(st, 19, h.carried);
+    bindText(st, 20, h.by);
+    bindText(st, 21, h.attach);
+    bindText(st, 22, h.owner);
+    bindText(st, 23, h.doneAt);
+    bindText(st, 24, h.finished);
     bindText(st, 25, day);
-    bindText(st, 26, at);
-    bindText(st, 27, effortRaw);
+    bindText(st, 26, h.at);
+    bindText(st, 27, h.effortRaw);
     bindText(st, 28, createdHLC);
     bindText(st, 29, updatedHLC);
     bindText(st, 30, deletedHLC);
@@ -299,27 +304,11 @@ BlockRow BlockRow::decode(SQLite::Statement& st, const Columns& idx)
     else
         throw std::runtime_error("unknown block kind");
     r.raw = req(st, idx[5]);
-    r.title = opt(st, idx[6]);
-    r.project = opt(st, idx[7]);
-    r.state = optInt(st, idx[8]);
     r.stateEpoch = reqInt(st, idx[9]);
-    r.effortMin = optInt(st, idx[10]);
-    r.effortGiven = reqInt(st, idx[11]) != 0;
-    r.deadline = opt(st, idx[12]);
-    r.deferUntil = opt(st, idx[13]);
-    r.kept = opt(st, idx[14]);
-    r.started = opt(st, idx[15]);
-    r.priority = optInt(st, idx[16]);
-    r.blockClass = opt(st, idx[17]);
-    r.carried = reqInt(st, idx[18]);
-    r.by = opt(st, idx[19]);
-    r.attach = opt(st, idx[20]);
-    r.owner = opt(st, idx[21]);
-    r.doneAt = opt(st, idx[22]);
-    r.finished = opt(st, idx[23]);
+    // Required columns are still checked, so a damaged row is refused as before.
+    reqInt(st, idx[11]);
+    reqInt(st, idx[18]);
     r.day = opt(st, idx[24]);
-    r.at = opt(st, idx[25]);
-    r.effortRaw = opt(st, idx[26]);
     r.createdHLC = req(st, idx[27]);
     r.updatedHLC = req(st, idx[28]);
     r.deletedHLC = opt(st, idx[29]);

@@ -15,6 +15,11 @@ namespace corvantis {
 
 // One row of table `block`: one block of todos.md or done.md with its identity, position,
 // raw text, the values read from its head line and the stamps of its life.
+//
+// In memory a row keeps only what its text cannot tell: the values of its head line (title,
+// project, effort...) are stored in the index, for queries, but read from `raw` when asked
+// for. A vault's rows are held whole while a file is folded, and twenty decoded values each
+// were four fifths of what a row took.
 struct BlockRow {
     QString id;
     QString scopeID;
@@ -27,30 +32,40 @@ struct BlockRow {
     qint64 position = 0;
     BlockKind kind = BlockKind::text;
     QString raw;
-    std::optional<QString> title;
-    std::optional<QString> project;
-    std::optional<qint64> state;
     qint64 stateEpoch = 0;
-    std::optional<qint64> effortMin;
-    bool effortGiven = false;
-    std::optional<QString> deadline;
-    std::optional<QString> deferUntil;
-    std::optional<QString> kept;
-    std::optional<QString> started;
-    std::optional<qint64> priority;
-    std::optional<QString> blockClass;
-    qint64 carried = 0;
-    std::optional<QString> by;
-    std::optional<QString> attach;
-    std::optional<QString> owner;
-    std::optional<QString> doneAt;
-    std::optional<QString> finished;
+    // The day a done.md block stands under (a day heading's own); none for a task.
     std::optional<QString> day;
-    std::optional<QString> at;
-    std::optional<QString> effortRaw;
     QString createdHLC;
     QString updatedHLC;
     std::optional<QString> deletedHLC;
+
+    // The values of the head line, as the index stores them in their own columns.
+    struct Head {
+        std::optional<QString> title;
+        std::optional<QString> project;
+        std::optional<qint64> state;
+        std::optional<qint64> effortMin;
+        bool effortGiven = false;
+        std::optional<QString> deadline;
+        std::optional<QString> deferUntil;
+        std::optional<QString> kept;
+        std::optional<QString> started;
+        std::optional<qint64> priority;
+        std::optional<QString> blockClass;
+        qint64 carried = 0;
+        std::optional<QString> by;
+        std::optional<QString> attach;
+        std::optional<QString> owner;
+        std::optional<QString> doneAt;
+        std::optional<QString> finished;
+        std::optional<QString> at;
+        std::optional<QString> effortRaw;
+        friend bool operator==(const Head&, const Head&) = default;
+    };
+    // Read from `raw` on each call.
+    Head head() const;
+    std::optional<QString> title() const { return head().title; }
+    std::optional<qint64> state() const;
 
     friend bool operator==(const BlockRow&, const BlockRow&) = default;
     // Whether the two would be stored alike: every column, the in-memory ordinal aside.
@@ -66,7 +81,7 @@ struct BlockRow {
     static const QStringList& columns();
     void bindAll(SQLite::Statement& st) const; // binds :id, :scope_id, ... (named parameters)
     // Decodes the current row of a "SELECT * FROM block" statement; throws on a NULL in a
-    // required column or an unknown kind.
+    // required column or an unknown kind. The head line's columns are not read: `raw` has them.
     static BlockRow decode(SQLite::Statement& st);
     // The same, with the places of the columns in the statement found once for all its rows.
     using Columns = std::array<int, 30>;

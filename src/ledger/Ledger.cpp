@@ -221,7 +221,21 @@ std::vector<BlockRow> Ledger::readRows(const char* sql, const QString& fileID)
     while (st.executeStep()) {
         if (!columns)
             columns = BlockRow::columnsOf(st);
-        rows.push_back(BlockRow::decode(st, *columns));
+        BlockRow& r = rows.emplace_back(BlockRow::decode(st, *columns));
+        // A file's rows mostly repeat their neighbour's scope, file and stamps (every row a
+        // fold made carries its stamp): those share the neighbour's string instead of one each.
+        if (rows.size() > 1) {
+            const BlockRow& p = rows[rows.size() - 2];
+            const auto share = [](QString& mine, const QString& theirs) {
+                if (mine == theirs)
+                    mine = theirs;
+            };
+            share(r.scopeID, p.scopeID);
+            share(r.fileID, p.fileID);
+            share(r.createdHLC, p.createdHLC);
+            share(r.updatedHLC, p.updatedHLC);
+            share(r.createdHLC, r.updatedHLC);
+        }
     }
     // The index stores places with gaps; in memory the live rows count from 0 in their order.
     std::vector<BlockRow*> live;
@@ -373,9 +387,30 @@ void Ledger::degrade(LedgerFault fault)
 
 std::vector<Op> Ledger::insertOps(const std::vector<Op>& ops)
 {
-    saveClock();
     std::vector<Op> out;
     out.reserve(ops.size());
+    storeOps(ops, [&out](const Op& o, std::optional<qint64> seq) {
+        Op& stored = out.emplace_back(o);
+        if (seq)
+            stored.seq = *seq;
+    });
+    return out;
+}
+
+void Ledger::insertAndStampOps(const std::vector<Op>& ops)
+{
+    // The operations of a whole file's import were copied once more here only to carry their
+    // sequence numbers, which stamping the field clocks does not read.
+    storeOps(ops, [this](const Op& o, std::optional<qint64> seq) {
+        if (seq)
+            stampFieldClocks(o);
+    });
+}
+
+void Ledger::storeOps(const std::vector<Op>& ops,
+                      const std::function<void(const Op&, std::optional<qint64>)>& stored)
+{
+    saveClock();
     QHash<QString, qint64> highest;
     for (const Op& o : ops) {
         SQLite::Statement& st = statement(
@@ -410,13 +445,13 @@ std::vector<Op> Ledger::insertOps(const std::vector<Op>& ops)
         st.bind(16, utf8(o.batchID));
         opt(17, o.syncedAt);
         st.exec();
-        Op stored = o;
+        std::optional<qint64> seq;
         if (m_db->getChanges() > 0) {
-            stored.seq = m_db->getLastInsertRowid();
+            seq = m_db->getLastInsertRowid();
             qint64& h = highest[o.fileID];
-            h = std::max(h, *stored.seq);
+            h = std::max(h, *seq);
         }
-        out.push_back(std::move(stored));
+        stored(o, seq);
     }
     // One raise per file at the end leaves the same highest value as raising after each row.
     for (auto it = highest.cbegin(); it != highest.cend(); ++it) {
@@ -426,7 +461,7 @@ std::vector<Op> Ledger::insertOps(const std::vector<Op>& ops)
         st.bind(3, static_cast<int64_t>(it.value()));
         st.exec();
     }
-    return out;
 }
+
 
 } // namespace corvantis

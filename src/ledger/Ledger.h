@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -60,14 +61,18 @@ public:
     // Inside a write transaction the caller holds; both store the clock first when a tick
     // since the last save has not reached the disk.
     std::vector<Op> insertOps(const std::vector<Op>& ops);
+    // The same, stamping the field clocks of every operation stored instead of returning them.
+    void insertAndStampOps(const std::vector<Op>& ops);
     void saveClock();
     static void put(SQLite::Database& db, MetaKey key, const QString& value);
     static bool isCorruption(const std::exception& error);
 
     // Importer.
     void registerFile(FileKey file, const std::optional<QString>& myHandle = std::nullopt);
+    // `lines`, when given, may be the text cut at "\n" as the caller already holds it: the
+    // index then keeps those very strings for the text's lines instead of a copy of each.
     ImportReport fold(FileKey file, const QString& bytes, const HLC& at, Op::Origin origin,
-                      bool skippingSHACheck);
+                      bool skippingSHACheck, const QStringList* lines = nullptr);
     static void log(const BlockDiff::Tally& tally, const QString& file);
     void stampFieldClocks(const Op& op);
     void bump(const BlockDiff::Tally& tally);
@@ -116,6 +121,9 @@ private:
     bool saveRows(const QString& fileID, std::span<const BlockRow> previous,
                   const std::vector<BlockRow>& rows, const QString& stamp, qsizetype liveAfter = -1);
     qint64 readCounter(const QString& key);
+    // Stores the operations, telling `stored` of each with its sequence number when it was new.
+    void storeOps(const std::vector<Op>& ops,
+                  const std::function<void(const Op&, std::optional<qint64>)>& stored);
 
     // The steps of `stage`: the file's scope and stored digest; the live rows the write is
     // diffed against (the kept rows, in order, with the cut of their text, else the rows read

@@ -8,6 +8,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
@@ -75,8 +77,30 @@ void Ledger::registerFile(FileKey file, const std::optional<QString>& myHandle)
     }
 }
 
+namespace {
+
+// Whether `lines` are `text` cut at every "\n", nothing else.
+bool cutOf(const QStringList& lines, const QString& text)
+{
+    qsizetype at = 0;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        const QString& line = lines[k];
+        if (k > 0) {
+            if (at >= text.size() || text[at] != u'\n')
+                return false;
+            ++at;
+        }
+        if (line.contains(u'\n') || QStringView(text).mid(at, line.size()) != line)
+            return false;
+        at += line.size();
+    }
+    return !lines.isEmpty() && at == text.size();
+}
+
+} // namespace
+
 ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op::Origin origin,
-                          bool skippingSHACheck)
+                          bool skippingSHACheck, const QStringList* knownLines)
 {
     if (m_degraded || !m_db)
         return ImportReport::unchanged();
@@ -111,7 +135,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         return ImportReport::failure();
     }
 
-    const QStringList lines = Blockify::lines(bytes);
+    const QStringList lines = knownLines && cutOf(*knownLines, bytes) ? *knownLines : Blockify::lines(bytes);
     const QString batch = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     BlockDiff::FoldResult result =
         BlockDiff::operationsAndTally(file, previous, lines, at, origin, m_deviceID, batch,
@@ -125,7 +149,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
     int unparsable = 0;
     for (const BlockRow& r : result.rows)
         if (!r.deletedHLC && (r.kind == BlockKind::task || r.kind == BlockKind::doneEntry) &&
-            !r.title)
+            !r.title())
             ++unparsable;
 
     try {
@@ -161,9 +185,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
             }
         }
 
-        for (const Op& op : insertOps(result.ops))
-            if (op.seq)
-                stampFieldClocks(op);
+        insertAndStampOps(result.ops);
         SQLite::Statement& st = statement("UPDATE vault_file SET current_sha = ? WHERE id = ?");
         st.bind(1, utf8(sha));
         st.bind(2, utf8(name));
@@ -182,18 +204,33 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
     if (!exact) {
         forgetRows();
     } else {
-        // The file's rows now: what was read, with the fold's rows written over it.
-        QHash<QString, qsizetype> position;
-        position.reserve(qsizetype(previous.size()));
-        for (qsizetype k = 0; k < qsizetype(previous.size()); ++k)
-            position.insert(previous[size_t(k)].id, k);
-        std::vector<BlockRow> now = std::move(previous);
-        for (BlockRow& r : result.rows) {
-            auto it = position.constFind(r.id);
-            if (it != position.cend())
-                now[size_t(it.value())] = std::move(r);
-            else
-                now.push_back(std::move(r));
+        // The file's rows now: what was read, with the fold's rows written over it. The fold's
+        // rows are every live row and a tombstone for each one dropped, so they stand for the
+        // whole file when nothing read was already a tombstone (always so on a first import):
+        // then they are taken as they are, without a second vector of them grown row by row.
+        const bool anyTombstoneRead = std::any_of(previous.begin(), previous.end(),
+                                                  [](const BlockRow& r) { return bool(r.deletedHLC); });
+        std::vector<BlockRow> now;
+        if (!anyTombstoneRead) {
+            previous = {};
+            now = std::move(result.rows);
+        } else {
+            QHash<QString, qsizetype> position;
+            position.reserve(qsizetype(previous.size()));
+            for (qsizetype k = 0; k < qsizetype(previous.size()); ++k)
+                position.insert(previous[size_t(k)].id, k);
+            now = std::move(previous);
+            qsizetype added = 0;
+            for (const BlockRow& r : result.rows)
+                added += position.contains(r.id) ? 0 : 1;
+            now.reserve(now.size() + size_t(added));
+            for (BlockRow& r : result.rows) {
+                auto it = position.constFind(r.id);
+                if (it != position.cend())
+                    now[size_t(it.value())] = std::move(r);
+                else
+                    now.push_back(std::move(r));
+            }
         }
         // The cut describes the rows only when they render the folded text exactly.
         if (renderedSHA == fileSHA)

@@ -187,9 +187,7 @@ CommitOutcome Ledger::commit(StagedWrite staged)
     try {
         SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
         exact = saveRows(staged.fileID, previous, staged.rows, staged.hlc.text(), liveAfter);
-        for (const Op& op : insertOps(staged.ops))
-            if (op.seq)
-                stampFieldClocks(op);
+        insertAndStampOps(staged.ops);
         expectedSHA = staged.expectedSHA();
         rememberDigest(file, staged.willContain, expectedSHA);
         SQLite::Statement& st = statement("UPDATE vault_file SET current_sha = ? WHERE id = ?");

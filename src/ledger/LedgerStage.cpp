@@ -397,7 +397,35 @@ std::shared_ptr<const std::vector<BlockRow>> Ledger::rowsToStageAgainst(
             std::sort(previous->begin(), previous->end(), byOrdinal);
         return previous;
     }
-    // Read from the index: the commit must be able to tell whether they still stand.
+    // Read from the index. When they render the text last folded, whose digest the index
+    // holds, they are kept with that text cut, as a fold would have kept them: the write is
+    // then staged on the stretch it touched, and so is every write after it. The first write
+    // after the store opened otherwise folded the whole file against every row read.
+    if (baseSHA) {
+        const KnownDigest& known = m_knownDigest[file == FileKey::done ? 1 : 0];
+        if (known.valid && known.sha == *baseSHA) {
+            std::vector<BlockRow> live = liveRows(file);
+            if (!live.empty() && Mirror::render(live) == known.text) {
+                BlockDiff::Fold::Cut cut;
+                cut.lines = Blockify::lines(known.text);
+                cut.blocks = Blockify::blocks(cut.lines, file == FileKey::done ? FileKind::done : FileKind::todos);
+                if (cut.blocks.size() == live.size()) {
+                    // A one-line block's row shares its line's string instead of a copy of it.
+                    for (size_t k = 0; k < live.size(); ++k) {
+                        const RawBlock& b = cut.blocks[k];
+                        if (b.trailing.isEmpty() && b.lines.size() == 1 && live[k].raw == b.lines.front())
+                            live[k].raw = b.lines.front();
+                    }
+                    keepRows(file, *baseSHA, std::move(live), std::move(cut), true);
+                    if (const RowCache* made = keptRows(file, *baseSHA); made && made->rows) {
+                        previousCut = &made->cut;
+                        return made->rows;
+                    }
+                }
+            }
+        }
+    }
+    // The commit must be able to tell whether rows read from the index still stand.
     StagedRead& read = m_stagedRead[file == FileKey::done ? 1 : 0];
     read.valid = false;
     try {

@@ -234,7 +234,8 @@ void ScheduleStore::importAfterRead(const QString& todos, const std::optional<QS
         return;
     }
     m_ledger->registerFile(FileKey::todos);
-    if (m_ledger->fold(FileKey::todos, todos, m_ledger->tick(), Op::Origin::import, false).drift)
+    // The lines the store holds are most often the text's own: the index then shares them.
+    if (m_ledger->fold(FileKey::todos, todos, m_ledger->tick(), Op::Origin::import, false, &m_rawTodoLines).drift)
         noteDrift(FileKey::todos);
     if (!done)
         return;

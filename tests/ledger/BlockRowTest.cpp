@@ -26,28 +26,28 @@ TEST(BlockRow, ReadsTaskTokens)
 {
     const BlockRow r =
         task("- [ ] Write report | effort: 1h 30m | priority: P1 | block: Deep | carried: 2");
-    EXPECT_EQ(r.state, 1);
-    EXPECT_EQ(r.title, QStringLiteral("Write report"));
-    EXPECT_EQ(r.effortRaw, QStringLiteral("1h 30m"));
-    EXPECT_EQ(r.effortMin, 90);
-    EXPECT_TRUE(r.effortGiven);
-    EXPECT_EQ(r.priority, 1);
-    EXPECT_EQ(r.blockClass, QStringLiteral("deep"));
-    EXPECT_EQ(r.carried, 2);
+    EXPECT_EQ(r.head().state, 1);
+    EXPECT_EQ(r.head().title, QStringLiteral("Write report"));
+    EXPECT_EQ(r.head().effortRaw, QStringLiteral("1h 30m"));
+    EXPECT_EQ(r.head().effortMin, 90);
+    EXPECT_TRUE(r.head().effortGiven);
+    EXPECT_EQ(r.head().priority, 1);
+    EXPECT_EQ(r.head().blockClass, QStringLiteral("deep"));
+    EXPECT_EQ(r.head().carried, 2);
     EXPECT_EQ(r.day, std::nullopt);
 
     const BlockRow soon = task("- [ ] x | effort: soon | block: evening | carried: two");
-    EXPECT_EQ(soon.effortMin, 15);
-    EXPECT_TRUE(soon.effortGiven);
-    EXPECT_EQ(soon.blockClass, std::nullopt);
-    EXPECT_EQ(soon.carried, 0);
+    EXPECT_EQ(soon.head().effortMin, 15);
+    EXPECT_TRUE(soon.head().effortGiven);
+    EXPECT_EQ(soon.head().blockClass, std::nullopt);
+    EXPECT_EQ(soon.head().carried, 0);
     const BlockRow bare = task("- [ ] x");
-    EXPECT_EQ(bare.effortMin, std::nullopt);
-    EXPECT_FALSE(bare.effortGiven);
+    EXPECT_EQ(bare.head().effortMin, std::nullopt);
+    EXPECT_FALSE(bare.head().effortGiven);
 
     const BlockRow untitled = task("- [ ] | project: x");
-    EXPECT_EQ(untitled.state, 1);
-    EXPECT_EQ(untitled.project, std::nullopt);
+    EXPECT_EQ(untitled.head().state, 1);
+    EXPECT_EQ(untitled.head().project, std::nullopt);
 }
 
 TEST(BlockRow, ClampsPriority)
@@ -64,17 +64,17 @@ TEST(BlockRow, ReadsDoneBlocks)
 {
     const BlockRow e = task("- [x] Ship it | effort: 45m | at: 2024-05-01T10:30",
                             BlockKind::doneEntry, QStringLiteral("## 2024-05-01"));
-    EXPECT_EQ(e.state, 2);
-    EXPECT_EQ(e.effortRaw, QStringLiteral("45m"));
-    EXPECT_EQ(e.effortMin, std::nullopt);
-    EXPECT_FALSE(e.effortGiven);
-    EXPECT_EQ(e.at, QStringLiteral("2024-05-01T10:30"));
+    EXPECT_EQ(e.head().state, 2);
+    EXPECT_EQ(e.head().effortRaw, QStringLiteral("45m"));
+    EXPECT_EQ(e.head().effortMin, std::nullopt);
+    EXPECT_FALSE(e.head().effortGiven);
+    EXPECT_EQ(e.head().at, QStringLiteral("2024-05-01T10:30"));
     EXPECT_EQ(e.day, QStringLiteral("## 2024-05-01"));
     EXPECT_EQ(task("  ## 2024-05-01", BlockKind::doneDay, QStringLiteral("other")).day,
               QStringLiteral("  ## 2024-05-01"));
     const BlockRow m = task("> closed 18:00", BlockKind::marker, QStringLiteral("## d"));
-    EXPECT_EQ(m.state, std::nullopt);
-    EXPECT_EQ(m.title, std::nullopt);
+    EXPECT_EQ(m.head().state, std::nullopt);
+    EXPECT_EQ(m.head().title, std::nullopt);
     EXPECT_EQ(m.day, QStringLiteral("## d"));
 }
 

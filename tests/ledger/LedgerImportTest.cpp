@@ -84,7 +84,7 @@ TEST_F(LedgerImport, IdsSurviveTokenAndCheckboxEdits)
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i)
         EXPECT_EQ(after[i].id, before[i].id);
-    EXPECT_EQ(after[0].kept, QStringLiteral("2024-05-01"));
+    EXPECT_EQ(after[0].head().kept, QStringLiteral("2024-05-01"));
     // The field clock of a field moves with the newest change only.
     EXPECT_EQ(QString::fromStdString(
                   ledger->database()

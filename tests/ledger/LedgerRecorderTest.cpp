@@ -459,6 +459,42 @@ TEST_F(Recorder, AStretchStagesAsTheWholeFileDoes)
     }
 }
 
+// A ledger opened on an index that already knows the file keeps no rows until it is asked to
+// stage: its first write, after the fold at open found the text unchanged, reads the rows once
+// and stages on the stretch it touched, as a ledger that folded the file itself does, and what
+// it commits still describes the file. A ledger that never folded the text stages the whole.
+TEST_F(Recorder, TheFirstWriteAfterOpeningStagesOnAStretch)
+{
+    const QString text = numbered(30);
+    seed(FileKey::todos, text);
+    auto reopened = openLedger();
+    auto whole = openLedger();
+    ASSERT_TRUE(reopened && whole);
+    EXPECT_EQ(reopened->fold(FileKey::todos, text, reopened->tick(), Op::Origin::import, false),
+              ImportReport::unchanged());
+    QStringList l = text.split(u'\n');
+    l[12] = "- [x] t12";
+    const QString next = l.join(u'\n');
+    const std::vector<Intent> intents{intent::Complete{at(FileKey::todos, 12, "- [ ] t12"), "- [x] t12", "10:00"}};
+    advance(1);
+    auto first = reopened->stage(intents, FileKey::todos, next, QStringLiteral("B"));
+    const auto asWhole = whole->stage(intents, FileKey::todos, next, QStringLiteral("B"));
+    ASSERT_TRUE(first && asWhole);
+    EXPECT_TRUE(first->stretch);
+    EXPECT_FALSE(asWhole->stretch);
+    EXPECT_EQ(verbs(*first), verbs(*asWhole));
+    EXPECT_EQ(first->renderedSHA(), asWhole->renderedSHA());
+    ASSERT_EQ(reopened->commit(std::move(*first)), CommitOutcome::committed);
+    EXPECT_EQ(Mirror::render(reopened->liveRows(FileKey::todos)), next);
+    EXPECT_FALSE(reopened->checkDrift(FileKey::todos, next));
+    // The rows it keeps now stage the next write on a stretch as well.
+    l[20] = "- [x] t20";
+    advance(1);
+    const auto second = reopened->stage({}, FileKey::todos, l.join(u'\n'), QStringLiteral("C"));
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->stretch);
+}
+
 // Another connection that writes between the staging of a stretch and its commit leaves the
 // kept rows in doubt: the write is then stored whole, and the index still describes the file.
 TEST_F(Recorder, AStretchWhoseSurroundingsAreInDoubtIsStoredWhole)
