@@ -242,6 +242,19 @@ int main(int argc, char** argv)
     qputenv("TZ", "Europe/Berlin");
     QApplication app(argc, argv);
     RenderHarness::useBundledFonts();
+    // CORVANTIS_BENCH_SHOT=<prefix>: writes the window as built and with the backlog scrolled half
+    // way, to look at the board the frames measure, and runs no benchmark.
+    if (const QString shot = qEnvironmentVariable("CORVANTIS_BENCH_SHOT"); !shot.isEmpty()) {
+        Stage& s = stage();
+        s.build();
+        s.window->grab().save(shot + "-built.png");
+        QScrollBar* bar = s.today->board()->column(ScheduleStore::Section::backlog)->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        Stage::settle();
+        s.window->grab().save(shot + "-scrolled.png");
+        stageHolder().reset();
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

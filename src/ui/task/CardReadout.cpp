@@ -11,6 +11,7 @@
 #include "util/Clock.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -68,11 +69,24 @@ int CardReadout::trailWidth(const TodoItem& task)
     double base = task.isCompleted ? 28 : 42;
     if (!task.effortSpecified)
         return int(std::ceil(base));
-    const QString e = DurationParser::format(task.effortMinutes);
-    base = std::max(base, dotWidth(e, chipScale()));
+    // Every card's row and every unmade row's estimate asks on each relayout, and shaping "of 1h
+    // 30m" again each time cost more than the rest of a relayout together; a vault holds only a
+    // few distinct estimates.
+    struct Widths {
+        double dots = 0;
+        double of = 0;
+    };
+    static QHash<qint64, Widths> known;
+    auto at = known.constFind(task.effortMinutes);
+    if (at == known.cend()) {
+        const QString e = DurationParser::format(task.effortMinutes);
+        at = known.insert(task.effortMinutes, {dotWidth(e, chipScale()),
+                                               QFontMetricsF(microFont()).horizontalAdvance(QStringLiteral("of ") + e)});
+    }
+    base = std::max(base, at->dots);
     if (task.isCompleted)
         return int(std::ceil(base));
-    return int(std::ceil(std::max(base, QFontMetricsF(microFont()).horizontalAdvance(QStringLiteral("of ") + e))));
+    return int(std::ceil(std::max(base, at->of)));
 }
 
 CardReadout::RunningFit CardReadout::fit(const MeasuredSpan& span, int width)

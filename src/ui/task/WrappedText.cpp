@@ -17,19 +17,10 @@
 
 namespace corvantis {
 
-namespace {
-
-struct LaidLine {
-    QString text;
-    double y = 0;
-    double width = 0;
-    int start = 0; // where the line's characters begin in the whole text
-};
-
 // Lays the text out in lines of at most `width`; the last allowed line takes the rest of the
 // text, elided. Explicit line breaks are kept.
-std::vector<LaidLine> layOut(const QString& text, const QFont& font, double width, int maxLines,
-                             double spacing, bool* cut)
+std::vector<WrappedText::LaidLine> WrappedText::layOut(const QString& text, const QFont& font, double width,
+                                                       int maxLines, double spacing, bool* cut)
 {
     std::vector<LaidLine> out;
     const QFontMetricsF metrics(font);
@@ -83,7 +74,14 @@ std::vector<LaidLine> layOut(const QString& text, const QFont& font, double widt
     return out;
 }
 
-} // namespace
+const std::vector<WrappedText::LaidLine>& WrappedText::lines() const
+{
+    if (m_linesWidth != width()) {
+        m_lines = layOut(m_text, font(), width(), m_maxLines, m_lineSpacing, nullptr);
+        m_linesWidth = width();
+    }
+    return m_lines;
+}
 
 WrappedText::WrappedText(const QString& text, const QFont& font, const Color& color, QWidget* parent)
     : QWidget(parent), m_text(text), m_color(color)
@@ -97,6 +95,7 @@ WrappedText::WrappedText(const QString& text, const QFont& font, const Color& co
 void WrappedText::changed()
 {
     m_cachedWidth = -1;
+    m_linesWidth = -1;
     updateGeometry();
     update();
 }
@@ -137,7 +136,7 @@ void WrappedText::select(int from, int to)
 
 int WrappedText::positionAt(QPointF point) const
 {
-    const auto lines = layOut(m_text, font(), width(), m_maxLines, m_lineSpacing, nullptr);
+    const auto& lines = this->lines();
     if (lines.empty())
         return 0;
     const double lineHeight = QFontMetricsF(font()).height() + m_lineSpacing;
@@ -228,6 +227,14 @@ void WrappedText::contextMenuEvent(QContextMenuEvent* event)
     menu.exec(event->globalPos());
 }
 
+void WrappedText::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Lines and heights measured in the old font no longer hold.
+    if (event->type() == QEvent::FontChange)
+        changed();
+}
+
 void WrappedText::setColor(const Color& color)
 {
     m_color = color;
@@ -293,7 +300,7 @@ void WrappedText::paintEvent(QPaintEvent*)
     const bool dark = ViewEnvironment::isDarkFor(this);
     p.setFont(font());
     const QFontMetricsF metrics(font());
-    const auto lines = layOut(m_text, font(), width(), m_maxLines, m_lineSpacing, nullptr);
+    const auto& lines = this->lines();
     const QColor ink = m_color.resolve(dark);
     const int from = std::min(m_anchor, m_cursor);
     const int to = std::max(m_anchor, m_cursor);

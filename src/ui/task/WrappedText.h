@@ -6,6 +6,7 @@
 #include <QString>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 namespace corvantis {
 
@@ -56,7 +57,21 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    struct LaidLine {
+        QString text;
+        double y = 0;
+        double width = 0;
+        int start = 0; // where the line's characters begin in the whole text
+    };
+    static std::vector<LaidLine> layOut(const QString& text, const QFont& font, double width, int maxLines,
+                                        double spacing, bool* cut);
+    // The lines at the present width; a card list repaints far more often than it changes width.
+    const std::vector<LaidLine>& lines() const;
+
     void changed();
     int positionAt(QPointF point) const;
     void copy() const;
@@ -71,6 +86,8 @@ private:
     int m_cursor = 0;
     mutable int m_cachedWidth = -1;
     mutable Measure m_cached;
+    mutable int m_linesWidth = -1;
+    mutable std::vector<LaidLine> m_lines;
 };
 
 } // namespace corvantis
