@@ -35,50 +35,54 @@ QByteArray readAll(int fd)
 
 namespace {
 
-// The agent log's entries of one session. A hook runs on every tool use of the agent, so it
-// skips decoding the other sessions' entries (the log keeps thousands); entries that are not
-// well formed are left out, as the full reader leaves them out.
-// The byte ranges of a JSON array's elements, found without decoding them; nothing when the
-// text is not an array.
-std::optional<QList<QByteArrayView>> arrayElements(QByteArrayView bytes)
+// The elements of a JSON array that hold `needle`, as byte ranges found without decoding them
+// (the rest are only stepped over); nothing when the text is not an array. Where the needle
+// stands next is looked up once per occurrence, not once per element: the log keeps thousands
+// of elements and a session holds few of them.
+std::optional<QList<QByteArrayView>> elementsHolding(QByteArrayView bytes, QByteArrayView needle)
 {
     auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
     qsizetype i = 0;
     const qsizetype n = bytes.size();
-    while (i < n && isSpace(bytes[i]))
+    const char* p = bytes.data();
+    while (i < n && isSpace(p[i]))
         ++i;
-    if (i >= n || bytes[i] != '[')
+    if (i >= n || p[i] != '[')
         return std::nullopt;
     ++i;
     QList<QByteArrayView> out;
+    qsizetype next = bytes.indexOf(needle, i); // the first occurrence at or after the element
+    auto close = [&](qsizetype start, qsizetype end) {
+        if (start < 0 || next < 0 || next + needle.size() > end)
+            return;
+        out.append(bytes.sliced(start, end - start));
+        next = bytes.indexOf(needle, end);
+    };
     qsizetype start = -1;
     int depth = 0;
-    bool inString = false;
     for (; i < n; ++i) {
-        const char c = bytes[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
+        const char c = p[i];
+        if (c == '"') {
+            if (start < 0)
+                start = i;
+            // To the closing quote; an escape takes the character after it along.
+            for (++i; i < n && p[i] != '"'; ++i)
+                if (p[i] == '\\')
+                    ++i;
             continue;
         }
         if (start < 0 && !isSpace(c) && c != ']' && c != ',')
             start = i;
-        if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
+        if (c == '{' || c == '[') {
             ++depth;
         } else if (c == '}' || c == ']') {
             if (depth == 0) {
-                if (start >= 0)
-                    out.append(bytes.sliced(start, i - start));
+                close(start, i);
                 return out;
             }
             --depth;
         } else if (c == ',' && depth == 0) {
-            if (start >= 0)
-                out.append(bytes.sliced(start, i - start));
+            close(start, i);
             start = -1;
         }
     }
@@ -96,14 +100,10 @@ QList<AgentLog::Entry> sessionEntries(const QString& session)
         return out;
     const QByteArray& bytes = log.bytes;
     const QByteArray needle = QJsonDocument(QJsonArray{session}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-    if (!bytes.contains(needle))
-        return out;
-    const auto elements = arrayElements(bytes);
+    const auto elements = elementsHolding(bytes, needle);
     if (!elements)
         return out;
     for (QByteArrayView element : *elements) {
-        if (!element.contains(needle))
-            continue;
         const QJsonObject o = QJsonDocument::fromJson(element.toByteArray()).object();
         if (o.value(QLatin1String("session")).toString() != session)
             continue;

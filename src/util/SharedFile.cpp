@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -69,11 +70,15 @@ ReadResult read(const QString& path)
         ::close(fd);
         return r;
     }
-    QByteArray bytes;
-    bytes.reserve(qsizetype(st.st_size));
-    char buffer[64 * 1024];
+    // Read straight into the result: the agents' hooks read a log of a megabyte or more on
+    // every tool use, and a copy through a buffer was a good share of their time. A file that
+    // grew since fstat() keeps being read in steps.
+    QByteArray bytes(qsizetype(st.st_size) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (filled == bytes.size())
+            bytes.resize(filled + std::max<qsizetype>(filled / 2, 64 * 1024));
+        const ssize_t n = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -83,8 +88,9 @@ ReadResult read(const QString& path)
         }
         if (n == 0)
             break;
-        bytes.append(buffer, n);
+        filled += n;
     }
+    bytes.truncate(filled);
     ::close(fd);
     r.status = ReadResult::Status::read;
     r.bytes = std::move(bytes);

@@ -119,6 +119,19 @@ TEST_F(ServerPipeTest, HookModesRecordOnlyWhatTheyShouldAndStaySilent)
     r = runServer(home(), {"hook", "beat"}, event("PostToolUse", "s2"));
     EXPECT_TRUE(QFile::exists(clock + "s2.json")) << "a session with an open declaration is timed";
 
+    // Only the session's own entries count, wherever else its name stands in the log: here as
+    // another session's client, between the declaration and its release.
+    const QByteArray now = QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+    ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+    log.write("[{\"kind\":\"started\",\"session\":\"s4\",\"client\":\"claude-code\",\"title\":\"A\",\"at\":" + now
+              + "},\n {\"kind\":\"started\",\"session\":\"s8\",\"client\":\"s4\",\"title\":\"see [\",\"at\":"
+              + now + "},\n {\"kind\":\"released\",\"session\":\"s4\",\"client\":\"claude-code\",\"title\":\"A\",\"at\":" + now
+              + "}]");
+    log.close();
+    r = runServer(home(), {"hook", "beat"}, event("PostToolUse", "s4"));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(QFile::exists(clock + "s4.json")) << "the declaration was released";
+
     for (const QByteArray& input : {QByteArray("not json"), event("Stop", "s3")}) {
         r = runServer(home(), {"hook", "reply"}, input);
         EXPECT_EQ(r.status, 0);

@@ -210,3 +210,22 @@ TEST(SupportPaths, RuntimeFolderIsPrivateToTheUser)
         EXPECT_EQ(SupportPaths::runtimeFolder(), tmp.path() + "/data/Corvantis/run");
     }
 }
+
+TEST(SharedFile, ReadsWholeFilesWhateverSizeTheyReport)
+{
+    QTemporaryDir tmp;
+    // Larger than one read, not a multiple of a page; and empty.
+    QByteArray big;
+    for (int i = 0; big.size() < 300 * 1024 + 17; ++i)
+        big += QByteArray::number(i) + ',';
+    ASSERT_TRUE(test::writeFile(tmp.path() + "/big", big));
+    EXPECT_EQ(SharedFile::read(tmp.path() + "/big").bytes, big);
+    ASSERT_TRUE(test::writeFile(tmp.path() + "/empty", QByteArray()));
+    const auto empty = SharedFile::read(tmp.path() + "/empty");
+    EXPECT_TRUE(empty.ok());
+    EXPECT_TRUE(empty.bytes.isEmpty());
+    // A file that reports no size and still has content is read to its end.
+    const auto status = SharedFile::read(QStringLiteral("/proc/self/status"));
+    ASSERT_TRUE(status.ok());
+    EXPECT_TRUE(status.bytes.contains("Pid:")) << status.bytes.constData();
+}
