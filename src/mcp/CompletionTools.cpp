@@ -46,7 +46,7 @@ Folded foldAgentTime(const QString& line, const QDateTime& now)
                 entry.cwd = self.cwd;
                 entry.title = title;
                 entry.at = static_cast<double>(now.toMSecsSinceEpoch());
-                AgentRecordBacklog::writeOrKeep(QStringLiteral("agent log: released ") + title,
+                AgentRecordBacklog::writeOrKeep(AgentLog::path(), QStringLiteral("agent log: released ") + title,
                                                 [entry] { return AgentLog::record(entry, Clock::current().now(), {}, values().lockWaitMs); });
             }};
 }

@@ -143,7 +143,7 @@ int hookBeat(int in)
         return 0;
     // A refused mark is named on standard error; the hook still succeeds, as the agent's work
     // must not stop for the clock.
-    AgentRecordBacklog::writeOrKeep(QStringLiteral("activity mark ") + AgentClock::word(mark->mark),
+    AgentRecordBacklog::writeOrKeep(AgentClock::directory(), QStringLiteral("activity mark ") + AgentClock::word(mark->mark),
                                     [&] { return AgentClock::record(mark->mark, mark->session, now, {}, values().lockWaitMs); });
     AgentRecordBacklog::finish();
     return 0;
@@ -161,7 +161,7 @@ int hookReply(int in, int out)
     const auto reply = ClosureHook::respond(input, todoLines, AgentLog::entries(), now,
                                             [](const AgentLog::Entry& entry) {
                                                 AgentRecordBacklog::writeOrKeep(
-                                                    QStringLiteral("agent log: reminded ") + entry.title,
+                                                    AgentLog::path(), QStringLiteral("agent log: reminded ") + entry.title,
                                                     [entry] { return AgentLog::record(entry, Clock::current().now(), {}, values().lockWaitMs); });
                                             });
     AgentRecordBacklog::finish();

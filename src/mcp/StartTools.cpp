@@ -58,7 +58,7 @@ QJsonObject toolStartTask(const QJsonObject& args)
     entry.cwd = self.cwd;
     entry.title = taskTitle;
     entry.at = static_cast<double>(now.toMSecsSinceEpoch());
-    AgentRecordBacklog::writeOrKeep(QStringLiteral("agent log: started ") + taskTitle,
+    AgentRecordBacklog::writeOrKeep(AgentLog::path(), QStringLiteral("agent log: started ") + taskTitle,
                                     [entry, now] { return AgentLog::record(entry, now, {}, values().lockWaitMs); });
 
     QString reply;

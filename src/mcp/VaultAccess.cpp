@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QJsonArray>
+#include <algorithm>
 #include <cstdio>
 
 namespace corvantis::mcp {
@@ -63,7 +64,7 @@ bool leftEvent() { return trace().leftEvent; }
 void recordEvent(const QString& action, const QString& title, const QDateTime& now)
 {
     const McpEvents::Event event{action, title, double(now.toMSecsSinceEpoch()), values().agentName};
-    AgentRecordBacklog::writeOrKeep(QStringLiteral("event ") + action,
+    AgentRecordBacklog::writeOrKeep(McpEvents::path(), QStringLiteral("event ") + action,
                                     [event] { return McpEvents::record(event, Clock::current().now(), {}, values().lockWaitMs); });
     trace().leftEvent = true;
 }
@@ -123,9 +124,15 @@ namespace AgentRecordBacklog {
 namespace {
 
 struct Kept {
+    QString file;
     QString what;
     std::function<bool()> write;
 };
+
+bool keeps(const QList<Kept>& list, const QString& file)
+{
+    return std::any_of(list.cbegin(), list.cend(), [&](const Kept& k) { return k.file == file; });
+}
 
 QList<Kept>& kept()
 {
@@ -135,20 +142,20 @@ QList<Kept>& kept()
 
 } // namespace
 
-void writeOrKeep(const QString& what, std::function<bool()> write)
+void writeOrKeep(const QString& file, const QString& what, std::function<bool()> write)
 {
-    // Behind anything kept earlier, so the file takes entries in the order they were made.
+    // Behind anything kept earlier for the same file, so it takes entries in the order made.
     retry();
-    if (kept().isEmpty() && write())
+    if (!keeps(kept(), file) && write())
         return;
-    kept().append(Kept{what, std::move(write)});
+    kept().append(Kept{file, what, std::move(write)});
 }
 
 void retry()
 {
     QList<Kept> left;
     for (Kept& k : kept()) {
-        if (!left.isEmpty() || !k.write())
+        if (keeps(left, k.file) || !k.write())
             left.append(std::move(k));
     }
     kept() = std::move(left);

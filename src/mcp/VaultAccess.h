@@ -81,8 +81,9 @@ private:
 // order, and written on the next try: before every tool call, and as the session ends, when
 // what is still refused is named on standard error rather than dropped unsaid.
 namespace AgentRecordBacklog {
-// `write` says whether it wrote; one that did not is kept.
-void writeOrKeep(const QString& what, std::function<bool()> write);
+// `write` says whether it wrote its entry to `file`; one that did not is kept, and so is one
+// behind an entry still kept for the same file, so each file takes its entries in order.
+void writeOrKeep(const QString& file, const QString& what, std::function<bool()> write);
 // Tries every kept entry once, oldest first, keeping those refused again.
 void retry();
 qsizetype size();

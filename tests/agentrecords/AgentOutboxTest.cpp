@@ -168,5 +168,6 @@ TEST_F(AgentOutboxTest, FiftyConcurrentAppendsLoseNothing)
     EXPECT_EQ(titles.size(), processes);
     EXPECT_EQ(AgentOutbox::pending(file).size(), processes);
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::Hidden),
-              (QStringList{".corvantis-mcp-outbox.json", ".corvantis-mcp-outbox.json.lock"}));
+              (QStringList{".corvantis-mcp-outbox.json", ".corvantis-mcp-outbox.json.lock",
+                           ".corvantis-mcp-outbox.json.lock.waiting"}));
 }

@@ -144,7 +144,7 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
     // nothing, by design: its line is not expected (nor, for a refused completion, the tick).
     QSet<QString> refusedAdds, refusedCompletions;
     QSet<QString> queuedHandOffs, callsPlaced, callsJoined;
-    int handOffsRefused = 0, callsRefused = 0;
+    int handOffsRefused = 0, callsRefused = 0, joins = 0;
     for (int s = 0; s < agents; ++s) {
         QProcess& p = *servers[size_t(s)];
         EXPECT_TRUE(spinUntil([&] {
@@ -169,8 +169,10 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
             }
             if (id == callRequest) {
                 const QStringList words = said.split(' ');
-                if (said.startsWith("Call ") && said.contains(" is already ringing"))
+                if (said.startsWith("Call ") && said.contains(" is already ringing")) {
                     callsJoined.insert(words.value(1));
+                    ++joins;
+                }
                 else if (said.startsWith("Call ") && said.contains(" is ringing"))
                     callsPlaced.insert(words.value(1));
                 else
@@ -255,7 +257,7 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
     EXPECT_EQ(placed.size(), 1);
     for (const QString& id : callsJoined)
         EXPECT_TRUE(callsPlaced.contains(id)) << id.toStdString();
-    EXPECT_EQ(int(callsPlaced.size() + callsJoined.size()) + callsRefused, agents);
+    EXPECT_EQ(int(callsPlaced.size()) + joins + callsRefused, agents);
     if (!placed.isEmpty()) {
         EXPECT_TRUE(placed.first().record.claimed);
         EXPECT_EQ(desk.ringing().size(), 1);
@@ -268,13 +270,13 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
     EXPECT_EQ(integrity(ledgerDatabase(home.path())), "ok");
     std::printf("soak: %d operations (%d agents x %d, store %d, script %d) in %lld ms; the store was refused %d times, "
                 "agents' calls refused as the vault was busy: %lld; hand-offs %lld (refused %d), calls placed %lld, "
-                "joined %lld (refused %d)\n",
+                "joined %d (refused %d)\n",
                 agents * (perAgent + perAgent / 2) + storeOps + storeOps / 2 + scriptOps, agents,
                 perAgent + perAgent / 2, storeOps + storeOps / 2, scriptOps,
                 static_cast<long long>(clock.elapsed()), refusals,
                 static_cast<long long>(refusedAdds.size() + refusedCompletions.size()),
                 static_cast<long long>(queuedHandOffs.size()), handOffsRefused,
-                static_cast<long long>(callsPlaced.size()), static_cast<long long>(callsJoined.size()), callsRefused);
+                static_cast<long long>(callsPlaced.size()), joins, callsRefused);
 }
 
 } // namespace

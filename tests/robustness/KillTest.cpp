@@ -235,6 +235,8 @@ const char sharedWriterVariable[] = "CORVANTIS_KILL_SHARED_WRITER";
 [[noreturn]] void runSharedWriter(const QString& round)
 {
     const QString session = QStringLiteral("kill-") + round;
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
     for (int i = 0; i < 100000; ++i) {
         const QString title = QStringLiteral("child %1-%2").arg(round).arg(i);
         const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -316,6 +318,15 @@ TEST(KillSharedFiles, KilledWritersLeaveEachSharedFileWholeAndLoseNoReportedEntr
         }
         auto agent = startAgent(requests);
         ASSERT_EQ(agent->state(), QProcess::Running);
+        // Both at work before the clock starts: the child has said so, the agent has answered.
+        QByteArray childSaid, agentSaid;
+        ASSERT_TRUE(spinUntil([&] {
+            childSaid += child.readAllStandardOutput();
+            agentSaid += agent->readAllStandardOutput();
+            return (childSaid.contains("ready\n") && agentSaid.contains('\n')) || child.state() == QProcess::NotRunning
+                || agent->state() == QProcess::NotRunning;
+        }, 30000));
+        ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardError().toStdString();
         QThread::msleep(ulong(delayMs));
         // Either may be the one cut short; the other finishes its cycle and stops.
         if (round % 2 == 0) {
@@ -328,12 +339,14 @@ TEST(KillSharedFiles, KilledWritersLeaveEachSharedFileWholeAndLoseNoReportedEntr
         child.waitForFinished();
         agent->waitForFinished();
 
-        for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        childSaid += child.readAllStandardOutput();
+        agentSaid += agent->readAllStandardOutput();
+        for (const QByteArray& line : childSaid.split('\n')) {
             const qsizetype space = line.indexOf(' ');
             if (space > 0)
                 reported[line.left(space)].insert(QString::fromUtf8(line.mid(space + 1)));
         }
-        for (const QByteArray& line : agent->readAllStandardOutput().split('\n')) {
+        for (const QByteArray& line : agentSaid.split('\n')) {
             const QJsonObject reply = QJsonDocument::fromJson(line).object();
             const QString said = reply.value("result").toObject().value("content").toArray().first().toObject().value("text").toString();
             const int id = reply.value("id").toInt();

@@ -113,9 +113,11 @@ TEST(SharedFile, LockRefusesWhenItsWaitRunsOut)
          }},
         {"another process",
          [](const QString& lockPath) -> std::function<void()> {
+             { const SharedFile::Lock make(lockPath, 0); } // the file as this program makes it
+             // The shell becomes the sleep, so killing it lets the lock go.
              auto holder = std::make_shared<QProcess>();
-             holder->start("flock", {lockPath, "sh", "-c", "echo held; exec sleep 60"});
-             EXPECT_TRUE(holder->waitForReadyRead(10000)) << "flock did not take the lock";
+             holder->start("sh", {"-c", "exec 9>>\"$1\" && flock 9 && echo held && exec sleep 60", "holder", lockPath});
+             EXPECT_TRUE(holder->waitForReadyRead(10000)) << "the other process did not take the lock";
              return [holder] {
                  holder->kill();
                  holder->waitForFinished();
