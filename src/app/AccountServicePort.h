@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/AccountsPort.h"
+#include "ports/AccountsPort.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #include "app/CallDeskPort.h"
 
-#include "app/services/AccountsPort.h"
+#include "ports/AccountsPort.h"
 #include "ui/calls/CallsSetup.h"
 
 #include <QCoreApplication>

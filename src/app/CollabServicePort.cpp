@@ -1,6 +1,6 @@
 #include "app/CollabServicePort.h"
 
-#include "app/services/AccountsPort.h"
+#include "ports/AccountsPort.h"
 #include "ui/coworker/CollabTaskHandoff.h"
 #include "ui/design/Sound.h"
 

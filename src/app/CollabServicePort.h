@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/services/CoworkersPort.h"
 #include "coworkers/CollabService.h"
 #include "platform/DesktopNotifier.h"
+#include "ports/CoworkersPort.h"
 
 #include <memory>
 

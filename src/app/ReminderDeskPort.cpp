@@ -2,8 +2,8 @@
 
 #include "app/AppNeighbours.h"
 #include "app/WindowOpener.h"
-#include "app/services/AccountsPort.h"
 #include "platform/calls/DesktopPresence.h"
+#include "ports/AccountsPort.h"
 #include "reminders/ReminderDesk.h"
 #include "ui/design/Sound.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/DeskPort.h"
+#include "ports/DeskPort.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #include "app/StartupWiring.h"
 
 #include "app/WindowOpener.h"
-#include "app/services/AccountsPort.h"
-#include "app/services/CoworkersPort.h"
-#include "app/services/DeskPort.h"
-#include "app/services/SyncPort.h"
-#include "app/services/UpdatesPort.h"
+#include "ports/AccountsPort.h"
+#include "ports/CoworkersPort.h"
+#include "ports/DeskPort.h"
+#include "ports/SyncPort.h"
+#include "ports/UpdatesPort.h"
 #include "store/ScheduleStore.h"
 #include "ui/kit/DebugLaunch.h"
 

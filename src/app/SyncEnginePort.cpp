@@ -1,6 +1,6 @@
 #include "app/SyncEnginePort.h"
 
-#include "app/services/AccountsPort.h"
+#include "ports/AccountsPort.h"
 #include "reminders/ReminderDesk.h"
 #include "sync/StoreSyncBridge.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/SyncPort.h"
+#include "ports/SyncPort.h"
 #include "sync/SyncEngine.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/services/UpdatesPort.h"
+#include "ports/UpdatesPort.h"
 
 #include <memory>
 

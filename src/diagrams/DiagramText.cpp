@@ -20,6 +20,17 @@ QStringView beforeComment(QStringView line)
     return at < 0 ? line : line.left(at);
 }
 
+QStringView statementText(QStringView line)
+{
+    QStringView text = Text::trimmedView(line);
+    const QStringView kept = beforeComment(text);
+    if (kept.size() != text.size())
+        text = Text::trimmedView(kept);
+    while (text.endsWith(u';'))
+        text = Text::trimmedView(text.chopped(1));
+    return text;
+}
+
 QList<QStringView> spaceWords(QStringView line)
 {
     QList<QStringView> words;

@@ -55,6 +55,9 @@ bool forEachLine(QStringView text, bool loneCarriageReturnBreaks, F&& line)
 
 // The text before the first "%%" (the whole text when there is none).
 QStringView beforeComment(QStringView line);
+// A flowchart or state diagram statement as written on its line: blanks trimmed, the comment
+// cut and the trailing semicolons that may end a statement dropped.
+QStringView statementText(QStringView line);
 
 // Words separated by the space character only; runs of spaces count as one separator.
 QList<QStringView> spaceWords(QStringView line);

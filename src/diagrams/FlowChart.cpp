@@ -1,5 +1,6 @@
 #include "diagrams/FlowChart.h"
 
+#include "diagrams/DiagramHash.h"
 #include "diagrams/DiagramText.h"
 
 #include <QHashFunctions>
@@ -16,20 +17,6 @@ constexpr std::array<const char16_t*, 15> shapeNames{
     u"trapezoid", u"trapezoidAlt", u"flag", u"terminus"};
 constexpr std::array<const char16_t*, 3> styleNames{u"solid", u"dotted", u"thick"};
 constexpr std::array<const char16_t*, 4> capNames{u"none", u"arrow", u"cross", u"circle"};
-
-size_t hashOptional(const std::optional<QString>& value, size_t seed)
-{
-    // An absent value must differ from every present one, the empty text included.
-    return value ? qHashMulti(seed, 1, *value) : qHashMulti(seed, 0);
-}
-
-size_t hashList(const QStringList& list, size_t seed)
-{
-    seed = qHashMulti(seed, list.size());
-    for (const QString& s : list)
-        seed = qHashMulti(seed, s);
-    return seed;
-}
 
 } // namespace
 
@@ -55,7 +42,7 @@ size_t qHash(const FlowChart::Node& node, size_t seed)
 size_t qHash(const FlowChart::Edge& edge, size_t seed)
 {
     seed = qHashMulti(seed, edge.from, edge.to);
-    seed = hashOptional(edge.label, seed);
+    seed = DiagramHash::optionalText(edge.label, seed);
     return qHashMulti(seed, static_cast<int>(edge.style), static_cast<int>(edge.head),
                       static_cast<int>(edge.tail), edge.minSpan);
 }
@@ -63,9 +50,9 @@ size_t qHash(const FlowChart::Edge& edge, size_t seed)
 size_t qHash(const FlowChart::Subgraph& subgraph, size_t seed)
 {
     seed = qHashMulti(seed, subgraph.id, subgraph.title);
-    seed = hashList(subgraph.members, seed);
-    seed = hashList(subgraph.children, seed);
-    return hashOptional(subgraph.parent, seed);
+    seed = DiagramHash::texts(subgraph.members, seed);
+    seed = DiagramHash::texts(subgraph.children, seed);
+    return DiagramHash::optionalText(subgraph.parent, seed);
 }
 
 size_t qHash(const FlowChart& chart, size_t seed)

@@ -19,12 +19,7 @@ bool State::run(QStringView text)
     return DiagramText::forEachLine(text, true, [this](QStringView raw) {
         if (raw.size() > DiagramText::maxLineLength)
             return false;
-        QStringView line = Text::trimmedView(raw);
-        const QStringView kept = DiagramText::beforeComment(line);
-        if (kept.size() != line.size())
-            line = Text::trimmedView(kept);
-        while (line.endsWith(u';'))
-            line = Text::trimmedView(line.chopped(1));
+        const QStringView line = DiagramText::statementText(raw);
         if (line.isEmpty())
             return true;
         // Composed once per line; every reader below works on this text.

@@ -1,5 +1,6 @@
 #include "diagrams/SequenceDiagram.h"
 
+#include "diagrams/DiagramHash.h"
 #include "diagrams/DiagramText.h"
 
 #include <QHashFunctions>
@@ -35,9 +36,8 @@ size_t qHash(const SequenceDiagram::Message& m, size_t seed)
 
 size_t qHash(const SequenceDiagram::Note& n, size_t seed)
 {
-    seed = qHashMulti(seed, int(n.placement), n.participants.size());
-    for (const QString& id : n.participants)
-        seed = qHashMulti(seed, id);
+    seed = qHashMulti(seed, int(n.placement));
+    seed = DiagramHash::texts(n.participants, seed);
     return qHashMulti(seed, n.text);
 }
 
@@ -73,7 +73,7 @@ size_t qHash(const SequenceDiagram::Section& s, size_t seed)
 
 size_t qHash(const SequenceDiagram& d, size_t seed)
 {
-    seed = d.title ? qHashMulti(seed, 1, *d.title) : qHashMulti(seed, 0);
+    seed = DiagramHash::optionalText(d.title, seed);
     seed = qHashMulti(seed, d.participants.size());
     for (const auto& p : d.participants)
         seed = qHash(p, seed);

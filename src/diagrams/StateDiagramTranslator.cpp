@@ -25,12 +25,7 @@ bool forEachMeaningfulLine(QStringView text, F&& f)
     return DiagramText::forEachLine(text, true, [&](QStringView raw) {
         if (raw.size() > DiagramText::maxLineLength)
             return false;
-        QStringView line = Text::trimmedView(raw);
-        const QStringView kept = DiagramText::beforeComment(line);
-        if (kept.size() != line.size())
-            line = Text::trimmedView(kept);
-        while (line.endsWith(u';'))
-            line = Text::trimmedView(line.chopped(1));
+        const QStringView line = DiagramText::statementText(raw);
         if (line.isEmpty())
             return true;
         const QString lowered = Text::lower(line);

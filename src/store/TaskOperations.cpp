@@ -31,6 +31,17 @@ std::optional<QString> trimmedOrNone(const QString& value)
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
+// Records the rewritten line of the task as an edit with `fields`.
+auto editIntents(const FieldMap& fields)
+{
+    return [fields](const QStringList& before, const QStringList& after, int at) {
+        Intents said;
+        if (const auto t = WritePath::target(before, at))
+            said.push_back(intent::Edit{*t, after[at], fields});
+        return said;
+    };
+}
+
 // A change that rewrites the task's one line and records it as an edit with `fields`.
 WritePath::TaskChange lineRewrite(unsigned kinds, const std::function<QString(const QString&)>& rewrite,
                                   const FieldMap& fields)
@@ -41,12 +52,7 @@ WritePath::TaskChange lineRewrite(unsigned kinds, const std::function<QString(co
         lines[at] = rewrite(lines[at]);
         return true;
     };
-    change.intents = [fields](const QStringList& before, const QStringList& after, int at) {
-        Intents said;
-        if (const auto t = WritePath::target(before, at))
-            said.push_back(intent::Edit{*t, after[at], fields});
-        return said;
-    };
+    change.intents = editIntents(fields);
     return change;
 }
 
@@ -308,12 +314,7 @@ bool TaskOperations::saveTaskEdit(const TodoItem& asRead, const TaskEdit& edit)
         applyEdit(lines, at, edit);
         return true;
     };
-    change.intents = [fields](const QStringList& before, const QStringList& after, int at) {
-        Intents said;
-        if (const auto t = WritePath::target(before, at))
-            said.push_back(intent::Edit{*t, after[at], fields});
-        return said;
-    };
+    change.intents = editIntents(fields);
     const bool wrote = m_write.changeTask(asRead, change);
     if (wrote && edit.attachments) {
         for (const Attachment& old : asRead.attachments()) {

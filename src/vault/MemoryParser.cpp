@@ -1,34 +1,12 @@
 #include "vault/MemoryContext.h"
 
-#include "util/DateText.h"
 #include "records/DurationParser.h"
+#include "util/DateText.h"
 #include "util/Text.h"
+#include "vault/DecimalNumber.h"
 
 namespace corvantis {
 namespace {
-
-// Decimal 64-bit integer: optional sign, ASCII digits only, nothing else, in range.
-std::optional<qint64> decimal(QStringView s)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (!s.isEmpty() && (s[0] == u'+' || s[0] == u'-')) {
-        negative = s[0] == u'-';
-        i = 1;
-    }
-    if (i >= s.size())
-        return std::nullopt;
-    qint64 v = 0;
-    for (; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const int d = c - u'0';
-        if (__builtin_mul_overflow(v, qint64(10), &v) || __builtin_add_overflow(v, qint64(negative ? -d : d), &v))
-            return std::nullopt;
-    }
-    return v;
-}
 
 std::optional<ProjectInfo> parseProject(QStringView text)
 {
@@ -42,7 +20,7 @@ std::optional<ProjectInfo> parseProject(QStringView text)
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         const QString lowered = Text::lower(pieces[i]);
         if (lowered.startsWith(u"priority:"))
-            project.priority = decimal(Text::trimmedView(pieces[i].mid(9))).value_or(ProjectInfo::noPriority);
+            project.priority = DecimalNumber::parse(Text::trimmedView(pieces[i].mid(9))).value_or(ProjectInfo::noPriority);
         else if (lowered.startsWith(u"deadline:"))
             project.deadline = DateText::parseDay(Text::trimmedView(pieces[i].mid(9)));
     }
@@ -61,8 +39,8 @@ std::optional<HourRange> parseHourRange(QStringView text)
         pieces.append(Text::trimmedView(p));
     if (pieces.size() != 2)
         return std::nullopt;
-    const auto a = decimal(pieces[0]);
-    const auto b = decimal(pieces[1]);
+    const auto a = DecimalNumber::parse(pieces[0]);
+    const auto b = DecimalNumber::parse(pieces[1]);
     if (!a || !b || *a < 0 || *b > 24 || *a >= *b)
         return std::nullopt;
     return HourRange{int(*a), int(*b)};

@@ -6,6 +6,7 @@
 #include "records/Reminder.h"
 #include "records/TaskTimer.h"
 #include "util/Text.h"
+#include "vault/DecimalNumber.h"
 
 #include <QHash>
 #include <algorithm>
@@ -18,39 +19,6 @@ namespace {
 
 enum class Accept { open, openAndDone, proposed };
 enum class LineKind { other, open, done };
-
-// Signed decimal whole number of ASCII digits with an optional sign and nothing else.
-// `overflow` tells a well-formed number too large for 64 bits from text that is no number.
-std::optional<qint64> signedNumber(QStringView s, bool* overflow = nullptr)
-{
-    if (overflow)
-        *overflow = false;
-    qsizetype i = 0;
-    bool negative = false;
-    if (!s.isEmpty() && (s[0] == u'+' || s[0] == u'-')) {
-        negative = s[0] == u'-';
-        i = 1;
-    }
-    if (i >= s.size())
-        return std::nullopt;
-    qint64 v = 0;
-    bool tooBig = false;
-    for (; i < s.size(); ++i) {
-        const char16_t c = s[i].unicode();
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        const int d = c - u'0';
-        if (!tooBig && (__builtin_mul_overflow(v, qint64(10), &v)
-                        || __builtin_add_overflow(v, qint64(negative ? -d : d), &v)))
-            tooBig = true;
-    }
-    if (tooBig) {
-        if (overflow)
-            *overflow = true;
-        return std::nullopt;
-    }
-    return v;
-}
 
 std::optional<int> readPriority(QStringView value)
 {
@@ -72,7 +40,7 @@ std::optional<int> readPriority(QStringView value)
     }
     const QStringView s = ascii ? QStringView(buf, kept) : QStringView(wide);
     bool overflow = false;
-    const auto n = signedNumber(s, &overflow);
+    const auto n = DecimalNumber::parse(s, &overflow);
     if (!n) {
         // A number beyond 64 bits is still a number: clamp it like any other.
         if (overflow)
@@ -210,7 +178,7 @@ void readToken(TodoItem& item, QStringView piece, Interner& names)
     } else if (hasKey(head, K(u"ran:"))) {
         item.setRanMinutes(DurationParser::strictMinutes(valueAfter(K(u"ran:"))));
     } else if (hasKey(head, K(u"carried:"))) {
-        item.setCarried(signedNumber(valueAfter(K(u"carried:"))).value_or(0));
+        item.setCarried(DecimalNumber::parse(valueAfter(K(u"carried:"))).value_or(0));
     } else if (hasKey(head, K(u"by:"))) {
         item.setAddedBy(valueAfter(K(u"by:")).toString());
     } else if (hasKey(head, K(u"remove:"))) {

@@ -17,38 +17,11 @@ QStringList lampRows(const char* text)
     return rows;
 }
 
-struct LayerSpec {
-    int x, y;
-    QList<QStringList> frames;
-    int dx = 0, dy = 0, delay = 0, speed = 1;
-    std::optional<int> clipY = std::nullopt;
-    std::optional<LampSprite::Beat> blink = std::nullopt;
-    std::optional<LampSprite::Beat> cycle = std::nullopt;
-};
-
-LampSprite::Layer lampLayer(const LayerSpec& s)
+// Layers are written as aggregates in field order: x, y, frames, dx, dy, delay, speed, clipY,
+// blink, cycle; what a layer leaves out keeps its default.
+LampSprite lampSprite(const char* name, std::initializer_list<LampSprite::Layer> layers)
 {
-    LampSprite::Layer l;
-    l.x = s.x;
-    l.y = s.y;
-    l.frames = s.frames;
-    l.dx = s.dx;
-    l.dy = s.dy;
-    l.delay = s.delay;
-    l.speed = s.speed;
-    l.clipY = s.clipY;
-    l.blink = s.blink;
-    l.cycle = s.cycle;
-    return l;
-}
-
-LampSprite lampSprite(const char* name, std::initializer_list<LayerSpec> layers)
-{
-    LampSprite sprite;
-    sprite.name = QString::fromLatin1(name);
-    for (const LayerSpec& s : layers)
-        sprite.layers << lampLayer(s);
-    return sprite;
+    return {QString::fromLatin1(name), QList<LampSprite::Layer>(layers)};
 }
 
 QList<QStringList> one(const char* rows)

@@ -32,9 +32,10 @@ struct LampSprite {
         int dy = 0;
         int delay = 0;
         int speed = 1;
-        std::optional<int> clipY;
-        std::optional<Beat> blink;
-        std::optional<Beat> cycle;
+        // Written out, so a layer given as {x, y, frames, ...} may stop at any field.
+        std::optional<int> clipY = std::nullopt;
+        std::optional<Beat> blink = std::nullopt;
+        std::optional<Beat> cycle = std::nullopt;
         friend bool operator==(const Layer&, const Layer&) = default;
     };
 

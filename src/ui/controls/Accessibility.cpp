@@ -133,9 +133,9 @@ QAccessibleInterface* factory(const QString&, QObject* object)
         return new DialAccessible(dial);
     if (auto* chip = qobject_cast<ChoiceChip*>(object)) {
         // A date or time chip's face reads its name and value; its look of being chosen is the
-        // caller's business and is not announced.
-        QObject* host = chip->parent();
-        if (qobject_cast<DateChip*>(host) || qobject_cast<MomentChip*>(host))
+        // caller's business and is not announced. The face may be asked for while its chip is
+        // still being built, when the chip is no more than a calendar chip yet.
+        if (qobject_cast<CalendarChip*>(chip->parent()))
             return new ButtonAccessible(chip, {});
         return new ButtonAccessible(chip, [chip] { return chip->isSelected(); });
     }

@@ -91,24 +91,51 @@ protected:
     }
 };
 
-PickerPopup* makePopup(QWidget* owner)
+} // namespace
+
+CalendarChip::CalendarChip(std::optional<QDateTime> date, bool selected, const QString& name,
+                           QWidget* parent)
+    : QWidget(parent), m_date(std::move(date)), m_selected(selected), m_name(name)
 {
-    return new PickerPopup(owner);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_face = new ChoiceChip(QString(), selected, std::nullopt, true, this);
+    layout->addWidget(m_face);
+    m_popup = new PickerPopup(this);
+    m_calendar = new QCalendarWidget(m_popup);
+    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    m_popup->layout()->addWidget(m_calendar);
+    connect(m_face, &QAbstractButton::clicked, this, &CalendarChip::open);
 }
 
-void showBelow(QWidget* popup, QWidget* chip)
+bool CalendarChip::isPicking() const
+{
+    return m_popup->isVisible();
+}
+
+void CalendarChip::setDate(std::optional<QDateTime> date)
+{
+    m_date = std::move(date);
+    refresh();
+}
+
+void CalendarChip::setSelected(bool selected)
+{
+    m_selected = selected;
+    refresh();
+}
+
+void CalendarChip::showPicker()
 {
     // The picker's accents take the app's orange.
-    QPalette pal = popup->palette();
+    QPalette pal = m_popup->palette();
     pal.setColor(QPalette::Highlight,
-                 OV::afterburner().resolve(ViewEnvironment::isDarkFor(chip)));
-    popup->setPalette(pal);
-    popup->adjustSize();
-    popup->move(chip->mapToGlobal(QPoint(0, chip->height())));
-    popup->show();
+                 OV::afterburner().resolve(ViewEnvironment::isDarkFor(this)));
+    m_popup->setPalette(pal);
+    m_popup->adjustSize();
+    m_popup->move(mapToGlobal(QPoint(0, height())));
+    m_popup->show();
 }
-
-} // namespace
 
 QString DateChip::label(const std::optional<QDateTime>& date, const QDateTime& now)
 {
@@ -122,16 +149,8 @@ QString DateChip::label(const std::optional<QDateTime>& date, const QDateTime& n
 
 DateChip::DateChip(std::optional<QDateTime> date, bool selected, const QString& name,
                    QWidget* parent)
-    : QWidget(parent), m_date(std::move(date)), m_selected(selected), m_name(name)
+    : CalendarChip(std::move(date), selected, name, parent)
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_face = new ChoiceChip(QString(), selected, std::nullopt, true, this);
-    layout->addWidget(m_face);
-    m_popup = makePopup(this);
-    m_calendar = new QCalendarWidget(m_popup);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    m_popup->layout()->addWidget(m_calendar);
     // A day clicked, or chosen with the keys and Return, is the pick: it is written and the
     // picker closes.
     const auto pick = [this](QDate day) {
@@ -143,7 +162,6 @@ DateChip::DateChip(std::optional<QDateTime> date, bool selected, const QString& 
     };
     connect(m_calendar, &QCalendarWidget::clicked, this, pick);
     connect(m_calendar, &QCalendarWidget::activated, this, pick);
-    connect(m_face, &QAbstractButton::clicked, this, &DateChip::open);
     refresh();
 }
 
@@ -152,24 +170,7 @@ void DateChip::open()
     Haptics::shared().tick();
     m_calendar->setSelectedDate(
         (m_date ? *m_date : Clock::current().now()).toLocalTime().date());
-    showBelow(m_popup, this);
-}
-
-bool DateChip::isPicking() const
-{
-    return m_popup->isVisible();
-}
-
-void DateChip::setDate(std::optional<QDateTime> date)
-{
-    m_date = std::move(date);
-    refresh();
-}
-
-void DateChip::setSelected(bool selected)
-{
-    m_selected = selected;
-    refresh();
+    showPicker();
 }
 
 void DateChip::refresh()
@@ -188,18 +189,10 @@ QString MomentChip::words(const QDateTime& date)
 
 MomentChip::MomentChip(std::optional<QDateTime> date, bool selected, const QString& name,
                        QWidget* parent)
-    : QWidget(parent), m_date(std::move(date)), m_selected(selected), m_name(name)
+    : CalendarChip(std::move(date), selected, name, parent)
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_face = new ChoiceChip(QString(), selected, std::nullopt, true, this);
-    layout->addWidget(m_face);
-    m_popup = makePopup(this);
-    m_calendar = new QCalendarWidget(m_popup);
-    m_calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     auto* time = new TimeField(m_popup);
     m_time = time;
-    m_popup->layout()->addWidget(m_calendar);
     m_popup->layout()->addWidget(m_time);
     // Every change is written at once; a day picked in the calendar, or Return in either
     // picker, is the pick that closes it.
@@ -217,7 +210,6 @@ MomentChip::MomentChip(std::optional<QDateTime> date, bool selected, const QStri
         if (isPicking())
             write(QDateTime(m_calendar->selectedDate(), time));
     });
-    connect(m_face, &QAbstractButton::clicked, this, &MomentChip::open);
     refresh();
 }
 
@@ -233,7 +225,7 @@ void MomentChip::open()
         const QSignalBlocker quiet(m_time);
         m_time->setTime(shown.time());
     }
-    showBelow(m_popup, this);
+    showPicker();
     // The time is what this picker is for: its hours take the first digits typed.
     m_time->setFocus(Qt::PopupFocusReason);
 }
@@ -243,23 +235,6 @@ void MomentChip::write(const QDateTime& value)
     m_date = value;
     refresh();
     emit dateWritten(value);
-}
-
-bool MomentChip::isPicking() const
-{
-    return m_popup->isVisible();
-}
-
-void MomentChip::setDate(std::optional<QDateTime> date)
-{
-    m_date = std::move(date);
-    refresh();
-}
-
-void MomentChip::setSelected(bool selected)
-{
-    m_selected = selected;
-    refresh();
 }
 
 void MomentChip::refresh()

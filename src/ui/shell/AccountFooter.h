@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/services/AccountsPort.h"
-#include "ui/settings/SettingsRoute.h"
+#include "ports/AccountsPort.h"
 #include "ui/kit/Animator.h"
+#include "ui/settings/SettingsRoute.h"
 
 #include <QAbstractButton>
 #include <QPointer>

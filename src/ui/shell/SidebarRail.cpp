@@ -1,8 +1,7 @@
 #include "ui/shell/SidebarRail.h"
 
-#include "app/services/CoworkersPort.h"
-#include "app/services/SyncPort.h"
-#include "ui/settings/SettingsRoute.h"
+#include "ports/CoworkersPort.h"
+#include "ports/SyncPort.h"
 #include "store/ScheduleStore.h"
 #include "ui/art/RailChrome.h"
 #include "ui/design/InkLabel.h"
@@ -11,6 +10,7 @@
 #include "ui/design/Typeface.h"
 #include "ui/kit/Defaults.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/settings/SettingsRoute.h"
 #include "ui/shell/AccountFooter.h"
 #include "ui/shell/RailRow.h"
 #include "ui/shell/StatusLine.h"

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "app/services/AccountsPort.h"
-#include "app/services/CoworkersPort.h"
-#include "ui/onboarding/OnboardingState.h"
-#include "ui/settings/SettingsRoute.h"
-#include "app/services/SyncPort.h"
-#include "app/services/UpdatesPort.h"
+#include "ports/AccountsPort.h"
+#include "ports/CoworkersPort.h"
+#include "ports/SyncPort.h"
+#include "ports/UpdatesPort.h"
 #include "store/OpsFixture.h"
 #include "ui/art/LaunchSplash.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
+#include "ui/onboarding/OnboardingState.h"
+#include "ui/settings/SettingsRoute.h"
 #include "ui/shell/MainWindow.h"
 
 namespace corvantis::test {

@@ -1,4 +1,4 @@
-#include "app/services/AccountsPort.h"
+#include "ports/AccountsPort.h"
 
 #include <QLoggingCategory>
 

@@ -1,4 +1,4 @@
-#include "app/services/UpdatesPort.h"
+#include "ports/UpdatesPort.h"
 
 namespace corvantis {
 
