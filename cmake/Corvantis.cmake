@@ -46,6 +46,11 @@ function(corvantis_tests name)
   # slower that anyone would notice; precompiled headers were measured too and cost more than
   # they saved on top of unity batches.
   target_compile_options(test_${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-O1>)
+  # The code under test loads its modules from the build tree.
+  get_property(modules GLOBAL PROPERTY CORVANTIS_MODULES)
+  if(modules)
+    add_dependencies(test_${name} ${modules})
+  endif()
   set(filter)
   if(ARG_APART)
     set(filter TEST_FILTER "-${ARG_APART}")
@@ -55,4 +60,24 @@ function(corvantis_tests name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8;QT_QPA_PLATFORM=offscreen"
                TIMEOUT 300)
+endfunction()
+
+# corvantis_module(<name> SOURCES <files...> [DEPS <targets...>])
+# A shared object loaded at run time (util/LoadableModule): `corvantis-<name>.so`, built beside
+# the program and installed beside it. Its code links only Qt and system libraries, never the
+# program's static libraries, so nothing of the program is copied into it; --no-undefined
+# turns a missed dependency into a link error instead of a failed load.
+function(corvantis_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(corvantis_module_${name} MODULE ${ARG_SOURCES})
+  set_target_properties(corvantis_module_${name} PROPERTIES
+    OUTPUT_NAME "corvantis-${name}" PREFIX ""
+    LIBRARY_OUTPUT_DIRECTORY "${CORVANTIS_MODULE_BUILD_DIR}"
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_include_directories(corvantis_module_${name} PRIVATE "${PROJECT_SOURCE_DIR}/src")
+  target_link_libraries(corvantis_module_${name} PRIVATE ${ARG_DEPS})
+  target_link_options(corvantis_module_${name} PRIVATE -Wl,--no-undefined -Wl,--as-needed)
+  corvantis_warnings(corvantis_module_${name})
+  install(TARGETS corvantis_module_${name} LIBRARY DESTINATION bin)
+  set_property(GLOBAL APPEND PROPERTY CORVANTIS_MODULES corvantis_module_${name})
 endfunction()

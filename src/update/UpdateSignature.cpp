@@ -1,8 +1,6 @@
 #include "update/UpdateSignature.h"
 
-#include <openssl/evp.h>
-
-#include <memory>
+#include "update/UnpackFunctions.h"
 
 namespace corvantis::UpdateSignature {
 
@@ -10,13 +8,6 @@ namespace {
 
 constexpr qsizetype kKeyBytes = 32;
 constexpr qsizetype kSignatureBytes = 64;
-
-struct PkeyFree {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
-};
-struct MdCtxFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
-};
 
 // Base64 that decodes without dropping anything: QByteArray's lenient mode would skip stray
 // characters, so a damaged text could still decode to the right length.
@@ -56,20 +47,9 @@ bool verify(const QByteArray& publicKey, const QByteArray& message, const QStrin
     const QByteArray signature = strictBase64(signatureBase64);
     if (signature.size() != kSignatureBytes)
         return false;
-    std::unique_ptr<EVP_PKEY, PkeyFree> key(EVP_PKEY_new_raw_public_key(
-        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(publicKey.constData()),
-        static_cast<size_t>(publicKey.size())));
-    if (!key)
-        return false;
-    std::unique_ptr<EVP_MD_CTX, MdCtxFree> ctx(EVP_MD_CTX_new());
-    // Ed25519 hashes internally: no digest is named, and the message goes in one call.
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
-        return false;
-    return EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
-                            static_cast<size_t>(signature.size()),
-                            reinterpret_cast<const unsigned char*>(message.constData()),
-                            static_cast<size_t>(message.size()))
-        == 1;
+    // OpenSSL lives in the unpacking module; a build that cannot load it trusts nothing.
+    const UnpackFunctions* unpack = UnpackFunctions::load();
+    return unpack && unpack->verifyEd25519(publicKey, message, signature);
 }
 
 } // namespace corvantis::UpdateSignature

@@ -6,8 +6,7 @@
 #include "platform/calls/DesktopApps.h"
 #include "platform/calls/DesktopFocus.h"
 #include "platform/calls/DesktopPresence.h"
-#include "platform/calls/PulseVolume.h"
-#include "platform/calls/SoundEffectPlayer.h"
+#include "platform/calls/CallAudio.h"
 #include "calls/CallVoice.h"
 #include "ui/calls/CallPanel.h"
 
@@ -20,11 +19,13 @@ std::unique_ptr<CallDesk> makeDesk(const Options& options)
     parts.api = std::make_shared<CallsAPI>(options.base);
     parts.memory = options.memory;
     parts.presence = std::make_shared<platform::DesktopPresence>();
-    if (options.arguments.contains(QStringLiteral("-cv-calls-silent")))
+    // The voice's sound libraries are loaded here, with the desk, not with the program.
+    const bool silent = options.arguments.contains(QStringLiteral("-cv-calls-silent"));
+    const platform::CallAudioFunctions* audio = silent ? nullptr : platform::CallAudioFunctions::load();
+    if (!audio)
         parts.sounds = std::make_shared<SilentCallSounds>();
     else
-        parts.sounds = std::make_shared<CallVoice>(std::make_shared<platform::SoundEffectPlayer>(),
-                                                   std::make_shared<platform::PulseVolume>());
+        parts.sounds = std::make_shared<CallVoice>(audio->clipPlayer(), audio->volume());
     auto focus = std::make_shared<platform::DesktopFocus>();
     parts.focus = [focus] { return focus->state(); };
     parts.bringForward = [](const QString& app) { platform::DesktopApps::bringForward(app); };

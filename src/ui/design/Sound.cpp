@@ -1,27 +1,16 @@
 #include "ui/design/Sound.h"
 
+#include "ui/design/CueOutput.h"
 #include "ui/design/CueSynth.h"
 #include "ui/kit/Defaults.h"
+#include "util/LoadableModule.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
 #include <QFileInfo>
-#include <QMediaDevices>
 #include <QStandardPaths>
 
 namespace corvantis {
 
 namespace {
-
-QAudioFormat cueFormat()
-{
-    QAudioFormat format;
-    format.setSampleRate(44100);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Float);
-    return format;
-}
 
 QByteArray bytes(const std::vector<float>& samples)
 {
@@ -44,6 +33,11 @@ bool soundServerMayAnswer()
 }
 
 } // namespace
+
+const CueFunctions* CueFunctions::load()
+{
+    return static_cast<const CueFunctions*>(LoadableModule::functions("cues"));
+}
 
 Sound& Sound::shared()
 {
@@ -91,17 +85,16 @@ void Sound::play(Cue cue)
     if (!p.sink) {
         if (!soundServerMayAnswer())
             return; // looked for again at the next play
-        const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-        if (device.isNull() || !device.isFormatSupported(cueFormat()))
+        // Qt Multimedia is loaded with the first cue that can be heard, not with the program.
+        const CueFunctions* cues = CueFunctions::load();
+        if (!cues)
+            return;
+        p.sink = cues->open();
+        if (!p.sink)
             return; // no device: this play is skipped, the next one looks again
-        p.sink = std::make_unique<QAudioSink>(device, cueFormat(), this);
     }
     // A cue repeated on its own player restarts it; the two players may overlap.
-    p.sink->stop();
-    p.buffer.close();
-    p.buffer.setData(p.samples);
-    p.buffer.open(QIODevice::ReadOnly);
-    p.sink->start(&p.buffer);
+    p.sink->start(p.samples);
 }
 
 } // namespace corvantis

@@ -1,13 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QBuffer>
 #include <QObject>
 #include <memory>
 
-class QAudioSink;
-
 namespace corvantis {
+
+class CueOutput;
 
 // The two cues: commit (a task completed from its card) and scan (something arrived worth
 // noticing). Rendered once per launch; silent where sound is off or no output device exists.
@@ -33,8 +32,7 @@ private:
 
     struct Player {
         QByteArray samples;
-        QBuffer buffer;
-        std::unique_ptr<QAudioSink> sink;
+        std::unique_ptr<CueOutput> sink;
         int handed = 0;
     };
     Player& player(Cue cue);

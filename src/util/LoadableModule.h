@@ -1,0 +1,17 @@
+#pragma once
+
+namespace corvantis::LoadableModule {
+
+// The parts that need a heavy library (sound output, archive unpacking, signature checks) are
+// shared objects of their own, `corvantis-<name>.so` beside the program, loaded on first use
+// instead of by the dynamic loader before main: the first window does not wait for libraries
+// it never calls. Each module exports one C function, `corvantis_<name>_functions`, returning
+// a table of its entry points.
+//
+// The table of module `name`, or nullptr when the module is missing or does not load (the
+// reason goes to the "corvantis.modules" log). Loaded once; later calls answer at once.
+// Looked for in CORVANTIS_MODULE_DIR when set, then beside the running program, then in the
+// build tree the program was built in (the tests' programs live in folders of their own).
+const void* functions(const char* name);
+
+} // namespace corvantis::LoadableModule
