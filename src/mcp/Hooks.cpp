@@ -14,6 +14,7 @@
 #include <QJsonObject>
 
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 namespace corvantis::mcp {
@@ -51,12 +52,17 @@ std::optional<QList<QByteArrayView>> elementsHolding(QByteArrayView bytes, QByte
         return std::nullopt;
     ++i;
     QList<QByteArrayView> out;
-    qsizetype next = bytes.indexOf(needle, i); // the first occurrence at or after the element
+    // The C library's search: the log is a megabyte or more, and it is the fastest here.
+    auto find = [&](qsizetype from) -> qsizetype {
+        const void* at = ::memmem(p + from, size_t(n - from), needle.data(), size_t(needle.size()));
+        return at ? static_cast<const char*>(at) - p : -1;
+    };
+    qsizetype next = find(i); // the first occurrence at or after the element
     auto close = [&](qsizetype start, qsizetype end) {
         if (start < 0 || next < 0 || next + needle.size() > end)
             return;
         out.append(bytes.sliced(start, end - start));
-        next = bytes.indexOf(needle, end);
+        next = find(end);
     };
     qsizetype start = -1;
     int depth = 0;
