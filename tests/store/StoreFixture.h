@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TestEnvironment.h"
+#include "support/TestVault.h"
 #include "store/ScheduleStore.h"
 #include "util/Clock.h"
 #include "util/VaultLock.h"
@@ -12,7 +13,6 @@
 #include <QJsonObject>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -89,17 +89,12 @@ public:
 
 // A temporary home with ~/scheduler, private state and data folders, its own settings file,
 // and the clock pinned to a weekday morning.
-class StoreFixture : public ::testing::Test {
+class StoreFixture : public ::testing::Test, protected TestVault {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_home.isValid());
-        m_state = std::make_unique<ScopedEnv>("XDG_STATE_HOME", (home() + "/.state").toUtf8());
-        m_data = std::make_unique<ScopedEnv>("XDG_DATA_HOME", (home() + "/.local/share").toUtf8());
-        m_vaultEnv = std::make_unique<ScopedEnv>("CORVANTIS_VAULT", QByteArray());
-        m_gitGlobal = std::make_unique<ScopedEnv>("GIT_CONFIG_GLOBAL", "/dev/null");
-        m_gitSystem = std::make_unique<ScopedEnv>("GIT_CONFIG_NOSYSTEM", "1");
-        m_settings = std::make_unique<QSettings>(home() + "/settings.ini", QSettings::IniFormat);
+        ASSERT_TRUE(isValid());
+        m_settings = std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat);
         Clock::setCurrent(&m_clock);
     }
     void TearDown() override
@@ -107,12 +102,6 @@ protected:
         m_store.reset();
         Clock::setCurrent(nullptr);
     }
-
-    QString home() const { return m_home.path(); }
-    QString vaultDir() const { return home() + "/scheduler"; }
-    QString vault(const QString& name) const { return vaultDir() + "/" + name; }
-    void put(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(writeFile(vault(name), bytes)); }
-    QByteArray get(const QString& name) const { return readFile(vault(name)); }
 
     ScheduleStoreOptions options()
     {
@@ -183,14 +172,6 @@ protected:
     RecordingNeighbours neighbours;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<ScheduleStore> m_store;
-
-private:
-    QTemporaryDir m_home;
-    std::unique_ptr<ScopedEnv> m_state;
-    std::unique_ptr<ScopedEnv> m_data;
-    std::unique_ptr<ScopedEnv> m_vaultEnv;
-    std::unique_ptr<ScopedEnv> m_gitGlobal;
-    std::unique_ptr<ScopedEnv> m_gitSystem;
 };
 
 } // namespace corvantis::test
