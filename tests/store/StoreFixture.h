@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/AgentCall.h"
 #include "support/TestEnvironment.h"
 #include "support/TestVault.h"
 #include "store/ScheduleStore.h"
@@ -127,22 +128,9 @@ protected:
     QString agent(const QString& tool, const QJsonObject& arguments)
     {
 #ifdef CORVANTIS_MCP_BINARY
-        QProcess server;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home());
-        env.insert("XDG_STATE_HOME", home() + "/.state");
-        env.insert("XDG_DATA_HOME", home() + "/.local/share");
-        env.remove("CORVANTIS_VAULT");
-        server.setProcessEnvironment(env);
-        server.start(CORVANTIS_MCP_BINARY, QStringList{});
-        EXPECT_TRUE(server.waitForStarted());
-        const QJsonObject call{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
-                               {"params", QJsonObject{{"name", tool}, {"arguments", arguments}}}};
-        server.write(QJsonDocument(call).toJson(QJsonDocument::Compact) + "\n");
-        server.closeWriteChannel();
-        EXPECT_TRUE(server.waitForFinished(30000));
-        const QJsonObject reply = QJsonDocument::fromJson(server.readAllStandardOutput()).object();
-        return reply.value("result").toObject().value("content").toArray().first().toObject().value("text").toString();
+        const QString reply = agentCall(QStringLiteral(CORVANTIS_MCP_BINARY), home(), tool, arguments);
+        EXPECT_FALSE(reply.isEmpty()) << "no reply to " << tool.toStdString();
+        return reply;
 #else
         // Fixtures built into other test folders have no agents' server.
         Q_UNUSED(tool);
@@ -152,13 +140,7 @@ protected:
 #endif
     }
     // Someone rewriting a document in place with `sed -i`.
-    void sed(const QString& name, const QString& script)
-    {
-        QProcess p;
-        p.start("sed", {"-i", script, vault(name)});
-        ASSERT_TRUE(p.waitForFinished());
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    }
+    void sed(const QString& name, const QString& script) { ASSERT_TRUE(sedInPlace(vault(name), script)); }
     // A started store whose first read pass is done.
     ScheduleStore& startedStore()
     {

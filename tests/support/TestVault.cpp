@@ -4,6 +4,16 @@
 
 namespace corvantis::test {
 
+QProcessEnvironment programEnvironment(const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.state"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    env.remove(QStringLiteral("CORVANTIS_VAULT"));
+    return env;
+}
+
 TestVault::TestVault() : TestVault(Documents{}, Environment{}) {}
 
 TestVault::TestVault(const Documents& documents) : TestVault(documents, Environment{}) {}

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -11,6 +12,10 @@
 #include <vector>
 
 namespace corvantis::test {
+
+// The environment a program started on `home` reads, as an agent's client starts the server:
+// this process's own with HOME and the state and data folders under `home` and no vault override.
+QProcessEnvironment programEnvironment(const QString& home);
 
 // A person's home in a temporary folder with the vault at ~/scheduler. It writes the documents a
 // test names, points the environment the programs read into the home (private state and data
@@ -38,6 +43,9 @@ public:
     QString vault(const QString& name) const { return vaultDir() + u'/' + name; }
     // The app's own settings file in this home.
     QString settingsFile() const { return home() + QStringLiteral("/settings.ini"); }
+
+    // The environment of a program started on this home (the agents' server, the app).
+    QProcessEnvironment programEnvironment() const { return test::programEnvironment(home()); }
 
     // Writes a document of the vault (folders made as needed); a failure fails the test.
     void put(const QString& name, const QByteArray& bytes) const;

@@ -4,6 +4,7 @@
 #include "planning/IcsCalendarSource.h"
 #include "store/ScheduleStore.h"
 #include "support/TestEnvironment.h"
+#include "support/StandInServer.h"
 #include "support/TestVault.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
@@ -52,10 +53,6 @@ protected:
         settings = std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat);
         Defaults::shared().useFile(dir() + "/defaults.ini");
         Clock::setCurrent(&clock);
-        ASSERT_TRUE(installDir.isValid());
-        command = installDir.path() + "/CorvantisMCP";
-        ASSERT_TRUE(writeFile(command, "#!/bin/sh\n"));
-        QFile(command).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void TearDown() override
@@ -93,17 +90,7 @@ protected:
         return *store;
     }
 
-    AgentIntegration::Setup hookup()
-    {
-        AgentIntegration::Setup s;
-        s.home = dir();
-        s.configHome = dir() + "/.config";
-        s.process = QProcessEnvironment();
-        s.process.insert("PATH", "");
-        s.command = command;
-        s.defaults = settings.get();
-        return s;
-    }
+    AgentIntegration::Setup hookup() { return StandInServer::hookup(dir(), command, settings.get()); }
 
     // The walkthrough as the shell shows it: the state decided over the store's lines, the view
     // in a window of the main window's size.
@@ -149,8 +136,8 @@ protected:
 
     OnboardingFlow::Beat at() const { return state->beat(); }
 
-    QTemporaryDir installDir{QStringLiteral(CORVANTIS_ONBOARDING_SCRATCH) + "/install-XXXXXX"};
-    QString command;
+    StandInServer agentsServer{QStringLiteral(CORVANTIS_ONBOARDING_SCRATCH)};
+    QString command = agentsServer.command();
     FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(9, 30))};
     StoreNeighbours neighbours;
     std::unique_ptr<QSettings> settings;

@@ -6,6 +6,7 @@
 #include "store/ScheduleStore.h"
 #include "support/AgentsPrinters.h"
 #include "support/TestEnvironment.h"
+#include "support/StandInServer.h"
 #include "support/TestVault.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
@@ -94,12 +95,6 @@ protected:
         settings = std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat);
         Defaults::shared().useFile(dir() + "/defaults.ini");
         Clock::setCurrent(&clock);
-        // The MCP server the hookup writes into agents' files lives outside any temporary folder,
-        // as an installed one does.
-        ASSERT_TRUE(installDir.isValid());
-        command = installDir.path() + "/CorvantisMCP";
-        ASSERT_TRUE(writeFile(command, "#!/bin/sh\n"));
-        QFile(command).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void TearDown() override
@@ -139,17 +134,7 @@ protected:
         return *store;
     }
 
-    AgentIntegration::Setup hookup()
-    {
-        AgentIntegration::Setup s;
-        s.home = dir();
-        s.configHome = dir() + "/.config";
-        s.process = QProcessEnvironment();
-        s.process.insert("PATH", "");
-        s.command = command;
-        s.defaults = settings.get();
-        return s;
-    }
+    AgentIntegration::Setup hookup() { return StandInServer::hookup(dir(), command, settings.get()); }
 
     SettingsServices services()
     {
@@ -194,8 +179,8 @@ protected:
         return *p;
     }
 
-    QTemporaryDir installDir{privateScratchRoot() + "/install-XXXXXX"};
-    QString command;
+    StandInServer agentsServer{privateScratchRoot()};
+    QString command = agentsServer.command();
     FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(9, 30))};
     StoreNeighbours neighbours;
     std::unique_ptr<QSettings> settings;
