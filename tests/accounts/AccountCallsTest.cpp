@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace corvantis;
-using corvantis::test::AccountRig;
+using corvantis::test::ServiceRig;
 using corvantis::test::awaitCall;
 using corvantis::test::FakeFault;
 
@@ -17,8 +17,8 @@ const QString kMe = QStringLiteral("/v1/me");
 
 TEST(AccountCalls, SignOutTellsTheServiceAndForgetsTheAccountHere)
 {
-    AccountRig rig;
-    auto service = rig.start();
+    ServiceRig rig;
+    auto service = rig.startAccounts();
     rig.signInWithGoogle(*service);
     const Account a = *service->account();
     QSignalSpy forgetting(service.get(), &AccountService::forgettingAccount);
@@ -33,7 +33,7 @@ TEST(AccountCalls, SignOutTellsTheServiceAndForgetsTheAccountHere)
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.stored().isEmpty(); }, 2000));
     EXPECT_TRUE(service->lastError().isEmpty());
 
-    EXPECT_FALSE(rig.start()->signedIn());
+    EXPECT_FALSE(rig.startAccounts()->signedIn());
 
     // Signed out already: nothing is sent, the keyring is cleared anyway.
     rig.service.clearRequests();
@@ -45,8 +45,8 @@ TEST(AccountCalls, SignOutTellsTheServiceAndForgetsTheAccountHere)
 
 TEST(AccountCalls, AFailedSignOutRequestIsReported)
 {
-    AccountRig rig;
-    auto service = rig.start();
+    ServiceRig rig;
+    auto service = rig.startAccounts();
     rig.signInWithApple(*service);
     rig.service.setFault("POST", QStringLiteral("/v1/auth/signout"), FakeFault::failWith(500));
     service->signOut();
@@ -58,8 +58,8 @@ TEST(AccountCalls, AFailedSignOutRequestIsReported)
 
 TEST(AccountCalls, ASessionReplacedByANewSignInIsSignedOutOnTheService)
 {
-    AccountRig rig;
-    auto service = rig.start();
+    ServiceRig rig;
+    auto service = rig.startAccounts();
     rig.signInWithApple(*service);
     const Account apple = *service->account();
     QSignalSpy forgetting(service.get(), &AccountService::forgettingAccount);
@@ -75,8 +75,8 @@ TEST(AccountCalls, ASessionReplacedByANewSignInIsSignedOutOnTheService)
 
 TEST(AccountCalls, ADeadSessionIsForgottenOnlyForTheTokenItsRequestCarried)
 {
-    AccountRig rig;
-    auto service = rig.start();
+    ServiceRig rig;
+    auto service = rig.startAccounts();
     rig.signInWithGoogle(*service);
     const Account a = *service->account();
     QSignalSpy forgetting(service.get(), &AccountService::forgettingAccount);
@@ -96,8 +96,8 @@ TEST(AccountCalls, ADeadSessionIsForgottenOnlyForTheTokenItsRequestCarried)
 
 TEST(AccountCalls, RenameSavesTheNameOrSaysWhyNot)
 {
-    AccountRig rig;
-    auto service = rig.start();
+    ServiceRig rig;
+    auto service = rig.startAccounts();
     EXPECT_FALSE(awaitCall([&](auto done) { service->updateName(QStringLiteral("x"), done); }));
     EXPECT_TRUE(rig.service.requests().isEmpty());
 
@@ -148,8 +148,8 @@ TEST(AccountCalls, DeletionCountsOnlyNoContentOrGoneAsDone)
         {401, false, QStringLiteral("session expired \u2014 sign in again, then delete")},
     };
     for (const Case& c : cases) {
-        AccountRig rig;
-        auto service = rig.start();
+        ServiceRig rig;
+        auto service = rig.startAccounts();
         rig.signInWithGoogle(*service);
         if (c.status)
             rig.service.setFault("DELETE", kMe, FakeFault::failWith(*c.status));
@@ -158,8 +158,8 @@ TEST(AccountCalls, DeletionCountsOnlyNoContentOrGoneAsDone)
         EXPECT_EQ(service->lastError(), c.shown);
         EXPECT_FALSE(service->busy());
     }
-    AccountRig rig;
-    auto service = rig.start();
+    ServiceRig rig;
+    auto service = rig.startAccounts();
     EXPECT_FALSE(awaitCall([&](auto done) { service->deleteAccount(done); }));
     EXPECT_TRUE(rig.service.requests().isEmpty());
 }
@@ -168,8 +168,8 @@ TEST(AccountCalls, DeletionCountsOnlyNoContentOrGoneAsDone)
 // request carried.
 TEST(AccountCalls, LateAnswersNeverSignOutTheNextAccount)
 {
-    AccountRig rig;
-    auto service = rig.start();
+    ServiceRig rig;
+    auto service = rig.startAccounts();
     rig.signInWithApple(*service);
     const Account a = *service->account();
 
@@ -200,8 +200,8 @@ TEST(AccountCalls, ARenameAnsweredAfterAnotherSignInChangesNothing)
     // refused (410 for A's token) it must not sign B out.
     for (const bool refused : {false, true}) {
         SCOPED_TRACE(refused ? "refused" : "taken");
-        AccountRig rig;
-        auto service = rig.start();
+        ServiceRig rig;
+        auto service = rig.startAccounts();
         rig.signInWithApple(*service);
         const Account a = *service->account();
         service->signInWithGoogle();
@@ -226,14 +226,14 @@ TEST(AccountCalls, ARenameAnsweredAfterAnotherSignInChangesNothing)
 
 TEST(AccountCalls, AScratchVaultKeepsItsOwnSessionItem)
 {
-    AccountRig rig;
-    auto own = rig.start();
+    ServiceRig rig;
+    auto own = rig.startAccounts();
     rig.signInWithGoogle(*own);
     const Account mine = *own->account();
     own.reset();
 
     rig.scratch = true;
-    auto scratch = rig.start();
+    auto scratch = rig.startAccounts();
     EXPECT_FALSE(scratch->signedIn()) << "the person's own session is not read";
     rig.signInWithApple(*scratch);
     ASSERT_TRUE(scratch->signedIn());
@@ -244,13 +244,13 @@ TEST(AccountCalls, AScratchVaultKeepsItsOwnSessionItem)
     EXPECT_EQ(Account::fromJson(rig.stored().first().data), mine) << "untouched by the scratch vault";
 
     rig.scratch = false;
-    EXPECT_EQ(rig.start()->account(), mine);
+    EXPECT_EQ(rig.startAccounts()->account(), mine);
 }
 
 TEST(AccountCalls, AKeyringThatWontLetGoIsReportedRetriedAndNotReadBack)
 {
-    AccountRig rig;
-    auto service = rig.start();
+    ServiceRig rig;
+    auto service = rig.startAccounts();
     rig.signInWithGoogle(*service);
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.stored().size() == 1; }, 10000));
     rig.keyring.failRemoves(-1);
@@ -260,7 +260,7 @@ TEST(AccountCalls, AKeyringThatWontLetGoIsReportedRetriedAndNotReadBack)
     EXPECT_EQ(rig.stored().size(), 1);
 
     // The screen said signed out, so the next start is signed out too.
-    auto restarted = rig.start();
+    auto restarted = rig.startAccounts();
     EXPECT_FALSE(restarted->signedIn());
 
     rig.keyring.failRemoves(0);
@@ -270,11 +270,11 @@ TEST(AccountCalls, AKeyringThatWontLetGoIsReportedRetriedAndNotReadBack)
 
 TEST(AccountCalls, WithoutAKeyringTheAccountLastsOnlyThisRunAndThePersonIsTold)
 {
-    AccountRig rig;
+    ServiceRig rig;
     rig.keyring.plant(AccountService::sessionItem,
                       Account{QStringLiteral("t"), QStringLiteral("u"), std::nullopt, std::nullopt}.toJson());
     rig.keyring.setUnavailable(true);
-    auto service = rig.start();
+    auto service = rig.startAccounts();
     EXPECT_FALSE(service->signedIn());
     EXPECT_EQ(service->lastError(), QStringLiteral("no keyring is running \u2014 sign-in can't be kept between starts"));
 
@@ -287,9 +287,9 @@ TEST(AccountCalls, WithoutAKeyringTheAccountLastsOnlyThisRunAndThePersonIsTold)
 TEST(AccountCalls, AStoredItemThatDoesNotReadIsNoAccount)
 {
     for (const QByteArray& stored : {QByteArray(R"({"token":"t","user_id":"u"})"), QByteArray("not json")}) {
-        AccountRig rig;
+        ServiceRig rig;
         rig.keyring.plant(AccountService::sessionItem, stored);
-        auto service = rig.start();
+        auto service = rig.startAccounts();
         EXPECT_FALSE(service->signedIn()) << stored.constData();
         EXPECT_EQ(rig.stored().size(), 1) << "left until the next save or clear";
     }
@@ -314,11 +314,11 @@ void captureLog(QtMsgType, const QMessageLogContext&, const QString& message)
 // written to the log.
 TEST(AccountCalls, NothingLoggedCarriesAnAddressOrASecret)
 {
-    AccountRig rig;
+    ServiceRig rig;
     capturedLog().clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureLog);
     {
-        auto service = rig.start();
+        auto service = rig.startAccounts();
         rig.signInWithGoogle(*service);
         const QString token = service->account()->token;
         rig.service.setFault("POST", QStringLiteral("/google/token"), FakeFault::dropped());

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace corvantis;
-using corvantis::test::AccountRig;
+using corvantis::test::ServiceRig;
 using corvantis::test::FakeReply;
 
 namespace {
@@ -43,8 +43,8 @@ quint16 loopbackPort(const QUrl& authorizeUrl)
 
 TEST(AccountSignIn, GoogleSignsInThroughTheBrowserAndTheSessionSurvivesARestart)
 {
-    AccountRig rig;
-    auto service = rig.start();
+    ServiceRig rig;
+    auto service = rig.startAccounts();
     QSignalSpy sessions(service.get(), &SessionSource::sessionChanged);
     EXPECT_FALSE(service->signedIn());
     rig.signInWithGoogle(*service);
@@ -74,15 +74,15 @@ TEST(AccountSignIn, GoogleSignsInThroughTheBrowserAndTheSessionSurvivesARestart)
     EXPECT_EQ(Account::fromJson(rig.stored().first().data), a);
 
     service.reset();
-    auto restarted = rig.start();
+    auto restarted = rig.startAccounts();
     ASSERT_TRUE(restarted->signedIn());
     EXPECT_EQ(*restarted->account(), a);
 }
 
 TEST(AccountSignIn, AppleSignsInThroughTheServiceCallback)
 {
-    AccountRig rig;
-    auto service = rig.start();
+    ServiceRig rig;
+    auto service = rig.startAccounts();
     rig.signInWithApple(*service);
     ASSERT_TRUE(service->signedIn()) << qPrintable(service->lastError());
     EXPECT_EQ(service->account()->userId, QStringLiteral("a-ada"));
@@ -98,14 +98,14 @@ TEST(AccountSignIn, AppleSignsInThroughTheServiceCallback)
               rig.accounts.url(QStringLiteral("/v1/auth/apple/callback")));
     EXPECT_EQ(authorize.queryItemValue(QStringLiteral("client_id")), QStringLiteral("app.corvantis.test"));
 
-    auto restarted = rig.start();
+    auto restarted = rig.startAccounts();
     EXPECT_EQ(restarted->account(), service->account());
 }
 
 TEST(AccountSignIn, OnlyTheAppleCallbackWithThisSignInsStateIsAnswer)
 {
-    AccountRig rig;
-    auto service = rig.start();
+    ServiceRig rig;
+    auto service = rig.startAccounts();
     // No sign-in waiting: dropped.
     EXPECT_FALSE(service->handleCallback(QStringLiteral("corvantis://auth#token=t&user_id=u&state=S")));
     EXPECT_FALSE(service->signedIn());
@@ -145,9 +145,9 @@ TEST(AccountSignIn, AppleErrorsShowOnlyAShortPlainCode)
         {"<b>click here</b>", QStringLiteral("apple sign-in failed")},
     };
     for (const Case& c : cases) {
-        AccountRig rig;
+        ServiceRig rig;
         rig.accounts.setAppleError(QString::fromUtf8(c.error));
-        auto service = rig.start();
+        auto service = rig.startAccounts();
         rig.signInWithApple(*service);
         EXPECT_FALSE(service->signedIn());
         EXPECT_FALSE(service->busy());
@@ -157,8 +157,8 @@ TEST(AccountSignIn, AppleErrorsShowOnlyAShortPlainCode)
 
 TEST(AccountSignIn, AnAppleCallbackWithoutTokenOrUserIdIsInvalid)
 {
-    AccountRig rig;
-    auto service = rig.start();
+    ServiceRig rig;
+    auto service = rig.startAccounts();
     for (const char* items : {"token=&user_id=u", "user_id=u", "token=t", "token=t&user_id=a%7Cb", "token=t%FF&user_id=u",
                               "token=t&user_id=u%C3"}) {
         service->signInWithApple();
@@ -173,8 +173,8 @@ TEST(AccountSignIn, AnAppleCallbackWithoutTokenOrUserIdIsInvalid)
 // A name or email whose bytes are no UTF-8 is left out of the account, never kept with stand-ins.
 TEST(AccountSignIn, AnAppleNameOrEmailThatIsNoTextIsLeftOut)
 {
-    AccountRig rig;
-    auto service = rig.start();
+    ServiceRig rig;
+    auto service = rig.startAccounts();
     service->signInWithApple();
     const QString state = QUrlQuery(rig.browser.opened.last()).queryItemValue(QStringLiteral("state"));
     EXPECT_TRUE(service->handleCallback(QStringLiteral("corvantis://auth#token=t&user_id=u&name=Jos%E9&email=a%FF%40b.c&state=")
@@ -186,8 +186,8 @@ TEST(AccountSignIn, AnAppleNameOrEmailThatIsNoTextIsLeftOut)
 
 TEST(AccountSignIn, TheGoogleLoopbackAnswersOnlyItsOwnStateAndKeepsListening)
 {
-    AccountRig rig;
-    auto service = rig.start();
+    ServiceRig rig;
+    auto service = rig.startAccounts();
     service->signInWithGoogle();
     ASSERT_EQ(rig.browser.opened.size(), 1);
     const quint16 port = loopbackPort(rig.browser.opened.first());
@@ -209,8 +209,8 @@ TEST(AccountSignIn, TheGoogleLoopbackAnswersOnlyItsOwnStateAndKeepsListening)
 // A code whose bytes are no UTF-8 never reaches Google's token endpoint with stand-ins for them.
 TEST(AccountSignIn, AGoogleCodeThatIsNoTextIsNoCode)
 {
-    AccountRig rig;
-    auto service = rig.start();
+    ServiceRig rig;
+    auto service = rig.startAccounts();
     service->signInWithGoogle();
     ASSERT_EQ(rig.browser.opened.size(), 1);
     const QUrl authorize = rig.browser.opened.first();
@@ -226,55 +226,55 @@ TEST(AccountSignIn, GoogleFailuresLeaveTheAccountAndSayWhat)
 {
     struct Case {
         const char* what;
-        std::function<void(AccountRig&)> arrange;
+        std::function<void(ServiceRig&)> arrange;
         QString shown;
     };
     const QString invalid = QStringLiteral("google sign-in response was invalid");
     const Case cases[] = {
-        {"declined on google's page", [](AccountRig& r) { r.accounts.setGoogleDeclines(true); }, QString()},
+        {"declined on google's page", [](ServiceRig& r) { r.accounts.setGoogleDeclines(true); }, QString()},
         {"token endpoint 400",
-         [](AccountRig& r) { r.service.setFault("POST", QStringLiteral("/google/token"), test::FakeFault::failWith(400)); },
+         [](ServiceRig& r) { r.service.setFault("POST", QStringLiteral("/google/token"), test::FakeFault::failWith(400)); },
          QStringLiteral("google token exchange failed")},
         {"token endpoint not json",
-         [](AccountRig& r) { r.service.setFault("POST", QStringLiteral("/google/token"), test::FakeFault::malformed()); },
+         [](ServiceRig& r) { r.service.setFault("POST", QStringLiteral("/google/token"), test::FakeFault::malformed()); },
          QStringLiteral("couldn't reach google")},
         {"token endpoint gone",
-         [](AccountRig& r) { r.service.setFault("POST", QStringLiteral("/google/token"), test::FakeFault::dropped()); },
+         [](ServiceRig& r) { r.service.setFault("POST", QStringLiteral("/google/token"), test::FakeFault::dropped()); },
          QStringLiteral("couldn't reach google")},
         {"service refuses",
-         [](AccountRig& r) { r.service.setFault("POST", QStringLiteral("/v1/auth/google"), test::FakeFault::failWith(401)); },
+         [](ServiceRig& r) { r.service.setFault("POST", QStringLiteral("/v1/auth/google"), test::FakeFault::failWith(401)); },
          QStringLiteral("sign-in rejected by the server")},
         {"service unreachable",
-         [](AccountRig& r) { r.service.setFault("POST", QStringLiteral("/v1/auth/google"), test::FakeFault::dropped()); },
+         [](ServiceRig& r) { r.service.setFault("POST", QStringLiteral("/v1/auth/google"), test::FakeFault::dropped()); },
          QStringLiteral("couldn't reach the server")},
         {"service redirects",
-         [](AccountRig& r) {
+         [](ServiceRig& r) {
              r.service.setFault("POST", QStringLiteral("/v1/auth/google"), test::FakeFault::redirectTo("http://127.0.0.1:9/"));
          },
          QStringLiteral("sign-in rejected by the server")},
         {"no user id",
-         [](AccountRig& r) { r.accounts.setGoogleExchangeReply(FakeReply::json(QJsonObject{{"token", "t"}})); },
+         [](ServiceRig& r) { r.accounts.setGoogleExchangeReply(FakeReply::json(QJsonObject{{"token", "t"}})); },
          QStringLiteral("couldn't reach the server")},
         {"empty token",
-         [](AccountRig& r) {
+         [](ServiceRig& r) {
              r.accounts.setGoogleExchangeReply(FakeReply::json(QJsonObject{{"token", ""}, {"user_id", "u"}}));
          },
          invalid},
         {"empty user id",
-         [](AccountRig& r) {
+         [](ServiceRig& r) {
              r.accounts.setGoogleExchangeReply(FakeReply::json(QJsonObject{{"token", "t"}, {"user_id", ""}}));
          },
          invalid},
         {"user id that runs into sync keys",
-         [](AccountRig& r) {
+         [](ServiceRig& r) {
              r.accounts.setGoogleExchangeReply(FakeReply::json(QJsonObject{{"token", "t"}, {"user_id", "u|docs"}}));
          },
          invalid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        AccountRig rig;
-        auto service = rig.start();
+        ServiceRig rig;
+        auto service = rig.startAccounts();
         rig.signInWithApple(*service);
         const std::optional<Account> before = service->account();
         ASSERT_TRUE(before);
@@ -290,9 +290,9 @@ TEST(AccountSignIn, GoogleFailuresLeaveTheAccountAndSayWhat)
 
 TEST(AccountSignIn, ASignInInFlightCanBeCancelledOrRunsOutOfTime)
 {
-    AccountRig rig;
+    ServiceRig rig;
     rig.signInTimeLimitMs = 150;
-    auto service = rig.start();
+    auto service = rig.startAccounts();
 
     service->signInWithGoogle();
     const quint16 port = loopbackPort(rig.browser.opened.last());
@@ -316,14 +316,14 @@ TEST(AccountSignIn, ASignInInFlightCanBeCancelledOrRunsOutOfTime)
 
 TEST(AccountSignIn, NoBrowserOrNoSetUpMeansNoSignIn)
 {
-    AccountRig rig;
+    ServiceRig rig;
     rig.browser.refuse = true;
-    auto service = rig.start();
+    auto service = rig.startAccounts();
     service->signInWithGoogle();
     EXPECT_EQ(service->lastError(), QStringLiteral("couldn't open the sign-in window"));
     EXPECT_FALSE(service->busy());
 
-    AccountSetup bare = rig.setup();
+    AccountSetup bare = rig.accountSetup();
     bare.endpoints.googleClientId.clear();
     bare.endpoints.appleClientId.clear();
     AccountService unconfigured(bare);
@@ -333,7 +333,7 @@ TEST(AccountSignIn, NoBrowserOrNoSetUpMeansNoSignIn)
     EXPECT_EQ(unconfigured.lastError(), QStringLiteral("apple sign-in isn't set up in this build"));
 
     // A service address that is neither https nor this machine never gets a sign-in.
-    AccountSetup plain = rig.setup();
+    AccountSetup plain = rig.accountSetup();
     plain.endpoints.service = QUrl(QStringLiteral("http://api.example.com"));
     rig.browser.refuse = false;
     AccountService insecure(plain);

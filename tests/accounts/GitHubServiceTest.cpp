@@ -58,45 +58,18 @@ private:
     QList<Held> held;
 };
 
-struct GitHubRig {
-    test::FakeService server;
-    FakeGitHub github{server};
-    MemorySecretStore keyring;
-    test::TestBrowser browser;
+// The shared rig with its poll waits stepped and the clock pinned to a June morning.
+struct GitHubRig : test::ServiceRig {
     SteppingPacer pacer;
-    QTemporaryDir pending;
     FixedClock clock{QDateTime(QDate(2026, 6, 15), QTime(9, 30), QTimeZone(QByteArrayLiteral("Europe/Berlin")))};
-    bool scratch = false;
 
     GitHubRig()
     {
-        EXPECT_TRUE(server.start());
+        gitHubPacer = &pacer;
         Clock::setCurrent(&clock);
         github.days = {{"2026-06-13", 2}, {"2026-06-14", 0}, {"2026-06-15", 7}};
     }
     ~GitHubRig() { Clock::setCurrent(nullptr); }
-
-    std::unique_ptr<GitHubService> start()
-    {
-        GitHubSetup s;
-        s.endpoints = {server.baseUrl(), server.baseUrl(), QStringLiteral("Iv1.test")};
-        s.keyring = &keyring;
-        s.browser = &browser;
-        s.pacer = &pacer;
-        s.pendingFolder = pending.path();
-        s.scratch = scratch;
-        s.keyringRetryDelaysMs = {30};
-        auto service = std::make_unique<GitHubService>(s);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !service->restoring(); }, 2000));
-        return service;
-    }
-
-    // A connection made in an earlier run.
-    void storeConnection(const GitHubOAuth::Token& token, const QByteArray& login = "octocat")
-    {
-        keyring.plant(GitHubService::tokenItem, token.toJson());
-        keyring.plant(GitHubService::loginItem, login);
-    }
 
     GitHubOAuth::Token issued(qint64 lifetime, std::optional<QDateTime> expiresAt = std::nullopt)
     {
@@ -110,7 +83,7 @@ struct GitHubRig {
         return items.size() == 1 ? GitHubOAuth::Token::fromJson(items.first().data) : std::nullopt;
     }
 
-    int calendarFetches() const { return static_cast<int>(server.requests("POST", QStringLiteral("/graphql")).size()); }
+    int calendarFetches() const { return static_cast<int>(service.requests("POST", QStringLiteral("/graphql")).size()); }
 };
 
 bool settled(const GitHubService& s)
@@ -135,7 +108,7 @@ TEST(GitHubService, DeviceFlowPollsUntilApprovedThenFillsTheGrid)
 {
     GitHubRig rig;
     rig.github.scriptPolls({FakeGitHub::pending(), FakeGitHub::pending()});
-    auto service = rig.start();
+    auto service = rig.startGitHub();
     QList<GitHubState::Kind> seen;
     QObject::connect(service.get(), &GitHubService::stateChanged, [&] { seen.append(service->state().kind); });
     runFlow(*service);
@@ -151,7 +124,7 @@ TEST(GitHubService, DeviceFlowPollsUntilApprovedThenFillsTheGrid)
     EXPECT_EQ(rig.storedToken()->accessToken, rig.github.lastIssuedAccess());
     EXPECT_EQ(rig.keyring.items(GitHubService::loginItem).first().data, QByteArray("octocat"));
 
-    auto restarted = rig.start();
+    auto restarted = rig.startGitHub();
     EXPECT_EQ(restarted->state(), GitHubState::connected(QStringLiteral("octocat")));
     EXPECT_TRUE(restarted->counts().isEmpty()) << "counts are never stored";
 }
@@ -160,7 +133,7 @@ TEST(GitHubService, SlowDownAddsFiveSecondsForEveryLaterPoll)
 {
     GitHubRig rig;
     rig.github.scriptPolls({FakeGitHub::slowDown(3), FakeGitHub::pending(), FakeGitHub::slowDown(20), FakeGitHub::pending()});
-    auto service = rig.start();
+    auto service = rig.startGitHub();
     runFlow(*service);
     EXPECT_EQ(service->state().kind, GitHubState::Kind::connected);
     EXPECT_EQ(rig.pacer.waits, (QList<qint64>{5000, 10000, 10000, 20000, 20000}));
@@ -188,7 +161,7 @@ TEST(GitHubService, PollingNeverRunsPastTheCodesExpiry)
         for (int i = 0; i < 10; ++i)
             pendings.append(FakeGitHub::pending());
         rig.github.scriptPolls(pendings);
-        auto service = rig.start();
+        auto service = rig.startGitHub();
         runFlow(*service);
         EXPECT_EQ(service->state(), GitHubState::failed(expiredText())) << c.expiresIn;
         EXPECT_EQ(rig.pacer.waits, c.waits) << c.expiresIn;
@@ -200,7 +173,7 @@ TEST(GitHubService, TheDeadlineIgnoresTheWallClock)
 {
     GitHubRig rig;
     rig.github.scriptPolls({FakeGitHub::pending()});
-    auto service = rig.start();
+    auto service = rig.startGitHub();
     // The wall clock jumps two hours ahead (a sleep, a clock fix) right after the code is
     // shown; the code's 900 seconds are still running.
     QObject::connect(service.get(), &GitHubService::stateChanged, [&] {
@@ -216,8 +189,8 @@ TEST(GitHubService, ServerErrorPagesAndLostConnectionsAreRetried)
     GitHubRig rig;
     rig.github.scriptPolls({FakeGitHub::htmlError(502), FakeGitHub::pending(), FakeGitHub::htmlError(503)});
     // Qt tries once more by itself when a kept-alive connection drops: two drops are one lost poll.
-    rig.server.setFault("POST", QStringLiteral("/login/oauth/access_token"), FakeFault::dropped(2));
-    auto service = rig.start();
+    rig.service.setFault("POST", QStringLiteral("/login/oauth/access_token"), FakeFault::dropped(2));
+    auto service = rig.startGitHub();
     runFlow(*service);
     EXPECT_EQ(service->state(), GitHubState::connected(QStringLiteral("octocat")));
     EXPECT_EQ(rig.pacer.waits.size(), 5);
@@ -240,7 +213,7 @@ TEST(GitHubService, OutcomesThatEndTheRun)
     for (const Case& c : cases) {
         GitHubRig rig;
         rig.github.scriptPolls({FakeGitHub::pending(), c.reply});
-        auto service = rig.start();
+        auto service = rig.startGitHub();
         runFlow(*service);
         EXPECT_EQ(service->state(), c.state) << c.reply.body.constData();
         EXPECT_FALSE(rig.storedToken()) << c.reply.body.constData();
@@ -261,8 +234,8 @@ TEST(GitHubService, StartingFailuresSayWhatWithoutTheAddress)
     };
     for (const Case& c : cases) {
         GitHubRig rig;
-        rig.server.setFault("POST", QStringLiteral("/login/device/code"), c.fault);
-        auto service = rig.start();
+        rig.service.setFault("POST", QStringLiteral("/login/device/code"), c.fault);
+        auto service = rig.startGitHub();
         runFlow(*service);
         EXPECT_EQ(service->state(), GitHubState::failed(c.shown));
         EXPECT_FALSE(service->state().message.contains(QStringLiteral("127.0.0.1")));
@@ -273,7 +246,7 @@ TEST(GitHubService, CancellingStopsTheRunAndKeepsNoTokenEvenAfterApproval)
 {
     GitHubRig rig;
     rig.pacer.hold = true;
-    auto service = rig.start();
+    auto service = rig.startGitHub();
     service->connectAccount();
     ASSERT_TRUE(QTest::qWaitFor([&] { return service->state().kind == GitHubState::Kind::awaitingCode; }, 3000));
     service->cancelConnect();
@@ -303,9 +276,9 @@ TEST(GitHubService, CancellingStopsTheRunAndKeepsNoTokenEvenAfterApproval)
 
     // Approved on GitHub, then cancelled while the app was still finishing: nothing is kept.
     rig.pacer.hold = false;
-    rig.server.setFault("GET", QStringLiteral("/user"), FakeFault::delayed(300));
+    rig.service.setFault("GET", QStringLiteral("/user"), FakeFault::delayed(300));
     service->connectAccount();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.server.requests("GET", QStringLiteral("/user")).isEmpty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rig.service.requests("GET", QStringLiteral("/user")).isEmpty(); }, 3000));
     service->cancelConnect();
     QTest::qWait(450);
     EXPECT_EQ(service->state(), GitHubState::disconnected());
@@ -313,7 +286,7 @@ TEST(GitHubService, CancellingStopsTheRunAndKeepsNoTokenEvenAfterApproval)
     EXPECT_EQ(rig.calendarFetches(), 0);
 
     // Cancelling never ends a working connection.
-    rig.server.clearFaults();
+    rig.service.clearFaults();
     runFlow(*service);
     service->cancelConnect();
     EXPECT_EQ(service->state().kind, GitHubState::Kind::connected);
@@ -326,7 +299,7 @@ TEST(GitHubService, OnlyAnHttpsVerificationAddressIsOpened)
         GitHubRig rig;
         rig.pacer.hold = true;
         rig.github.verificationUri = QString::fromLatin1(uri);
-        auto service = rig.start();
+        auto service = rig.startGitHub();
         service->connectAccount();
         ASSERT_TRUE(QTest::qWaitFor([&] { return service->state().kind == GitHubState::Kind::awaitingCode; }, 3000));
         const bool safe = QByteArray(uri) == "https://github.com/login/device";
@@ -338,14 +311,14 @@ TEST(GitHubService, OnlyAnHttpsVerificationAddressIsOpened)
 TEST(GitHubService, TheGridIsFetchedForTheLastYearAndAgainWhenSixHoursOld)
 {
     GitHubRig rig;
-    rig.storeConnection(rig.issued(0));
-    auto service = rig.start();
+    rig.plantGitHub(rig.issued(0));
+    auto service = rig.startGitHub();
     EXPECT_EQ(service->state(), GitHubState::connected(QStringLiteral("octocat")));
     service->refreshIfStale();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service->counts().isEmpty() && !service->loading(); }, 3000));
     EXPECT_EQ(service->counts(), rig.github.days);
 
-    const QJsonObject vars = QJsonDocument::fromJson(rig.server.requests("POST", QStringLiteral("/graphql")).first().body)
+    const QJsonObject vars = QJsonDocument::fromJson(rig.service.requests("POST", QStringLiteral("/graphql")).first().body)
                                  .object().value(QStringLiteral("variables")).toObject();
     EXPECT_EQ(vars.value(QStringLiteral("to")).toString(), QStringLiteral("2026-06-15T07:30:00Z"));
     EXPECT_EQ(vars.value(QStringLiteral("from")).toString(), QStringLiteral("2025-06-16T07:30:00Z"));
@@ -363,25 +336,25 @@ TEST(GitHubService, AFailedFetchKeepsTheGridUnlessAccessEnded)
 {
     GitHubRig rig;
     const GitHubOAuth::Token token = rig.issued(0);
-    rig.storeConnection(token);
+    rig.plantGitHub(token);
     {
         // Nothing shown yet: the failure is the state, in our words, not Qt's (which quote
         // the address).
-        auto first = rig.start();
-        rig.server.setFault("POST", QStringLiteral("/graphql"), FakeFault::dropped());
+        auto first = rig.startGitHub();
+        rig.service.setFault("POST", QStringLiteral("/graphql"), FakeFault::dropped());
         first->refresh();
         ASSERT_TRUE(QTest::qWaitFor([&] { return first->state().kind == GitHubState::Kind::failed; }, 3000));
         EXPECT_EQ(first->state().message, QStringLiteral("Couldn't reach GitHub. Check the connection and try again."));
-        rig.server.clearFaults();
+        rig.service.clearFaults();
     }
-    auto service = rig.start();
+    auto service = rig.startGitHub();
     service->refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service->counts().isEmpty() && !service->loading(); }, 3000));
     const std::optional<QDateTime> fetched = service->lastFetched();
     const int fetches = rig.calendarFetches();
 
     for (const FakeFault& fault : {FakeFault::failWith(500, 1), FakeFault::malformed(1)}) {
-        rig.server.setFault("POST", QStringLiteral("/graphql"), fault);
+        rig.service.setFault("POST", QStringLiteral("/graphql"), fault);
         rig.clock.advanceSecs(60);
         service->refresh();
         ASSERT_TRUE(QTest::qWaitFor([&] { return rig.calendarFetches() > fetches && !service->loading(); }, 3000));
@@ -403,8 +376,8 @@ TEST(GitHubService, TwoFetchesShareOneRefreshOfAnExpiringToken)
     GitHubRig rig;
     rig.github.tokenLifetime = 28800;
     const GitHubOAuth::Token expiring = rig.issued(28800, rig.clock.now().addSecs(59));
-    rig.storeConnection(expiring);
-    auto service = rig.start();
+    rig.plantGitHub(expiring);
+    auto service = rig.startGitHub();
     service->refresh();
     service->refresh();
     service->refreshIfStale();
@@ -433,29 +406,29 @@ TEST(GitHubService, OnlyGitHubsOwnRefusalEndsTheToken)
     for (const Case& c : cases) {
         GitHubRig rig;
         const GitHubOAuth::Token expiring = rig.issued(28800, rig.clock.now().addSecs(30));
-        rig.storeConnection(expiring);
+        rig.plantGitHub(expiring);
         if (c.reply)
             rig.github.scriptRefreshes({*c.reply});
         if (c.dropped)
-            rig.server.setFault("POST", QStringLiteral("/login/oauth/access_token"), FakeFault::dropped());
-        auto service = rig.start();
+            rig.service.setFault("POST", QStringLiteral("/login/oauth/access_token"), FakeFault::dropped());
+        auto service = rig.startGitHub();
         service->refresh();
         ASSERT_TRUE(QTest::qWaitFor([&] { return service->state().kind == GitHubState::Kind::failed; }, 3000));
         QTest::qWait(50);
-        rig.server.clearFaults();
+        rig.service.clearFaults();
         if (c.kept) {
             EXPECT_EQ(rig.storedToken(), expiring) << rig.github.refreshCount();
             EXPECT_EQ(service->state().message, QStringLiteral("Couldn't reach GitHub. Check the connection and try again."));
             // The next start refreshes with the token it kept.
             service.reset();
-            auto restarted = rig.start();
+            auto restarted = rig.startGitHub();
             restarted->refresh();
             ASSERT_TRUE(QTest::qWaitFor([&] { return !restarted->counts().isEmpty(); }, 3000));
         } else {
             EXPECT_TRUE(rig.keyring.items(GitHubService::tokenItem).isEmpty());
             EXPECT_TRUE(rig.keyring.items(GitHubService::loginItem).isEmpty());
             EXPECT_EQ(service->state().message, QStringLiteral("GitHub access expired \u2014 connect again."));
-            EXPECT_EQ(rig.start()->state(), GitHubState::disconnected());
+            EXPECT_EQ(rig.startGitHub()->state(), GitHubState::disconnected());
         }
     }
 }
@@ -470,8 +443,8 @@ TEST(GitHubService, TokenExpiryIsCheckedAMinuteAhead)
     for (const Case& c : cases) {
         GitHubRig rig;
         const auto expiresAt = c.expiresIn ? std::optional(rig.clock.now().addSecs(*c.expiresIn)) : std::nullopt;
-        rig.storeConnection(rig.issued(c.expiresIn ? 28800 : 0, expiresAt));
-        auto service = rig.start();
+        rig.plantGitHub(rig.issued(c.expiresIn ? 28800 : 0, expiresAt));
+        auto service = rig.startGitHub();
         service->refresh();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !service->counts().isEmpty() && !service->loading(); }, 3000));
         EXPECT_EQ(rig.github.refreshCount(), c.refreshed ? 1 : 0) << c.expiresIn.value_or(-1);
@@ -479,20 +452,20 @@ TEST(GitHubService, TokenExpiryIsCheckedAMinuteAhead)
 
     // Expiring with nothing to renew it: forgotten, here and in the keyring.
     GitHubRig rig;
-    rig.storeConnection(rig.issued(0, rig.clock.now().addSecs(10)));
-    auto service = rig.start();
+    rig.plantGitHub(rig.issued(0, rig.clock.now().addSecs(10)));
+    auto service = rig.startGitHub();
     service->refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return service->state().kind == GitHubState::Kind::failed; }, 3000));
     EXPECT_EQ(service->state().message, QStringLiteral("GitHub access expired \u2014 connect again."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.keyring.items(GitHubService::tokenItem).isEmpty(); }, 2000));
-    EXPECT_EQ(rig.start()->state(), GitHubState::disconnected());
+    EXPECT_EQ(rig.startGitHub()->state(), GitHubState::disconnected());
 }
 
 TEST(GitHubService, DisconnectingRemovesTheTokenAndLogin)
 {
     GitHubRig rig;
-    rig.storeConnection(rig.issued(0));
-    auto service = rig.start();
+    rig.plantGitHub(rig.issued(0));
+    auto service = rig.startGitHub();
     service->refresh();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service->counts().isEmpty(); }, 3000));
 
@@ -502,7 +475,7 @@ TEST(GitHubService, DisconnectingRemovesTheTokenAndLogin)
     EXPECT_TRUE(service->counts().isEmpty());
     EXPECT_FALSE(service->lastFetched());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service->keyringNotice().isEmpty(); }, 2000));
-    EXPECT_EQ(rig.start()->state(), GitHubState::disconnected()) << "not read back while the removal is owed";
+    EXPECT_EQ(rig.startGitHub()->state(), GitHubState::disconnected()) << "not read back while the removal is owed";
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return rig.keyring.items(GitHubService::tokenItem).isEmpty() && rig.keyring.items(GitHubService::loginItem).isEmpty();
     }, 3000));
@@ -515,9 +488,9 @@ TEST(GitHubService, DisconnectingRemovesTheTokenAndLogin)
 TEST(GitHubService, AScratchVaultDoesNotLoadTheStoredConnection)
 {
     GitHubRig rig;
-    rig.storeConnection(rig.issued(0));
+    rig.plantGitHub(rig.issued(0));
     rig.scratch = true;
-    auto service = rig.start();
+    auto service = rig.startGitHub();
     EXPECT_EQ(service->state(), GitHubState::disconnected());
     EXPECT_EQ(rig.keyring.items(GitHubService::tokenItem).size(), 1);
 }

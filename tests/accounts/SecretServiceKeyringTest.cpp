@@ -17,9 +17,9 @@ TEST(SecretServiceKeyring, StoresAndReadsBackASessionAcrossARestart)
         GTEST_SKIP() << (why.isEmpty() ? "needs a session bus with gnome-keyring-daemon; run through run-with-keyring.sh"
                                        : why.constData());
     }
-    test::AccountRig rig;
+    test::ServiceRig rig;
     SecretServiceStore keyring;
-    AccountSetup setup = rig.setup();
+    AccountSetup setup = rig.accountSetup();
     setup.keyring = &keyring;
     const auto start = [&] {
         auto s = std::make_unique<AccountService>(setup);

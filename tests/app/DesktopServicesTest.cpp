@@ -36,8 +36,8 @@ protected:
         f.accounts = [this] { return std::make_unique<AccountServicePort>(setup); };
         return std::make_unique<CorvantisApp>(f);
     }
-    AccountRig rig;
-    AccountSetup setup = rig.setup();
+    ServiceRig rig;
+    AccountSetup setup = rig.accountSetup();
 };
 
 } // namespace

@@ -70,11 +70,7 @@ protected:
     QList<QString> run(const QStringList& args, const QByteArray& input)
     {
         QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home());
-        env.insert("XDG_STATE_HOME", home() + "/.state");
-        env.insert("XDG_DATA_HOME", home() + "/.local/share");
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(programEnvironment());
         p.start(CORVANTIS_MCP_BINARY, args);
         p.write(input);
         p.closeWriteChannel();

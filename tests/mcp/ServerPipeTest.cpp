@@ -16,10 +16,7 @@ ProcessRun runServer(const QString& home, const QStringList& args, const QByteAr
               const QList<QPair<QString, QString>>& env = {})
 {
     QProcess p;
-    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-    e.insert(QStringLiteral("HOME"), home);
-    e.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/.state"));
-    e.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
+    QProcessEnvironment e = corvantis::test::programEnvironment(home);
     for (const auto& [k, v] : env)
         e.insert(k, v);
     p.setProcessEnvironment(e);

@@ -6,12 +6,12 @@
 #include "service/SessionSource.h"
 #include "store/ScheduleStore.h"
 #include "support/TestEnvironment.h"
+#include "support/TestVault.h"
 #include "util/Clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -88,17 +88,12 @@ public:
 
 // A temporary home with a vault, a store that has not started (no watcher, no timers), the
 // fake service with its reminder routes, a signed-in session and the clock pinned.
-class ReminderFixture : public ::testing::Test {
+class ReminderFixture : public ::testing::Test, protected TestVault {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_home.isValid());
-        m_env.push_back(std::make_unique<ScopedEnv>("XDG_STATE_HOME", (home() + "/.state").toUtf8()));
-        m_env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", (home() + "/.local/share").toUtf8()));
-        m_env.push_back(std::make_unique<ScopedEnv>("CORVANTIS_VAULT", QByteArray()));
-        m_env.push_back(std::make_unique<ScopedEnv>("GIT_CONFIG_GLOBAL", "/dev/null"));
-        m_env.push_back(std::make_unique<ScopedEnv>("GIT_CONFIG_NOSYSTEM", "1"));
-        m_settings = std::make_unique<QSettings>(home() + "/settings.ini", QSettings::IniFormat);
+        ASSERT_TRUE(isValid());
+        m_settings = std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat);
         m_settings->setValue("autoGitEnabled", false);
         Clock::setCurrent(&clock);
         ASSERT_TRUE(service.start());
@@ -113,11 +108,9 @@ protected:
         Clock::setCurrent(nullptr);
     }
 
-    QString home() const { return m_home.path(); }
-    QString vault(const QString& name) const { return home() + "/scheduler/" + name; }
     QString firedFolder() const { return home() + "/fired"; }
-    void put(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(writeFile(vault(name), bytes)); }
-    std::string get(const QString& name) const { return readFile(vault(name)).toStdString(); }
+    // As text the tests search with find().
+    std::string get(const QString& name) const { return TestVault::get(name).toStdString(); }
 
     ScheduleStore& makeStore()
     {
@@ -189,8 +182,6 @@ protected:
     std::unique_ptr<ReminderDesk> desk;
 
 private:
-    QTemporaryDir m_home;
-    std::vector<std::unique_ptr<ScopedEnv>> m_env;
     std::unique_ptr<QSettings> m_settings;
 };
 

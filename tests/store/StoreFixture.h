@@ -1,6 +1,8 @@
 #pragma once
 
+#include "support/AgentCall.h"
 #include "support/TestEnvironment.h"
+#include "support/TestVault.h"
 #include "store/ScheduleStore.h"
 #include "util/Clock.h"
 #include "util/VaultLock.h"
@@ -12,7 +14,6 @@
 #include <QJsonObject>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -89,17 +90,12 @@ public:
 
 // A temporary home with ~/scheduler, private state and data folders, its own settings file,
 // and the clock pinned to a weekday morning.
-class StoreFixture : public ::testing::Test {
+class StoreFixture : public ::testing::Test, protected TestVault {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_home.isValid());
-        m_state = std::make_unique<ScopedEnv>("XDG_STATE_HOME", (home() + "/.state").toUtf8());
-        m_data = std::make_unique<ScopedEnv>("XDG_DATA_HOME", (home() + "/.local/share").toUtf8());
-        m_vaultEnv = std::make_unique<ScopedEnv>("CORVANTIS_VAULT", QByteArray());
-        m_gitGlobal = std::make_unique<ScopedEnv>("GIT_CONFIG_GLOBAL", "/dev/null");
-        m_gitSystem = std::make_unique<ScopedEnv>("GIT_CONFIG_NOSYSTEM", "1");
-        m_settings = std::make_unique<QSettings>(home() + "/settings.ini", QSettings::IniFormat);
+        ASSERT_TRUE(isValid());
+        m_settings = std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat);
         Clock::setCurrent(&m_clock);
     }
     void TearDown() override
@@ -107,12 +103,6 @@ protected:
         m_store.reset();
         Clock::setCurrent(nullptr);
     }
-
-    QString home() const { return m_home.path(); }
-    QString vaultDir() const { return home() + "/scheduler"; }
-    QString vault(const QString& name) const { return vaultDir() + "/" + name; }
-    void put(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(writeFile(vault(name), bytes)); }
-    QByteArray get(const QString& name) const { return readFile(vault(name)); }
 
     ScheduleStoreOptions options()
     {
@@ -138,22 +128,9 @@ protected:
     QString agent(const QString& tool, const QJsonObject& arguments)
     {
 #ifdef CORVANTIS_MCP_BINARY
-        QProcess server;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home());
-        env.insert("XDG_STATE_HOME", home() + "/.state");
-        env.insert("XDG_DATA_HOME", home() + "/.local/share");
-        env.remove("CORVANTIS_VAULT");
-        server.setProcessEnvironment(env);
-        server.start(CORVANTIS_MCP_BINARY, QStringList{});
-        EXPECT_TRUE(server.waitForStarted());
-        const QJsonObject call{{"jsonrpc", "2.0"}, {"id", 1}, {"method", "tools/call"},
-                               {"params", QJsonObject{{"name", tool}, {"arguments", arguments}}}};
-        server.write(QJsonDocument(call).toJson(QJsonDocument::Compact) + "\n");
-        server.closeWriteChannel();
-        EXPECT_TRUE(server.waitForFinished(30000));
-        const QJsonObject reply = QJsonDocument::fromJson(server.readAllStandardOutput()).object();
-        return reply.value("result").toObject().value("content").toArray().first().toObject().value("text").toString();
+        const QString reply = agentCall(QStringLiteral(CORVANTIS_MCP_BINARY), home(), tool, arguments);
+        EXPECT_FALSE(reply.isEmpty()) << "no reply to " << tool.toStdString();
+        return reply;
 #else
         // Fixtures built into other test folders have no agents' server.
         Q_UNUSED(tool);
@@ -163,13 +140,7 @@ protected:
 #endif
     }
     // Someone rewriting a document in place with `sed -i`.
-    void sed(const QString& name, const QString& script)
-    {
-        QProcess p;
-        p.start("sed", {"-i", script, vault(name)});
-        ASSERT_TRUE(p.waitForFinished());
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    }
+    void sed(const QString& name, const QString& script) { ASSERT_TRUE(sedInPlace(vault(name), script)); }
     // A started store whose first read pass is done.
     ScheduleStore& startedStore()
     {
@@ -183,14 +154,6 @@ protected:
     RecordingNeighbours neighbours;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<ScheduleStore> m_store;
-
-private:
-    QTemporaryDir m_home;
-    std::unique_ptr<ScopedEnv> m_state;
-    std::unique_ptr<ScopedEnv> m_data;
-    std::unique_ptr<ScopedEnv> m_vaultEnv;
-    std::unique_ptr<ScopedEnv> m_gitGlobal;
-    std::unique_ptr<ScopedEnv> m_gitSystem;
 };
 
 } // namespace corvantis::test

@@ -32,12 +32,7 @@ TEST_F(StoreStressTest, ConcurrentWritersLoseNoLineAndTheLedgerKeepsUp)
     std::vector<std::unique_ptr<QProcess>> agents;
     for (int s = 0; s < servers; ++s) {
         auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home());
-        env.insert("XDG_STATE_HOME", home() + "/.state");
-        env.insert("XDG_DATA_HOME", home() + "/.local/share");
-        env.remove("CORVANTIS_VAULT");
-        p->setProcessEnvironment(env);
+        p->setProcessEnvironment(programEnvironment());
         p->start(CORVANTIS_MCP_BINARY, QStringList{});
         ASSERT_TRUE(p->waitForStarted());
         QByteArray input;

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "support/TestVault.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QString>
 
 namespace corvantis::test {
@@ -15,12 +16,7 @@ namespace corvantis::test {
 inline QString agentCall(const QString& server, const QString& home, const QString& tool, const QJsonObject& arguments)
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_STATE_HOME", home + "/.state");
-    env.insert("XDG_DATA_HOME", home + "/.local/share");
-    env.remove("CORVANTIS_VAULT");
-    process.setProcessEnvironment(env);
+    process.setProcessEnvironment(programEnvironment(home));
     process.start(server, QStringList{});
     if (!process.waitForStarted())
         return {};

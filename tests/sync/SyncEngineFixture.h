@@ -5,6 +5,7 @@
 #include "service/SessionSource.h"
 #include "store/ScheduleStore.h"
 #include "support/TestEnvironment.h"
+#include "support/TestVault.h"
 #include "sync/StoreSyncBridge.h"
 #include "sync/SyncEngine.h"
 #include "util/Clock.h"
@@ -115,11 +116,7 @@ class SyncEngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_data = std::make_unique<ScopedEnv>("XDG_DATA_HOME", (m_shared.path() + "/data").toUtf8());
-        m_state = std::make_unique<ScopedEnv>("XDG_STATE_HOME", (m_shared.path() + "/state").toUtf8());
-        m_vaultEnv = std::make_unique<ScopedEnv>("CORVANTIS_VAULT", QByteArray());
-        m_gitGlobal = std::make_unique<ScopedEnv>("GIT_CONFIG_GLOBAL", "/dev/null");
-        m_gitSystem = std::make_unique<ScopedEnv>("GIT_CONFIG_NOSYSTEM", "1");
+        ASSERT_TRUE(m_shared.isValid());
         Clock::setCurrent(&m_clock);
         ASSERT_TRUE(service.start());
         service.addUser("u1", "tok1");
@@ -139,12 +136,10 @@ protected:
     }
 
     FixedClock m_clock{QDateTime(QDate(2026, 3, 10), QTime(9, 30))};
-    QTemporaryDir m_shared;
+    // The devices' state and data folders and the environment; each device has a home of its own.
+    TestVault m_shared;
     FakeService service;
     FakeSync sync{service};
-
-private:
-    std::unique_ptr<ScopedEnv> m_data, m_state, m_vaultEnv, m_gitGlobal, m_gitSystem;
 };
 
 } // namespace corvantis::test

@@ -2,6 +2,7 @@
 #include "fakeservice/FakeCalls.h"
 #include "fakeservice/FakeService.h"
 #include "store/ScheduleStore.h"
+#include "support/TestVault.h"
 #include "ui/calls/CallPanel.h"
 #include "ui/controls/Buttons.h"
 
@@ -17,19 +18,14 @@ using namespace corvantis::test;
 // lands in done.md through the store.
 namespace {
 
-class CallEndToEndTest : public ::testing::Test {
+class CallEndToEndTest : public ::testing::Test, protected TestVault {
 protected:
+    CallEndToEndTest() : TestVault(Documents{{"todos.md", "- [ ] write the report | effort: 30m\n"}, {"done.md", ""}}) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(m_home.isValid());
-        m_env.push_back(std::make_unique<ScopedEnv>("XDG_STATE_HOME", (home() + "/.state").toUtf8()));
-        m_env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", (home() + "/.local/share").toUtf8()));
-        m_env.push_back(std::make_unique<ScopedEnv>("CORVANTIS_VAULT", QByteArray()));
-        m_env.push_back(std::make_unique<ScopedEnv>("GIT_CONFIG_GLOBAL", "/dev/null"));
-        m_env.push_back(std::make_unique<ScopedEnv>("GIT_CONFIG_NOSYSTEM", "1"));
-        m_settings = std::make_unique<QSettings>(home() + "/settings.ini", QSettings::IniFormat);
-        ASSERT_TRUE(writeFile(home() + "/scheduler/todos.md", "- [ ] write the report | effort: 30m\n"));
-        ASSERT_TRUE(writeFile(home() + "/scheduler/done.md", ""));
+        ASSERT_TRUE(isValid());
+        m_settings = std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat);
 
         ScheduleStoreOptions o;
         o.home = home();
@@ -73,7 +69,6 @@ protected:
         m_store.reset();
     }
 
-    QString home() const { return m_home.path(); }
     QString callsDir() const { return home() + "/calls"; }
 
     QProcess* call(const QStringList& args, const QList<QPair<QString, QString>>& env = {})
@@ -103,15 +98,13 @@ protected:
     QStringList callLines() const
     {
         QStringList out;
-        for (const QString& line : QString::fromUtf8(readFile(home() + "/scheduler/done.md")).split('\n')) {
+        for (const QString& line : QString::fromUtf8(get("done.md")).split('\n')) {
             if (line.startsWith("> call "))
                 out << line;
         }
         return out;
     }
 
-    QTemporaryDir m_home;
-    std::vector<std::unique_ptr<ScopedEnv>> m_env;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<ScheduleStore> m_store;
     FakeService m_service;

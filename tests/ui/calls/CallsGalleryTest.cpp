@@ -1,4 +1,5 @@
 #include "PanelFixture.h"
+#include "support/GalleryShot.h"
 
 #include "ui/calls/AgentHookupControl.h"
 #include "ui/design/AppStyle.h"
@@ -16,24 +17,10 @@ using namespace corvantis::test;
 // references/ and written to the build tree's gallery/ folder for a person to look through.
 namespace {
 
-QString variant(AppStyle style, bool dark)
-{
-    return toText(style) + (dark ? "-dark" : "-light");
-}
-
 void snapshot(QWidget* w, const QString& piece, AppStyle style, bool dark)
 {
-    const QString out = QStringLiteral(CORVANTIS_CALLS_GALLERY);
-    const QString refs = QStringLiteral(CORVANTIS_CALLS_REFERENCES);
-    for (qreal dpr : {1.0, 2.0}) {
-        const QImage image = RenderHarness::render(w, dpr);
-        const QString folder = QStringLiteral("%1/%2@%3x").arg(out, variant(style, dark)).arg(dpr);
-        ASSERT_TRUE(RenderHarness::writePng(image, folder + "/" + piece + ".png"));
-        if (dpr == 1) {
-            const QString ref = QStringLiteral("%1/%2-%3.png").arg(refs, piece, variant(style, dark));
-            EXPECT_EQ(RenderHarness::matchReference(image, ref), QString()) << ref.toStdString();
-        }
-    }
+    GalleryShot::perRatio(w, QStringLiteral(CORVANTIS_CALLS_GALLERY), QStringLiteral(CORVANTIS_CALLS_REFERENCES), piece,
+                          style, dark);
 }
 
 using CallsGallery = PanelFixture;

@@ -1,4 +1,5 @@
 #include "ScreenFixture.h"
+#include "support/GalleryShot.h"
 
 #include "ui/controls/Buttons.h"
 #include "ui/coworker/HandoffCards.h"
@@ -13,24 +14,10 @@ using namespace corvantis::test;
 // and written to the build tree's gallery/ folder for a person to look through.
 namespace {
 
-QString coworkerVariant(AppStyle style, bool dark)
-{
-    return toText(style) + (dark ? "-dark" : "-light");
-}
-
 void coworkerSnapshot(QWidget* w, const QString& piece, AppStyle style, bool dark)
 {
-    const QString out = QStringLiteral(CORVANTIS_COWORKER_GALLERY);
-    const QString refs = QStringLiteral(CORVANTIS_COWORKER_REFERENCES);
-    for (qreal dpr : {1.0, 2.0}) {
-        const QImage image = RenderHarness::render(w, dpr);
-        const QString folder = QStringLiteral("%1/%2@%3x").arg(out, coworkerVariant(style, dark)).arg(dpr);
-        ASSERT_TRUE(RenderHarness::writePng(image, folder + "/" + piece + ".png"));
-        if (dpr == 1) {
-            const QString ref = QStringLiteral("%1/%2-%3.png").arg(refs, piece, coworkerVariant(style, dark));
-            EXPECT_EQ(RenderHarness::matchReference(image, ref), QString()) << ref.toStdString();
-        }
-    }
+    GalleryShot::perRatio(w, QStringLiteral(CORVANTIS_COWORKER_GALLERY), QStringLiteral(CORVANTIS_COWORKER_REFERENCES),
+                          piece, style, dark);
 }
 
 class CoworkerGallery : public ScreenFixture {

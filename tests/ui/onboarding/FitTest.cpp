@@ -7,7 +7,8 @@
 #include "ui/onboarding/AgentScan.h"
 #include "ui/onboarding/AgentsBeat.h"
 #include "ui/onboarding/PlanBeats.h"
-#include "ui/settings/AccountBench.h"
+#include "accounts/AccountPrinters.h"
+#include "support/ServiceRig.h"
 
 #include <QDir>
 #include <QScrollArea>
@@ -25,7 +26,7 @@ namespace {
 
 class OnboardingFit : public OnboardingFixture {
 protected:
-    AccountBench bench;
+    ServiceRig bench{ServiceRig::Record::withProviders};
     // The window the view stands in: placed at the window's size as the main window places it,
     // never grown to what the beat would like.
     std::unique_ptr<QWidget> host;

@@ -15,7 +15,8 @@
 #include "ui/onboarding/AgentScan.h"
 #include "ui/onboarding/AgentsBeat.h"
 #include "ui/onboarding/PlanBeats.h"
-#include "ui/settings/AccountBench.h"
+#include "accounts/AccountPrinters.h"
+#include "support/ServiceRig.h"
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -27,7 +28,7 @@ namespace {
 
 class OnboardingGallery : public OnboardingFixture {
 protected:
-    AccountBench bench;
+    ServiceRig bench{ServiceRig::Record::withProviders};
 };
 
 // The frame, once the beat's animations have all come to rest on the frozen clock.

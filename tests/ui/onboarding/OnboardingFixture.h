@@ -4,6 +4,8 @@
 #include "planning/IcsCalendarSource.h"
 #include "store/ScheduleStore.h"
 #include "support/TestEnvironment.h"
+#include "support/StandInServer.h"
+#include "support/TestVault.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
 #include "ui/kit/MotionClock.h"
@@ -37,30 +39,20 @@ inline void press(QAbstractButton* button)
 // A new person's machine: an empty home whose vault the store seeds with its starter lines, the
 // per-user defaults in a file of their own, the clock pinned to a Tuesday morning and the beats'
 // waits pinned, so every timeline runs only when a test steps it.
-class OnboardingFixture : public ::testing::Test {
+class OnboardingFixture : public ::testing::Test, protected TestVault {
 protected:
+    OnboardingFixture() : TestVault(Environment{.home = true}) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(isValid());
         ASSERT_TRUE(RenderHarness::useBundledFonts());
         MotionClock::freeze(0);
         BeatClock::pin();
         DebugLaunch::overrideArguments(QStringList{QStringLiteral("corvantis")});
-        for (const auto& [key, value] : std::initializer_list<std::pair<const char*, QByteArray>>{
-                 {"HOME", dir().toUtf8()},
-                 {"XDG_STATE_HOME", (dir() + "/.state").toUtf8()},
-                 {"XDG_DATA_HOME", (dir() + "/.local/share").toUtf8()},
-                 {"CORVANTIS_VAULT", QByteArray()},
-                 {"GIT_CONFIG_GLOBAL", "/dev/null"},
-                 {"GIT_CONFIG_NOSYSTEM", "1"}})
-            m_env.push_back(std::make_unique<ScopedEnv>(key, value));
-        settings = std::make_unique<QSettings>(dir() + "/settings.ini", QSettings::IniFormat);
+        settings = std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat);
         Defaults::shared().useFile(dir() + "/defaults.ini");
         Clock::setCurrent(&clock);
-        ASSERT_TRUE(installDir.isValid());
-        command = installDir.path() + "/CorvantisMCP";
-        ASSERT_TRUE(writeFile(command, "#!/bin/sh\n"));
-        QFile(command).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void TearDown() override
@@ -74,10 +66,7 @@ protected:
         MotionClock::unfreeze();
     }
 
-    QString dir() const { return home.path(); }
-    QString vault(const QString& name) const { return dir() + "/scheduler/" + name; }
-    void put(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(writeFile(vault(name), bytes)); }
-    QByteArray get(const QString& name) const { return readFile(vault(name)); }
+    QString dir() const { return home(); }
 
     // The store has read the vault; a vault without todos.md holds the starter files the store
     // writes on a first run.
@@ -101,17 +90,7 @@ protected:
         return *store;
     }
 
-    AgentIntegration::Setup hookup()
-    {
-        AgentIntegration::Setup s;
-        s.home = dir();
-        s.configHome = dir() + "/.config";
-        s.process = QProcessEnvironment();
-        s.process.insert("PATH", "");
-        s.command = command;
-        s.defaults = settings.get();
-        return s;
-    }
+    AgentIntegration::Setup hookup() { return StandInServer::hookup(dir(), command, settings.get()); }
 
     // The walkthrough as the shell shows it: the state decided over the store's lines, the view
     // in a window of the main window's size.
@@ -157,9 +136,8 @@ protected:
 
     OnboardingFlow::Beat at() const { return state->beat(); }
 
-    QTemporaryDir home;
-    QTemporaryDir installDir{QStringLiteral(CORVANTIS_ONBOARDING_SCRATCH) + "/install-XXXXXX"};
-    QString command;
+    StandInServer agentsServer{QStringLiteral(CORVANTIS_ONBOARDING_SCRATCH)};
+    QString command = agentsServer.command();
     FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(9, 30))};
     StoreNeighbours neighbours;
     std::unique_ptr<QSettings> settings;
@@ -168,9 +146,6 @@ protected:
     std::unique_ptr<OnboardingView> view;
     AccountService* account = nullptr;
     QStringList opened;
-
-private:
-    std::vector<std::unique_ptr<ScopedEnv>> m_env;
 };
 
 } // namespace corvantis::test

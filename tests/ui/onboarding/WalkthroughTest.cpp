@@ -8,7 +8,8 @@
 #include "ui/onboarding/AgentsBeat.h"
 #include "ui/onboarding/PlanBeats.h"
 #include "ui/onboarding/PowerOnBeat.h"
-#include "ui/settings/AccountBench.h"
+#include "accounts/AccountPrinters.h"
+#include "support/ServiceRig.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -41,7 +42,7 @@ protected:
         }
     }
 
-    AccountBench bench;
+    ServiceRig bench{ServiceRig::Record::withProviders};
     std::unique_ptr<AccountService> accounts;
 };
 

@@ -1,4 +1,5 @@
-#include "AccountBench.h"
+#include "accounts/AccountPrinters.h"
+#include "support/ServiceRig.h"
 #include "support/MotionSteps.h"
 #include "SettingsFixture.h"
 
@@ -78,7 +79,7 @@ protected:
         ASSERT_TRUE(accounts->signedIn());
     }
 
-    AccountBench bench;
+    ServiceRig bench{ServiceRig::Record::withProviders};
     std::unique_ptr<AccountService> accounts;
     std::unique_ptr<GitHubService> github;
 };

@@ -1,4 +1,5 @@
-#include "AccountBench.h"
+#include "accounts/AccountPrinters.h"
+#include "support/ServiceRig.h"
 #include "SettingsFixture.h"
 
 #include "ui/design/AppStyle.h"
@@ -84,7 +85,7 @@ protected:
         return s;
     }
 
-    AccountBench bench;
+    ServiceRig bench{ServiceRig::Record::withProviders};
     std::unique_ptr<AccountService> accounts;
     std::unique_ptr<GitHubService> github;
     std::shared_ptr<ScriptedCalls> calls = std::make_shared<ScriptedCalls>();

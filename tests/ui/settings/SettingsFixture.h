@@ -6,6 +6,8 @@
 #include "store/ScheduleStore.h"
 #include "support/AgentsPrinters.h"
 #include "support/TestEnvironment.h"
+#include "support/StandInServer.h"
+#include "support/TestVault.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/Defaults.h"
 #include "ui/kit/MotionClock.h"
@@ -80,29 +82,19 @@ inline void click(QAbstractButton* button)
 // A person's machine in a box: a home with ~/scheduler, the app's settings and defaults files, a
 // store that has read the vault, a calendar reader over a folder of .ics files, the agent hookup
 // over the same home, and the clock pinned to a Tuesday morning.
-class SettingsFixture : public ::testing::Test {
+class SettingsFixture : public ::testing::Test, protected TestVault {
 protected:
+    SettingsFixture() : TestVault(Environment{.home = true}) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(isValid());
         ASSERT_TRUE(RenderHarness::useBundledFonts());
         MotionClock::freeze(0);
         DebugLaunch::overrideArguments(QStringList{QStringLiteral("corvantis")});
-        m_env.push_back(std::make_unique<ScopedEnv>("HOME", dir().toUtf8()));
-        m_env.push_back(std::make_unique<ScopedEnv>("XDG_STATE_HOME", (dir() + "/.state").toUtf8()));
-        m_env.push_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", (dir() + "/.local/share").toUtf8()));
-        m_env.push_back(std::make_unique<ScopedEnv>("CORVANTIS_VAULT", QByteArray()));
-        m_env.push_back(std::make_unique<ScopedEnv>("GIT_CONFIG_GLOBAL", "/dev/null"));
-        m_env.push_back(std::make_unique<ScopedEnv>("GIT_CONFIG_NOSYSTEM", "1"));
-        settings = std::make_unique<QSettings>(dir() + "/settings.ini", QSettings::IniFormat);
+        settings = std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat);
         Defaults::shared().useFile(dir() + "/defaults.ini");
         Clock::setCurrent(&clock);
-        // The MCP server the hookup writes into agents' files lives outside any temporary folder,
-        // as an installed one does.
-        ASSERT_TRUE(installDir.isValid());
-        command = installDir.path() + "/CorvantisMCP";
-        ASSERT_TRUE(writeFile(command, "#!/bin/sh\n"));
-        QFile(command).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
 
     void TearDown() override
@@ -115,10 +107,7 @@ protected:
         MotionClock::unfreeze();
     }
 
-    QString dir() const { return home.path(); }
-    QString vault(const QString& name) const { return dir() + "/scheduler/" + name; }
-    void put(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(writeFile(vault(name), bytes)); }
-    QByteArray get(const QString& name) const { return readFile(vault(name)); }
+    QString dir() const { return home(); }
 
     // The store has read the vault once; todos.md exists so nothing is seeded.
     ScheduleStore& readStore()
@@ -145,17 +134,7 @@ protected:
         return *store;
     }
 
-    AgentIntegration::Setup hookup()
-    {
-        AgentIntegration::Setup s;
-        s.home = dir();
-        s.configHome = dir() + "/.config";
-        s.process = QProcessEnvironment();
-        s.process.insert("PATH", "");
-        s.command = command;
-        s.defaults = settings.get();
-        return s;
-    }
+    AgentIntegration::Setup hookup() { return StandInServer::hookup(dir(), command, settings.get()); }
 
     SettingsServices services()
     {
@@ -200,9 +179,8 @@ protected:
         return *p;
     }
 
-    QTemporaryDir home;
-    QTemporaryDir installDir{privateScratchRoot() + "/install-XXXXXX"};
-    QString command;
+    StandInServer agentsServer{privateScratchRoot()};
+    QString command = agentsServer.command();
     FixedClock clock{QDateTime(QDate(2026, 3, 10), QTime(9, 30))};
     StoreNeighbours neighbours;
     std::unique_ptr<QSettings> settings;
@@ -220,9 +198,6 @@ protected:
     int replays = 0;
     QStringList revealed;
     QString chosenFolder;
-
-private:
-    std::vector<std::unique_ptr<ScopedEnv>> m_env;
 };
 
 } // namespace corvantis::test

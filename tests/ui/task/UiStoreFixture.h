@@ -4,6 +4,7 @@
 #include "support/AgentCall.h"
 #include "support/AgentsPrinters.h"
 #include "support/TestEnvironment.h"
+#include "support/TestVault.h"
 #include "ui/kit/Animator.h"
 #include "ui/kit/Defaults.h"
 #include "ui/kit/MotionClock.h"
@@ -12,7 +13,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -45,18 +45,14 @@ inline void pump(int ms)
 // A real store on a temporary home: ~/scheduler with the documents a test writes, private state
 // and data folders, its own defaults file, git without the user's configuration, and the clock
 // pinned to a Tuesday morning.
-class UiStoreFixture : public ::testing::Test {
+class UiStoreFixture : public ::testing::Test, protected TestVault {
 protected:
+    UiStoreFixture() : TestVault(Environment{.ledger = true}) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(m_home.isValid());
-        m_state = std::make_unique<ScopedEnv>("XDG_STATE_HOME", (home() + "/.state").toUtf8());
-        m_data = std::make_unique<ScopedEnv>("XDG_DATA_HOME", (home() + "/.local/share").toUtf8());
-        m_vaultEnv = std::make_unique<ScopedEnv>("CORVANTIS_VAULT", QByteArray());
-        m_ledgerEnv = std::make_unique<ScopedEnv>("CORVANTIS_LEDGER", (home() + "/.ledger").toUtf8());
-        m_gitGlobal = std::make_unique<ScopedEnv>("GIT_CONFIG_GLOBAL", "/dev/null");
-        m_gitSystem = std::make_unique<ScopedEnv>("GIT_CONFIG_NOSYSTEM", "1");
-        m_settings = std::make_unique<QSettings>(home() + "/settings.ini", QSettings::IniFormat);
+        ASSERT_TRUE(isValid());
+        m_settings = std::make_unique<QSettings>(settingsFile(), QSettings::IniFormat);
         Defaults::shared().useFile(home() + "/defaults.ini");
         Defaults::shared().setValue(QString::fromLatin1(Defaults::Key::soundEnabled), false);
         Clock::setCurrent(&m_clock);
@@ -68,11 +64,6 @@ protected:
         MotionClock::unfreeze();
     }
 
-    QString home() const { return m_home.path(); }
-    QString vaultDir() const { return home() + "/scheduler"; }
-    QString vault(const QString& name) const { return vaultDir() + "/" + name; }
-    void put(const QString& name, const QByteArray& bytes) { ASSERT_TRUE(writeFile(vault(name), bytes)); }
-    QByteArray get(const QString& name) const { return readFile(vault(name)); }
     QStringList todoLines() const { return QString::fromUtf8(get("todos.md")).split(u'\n'); }
 
     ScheduleStoreOptions options()
@@ -115,15 +106,6 @@ protected:
     FixedClock m_clock{QDateTime(QDate(2026, 3, 10), QTime(9, 30))};
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<ScheduleStore> m_store;
-
-private:
-    QTemporaryDir m_home;
-    std::unique_ptr<ScopedEnv> m_state;
-    std::unique_ptr<ScopedEnv> m_data;
-    std::unique_ptr<ScopedEnv> m_vaultEnv;
-    std::unique_ptr<ScopedEnv> m_ledgerEnv;
-    std::unique_ptr<ScopedEnv> m_gitGlobal;
-    std::unique_ptr<ScopedEnv> m_gitSystem;
 };
 
 } // namespace corvantis::test

@@ -1,9 +1,9 @@
-#include "ui/task/SampleVault.h"
-#include "ui/task/UiStoreFixture.h"
+#include "ui/task/SampleVaultFixture.h"
 
 #include "ui/art/Daypart.h"
 #include "ui/design/StyleEnvironment.h"
 #include "ui/design/Surface.h"
+#include "support/GalleryShot.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/today/TodayHeader.h"
@@ -17,25 +17,7 @@ using namespace corvantis::test;
 
 namespace {
 
-class TodayGallery : public UiStoreFixture {
-protected:
-    void SetUp() override
-    {
-        UiStoreFixture::SetUp();
-        ASSERT_TRUE(RenderHarness::useBundledFonts());
-        put("memory.md", SampleVault::memory());
-        put("todos.md", SampleVault::todos());
-        put("done.md", SampleVault::done());
-        put("attachments/3f9a1c2e-outline-sketch.png", SampleVault::picture(QColor(0xEFEEE7), QColor(0x3F5478)));
-        put("attachments/8d21b0aa-about-page.png", SampleVault::picture(QColor(0x1A1E27), QColor(0xF5813F)));
-        put("attachments/77c0e1d4-error-log.txt", "GET /about.png 404\n");
-    }
-};
-
-QString shotName(AppStyle style, bool dark)
-{
-    return toText(style) + (dark ? "-dark" : "-light");
-}
+using TodayGallery = SampleVaultFixture;
 
 } // namespace
 
@@ -63,10 +45,8 @@ TEST_F(TodayGallery, TodayTabPerStyleAndAppearance)
             MotionClock::advance(5); // readouts sweep in when they come on screen
             pump(100);
             const QImage image = RenderHarness::render(&root, 1);
-            const QString name = shotName(style, dark);
-            ASSERT_TRUE(RenderHarness::writePng(image, out + "/today-" + name + ".png"));
-            const QString ref = refs + "/today-" + name + ".png";
-            EXPECT_EQ(RenderHarness::matchReference(image, ref), QString()) << ref.toStdString();
+            const QString name = GalleryShot::look(style, dark);
+            GalleryShot::keepAndMatch(image, out + "/today-" + name + ".png", refs + "/today-" + name + ".png");
         }
     }
 }
