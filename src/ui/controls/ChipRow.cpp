@@ -1,5 +1,7 @@
 #include "ui/controls/ChipRow.h"
 
+#include "ui/controls/ChipFace.h"
+
 #include "ui/controls/FlowLayout.h"
 #include "ui/design/Casing.h"
 #include "ui/design/InkLabel.h"
@@ -30,11 +32,6 @@ int chipShadowReach()
                              SurfacePainter::spill(SurfaceSpec::of(SurfaceRole::chip, style, dark)));
     }
     return int(std::ceil(reach));
-}
-
-QFont chipFont()
-{
-    return Typeface::system(11, QFont::Medium);
 }
 } // namespace
 
@@ -83,7 +80,7 @@ QString ChoiceChip::shownText() const
 
 QSize ChoiceChip::sizeHint() const
 {
-    double w = 20 + QFontMetricsF(chipFont()).horizontalAdvance(shownText());
+    double w = 20 + QFontMetricsF(ChipFace::font()).horizontalAdvance(shownText());
     if (m_dot)
         w += 7 + 6;
     return {int(std::ceil(w)), 24};
@@ -92,21 +89,16 @@ QSize ChoiceChip::sizeHint() const
 void ChoiceChip::paintFace(QPainter& p, bool dark)
 {
     const double look = std::clamp(m_look.value(), 0.0, 1.0);
-    if (look > 0) {
-        p.save();
-        p.setOpacity(look);
-        p.fillPath(SurfacePainter::outline(QRectF(rect()), 8), OV::bone().resolve(dark));
-        p.restore();
-    }
+    ChipFace::paint(p, QRectF(rect()), look, dark);
     double x = 10;
     if (m_dot) {
+        const QPen ink = p.pen();
         p.setPen(Qt::NoPen);
         p.setBrush(m_dot->resolve(dark));
         p.drawEllipse(QRectF(x, height() / 2.0 - 3.5, 7, 7));
+        p.setPen(ink);
         x += 13;
     }
-    p.setFont(chipFont());
-    p.setPen(mixColors(OV::smoke().resolve(dark), OV::knockout().resolve(dark), look));
     p.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft,
                shownText());
 }

@@ -2,6 +2,7 @@
 #include "ui/task/TaskEditorSheet.h"
 
 #include "store/ScheduleStore.h"
+#include "ui/controls/ChipFace.h"
 #include "ui/controls/ChipRow.h"
 #include "ui/controls/DateChips.h"
 #include "ui/controls/FlowLayout.h"
@@ -43,11 +44,6 @@ QDateTime atHour(QDate day, int hour)
     return t;
 }
 
-QFont dayFont()
-{
-    return Typeface::system(11, QFont::Medium);
-}
-
 } // namespace
 
 DayChip::DayChip(const QString& token, bool selected, QWidget* parent)
@@ -82,20 +78,12 @@ void DayChip::setSelected(bool selected)
 
 QSize DayChip::sizeHint() const
 {
-    return {int(std::ceil(QFontMetricsF(dayFont()).horizontalAdvance(Casing::sentence(m_token)))) + 20, 24};
+    return {int(std::ceil(QFontMetricsF(ChipFace::font()).horizontalAdvance(Casing::sentence(m_token)))) + 20, 24};
 }
 
 void DayChip::paintFace(QPainter& p, bool dark)
 {
-    const double look = std::clamp(m_look.value(), 0.0, 1.0);
-    if (look > 0) {
-        p.save();
-        p.setOpacity(look);
-        p.fillPath(SurfacePainter::outline(QRectF(rect()), 8), OV::bone().resolve(dark));
-        p.restore();
-    }
-    p.setFont(dayFont());
-    p.setPen(mixColors(OV::smoke().resolve(dark), OV::knockout().resolve(dark), look));
+    ChipFace::paint(p, QRectF(rect()), std::clamp(m_look.value(), 0.0, 1.0), dark);
     p.drawText(QRectF(rect()), Qt::AlignCenter, Casing::sentence(m_token));
 }
 
