@@ -12,6 +12,7 @@
 #include "ui/design/Typeface.h"
 #include "ui/diagrams/DiagramContent.h"
 #include "ui/diagrams/DiagramViewer.h"
+#include "ui/ideas/CentredColumn.h"
 #include "ui/ideas/ConfirmDialog.h"
 #include "ui/ideas/IdeasFeed.h"
 #include "ui/ideas/IdeasSession.h"
@@ -222,23 +223,9 @@ IdeaEditorView::IdeaEditorView(ScheduleStore& store, IdeasSession& session, std:
     column->addWidget(m_refusalRow);
 
     // The text, in a column that scrolls.
-    m_scroll = new QScrollArea(this);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto* page = new QWidget(m_scroll);
-    page->setAutoFillBackground(false);
-    auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(24, 0, 24, 24);
-    centre->setSpacing(0);
-    auto* inner = new QWidget(page);
-    inner->setMaximumWidth(kColumnWidth);
-    inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    centre->addStretch(0);
-    centre->addWidget(inner, 1);
-    centre->addStretch(0);
+    const CentredColumn::Parts text = CentredColumn::build(kColumnWidth, this);
+    m_scroll = text.scroll;
+    QWidget* inner = text.column;
     m_content = new QVBoxLayout(inner);
     m_content->setContentsMargins(0, 0, 0, 0);
     m_content->setSpacing(12);
@@ -294,9 +281,6 @@ IdeaEditorView::IdeaEditorView(ScheduleStore& store, IdeasSession& session, std:
     // Without a preview the card takes the page; with one, the preview follows the text and the
     // room left over stays below it.
     m_content->addStretch(0);
-    m_scroll->setWidget(page);
-    // The scroll area paints its page's background; the window's page surface shows through.
-    page->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
 
     // The draft: the fields show the session, and typing writes it.

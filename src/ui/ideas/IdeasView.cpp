@@ -12,6 +12,7 @@
 #include "ui/ideas/IdeaEditorView.h"
 #include "ui/ideas/IdeaPreviewCard.h"
 #include "ui/ideas/IdeasSession.h"
+#include "ui/ideas/CentredColumn.h"
 #include "ui/ideas/LazyColumn.h"
 #include "ui/ideas/NoticeLine.h"
 #include "util/Clock.h"
@@ -201,23 +202,9 @@ void IdeasView::buildFeed()
     emptyRow->addWidget(m_empty, 0, Qt::AlignTop);
     column->addLayout(emptyRow);
 
-    m_scroll = new QScrollArea(m_feed);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->viewport()->setAutoFillBackground(false);
-    auto* page = new QWidget(m_scroll);
-    page->setAutoFillBackground(false);
-    auto* centre = new QHBoxLayout(page);
-    centre->setContentsMargins(24, 0, 24, 24);
-    centre->setSpacing(0);
-    auto* inner = new QWidget(page);
-    inner->setMaximumWidth(kFeedWidth);
-    inner->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    centre->addStretch(0);
-    centre->addWidget(inner, 1);
-    centre->addStretch(0);
+    const CentredColumn::Parts feed = CentredColumn::build(kFeedWidth, m_feed);
+    m_scroll = feed.scroll;
+    QWidget* inner = feed.column;
     auto* list = new QVBoxLayout(inner);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
@@ -228,9 +215,6 @@ void IdeasView::buildFeed()
     m_list->setEstimate(90);
     list->addWidget(m_list);
     list->addStretch(1);
-    m_scroll->setWidget(page);
-    // The scroll area paints its page's background; the window's page surface shows through.
-    page->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
     column->addStretch(0);
 
