@@ -46,19 +46,15 @@ constexpr int handOffsPerAgent = 5;
 
 TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
 {
-    QTemporaryDir home;
+    const TestVault home({{"todos.md", "# Todos\n\n"}, {"done.md", "# Done\n"}, {"memory.md", "# Memory\n"}},
+                         runEnvironment);
     ASSERT_TRUE(home.isValid());
-    pointEnvironmentAt(home.path());
-    const QString vault = home.path() + "/scheduler";
-    ASSERT_TRUE(QDir().mkpath(vault));
-    ASSERT_TRUE(writeFile(vault + "/todos.md", "# Todos\n\n"));
-    ASSERT_TRUE(writeFile(vault + "/done.md", "# Done\n"));
-    ASSERT_TRUE(writeFile(vault + "/memory.md", "# Memory\n"));
+    const QString vault = home.vaultDir();
 
     // Beside the vault, every agent places a call and queues hand-offs while the app's calls
     // desk claims calls and the app takes hand-offs out of the outbox. The agents are one
     // session calling for one thing, so every call after the first must join it.
-    const QString callsFolder = home.path() + "/calls";
+    const QString callsFolder = home.home() + "/calls";
     const ScopedEnv calls("CORVANTIS_CALLS", callsFolder.toUtf8());
     const ScopedEnv session("CLAUDE_CODE_SESSION_ID", "soak-session");
     ASSERT_TRUE(writeFile(AgentOutbox::PeerCache::path(), R"([{"id":"u-ben","name":"Ben"}])"));
@@ -72,7 +68,7 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
     QElapsedTimer clock;
     clock.start();
 
-    RigStore rig(home.path());
+    RigStore rig(home.home());
     ASSERT_TRUE(rig.started());
 
     // Each agent adds its tasks and completes every other one right after adding the next.
@@ -267,7 +263,7 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
     EXPECT_EQ(rig.store().ledger()->checkDrift(FileKey::todos, QString::fromUtf8(readFile(vault + "/todos.md"))), std::nullopt);
     EXPECT_EQ(rig.store().ledger()->checkDrift(FileKey::done, QString::fromUtf8(readFile(vault + "/done.md"))), std::nullopt);
     EXPECT_EQ(rig.store().ledger()->driftCount(), 0);
-    EXPECT_EQ(integrity(ledgerDatabase(home.path())), "ok");
+    EXPECT_EQ(integrity(ledgerDatabase(home.home())), "ok");
     std::printf("soak: %d operations (%d agents x %d, store %d, script %d) in %lld ms; the store was refused %d times, "
                 "agents' calls refused as the vault was busy: %lld; hand-offs %lld (refused %d), calls placed %lld, "
                 "joined %d (refused %d)\n",

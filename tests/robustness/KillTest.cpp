@@ -64,15 +64,14 @@ protected:
         // A writer child works in the home of the run that started it.
         if (qEnvironmentVariableIsSet(writerVariable))
             runStoreWriter(qEnvironmentVariable(writerVariable));
-        ASSERT_TRUE(m_home.isValid());
-        pointEnvironmentAt(home());
-        ASSERT_TRUE(QDir().mkpath(vault()));
-        ASSERT_TRUE(writeFile(vault() + "/todos.md", "# Todos\n\n- [ ] seed\n"));
-        ASSERT_TRUE(writeFile(vault() + "/done.md", "# Done\n"));
-        ASSERT_TRUE(writeFile(vault() + "/memory.md", "# Memory\n"));
+        m_home.emplace(TestVault::Documents{{"todos.md", "# Todos\n\n- [ ] seed\n"},
+                                            {"done.md", "# Done\n"},
+                                            {"memory.md", "# Memory\n"}},
+                       runEnvironment);
+        ASSERT_TRUE(m_home->isValid());
     }
-    QString home() const { return m_home.path(); }
-    QString vault() const { return m_home.path() + "/scheduler"; }
+    QString home() const { return m_home->home(); }
+    QString vault() const { return m_home->vaultDir(); }
 
     // The next program to open the vault after a kill, so each program finishes what either
     // left: the app's store after two rounds, then an agent server asked to list the tasks
@@ -160,7 +159,7 @@ protected:
     int m_finished = 0;
 
 private:
-    QTemporaryDir m_home;
+    std::optional<TestVault> m_home;
 };
 
 // The store's write path and an agent server's tools, each killed at a random moment of its
@@ -281,13 +280,10 @@ TEST(KillSharedFiles, KilledWritersLeaveEachSharedFileWholeAndLoseNoReportedEntr
 {
     if (qEnvironmentVariableIsSet(sharedWriterVariable))
         runSharedWriter(qEnvironmentVariable(sharedWriterVariable));
-    QTemporaryDir home;
+    const TestVault home({{"todos.md", "# Todos\n\n"}}, runEnvironment);
     ASSERT_TRUE(home.isValid());
-    pointEnvironmentAt(home.path());
-    const QString callsFolder = home.path() + "/calls";
+    const QString callsFolder = home.home() + "/calls";
     const ScopedEnv calls("CORVANTIS_CALLS", callsFolder.toUtf8());
-    ASSERT_TRUE(QDir().mkpath(home.path() + "/scheduler"));
-    ASSERT_TRUE(writeFile(home.path() + "/scheduler/todos.md", "# Todos\n\n"));
     ASSERT_TRUE(writeFile(AgentOutbox::PeerCache::path(), R"([{"id":"u-ben","name":"Ben"}])"));
 
     const int rounds = qEnvironmentVariableIntValue("CORVANTIS_KILL_ROUNDS") > 0
@@ -473,17 +469,10 @@ protected:
         QByteArray done;
     };
 
-    // A fresh home with the vault seeded; the environment points at it.
-    QString freshHome(const QByteArray& todos, const QByteArray& done)
+    // A fresh home's vault seeded with these documents.
+    static TestVault::Documents seeded(const QByteArray& todos, const QByteArray& done)
     {
-        m_homes.push_back(std::make_unique<QTemporaryDir>());
-        const QString home = m_homes.back()->path();
-        pointEnvironmentAt(home);
-        EXPECT_TRUE(QDir().mkpath(home + "/scheduler"));
-        EXPECT_TRUE(writeFile(home + "/scheduler/todos.md", todos));
-        EXPECT_TRUE(writeFile(home + "/scheduler/done.md", done));
-        EXPECT_TRUE(writeFile(home + "/scheduler/memory.md", "# Memory\n"));
-        return home;
+        return {{"todos.md", todos}, {"done.md", done}, {"memory.md", "# Memory\n"}};
     }
 
     // Runs the change in a child on the current home; its exit code (9: killed as asked).
@@ -531,12 +520,17 @@ protected:
                          .arg(afterWrites)
                          .arg(next == Next::app ? "the app" : next == Next::agent ? "an agent" : "an agent elsewhere")
                          .toStdString());
-        const QString whole = freshHome(todos, done);
-        ASSERT_EQ(runChild(change, 0), 0);
-        const Documents expected = documents(whole);
+        Documents expected;
+        {
+            // The environment points at each home while it stands, the uncut one first.
+            const TestVault whole(seeded(todos, done), runEnvironment);
+            ASSERT_EQ(runChild(change, 0), 0);
+            expected = documents(whole.home());
+        }
         ASSERT_NE(expected.todos + expected.done, todos + done) << "the change changes something";
 
-        const QString cut = freshHome(todos, done);
+        const TestVault home(seeded(todos, done), runEnvironment);
+        const QString cut = home.home();
         ASSERT_EQ(runChild(change, afterWrites), 9) << "the change took fewer writes than the cut";
         const Documents left = documents(cut);
         EXPECT_NE(left.todos + left.done, expected.todos + expected.done) << "the cut falls before the last write";
@@ -546,9 +540,6 @@ protected:
         EXPECT_EQ(after.done.toStdString(), expected.done.toStdString());
         EXPECT_FALSE(QFileInfo::exists(cut + "/scheduler/.corvantis/journal.json")) << "the note is settled";
     }
-
-private:
-    std::vector<std::unique_ptr<QTemporaryDir>> m_homes;
 };
 
 // Reopening a ticked task (the card) and reopening from the Log, each cut between the line

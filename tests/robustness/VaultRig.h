@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/TestEnvironment.h"
+#include "support/TestVault.h"
 #include "store/ScheduleStore.h"
 #include "store/StoreNeighbours.h"
 #include "vault/TodoParser.h"
@@ -40,17 +41,9 @@ inline bool spinUntil(const std::function<bool()>& done, int ms)
     return true;
 }
 
-// The environment every process of one run shares; a child started by the run inherits it.
-inline void pointEnvironmentAt(const QString& home)
-{
-    qputenv("HOME", home.toUtf8());
-    qputenv("XDG_STATE_HOME", (home + QStringLiteral("/.state")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
-    qputenv("CORVANTIS_LEDGER", (home + QStringLiteral("/.index")).toUtf8());
-    qputenv("GIT_CONFIG_GLOBAL", "/dev/null");
-    qputenv("GIT_CONFIG_NOSYSTEM", "1");
-    qunsetenv("CORVANTIS_VAULT");
-}
+// The environment every process of one run shares (a child started by the run inherits it): the
+// home's HOME, state, data and index folders, as a TestVault with both set keeps them.
+constexpr TestVault::Environment runEnvironment{.home = true, .ledger = true};
 
 // The app's store on ~/scheduler of `home`. Its history is kept by a git that does nothing:
 // a git left running by a killed store would hold the vault's git lock for the next one.
@@ -115,7 +108,7 @@ inline std::unique_ptr<QProcess> startAgent(const QByteArray& requests, const QS
 // The index database of the run's one vault (under CORVANTIS_LEDGER), or nothing yet.
 inline QString ledgerDatabase(const QString& home)
 {
-    QDirIterator it(home + QStringLiteral("/.index"), {QStringLiteral("ledger.sqlite")}, QDir::Files,
+    QDirIterator it(home + QStringLiteral("/.ledger"), {QStringLiteral("ledger.sqlite")}, QDir::Files,
                     QDirIterator::Subdirectories);
     return it.hasNext() ? it.next() : QString();
 }
