@@ -1,6 +1,7 @@
 #include "PanelFixture.h"
 
-#include "ui/task/SampleVault.h"
+#include "support/GalleryShot.h"
+#include "ui/task/SampleVaultFixture.h"
 
 #include "ui/day/DayPanel.h"
 #include "ui/day/PostflightView.h"
@@ -28,18 +29,12 @@ protected:
     {
         PanelFixture::SetUp();
         ASSERT_TRUE(RenderHarness::useBundledFonts());
-        put("memory.md", SampleVault::memory());
-        QByteArray todos = SampleVault::todos();
-        todos += "- [?] Add a changelog page | project: Website relaunch | effort: 30m | by: claude\n"
-                 "  Agents keep asking where release notes live.\n"
-                 "- [ ] Old landing experiment | project: Website relaunch | remove: codex\n";
-        put("todos.md", todos);
-        put("done.md", SampleVault::done());
+        // The sample vault with a proposal and a removal waiting, and the day's briefing.
+        putSampleVault(*this, "- [?] Add a changelog page | project: Website relaunch | effort: 30m | by: claude\n"
+                              "  Agents keep asking where release notes live.\n"
+                              "- [ ] Old landing experiment | project: Website relaunch | remove: codex\n");
         put("briefing.md", "# Briefing 2026-03-10\nA **deadline** day: the pricing page ships before noon.\n"
                            "Keep the afternoon for taxes.\n\n- check the `signup` PR first\n");
-        put("attachments/3f9a1c2e-outline-sketch.png", SampleVault::picture(QColor(0xEFEEE7), QColor(0x3F5478)));
-        put("attachments/8d21b0aa-about-page.png", SampleVault::picture(QColor(0x1A1E27), QColor(0xF5813F)));
-        put("attachments/77c0e1d4-error-log.txt", "GET /about.png 404\n");
     }
 
     // Renders `make`'s widget per style and appearance, writes each picture to the gallery
@@ -63,9 +58,8 @@ protected:
                 MotionClock::advance(5);
                 pump(100);
                 const QImage image = RenderHarness::render(&root, 1);
-                const QString file = name + "-" + toText(style) + (dark ? "-dark" : "-light") + ".png";
-                ASSERT_TRUE(RenderHarness::writePng(image, out + "/" + file));
-                EXPECT_EQ(RenderHarness::matchReference(image, refs + "/" + file), QString()) << file.toStdString();
+                const QString file = name + "-" + GalleryShot::look(style, dark) + ".png";
+                GalleryShot::keepAndMatch(image, out + "/" + file, refs + "/" + file);
             }
         }
     }
