@@ -1,5 +1,6 @@
 #include "DiagramFixtures.h"
 
+#include "support/GalleryShot.h"
 #include "ui/design/DotMatrixReadout.h"
 #include "ui/design/OV.h"
 #include "ui/design/StyleEnvironment.h"
@@ -112,12 +113,11 @@ TEST(DiagramGallery, EveryPieceInEveryStyleAndAppearance)
                         w->layout()->activate();
                 for (qreal dpr : {1.0, 2.0}) {
                     const QImage image = RenderHarness::render(root.get(), dpr);
-                    const QString folder = QStringLiteral("%1/%2@%3x").arg(out, sheetName(style, dark)).arg(dpr);
-                    ASSERT_TRUE(RenderHarness::writePng(image, folder + "/" + name + ".png"));
-                    if (dpr == 1) {
-                        const QString ref = QStringLiteral("%1/%2/%3.png").arg(refs, sheetName(style, dark), name);
-                        EXPECT_EQ(RenderHarness::matchReference(image, ref), QString()) << ref.toStdString();
-                    }
+                    const QString shot = QStringLiteral("%1/%2@%3x/%4.png").arg(out, sheetName(style, dark)).arg(dpr).arg(name);
+                    if (dpr == 1)
+                        GalleryShot::keepAndMatch(image, shot, QStringLiteral("%1/%2/%3.png").arg(refs, sheetName(style, dark), name));
+                    else
+                        ASSERT_TRUE(RenderHarness::writePng(image, shot));
                 }
             }
         }
@@ -156,12 +156,11 @@ TEST(DiagramGallery, ViewerInEveryStyleAndAppearance)
                 3000));
             for (qreal dpr : {1.0, 2.0}) {
                 const QImage image = RenderHarness::render(&root, dpr);
-                const QString folder = QStringLiteral("%1/%2@%3x").arg(out, sheetName(style, dark)).arg(dpr);
-                ASSERT_TRUE(RenderHarness::writePng(image, folder + "/viewer.png"));
-                if (dpr == 1) {
-                    const QString ref = QStringLiteral("%1/%2/viewer.png").arg(refs, sheetName(style, dark));
-                    EXPECT_EQ(RenderHarness::matchReference(image, ref), QString()) << ref.toStdString();
-                }
+                const QString shot = QStringLiteral("%1/%2@%3x/viewer.png").arg(out, sheetName(style, dark)).arg(dpr);
+                if (dpr == 1)
+                    GalleryShot::keepAndMatch(image, shot, QStringLiteral("%1/%2/viewer.png").arg(refs, sheetName(style, dark)));
+                else
+                    ASSERT_TRUE(RenderHarness::writePng(image, shot));
             }
         }
     }

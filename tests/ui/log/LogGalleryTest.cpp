@@ -1,4 +1,5 @@
 #include "RealisticVault.h"
+#include "support/GalleryShot.h"
 #include "ui/ideas/ScreenFixture.h"
 
 #include "accounts/Browser.h"
@@ -18,15 +19,14 @@ class LogGallery : public ScreenFixture {
 protected:
     void shoot(const QString& name, AppStyle style, bool dark)
     {
-        const QString sheet = toText(style) + (dark ? "-dark" : "-light");
+        const QString sheet = GalleryShot::look(style, dark);
         for (qreal dpr : {1.0, 2.0}) {
             const QImage image = RenderHarness::render(page(), dpr);
-            const QString folder = QStringLiteral("%1/%2@%3x").arg(QStringLiteral(CORVANTIS_LOG_GALLERY), sheet).arg(dpr);
-            ASSERT_TRUE(RenderHarness::writePng(image, folder + "/" + name + ".png"));
-            if (dpr == 1) {
-                const QString ref = QStringLiteral("%1/%2/%3.png").arg(QStringLiteral(CORVANTIS_LOG_REFERENCES), sheet, name);
-                EXPECT_EQ(RenderHarness::matchReference(image, ref), QString()) << ref.toStdString();
-            }
+            const QString shot = QStringLiteral("%1/%2@%3x/%4.png").arg(QStringLiteral(CORVANTIS_LOG_GALLERY), sheet).arg(dpr).arg(name);
+            if (dpr == 1)
+                GalleryShot::keepAndMatch(image, shot, QStringLiteral("%1/%2/%3.png").arg(QStringLiteral(CORVANTIS_LOG_REFERENCES), sheet, name));
+            else
+                ASSERT_TRUE(RenderHarness::writePng(image, shot));
         }
     }
 };

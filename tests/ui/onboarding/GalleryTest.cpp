@@ -4,6 +4,7 @@
 #include <QDir>
 #include <functional>
 
+#include "support/GalleryShot.h"
 #include "ui/controls/Fields.h"
 #include "ui/controls/StepDial.h"
 #include "ui/design/AppStyle.h"
@@ -80,8 +81,7 @@ TEST_F(OnboardingGallery, EveryBeatInEveryStyleAndAppearance)
                 }
                 const QImage image = settled(*view);
                 const QString name = OnboardingFlow::rawValue(b) + "-" + toText(style) + (dark ? "-dark" : "-light");
-                ASSERT_TRUE(RenderHarness::writePng(image, out + "/" + name + ".png"));
-                EXPECT_EQ(RenderHarness::matchReference(image, refs + "/" + name + ".png"), QString()) << name.toStdString();
+                GalleryShot::keepAndMatch(image, out + "/" + name + ".png", refs + "/" + name + ".png");
             }
         }
     }
@@ -152,8 +152,7 @@ TEST_F(OnboardingGallery, MomentsMidMotionInEveryStyleAndAppearance)
                 m.bringAbout();
                 const QImage image = RenderHarness::render(view.get(), 1);
                 const QString name = QString::fromLatin1(m.name) + "-" + toText(style) + (dark ? "-dark" : "-light");
-                ASSERT_TRUE(RenderHarness::writePng(image, out + "/" + name + ".png"));
-                EXPECT_EQ(RenderHarness::matchReference(image, refs + "/" + name + ".png"), QString()) << name.toStdString();
+                GalleryShot::keepAndMatch(image, out + "/" + name + ".png", refs + "/" + name + ".png");
             }
         }
     }
@@ -177,8 +176,7 @@ TEST_F(OnboardingGallery, TheSignInBeatWithoutAWayOfSigningIn)
             QCoreApplication::processEvents();
             const QImage image = settled(*view);
             const QString name = QStringLiteral("sign-in-no-accounts-") + toText(style) + (dark ? "-dark" : "-light");
-            ASSERT_TRUE(RenderHarness::writePng(image, out + "/" + name + ".png"));
-            EXPECT_EQ(RenderHarness::matchReference(image, refs + "/" + name + ".png"), QString()) << name.toStdString();
+            GalleryShot::keepAndMatch(image, out + "/" + name + ".png", refs + "/" + name + ".png");
         }
     }
 }
@@ -203,8 +201,7 @@ TEST_F(OnboardingGallery, TheSignInBeatWaitingOnTheBrowser)
         QCoreApplication::processEvents();
         const QImage image = settled(*view);
         const QString name = QStringLiteral("sign-in-waiting-horizon") + (dark ? "-dark" : "-light");
-        ASSERT_TRUE(RenderHarness::writePng(image, out + "/" + name + ".png"));
-        EXPECT_EQ(RenderHarness::matchReference(image, refs + "/" + name + ".png"), QString()) << name.toStdString();
+        GalleryShot::keepAndMatch(image, out + "/" + name + ".png", refs + "/" + name + ".png");
         account->cancelSignIn();
     }
 }
@@ -232,8 +229,7 @@ TEST_F(OnboardingGallery, TheTasksBeatInTheSmallestWindow)
             const QImage image = settled(*view);
             EXPECT_EQ(image.size(), QSize(980, 600));
             const QString name = QStringLiteral("tasks-smallest-window") + (notice ? "-notice" : "") + (dark ? "-dark" : "-light");
-            ASSERT_TRUE(RenderHarness::writePng(image, out + "/" + name + ".png"));
-            EXPECT_EQ(RenderHarness::matchReference(image, refs + "/" + name + ".png"), QString()) << name.toStdString();
+            GalleryShot::keepAndMatch(image, out + "/" + name + ".png", refs + "/" + name + ".png");
         }
     }
 }

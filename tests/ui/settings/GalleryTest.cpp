@@ -1,4 +1,5 @@
 #include "accounts/AccountPrinters.h"
+#include "support/GalleryShot.h"
 #include "support/ServiceRig.h"
 #include "SettingsFixture.h"
 
@@ -147,15 +148,7 @@ TEST_F(SettingsGallery, EveryCategoryInEveryStyleAndAppearance)
                     ASSERT_TRUE(RenderHarness::writePng(
                         whole, QStringLiteral("%1/%2@2x/%3-full.png").arg(out, variantName(style, dark), piece)));
                 }
-                for (qreal dpr : {1.0, 2.0}) {
-                    const QImage image = RenderHarness::render(&sheet, dpr);
-                    const QString folder = QStringLiteral("%1/%2@%3x").arg(out, variantName(style, dark)).arg(dpr);
-                    ASSERT_TRUE(RenderHarness::writePng(image, folder + "/" + piece + ".png"));
-                    if (dpr == 1) {
-                        const QString ref = QStringLiteral("%1/%2-%3.png").arg(refs, piece, variantName(style, dark));
-                        EXPECT_EQ(RenderHarness::matchReference(image, ref), QString()) << ref.toStdString();
-                    }
-                }
+                GalleryShot::perRatio(&sheet, out, refs, piece, style, dark);
             }
         }
     }
