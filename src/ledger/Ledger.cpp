@@ -7,6 +7,8 @@
 #include "ledger/LedgerSql.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QThreadPool>
 #include <QUuid>
 
@@ -222,6 +224,7 @@ std::vector<BlockRow> Ledger::readRows(const char* sql, const QString& fileID)
         if (!columns)
             columns = BlockRow::columnsOf(st);
         BlockRow& r = rows.emplace_back(BlockRow::decode(st, *columns));
+        ++m_rowsRead;
         // A file's rows mostly repeat their neighbour's scope, file and stamps (every row a
         // fold made carries its stamp): those share the neighbour's string instead of one each.
         if (rows.size() > 1) {
@@ -248,6 +251,56 @@ std::vector<BlockRow> Ledger::readRows(const char* sql, const QString& fileID)
     for (size_t k = 0; k < live.size(); ++k)
         live[k]->ordinal = qint64(k);
     return rows;
+}
+
+std::optional<std::vector<BlockRow>> Ledger::liveRowsRanked(const QString& fileID, qsizetype from,
+                                                            qsizetype count, qsizetype total)
+{
+    // The partial index of the live rows' places counts them, and walks to the first of the
+    // range, without reading a row.
+    SQLite::Statement& cnt = statement(
+        "SELECT COUNT(*) FROM block INDEXED BY block_position WHERE file_id = ? AND deleted_hlc IS NULL");
+    cnt.bind(1, utf8(fileID));
+    const qint64 live = cnt.executeStep() ? cnt.getColumn(0).getInt64() : -1;
+    cnt.reset();
+    if (live != total || from < 0 || count < 1 || from + count > total)
+        return std::nullopt;
+    SQLite::Statement& st = statement(
+        "SELECT * FROM block INDEXED BY block_position WHERE file_id = ? AND deleted_hlc IS NULL "
+        "ORDER BY ordinal LIMIT ? OFFSET ?");
+    st.bind(1, utf8(fileID));
+    st.bind(2, static_cast<int64_t>(count));
+    st.bind(3, static_cast<int64_t>(from));
+    std::vector<BlockRow> rows;
+    rows.reserve(size_t(count));
+    std::optional<BlockRow::Columns> columns;
+    while (st.executeStep()) {
+        if (!columns)
+            columns = BlockRow::columnsOf(st);
+        BlockRow& r = rows.emplace_back(BlockRow::decode(st, *columns));
+        ++m_rowsRead;
+        r.ordinal = from + qint64(rows.size()) - 1;
+    }
+    if (qsizetype(rows.size()) != count)
+        return std::nullopt;
+    return rows;
+}
+
+bool Ledger::holdsLive(const QString& fileID, const QStringList& ids)
+{
+    if (ids.isEmpty())
+        return false;
+    QJsonArray list;
+    for (const QString& id : ids)
+        list.append(id);
+    SQLite::Statement& st = statement(
+        "SELECT COUNT(*) FROM block WHERE id IN (SELECT value FROM json_each(?)) AND +file_id = ? "
+        "AND deleted_hlc IS NULL");
+    st.bind(1, QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString());
+    st.bind(2, utf8(fileID));
+    const bool holds = !st.executeStep() || st.getColumn(0).getInt64() > 0;
+    st.reset();
+    return holds;
 }
 
 std::vector<BlockRow> Ledger::liveRows(FileKey file)

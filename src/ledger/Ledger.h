@@ -55,6 +55,9 @@ public:
     std::vector<OpDigest> recentOps(int limit);
     std::optional<DriftReport> checkDrift(FileKey file, const QString& text);
     std::vector<BlockRow> liveRows(FileKey file);
+    // How many rows were read from the index since it opened, for tests that check a write
+    // reads no more than it needs.
+    qint64 rowsRead() const { return m_rowsRead; }
     void pruneOps(int olderThanDays, int limit);
     void degrade(LedgerFault fault);
 
@@ -136,13 +139,27 @@ private:
     std::shared_ptr<const std::vector<BlockRow>> rowsToStageAgainst(
         FileKey file, const std::optional<QString>& baseSHA, const BlockDiff::Fold::Cut*& previousCut);
     int resurrections(const QString& fileID, const QStringList& fresh);
+    // A write staged on the stretch it touched of the text whose digest the index holds, with
+    // only the rows of that stretch read (by their places); nothing when the stretch cannot be
+    // trusted and the whole file's rows must be read instead.
+    std::optional<StagedWrite> stageRanged(const std::vector<Intent>& intents, FileKey file,
+                                           const QString& willContain, const StagingBase& base,
+                                           const QString& knownText, const HLC& hlc,
+                                           const QString& batchID);
+    // The live rows ranked [from, from + count) in place order, numbered from `from`; nothing
+    // unless the file has `total` live rows.
+    std::optional<std::vector<BlockRow>> liveRowsRanked(const QString& fileID, qsizetype from,
+                                                        qsizetype count, qsizetype total);
+    // Whether a live row of the file holds any of `ids`.
+    bool holdsLive(const QString& fileID, const QStringList& ids);
     // A write staged on the stretch of blocks it touched (StagedWrite::stretch), against the
     // kept rows and their cut; nothing when the whole write must be staged instead.
     std::optional<StagedWrite> stageStretch(const std::vector<Intent>& intents, FileKey file,
                                             const QString& willContain, const StagingBase& base,
                                             const std::shared_ptr<const std::vector<BlockRow>>& previousRows,
                                             const BlockDiff::Fold::Cut& previousCut, const HLC& hlc,
-                                            const QString& batchID);
+                                            const QString& batchID,
+                                            const std::optional<StagedWrite::Range>& range = std::nullopt);
 
     // Every row of a file (tombstones too) as the last fold stored them, so the next fold of a
     // changed text need not read them back. Valid only while the file's stored digest is the
@@ -198,6 +215,7 @@ private:
     HLC m_lastHLC;
     bool m_degraded = false;
     bool m_clockUnsaved = false;
+    qint64 m_rowsRead = 0;
     QHash<QByteArray, std::shared_ptr<SQLite::Statement>> m_statements;
 };
 

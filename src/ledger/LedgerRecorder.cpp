@@ -114,19 +114,6 @@ CommitOutcome Ledger::commit(StagedWrite staged)
             kept = cachedRows(file, *staged.baseSHA, true);
     } catch (const std::exception&) {
     }
-    // A write staged on a stretch counts on the rest of the file standing as the kept rows
-    // have it; when those are gone it is stored whole.
-    const bool stretchStands = staged.stretch && kept && kept->rows == staged.previous;
-    const bool widened = staged.stretch && !stretchStands;
-    if (widened)
-        widen(staged);
-    const std::vector<BlockRow>& all = staged.previous ? *staged.previous : none;
-    const std::span<const BlockRow> previous =
-        stretchStands ? std::span<const BlockRow>(all).subspan(size_t(staged.stretch->firstRow),
-                                                               size_t(staged.stretch->rowsBefore))
-                      : std::span<const BlockRow>(all);
-    const qsizetype liveAfter =
-        stretchStands ? qsizetype(all.size()) - staged.stretch->rowsBefore + staged.stretch->rowsAfter : -1;
     // Whether the rows staged against were read from the index as it still stands.
     bool readStands = false;
     {
@@ -146,6 +133,44 @@ CommitOutcome Ledger::commit(StagedWrite staged)
         }
         read.valid = false;
     }
+    // A stretch staged on rows read by range counts on the index standing as read; when it
+    // does not, the whole file is read now and the write stored whole, provided the rows read
+    // are still where they were.
+    const bool rangeStands = staged.range && staged.stretch && readStands;
+    if (staged.range && !rangeStands) {
+        std::vector<BlockRow> whole = liveRows(file);
+        const std::vector<BlockRow>& read = staged.previous ? *staged.previous : none;
+        const qsizetype from = staged.range->from;
+        const bool inPlace = staged.stretch && qsizetype(whole.size()) == staged.range->liveRows
+                             && from + qsizetype(read.size()) <= qsizetype(whole.size())
+                             && std::equal(read.begin(), read.end(), whole.begin() + from,
+                                           [](const BlockRow& a, const BlockRow& b) { return a.id == b.id; });
+        if (!inPlace) {
+            forgetRows(file);
+            qCWarning(lcLedger).noquote() << "Corvantis: ledger commit failed for " + staged.fileID +
+                                                 ": the rows staged against moved";
+            return CommitOutcome::failed;
+        }
+        staged.previous = std::make_shared<const std::vector<BlockRow>>(std::move(whole));
+        staged.range.reset();
+    }
+    // A write staged on a stretch counts on the rest of the file standing as the kept rows
+    // have it; when those are gone it is stored whole.
+    const bool stretchStands = staged.stretch && kept && kept->rows == staged.previous;
+    const bool widened = staged.stretch && !stretchStands && !rangeStands;
+    if (widened)
+        widen(staged);
+    const std::vector<BlockRow>& all = staged.previous ? *staged.previous : none;
+    const std::span<const BlockRow> previous =
+        stretchStands ? std::span<const BlockRow>(all).subspan(size_t(staged.stretch->firstRow),
+                                                               size_t(staged.stretch->rowsBefore))
+        : rangeStands ? std::span<const BlockRow>(all).subspan(size_t(staged.stretch->firstRow - staged.range->from),
+                                                               size_t(staged.stretch->rowsBefore))
+                      : std::span<const BlockRow>(all);
+    const qsizetype liveAfter =
+        stretchStands ? qsizetype(all.size()) - staged.stretch->rowsBefore + staged.stretch->rowsAfter
+        : rangeStands ? staged.range->liveRows - staged.stretch->rowsBefore + staged.stretch->rowsAfter
+                      : -1;
     // Only this file's rows are rewritten; the other file's kept rows stay valid unless a row
     // written here carries an id they hold (an id new to this file could name one of theirs).
     forgetRows(file);
@@ -220,7 +245,7 @@ CommitOutcome Ledger::commit(StagedWrite staged)
             keepRows(file, expectedSHA, std::move(now), std::move(kept->cut), kept->liveOnly || dropsAny);
         } catch (const std::exception&) {
         }
-    } else if (kept && exact && rendersWritten && kept->rows && !widened) {
+    } else if (kept && exact && rendersWritten && kept->rows && !widened && !rangeStands) {
         std::vector<BlockRow> now;
         if (kept->rows == staged.previous) {
             // The kept rows were the rows staged against, every one live: each of them is
@@ -245,7 +270,7 @@ CommitOutcome Ledger::commit(StagedWrite staged)
             keepRows(file, expectedSHA, std::move(now), std::move(staged.cut), kept->liveOnly);
         } catch (const std::exception&) {
         }
-    } else if (!kept && readStands && exact && rendersWritten && !widened) {
+    } else if (!kept && readStands && exact && rendersWritten && !widened && !rangeStands) {
         // Staged against rows read from the index: every live row read is among the staged
         // rows (carried on or tombstoned), so those are the file's live rows now.
         try {

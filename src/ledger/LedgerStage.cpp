@@ -463,7 +463,8 @@ std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& inten
                                                 const QString& willContain, const StagingBase& base,
                                                 const std::shared_ptr<const std::vector<BlockRow>>& previousRows,
                                                 const BlockDiff::Fold::Cut& previousCut,
-                                                const HLC& hlc, const QString& batchID)
+                                                const HLC& hlc, const QString& batchID,
+                                                const std::optional<StagedWrite::Range>& range)
 {
     const QString fid = fileID(file);
     const WriteStamp stamp{fid, base.scope, hlc, m_deviceID, batchID};
@@ -473,7 +474,11 @@ std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& inten
         return std::nullopt;
     const qsizetype first = bounds->firstRow;
     const qsizetype end = first + bounds->rowsBefore;
-    const std::vector<BlockRow> before(previous.begin() + first, previous.begin() + end);
+    // Rows read by range start at rank `off`, and must hold the stretch and the row above it.
+    const qsizetype off = range ? range->from : 0;
+    if (first - off < (first > 0 ? 1 : 0) || end - off > qsizetype(previous.size()))
+        return std::nullopt;
+    const std::vector<BlockRow> before(previous.begin() + (first - off), previous.begin() + (end - off));
     BlockDiff::Fold::Cut beforeCut;
     beforeCut.lines = previousCut.lines.mid(bounds->firstLine, bounds->linesBefore);
     beforeCut.blocks.assign(previousCut.blocks.begin() + first, previousCut.blocks.begin() + end);
@@ -483,10 +488,11 @@ std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& inten
 
     BlockDiff::Fold::Surroundings around;
     if (first > 0)
-        around.day = previous[size_t(first - 1)].day;
-    // Only done.md derives ids, and a derived id must not take one a row outside holds.
+        around.day = previous[size_t(first - 1 - off)].day;
+    // Only done.md derives ids, and a derived id must not take one a row outside holds (rows
+    // read by range ask the index afterwards instead).
     QSet<QString> outside;
-    if (file != FileKey::todos) {
+    if (file != FileKey::todos && !range) {
         outside.reserve(qsizetype(previous.size() - before.size()));
         for (qsizetype k = 0; k < qsizetype(previous.size()); ++k)
             if (k < first || k >= end)
@@ -516,7 +522,10 @@ std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& inten
     // Rows that do not render the stretch as written are drift, which the whole write reports.
     if (Mirror::render(fold.rows) != stretchLines.join(u'\n'))
         return std::nullopt;
-    fold.tally.resurrections += resurrections(stamp.fileID, freshIDs(before, fold.rows));
+    const QStringList fresh = freshIDs(before, fold.rows);
+    if (range && file != FileKey::todos && holdsLive(stamp.fileID, fresh))
+        return std::nullopt;
+    fold.tally.resurrections += resurrections(stamp.fileID, fresh);
     labelIntents(fold, intents, previous, previous, false, stamp);
 
     StagedWrite out;
@@ -531,6 +540,88 @@ std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& inten
     out.cut = std::move(fold.cut);
     out.stretch = StagedWrite::Stretch{first, bounds->rowsBefore, liveAfter, bounds->firstLine,
                                        bounds->linesBefore};
+    out.range = range;
+    return out;
+}
+
+std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intents, FileKey file,
+                                               const QString& willContain, const StagingBase& base,
+                                               const QString& knownText, const HLC& hlc,
+                                               const QString& batchID)
+{
+    const QString fid = fileID(file);
+    BlockDiff::Fold::Cut cut;
+    cut.lines = Blockify::lines(knownText);
+    cut.blocks = Blockify::blocks(cut.lines, file == FileKey::done ? FileKind::done : FileKind::todos);
+    const std::optional<StretchBounds> bounds = touchedStretch(file, cut, willContain);
+    if (!bounds)
+        return std::nullopt;
+    const qsizetype total = qsizetype(cut.blocks.size());
+    const qsizetype from = std::max<qsizetype>(0, bounds->firstRow - 1);
+    const qsizetype end = bounds->firstRow + bounds->rowsBefore;
+    // The commit must be able to tell whether the rows read still stand, the rest of the file
+    // with them.
+    StagedRead& read = m_stagedRead[file == FileKey::done ? 1 : 0];
+    read.valid = false;
+    std::optional<std::vector<BlockRow>> window;
+    try {
+        read.dataVersion = dataVersion();
+        read.sha = base.sha;
+        window = liveRowsRanked(fid, from, end - from, total);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!window)
+        return std::nullopt;
+    // The rows read must render their stretch of the text whose digest the index holds.
+    const qsizetype fromLine = cut.blocks[size_t(from)].headLineIndex;
+    const qsizetype endLine = end < total ? cut.blocks[size_t(end)].headLineIndex : cut.lines.size();
+    if (Mirror::render(*window) != cut.lines.mid(fromLine, endLine - fromLine).join(u'\n'))
+        return std::nullopt;
+    // Each intent must name a block among the rows read, as the whole file would resolve it.
+    for (const Intent& i : intents) {
+        if (std::holds_alternative<intent::ReplaceFile>(i))
+            return std::nullopt;
+        if (const auto* d = std::get_if<intent::DoneInsert>(&i)) {
+            const bool inWindow = std::any_of(window->begin(), window->end(),
+                                              [&](const BlockRow& r) { return r.day == d->day; });
+            if (!inWindow) {
+                try {
+                    SQLite::Statement& st = statement(
+                        "SELECT COUNT(*) FROM block WHERE file_id = ? AND day = ? AND deleted_hlc IS NULL");
+                    st.bind(1, utf8(fid));
+                    st.bind(2, utf8(d->day));
+                    const bool known = !st.executeStep() || st.getColumn(0).getInt64() > 0;
+                    st.reset();
+                    if (known)
+                        return std::nullopt;
+                } catch (const std::exception&) {
+                    return std::nullopt;
+                }
+            }
+            continue;
+        }
+        const std::optional<Target> t = targetOf(i);
+        if (!t)
+            continue;
+        const auto named = std::find_if(window->begin(), window->end(), [&](const BlockRow& r) {
+            return r.ordinal == t->ordinal
+                   && (!t->headLine || BlockText::firstLine(r.raw, r.kind) == *t->headLine);
+        });
+        if (named == window->end())
+            return std::nullopt;
+    }
+    read.valid = true;
+    const auto rows = std::make_shared<const std::vector<BlockRow>>(std::move(*window));
+    std::optional<StagedWrite> out;
+    try {
+        out = stageStretch(intents, file, willContain, base, rows, cut, hlc, batchID,
+                           StagedWrite::Range{from, total});
+    } catch (const std::exception&) {
+        out.reset();
+    }
+    if (!out)
+        read.valid = false;
     return out;
 }
 
@@ -546,17 +637,40 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
         return std::nullopt;
     // Started first, so the hashing runs beside the staging, the file write and the commit.
     std::shared_future<QString> ahead = digestAhead(file, willContain);
+    // Without rows kept in memory, a write that moves no block and changes the text whose
+    // digest the index holds reads the rows of the stretch it touched alone.
+    const bool movesAny = movesAnyBlock(intents);
     const BlockDiff::Fold::Cut* previousCut = nullptr;
-    std::shared_ptr<const std::vector<BlockRow>> previousRows =
-        rowsToStageAgainst(file, base->sha, previousCut);
-    const std::vector<BlockRow>& previous = *previousRows;
+    std::shared_ptr<const std::vector<BlockRow>> previousRows;
+    std::optional<QString> rangedText;
+    {
+        const RowCache* keptNow = nullptr;
+        try {
+            keptNow = base->sha ? keptRows(file, *base->sha) : nullptr;
+        } catch (const std::exception&) {
+        }
+        const KnownDigest& known = m_knownDigest[file == FileKey::done ? 1 : 0];
+        if (!movesAny && !(keptNow && keptNow->rows) && base->sha && known.valid && known.sha == *base->sha)
+            rangedText = known.text;
+    }
+    if (!rangedText)
+        previousRows = rowsToStageAgainst(file, base->sha, previousCut);
     const HLC hlc = tick();
     const QString batchID =
         batch.value_or(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     const WriteStamp stamp{fid, base->scope, hlc, m_deviceID, batchID};
 
+    if (!movesAny && rangedText) {
+        if (std::optional<StagedWrite> out =
+                stageRanged(intents, file, willContain, *base, *rangedText, hlc, batchID)) {
+            out->expectedDigest = std::move(ahead);
+            out->willContain = willContain;
+            return out;
+        }
+        previousRows = rowsToStageAgainst(file, base->sha, previousCut);
+    }
+    const std::vector<BlockRow>& previous = *previousRows;
     // Without a move the rows keep their order, and copying them all would be wasted.
-    const bool movesAny = movesAnyBlock(intents);
     const RowCache& kept = m_rowCache[file == FileKey::done ? 1 : 0];
     if (!movesAny && previousCut && kept.rows == previousRows
         && previousCut->blocks.size() == previous.size()) {

@@ -90,6 +90,16 @@ struct StagedWrite {
         friend bool operator==(const Stretch&, const Stretch&) = default;
     };
     std::optional<Stretch> stretch;
+    // A stretch staged on rows read by their places alone, the first write after the store
+    // opened: `previous` then holds the live rows from rank `from` on that the stretch needed,
+    // not the whole file, which had `liveRows` live rows. Reading every row of a ten-thousand-
+    // task file was most of that write.
+    struct Range {
+        qsizetype from = 0;
+        qsizetype liveRows = 0;
+        friend bool operator==(const Range&, const Range&) = default;
+    };
+    std::optional<Range> range;
     friend bool operator==(const StagedWrite&, const StagedWrite&) = default;
 };
 

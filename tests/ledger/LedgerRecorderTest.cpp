@@ -6,6 +6,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <QDate>
 #include <QSet>
 #include <functional>
 
@@ -515,4 +516,131 @@ TEST_F(Recorder, AStretchWhoseSurroundingsAreInDoubtIsStoredWhole)
     ASSERT_EQ(rows.size(), 41u);
     EXPECT_EQ(rows[20].raw, QStringLiteral("- [ ] new"));
     EXPECT_FALSE(ledger->checkDrift(FileKey::todos, l.join(u'\n')));
+}
+
+// The first write after the store opens reads the rows of the stretch it touched alone, found
+// by their places, and records what staging against every row of the file records; what it
+// commits describes the file. Writes the stretch cannot vouch for (a task anchored elsewhere
+// than its ordinal says, an entry under a day the rows read do not show) read the whole file.
+TEST_F(Recorder, TheFirstWriteAfterOpeningReadsOnlyItsStretch)
+{
+    struct Write {
+        const char* name;
+        FileKey file;
+        std::function<void(QStringList&)> edit;
+        std::vector<Intent> intents;
+        bool ranged;
+    };
+    const std::vector<Write> writes{
+        {"complete a task", FileKey::todos, [](QStringList& l) { l[52] = "- [x] t50"; },
+         {intent::Complete{at(FileKey::todos, 51, "- [ ] t50"), "- [x] t50", "10:00"}}, true},
+        {"the preamble", FileKey::todos, [](QStringList& l) { l[0] = "# My todos"; }, {}, true},
+        {"remove the last task", FileKey::todos, [](QStringList& l) { l.removeLast(); },
+         {intent::Remove{at(FileKey::todos, 100, "- [ ] t99")}}, true},
+        {"append in the middle", FileKey::todos, [](QStringList& l) { l.insert(31, "- [ ] new"); },
+         {intent::Append{"- [ ] new", {}, 30}}, true},
+        {"a task anchored by its head line elsewhere", FileKey::todos, [](QStringList& l) { l[52] = "- [x] t50"; },
+         {intent::Complete{at(FileKey::todos, 80, "- [ ] t50"), "- [x] t50", "10:00"}}, false},
+        {"an entry of a known day", FileKey::done, [](QStringList& l) { l.insert(3, "- [x] b | at: 10:00"); },
+         {intent::DoneInsert{"## 2024-05-03", "- [x] b | at: 10:00", 2}}, true},
+        {"an entry of a day far below", FileKey::done, [](QStringList& l) { l.insert(3, "- [x] c | at: 07:00"); },
+         {intent::DoneInsert{"## 2024-04-18", "- [x] c | at: 07:00", 2}}, false},
+        {"an entry another day holds too", FileKey::done, [](QStringList& l) { l.insert(3, "- [x] e5 | at: 09:00"); },
+         {intent::DoneInsert{"## 2024-05-03", "- [x] e5 | at: 09:00", 2}}, true},
+    };
+    QStringList done{"# Done", ""};
+    for (int d = 0; d < 20; ++d) {
+        done << "## " + QDate(2024, 5, 3).addDays(-d).toString(Qt::ISODate);
+        for (int e = 0; e < 3; ++e)
+            done << QStringLiteral("- [x] e%1 | at: 09:00").arg(d * 3 + e);
+    }
+    const QString texts[2] = {"# Todos\n\n" + numbered(100), done.join(u'\n')};
+    QSet<QString> known;
+    const auto name = [&known](const std::optional<QString>& id) {
+        return !id ? QStringLiteral("-") : known.contains(*id) ? *id : QStringLiteral("new");
+    };
+    const auto described = [&](const StagedWrite& s) {
+        QStringList out;
+        for (const Op& op : s.ops)
+            out << QStringList{toText(op.verb), name(op.entityID), QString::number(op.ordinal.value_or(-1)),
+                               name(op.prevSibling), name(op.nextSibling), op.fieldsJSON().value_or("-"),
+                               op.prevHash.value_or("-"), op.nextHash.value_or("-"), op.actor.value_or("-")}
+                       .join(u' ');
+        return out;
+    };
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.name);
+        const QString& text = texts[w.file == FileKey::done ? 1 : 0];
+        seed(w.file, text);
+        const QString next = edited(text, w.edit);
+        known = liveIDs(w.file);
+        const qsizetype rowCount = qsizetype(known.size());
+        auto opened = openLedger();
+        auto whole = openLedger();
+        ASSERT_TRUE(opened && whole);
+        ASSERT_EQ(opened->fold(w.file, text, opened->tick(), Op::Origin::import, false), ImportReport::unchanged());
+        advance(1);
+        const qint64 readBefore = opened->rowsRead();
+        auto first = opened->stage(w.intents, w.file, next, QStringLiteral("B"));
+        const qint64 read = opened->rowsRead() - readBefore;
+        const auto asWhole = whole->stage(w.intents, w.file, next, QStringLiteral("B"));
+        ASSERT_TRUE(first && asWhole);
+        EXPECT_EQ(bool(first->range), w.ranged);
+        if (w.ranged)
+            EXPECT_LE(read, 6);
+        else
+            EXPECT_GE(read, rowCount);
+        EXPECT_EQ(described(*first), described(*asWhole));
+        EXPECT_EQ(first->tally, asWhole->tally);
+        EXPECT_EQ(first->renderedSHA(), asWhole->renderedSHA());
+        ASSERT_EQ(opened->commit(std::move(*first)), CommitOutcome::committed);
+        EXPECT_EQ(Mirror::render(opened->liveRows(w.file)), next);
+        EXPECT_FALSE(opened->checkDrift(w.file, next));
+        // The read after the write finds the text it recorded, and reads no row for it.
+        const qint64 beforeFold = opened->rowsRead();
+        EXPECT_EQ(opened->fold(w.file, next, opened->tick(), Op::Origin::import, false), ImportReport::unchanged());
+        EXPECT_EQ(opened->rowsRead(), beforeFold);
+        // The next write reads its own stretch again.
+        QStringList l = next.split(u'\n');
+        l[l.size() - 2] += " | p2";
+        advance(1);
+        const auto second = opened->stage({}, w.file, l.join(u'\n'), QStringLiteral("C"));
+        ASSERT_TRUE(second && second->stretch);
+        ASSERT_EQ(opened->commit(std::move(*second)), CommitOutcome::committed);
+        EXPECT_EQ(Mirror::render(opened->liveRows(w.file)), l.join(u'\n'));
+    }
+}
+
+// Another connection that writes between the staging of a stretch read by its places and its
+// commit: the rows read still stand where they were, so the write is stored whole against the
+// file read again; when they moved, nothing is stored and the read that follows records the text.
+TEST_F(Recorder, ARangedStretchWhoseIndexChangedIsStoredWholeOrNotAtAll)
+{
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved" : "standing");
+        const QString text = numbered(40);
+        seed(FileKey::todos, text);
+        auto opened = openLedger();
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(opened->fold(FileKey::todos, text, opened->tick(), Op::Origin::import, false), ImportReport::unchanged());
+        QStringList l = text.split(u'\n');
+        l.insert(20, "- [ ] new");
+        const auto staged = opened->stage({intent::Append{"- [ ] new", {}, 20}}, FileKey::todos, l.join(u'\n'));
+        ASSERT_TRUE(staged && staged->range);
+        {
+            auto other = openLedger();
+            ASSERT_TRUE(other);
+            if (moved) {
+                QStringList o = text.split(u'\n');
+                o.insert(0, "- [ ] elsewhere");
+                ASSERT_FALSE(other->fold(FileKey::todos, o.join(u'\n'), other->tick(), Op::Origin::import, false).failed);
+            } else
+                other->setMeta(MetaKey::builtAt, "elsewhere");
+        }
+        ASSERT_EQ(opened->commit(*staged), moved ? CommitOutcome::failed : CommitOutcome::committed);
+        if (moved)
+            continue;
+        EXPECT_EQ(Mirror::render(opened->liveRows(FileKey::todos)), l.join(u'\n'));
+        EXPECT_FALSE(opened->checkDrift(FileKey::todos, l.join(u'\n')));
+    }
 }
