@@ -204,42 +204,54 @@ qint64 Ledger::readCounter(const QString& key)
     return v;
 }
 
+qint64 Ledger::countLiveRows(const QString& fileID)
+{
+    SQLite::Statement& cnt = statement(
+        "SELECT COUNT(*) FROM block INDEXED BY block_position WHERE file_id = ? AND deleted_hlc IS NULL");
+    cnt.bind(1, utf8(fileID));
+    const qint64 live = cnt.executeStep() ? cnt.getColumn(0).getInt64() : -1;
+    cnt.reset();
+    return live;
+}
+
+BlockRow& Ledger::appendRow(SQLite::Statement& st, std::optional<BlockRow::Columns>& columns,
+                            std::vector<BlockRow>& rows)
+{
+    if (!columns)
+        columns = BlockRow::columnsOf(st);
+    BlockRow& r = rows.emplace_back(BlockRow::decode(st, *columns));
+    ++m_rowsRead;
+    // A file's rows mostly repeat their neighbour's scope, file and stamps (every row a fold
+    // made carries its stamp): those share the neighbour's string instead of one each.
+    if (rows.size() > 1) {
+        const BlockRow& p = rows[rows.size() - 2];
+        const auto share = [](QString& mine, const QString& theirs) {
+            if (mine == theirs)
+                mine = theirs;
+        };
+        share(r.scopeID, p.scopeID);
+        share(r.fileID, p.fileID);
+        share(r.createdHLC, p.createdHLC);
+        share(r.updatedHLC, p.updatedHLC);
+        share(r.createdHLC, r.updatedHLC);
+    }
+    return r;
+}
+
 std::vector<BlockRow> Ledger::readRows(const char* sql, const QString& fileID)
 {
     std::vector<BlockRow> rows;
     try {
         // Rows are large: growing the vector row by row moved ten thousand of them many times.
-        SQLite::Statement& cnt = statement(
-            "SELECT COUNT(*) FROM block INDEXED BY block_position WHERE file_id = ? AND deleted_hlc IS NULL");
-        cnt.bind(1, utf8(fileID));
-        if (cnt.executeStep())
-            rows.reserve(size_t(cnt.getColumn(0).getInt64()));
-        cnt.reset();
+        if (const qint64 live = countLiveRows(fileID); live > 0)
+            rows.reserve(size_t(live));
     } catch (const std::exception&) {
     }
     SQLite::Statement& st = statement(sql);
     st.bind(1, utf8(fileID));
     std::optional<BlockRow::Columns> columns;
-    while (st.executeStep()) {
-        if (!columns)
-            columns = BlockRow::columnsOf(st);
-        BlockRow& r = rows.emplace_back(BlockRow::decode(st, *columns));
-        ++m_rowsRead;
-        // A file's rows mostly repeat their neighbour's scope, file and stamps (every row a
-        // fold made carries its stamp): those share the neighbour's string instead of one each.
-        if (rows.size() > 1) {
-            const BlockRow& p = rows[rows.size() - 2];
-            const auto share = [](QString& mine, const QString& theirs) {
-                if (mine == theirs)
-                    mine = theirs;
-            };
-            share(r.scopeID, p.scopeID);
-            share(r.fileID, p.fileID);
-            share(r.createdHLC, p.createdHLC);
-            share(r.updatedHLC, p.updatedHLC);
-            share(r.createdHLC, r.updatedHLC);
-        }
-    }
+    while (st.executeStep())
+        appendRow(st, columns, rows);
     // The index stores places with gaps; in memory the live rows count from 0 in their order.
     std::vector<BlockRow*> live;
     live.reserve(rows.size());
@@ -258,11 +270,7 @@ std::optional<std::vector<BlockRow>> Ledger::liveRowsRanked(const QString& fileI
 {
     // The partial index of the live rows' places counts them, and walks to the first of the
     // range, without reading a row.
-    SQLite::Statement& cnt = statement(
-        "SELECT COUNT(*) FROM block INDEXED BY block_position WHERE file_id = ? AND deleted_hlc IS NULL");
-    cnt.bind(1, utf8(fileID));
-    const qint64 live = cnt.executeStep() ? cnt.getColumn(0).getInt64() : -1;
-    cnt.reset();
+    const qint64 live = countLiveRows(fileID);
     if (live != total || from < 0 || count < 1 || from + count > total)
         return std::nullopt;
     SQLite::Statement& st = statement(
@@ -275,11 +283,8 @@ std::optional<std::vector<BlockRow>> Ledger::liveRowsRanked(const QString& fileI
     rows.reserve(size_t(count));
     std::optional<BlockRow::Columns> columns;
     while (st.executeStep()) {
-        if (!columns)
-            columns = BlockRow::columnsOf(st);
-        BlockRow& r = rows.emplace_back(BlockRow::decode(st, *columns));
-        ++m_rowsRead;
-        r.ordinal = from + qint64(rows.size()) - 1;
+        const qint64 ordinal = from + qint64(rows.size());
+        appendRow(st, columns, rows).ordinal = ordinal;
     }
     if (qsizetype(rows.size()) != count)
         return std::nullopt;

@@ -115,6 +115,12 @@ private:
     SQLite::Statement& statement(const char* sql);
     // Rows of one file; the live ones numbered from 0 in the order of their places.
     std::vector<BlockRow> readRows(const char* sql, const QString& fileID);
+    // Live rows of the file, counted by the index of their places without reading one; -1 when
+    // the count could not be read.
+    qint64 countLiveRows(const QString& fileID);
+    // Decodes the statement's current row onto `rows` (its neighbour's equal strings shared).
+    BlockRow& appendRow(SQLite::Statement& st, std::optional<BlockRow::Columns>& columns,
+                        std::vector<BlockRow>& rows);
     // Brings the file's stored rows to `rows` writing only those that differ from `previous`
     // (the rows read before); any live row left uncovered is tombstoned at `stamp`.
     // Answers false when the stored rows turned out other than `previous` said.
