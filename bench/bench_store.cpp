@@ -187,14 +187,33 @@ void BM_CompleteOneTask(benchmark::State& state)
 }
 BENCHMARK(BM_CompleteOneTask)->Unit(benchmark::kMillisecond);
 
+// The completion's and the bare write's wall times, summed over the iterations.
+struct SideBySide {
+    std::chrono::steady_clock::duration completing{}, bare{};
+    double ratio() const { return bare.count() ? double(completing.count()) / double(bare.count()) : 0.0; }
+};
+
+// Completes `task`, then does the bare write of both documents, timing each.
+void timeSideBySide(benchmark::State& state, ScheduleStore& store, const TodoItem& task,
+                    const std::vector<BareFile>& files, SideBySide& times)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    if (!store.completeTask(task))
+        state.SkipWithError("completion refused");
+    const auto t1 = Clock::now();
+    writeBare(files);
+    times.bare += Clock::now() - t1;
+    times.completing += t1 - t0;
+}
+
 // Both side by side, alternating, so load on the machine falls on both alike: the counter
 // `ratio` is the completion's wall time over the bare write's (the target is 5 at most).
 void BM_CompletionOverBareWrite(benchmark::State& state)
 {
     auto store = makeStore();
     const std::vector<BareFile> files = bareFiles();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration completing{}, bare{};
+    SideBySide times;
     for (auto _ : state) {
         state.PauseTiming();
         const std::optional<TodoItem> next = middleOpenTask(*store);
@@ -203,15 +222,9 @@ void BM_CompletionOverBareWrite(benchmark::State& state)
             break;
         }
         state.ResumeTiming();
-        const auto t0 = Clock::now();
-        if (!store->completeTask(*next))
-            state.SkipWithError("completion refused");
-        const auto t1 = Clock::now();
-        writeBare(files);
-        bare += Clock::now() - t1;
-        completing += t1 - t0;
+        timeSideBySide(state, *store, *next, files, times);
     }
-    state.counters["ratio"] = bare.count() ? double(completing.count()) / double(bare.count()) : 0.0;
+    state.counters["ratio"] = times.ratio();
 }
 BENCHMARK(BM_CompletionOverBareWrite)->Unit(benchmark::kMillisecond);
 
@@ -221,8 +234,7 @@ void BM_FirstCompletionOverBareWrite(benchmark::State& state)
 {
     makeStore(); // the index knows the vault before any store measured here opens
     const std::vector<BareFile> files = bareFiles();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration completing{}, bare{};
+    SideBySide times;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<ScheduleStore> store = makeStore();
@@ -232,18 +244,12 @@ void BM_FirstCompletionOverBareWrite(benchmark::State& state)
             break;
         }
         state.ResumeTiming();
-        const auto t0 = Clock::now();
-        if (!store->completeTask(*next))
-            state.SkipWithError("completion refused");
-        const auto t1 = Clock::now();
-        writeBare(files);
-        bare += Clock::now() - t1;
-        completing += t1 - t0;
+        timeSideBySide(state, *store, *next, files, times);
         state.PauseTiming();
         store.reset();
         state.ResumeTiming();
     }
-    state.counters["ratio"] = bare.count() ? double(completing.count()) / double(bare.count()) : 0.0;
+    state.counters["ratio"] = times.ratio();
 }
 BENCHMARK(BM_FirstCompletionOverBareWrite)->Unit(benchmark::kMillisecond);
 
