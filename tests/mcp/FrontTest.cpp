@@ -86,6 +86,7 @@ TEST_F(FrontTest, AnswersInitializeAndToolsListWithTheServersOwnBytes)
         {R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{"roots":{"listChanged":true},"elicitation":{}},"clientInfo":{"name":"claude-code","version":"2.0.1"}}})", LineKind::initialize},
         {R"({"jsonrpc":"2.0","id":"init-1","method":"initialize","params":{"protocolVersion":"2025-03-26","clientInfo":{"name":"Codex \u00e9\n","title":"x\"y\\z\/"}}})", LineKind::initialize},
         {R"({"method":"initialize","params":{"protocolVersion":"1999-01-01"},"id":-42})", LineKind::initialize},
+        {R"({"method":"tools/list","id":-3,"params":{"n":[-1,-9]}})", LineKind::toolsList},
         {R"({"method":"initialize"})", LineKind::initialize},
         {R"({"id":null,"method":"initialize","params":[1,2.5,-0.25,true,false,null,{"a":[[]]}]})", LineKind::initialize},
         {"\t {  \"id\" :\t123456789012345 ,\"method\":  \"initialize\"\t}  \t", LineKind::initialize},
