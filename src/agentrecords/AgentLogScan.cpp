@@ -37,10 +37,21 @@ bool elementsHolding(std::string_view bytes, std::string_view needle,
         if (c == '"') {
             if (start == none)
                 start = i;
-            // To the closing quote; an escape takes the character after it along.
-            for (++i; i < n && p[i] != '"'; ++i)
-                if (p[i] == '\\')
-                    ++i;
+            // To the closing quote: the first one after an even run of backslashes (an escape
+            // takes the character after it along). Most of the log is text inside strings,
+            // so the C library's search steps through it rather than a loop byte by byte.
+            const std::size_t opening = i;
+            for (;;) {
+                const void* quote = std::memchr(p + i + 1, '"', n - i - 1);
+                if (!quote)
+                    return false;
+                i = std::size_t(static_cast<const char*>(quote) - p);
+                std::size_t slashes = 0;
+                while (i - slashes - 1 > opening && p[i - slashes - 1] == '\\')
+                    ++slashes;
+                if (slashes % 2 == 0)
+                    break;
+            }
             continue;
         }
         if (start == none && !isSpace(c) && c != ']' && c != ',')
