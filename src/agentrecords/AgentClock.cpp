@@ -7,9 +7,7 @@
 #include "util/StrictJson.h"
 #include "util/SupportPaths.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <algorithm>
 #include <cmath>
@@ -24,16 +22,8 @@ double seconds(const QDateTime& t)
 
 bool usableSession(const QString& id)
 {
-    if (id.isEmpty() || id.size() > 128)
-        return false;
-    for (QChar c : id) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
-            || u == u'-' || u == u'_';
-        if (!ok)
-            return false;
-    }
-    return true;
+    // Anything but ASCII is unusable anyway; its UTF-8 form is only ever refused as well.
+    return ClockMarks::usableSession(id.toUtf8().toStdString());
 }
 
 QString folderOr(const QString& folder)
@@ -50,17 +40,26 @@ QString lockPath(const QString& folder)
 
 bool backgroundRunning(const QJsonValue& v)
 {
-    if (v.isArray())
-        return !v.toArray().isEmpty();
-    if (v.isObject())
-        return !v.toObject().isEmpty();
-    if (v.isBool())
-        return v.toBool();
-    if (v.isDouble()) {
-        const double d = v.toDouble();
-        return std::isfinite(d) && std::trunc(d) > 0;
+    using Type = ClockMarks::Value::Type;
+    ClockMarks::Value value;
+    if (v.isArray()) {
+        value.type = Type::array;
+        value.empty = v.toArray().isEmpty();
+    } else if (v.isObject()) {
+        value.type = Type::object;
+        value.empty = v.toObject().isEmpty();
+    } else if (v.isBool()) {
+        value.type = Type::boolean;
+        value.truth = v.toBool();
+    } else if (v.isDouble()) {
+        value.type = Type::number;
+        value.number = v.toDouble();
+    } else if (v.isString()) {
+        value.type = Type::text;
+    } else if (v.isNull()) {
+        value.type = Type::null;
     }
-    return false;
+    return ClockMarks::backgroundRunning(value);
 }
 
 qint64 roundedMinutes(double secs)
@@ -72,14 +71,7 @@ qint64 roundedMinutes(double secs)
 
 QString word(Mark m)
 {
-    switch (m) {
-    case Mark::turn: return QStringLiteral("turn");
-    case Mark::beat: return QStringLiteral("beat");
-    case Mark::hold: return QStringLiteral("hold");
-    case Mark::idle: return QStringLiteral("idle");
-    case Mark::end: return QStringLiteral("end");
-    }
-    return {};
+    return QString::fromLatin1(ClockMarks::text(m));
 }
 
 std::optional<Mark> markFromWord(QStringView w)
@@ -92,17 +84,7 @@ std::optional<Mark> markFromWord(QStringView w)
 
 std::optional<Mark> mark(const QString& e, bool backgroundTasks)
 {
-    if (e == u"UserPromptSubmit")
-        return Mark::turn;
-    if (e == u"PostToolUse" || e == u"SubagentStop")
-        return Mark::beat;
-    if (e == u"PreToolUse")
-        return Mark::hold;
-    if (e == u"Stop")
-        return backgroundTasks ? Mark::hold : Mark::idle;
-    if (e == u"SessionEnd")
-        return Mark::end;
-    return std::nullopt;
+    return ClockMarks::markFor(e.toUtf8().toStdString(), backgroundTasks);
 }
 
 std::optional<HookMark> parse(const QByteArray& input)
@@ -177,18 +159,7 @@ bool record(Mark m, const QString& session, const QDateTime& now, const QString&
 
 void sweep(const QString& folder, const QDateTime& now)
 {
-    const QDir dir(folder);
-    if (!dir.exists())
-        return;
-    const QFileInfoList entries = dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo& info : entries) {
-        if (info.suffix() != u"json")
-            continue;
-        const QDateTime modified = info.lastModified();
-        const QDateTime stamp = modified.isValid() ? modified : now;
-        if (double(stamp.msecsTo(now)) / 1000.0 > retention)
-            QFile::remove(info.filePath());
-    }
+    ClockMarks::sweep(QFile::encodeName(folder).constData(), now.toMSecsSinceEpoch());
 }
 
 double activeSeconds(QList<Event> events, const QDateTime& fromTime, const QDateTime& toTime)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agentrecords/ClockMarks.h"
 #include "util/SharedFile.h"
 
 #include <QByteArray>
@@ -12,7 +13,7 @@
 // the minutes of work it adds up to. One small JSON file per session in the support folder.
 namespace corvantis::AgentClock {
 
-enum class Mark { turn, beat, hold, idle, end };
+using Mark = ClockMarks::Mark;
 QString word(Mark mark);
 std::optional<Mark> markFromWord(QStringView word);
 
@@ -34,7 +35,7 @@ inline constexpr double gap = 300;
 inline constexpr double holdCap = 3600;
 inline constexpr double turnCredit = 1800;
 inline constexpr double fallbackCap = 14400;
-inline constexpr double retention = 129600;
+inline constexpr double retention = ClockMarks::retention;
 
 std::optional<Mark> mark(const QString& hookEvent, bool backgroundTasks);
 std::optional<HookMark> parse(const QByteArray& hookInput);

@@ -1,5 +1,6 @@
 #include "agentrecords/AgentLog.h"
 
+#include "agentrecords/AgentLogScan.h"
 #include "records/DurationParser.h"
 #include "util/SharedFile.h"
 #include "util/StrictJson.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace corvantis::AgentLog {
 namespace {
@@ -170,21 +172,20 @@ std::optional<Declaration> openDeclaration(const QString& title, const QList<Ent
 
 bool hasOpenDeclaration(const QString& session, const QList<Entry>& log, const QDateTime& now)
 {
-    const double since = toMs(now) - 86400.0 * 1000.0;
-    QHash<QString, double> latestStart;
-    QHash<QString, double> latestRelease;
+    // Titles compare as their UTF-16 bytes: equal exactly when the titles are.
+    std::vector<AgentLogScan::Declared> declared;
     for (const Entry& e : log) {
-        if (e.session != session || e.at < since)
+        if (e.session != session)
             continue;
-        if (e.kind == Entry::Kind::started)
-            latestStart[e.title] = latestStart.contains(e.title) ? std::max(latestStart[e.title], e.at) : e.at;
-        else if (e.kind == Entry::Kind::released)
-            latestRelease[e.title] = std::max(latestRelease.value(e.title, 0.0), e.at);
+        AgentLogScan::Declared d;
+        d.kind = e.kind == Entry::Kind::started    ? AgentLogScan::Declared::Kind::started
+                 : e.kind == Entry::Kind::released ? AgentLogScan::Declared::Kind::released
+                                                   : AgentLogScan::Declared::Kind::reminded;
+        d.title = std::string_view(reinterpret_cast<const char*>(e.title.utf16()), std::size_t(e.title.size()) * 2);
+        d.at = e.at;
+        declared.push_back(d);
     }
-    for (auto it = latestStart.cbegin(); it != latestStart.cend(); ++it)
-        if (it.value() > latestRelease.value(it.key(), 0.0))
-            return true;
-    return false;
+    return AgentLogScan::anyOpen(declared.data(), declared.size(), toMs(now) - 86400.0 * 1000.0);
 }
 
 QList<Dangling> dangling(const QList<Entry>& log, const QString& session, const QStringList& todoLines)

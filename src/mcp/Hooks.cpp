@@ -5,6 +5,7 @@
 #include "mcp/VaultAccess.h"
 #include "agentrecords/AgentClock.h"
 #include "agentrecords/AgentLog.h"
+#include "agentrecords/AgentLogScan.h"
 #include "agentrecords/ClosureHook.h"
 #include "util/Clock.h"
 #include "util/SharedFile.h"
@@ -14,7 +15,6 @@
 #include <QJsonObject>
 
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace corvantis::mcp {
@@ -36,65 +36,6 @@ QByteArray readAll(int fd)
 
 namespace {
 
-// The elements of a JSON array that hold `needle`, as byte ranges found without decoding them
-// (the rest are only stepped over); nothing when the text is not an array. Where the needle
-// stands next is looked up once per occurrence, not once per element: the log keeps thousands
-// of elements and a session holds few of them.
-std::optional<QList<QByteArrayView>> elementsHolding(QByteArrayView bytes, QByteArrayView needle)
-{
-    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    qsizetype i = 0;
-    const qsizetype n = bytes.size();
-    const char* p = bytes.data();
-    while (i < n && isSpace(p[i]))
-        ++i;
-    if (i >= n || p[i] != '[')
-        return std::nullopt;
-    ++i;
-    QList<QByteArrayView> out;
-    // The C library's search: the log is a megabyte or more, and it is the fastest here.
-    auto find = [&](qsizetype from) -> qsizetype {
-        const void* at = ::memmem(p + from, size_t(n - from), needle.data(), size_t(needle.size()));
-        return at ? static_cast<const char*>(at) - p : -1;
-    };
-    qsizetype next = find(i); // the first occurrence at or after the element
-    auto close = [&](qsizetype start, qsizetype end) {
-        if (start < 0 || next < 0 || next + needle.size() > end)
-            return;
-        out.append(bytes.sliced(start, end - start));
-        next = find(end);
-    };
-    qsizetype start = -1;
-    int depth = 0;
-    for (; i < n; ++i) {
-        const char c = p[i];
-        if (c == '"') {
-            if (start < 0)
-                start = i;
-            // To the closing quote; an escape takes the character after it along.
-            for (++i; i < n && p[i] != '"'; ++i)
-                if (p[i] == '\\')
-                    ++i;
-            continue;
-        }
-        if (start < 0 && !isSpace(c) && c != ']' && c != ',')
-            start = i;
-        if (c == '{' || c == '[') {
-            ++depth;
-        } else if (c == '}' || c == ']') {
-            if (depth == 0) {
-                close(start, i);
-                return out;
-            }
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            close(start, i);
-            start = -1;
-        }
-    }
-    return std::nullopt;
-}
-
 // The agent log's entries of one session. A hook runs on every tool use of the agent and the
 // log keeps thousands of entries, so only the elements that name the session are decoded;
 // entries that are not well formed are left out, as the full reader leaves them out.
@@ -106,10 +47,14 @@ QList<AgentLog::Entry> sessionEntries(const QString& session)
         return out;
     const QByteArray& bytes = log.bytes;
     const QByteArray needle = QJsonDocument(QJsonArray{session}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-    const auto elements = elementsHolding(bytes, needle);
-    if (!elements)
+    QList<QByteArrayView> elements;
+    const auto take = [](std::string_view element, void* list) {
+        static_cast<QList<QByteArrayView>*>(list)->append(QByteArrayView(element.data(), qsizetype(element.size())));
+    };
+    if (!AgentLogScan::elementsHolding(std::string_view(bytes.constData(), std::size_t(bytes.size())),
+                                       std::string_view(needle.constData(), std::size_t(needle.size())), take, &elements))
         return out;
-    for (QByteArrayView element : *elements) {
+    for (QByteArrayView element : std::as_const(elements)) {
         const QJsonObject o = QJsonDocument::fromJson(element.toByteArray()).object();
         if (o.value(QLatin1String("session")).toString() != session)
             continue;
@@ -136,9 +81,8 @@ QList<AgentLog::Entry> sessionEntries(const QString& session)
 
 } // namespace
 
-int hookBeat(int in)
+int hookBeat(const QByteArray& input)
 {
-    const QByteArray input = readAll(in);
     const auto mark = AgentClock::parse(input);
     if (!mark)
         return 0;

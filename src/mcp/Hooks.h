@@ -5,8 +5,8 @@
 
 namespace corvantis::mcp {
 
-// `hook beat`: records the agent session's activity mark from the hook's JSON on `in`.
-int hookBeat(int in);
+// `hook beat`: records the agent session's activity mark from the hook's JSON.
+int hookBeat(const QByteArray& input);
 // `hook`: prints the optional hook reply for the agent.
 int hookReply(int in, int out);
 // `call …`: the blocking call command; returns the exit status.

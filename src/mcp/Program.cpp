@@ -32,8 +32,12 @@ int runProgram(int argc, char** argv, const CorvantisMcpHandover* handover)
     const QByteArray second = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     if (first != "call")
         qInstallMessageHandler(silent);
-    if (first == "hook" && second == "beat")
-        return hookBeat(STDIN_FILENO);
+    if (first == "hook" && second == "beat") {
+        // The front hands over a hook it has read but could not judge as this program would.
+        if (handover)
+            return hookBeat(QByteArray(handover->unread, qsizetype(handover->unreadSize)));
+        return hookBeat(readAll(STDIN_FILENO));
+    }
     if (first == "hook")
         return hookReply(STDIN_FILENO, STDOUT_FILENO);
     // Only the call command and the server's call tools post; the hooks above never load the bus.

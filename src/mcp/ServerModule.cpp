@@ -1,5 +1,6 @@
 // The full server as a module the Qt-free `CorvantisMCP` front loads on the first request it
-// leaves to Qt, and at once for the hooks and the call command.
+// leaves to Qt, for a `hook beat` input it hands over, and at once for the other hooks and the
+// call command.
 #include "mcp/Program.h"
 #include "mcp/front/FrontHandover.h"
 #include "util/LocalTime.h"

@@ -2,15 +2,14 @@
 
 #include "util/FdIo.h"
 #include "util/Text.h"
+#include "util/TurnLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -178,52 +177,13 @@ bool replace(const QString& path, const QByteArray& bytes, QString* error, Flush
 
 bool lockDescriptor(int fd, int waitMs)
 {
-    constexpr int stepMs = 5;
-    for (int waited = 0;; waited += stepMs) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            return true;
-        if ((errno != EWOULDBLOCK && errno != EINTR) || waited >= waitMs)
-            return false;
-        QThread::msleep(stepMs);
-    }
+    return TurnLock::poll(fd, waitMs);
 }
 
 bool lockInTurn(int fd, int waitMs, const QString& roomPath)
 {
     ensureFolder(QFileInfo(roomPath).absolutePath());
-    const int room = ::open(QFile::encodeName(roomPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (room < 0)
-        return lockDescriptor(fd, waitMs);
-    bool othersWait = false;
-    if (::flock(room, LOCK_EX | LOCK_NB) == 0)
-        ::flock(room, LOCK_UN);
-    else
-        othersWait = errno == EWOULDBLOCK;
-    if (!othersWait && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        ::close(room);
-        return true;
-    }
-    if (!othersWait && errno != EWOULDBLOCK && errno != EINTR) {
-        const int why = errno;
-        ::close(room);
-        errno = why;
-        return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    for (;;) {
-        ::flock(room, LOCK_SH | LOCK_NB); // joins the room, or stays in it
-        ::usleep(1000);
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            ::close(room);
-            return true;
-        }
-        const int why = errno;
-        if ((why != EWOULDBLOCK && why != EINTR) || std::chrono::steady_clock::now() >= deadline) {
-            ::close(room);
-            errno = why;
-            return false;
-        }
-    }
+    return TurnLock::take(fd, waitMs, QFile::encodeName(roomPath).constData());
 }
 
 Lock::Lock(const QString& lockPath, int waitMs)

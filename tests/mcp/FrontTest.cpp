@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 
 #include <cstring>
+#include <elf.h>
 #include <fcntl.h>
 #include <thread>
 #include <vector>
@@ -86,6 +87,7 @@ TEST_F(FrontTest, AnswersInitializeAndToolsListWithTheServersOwnBytes)
         {R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-06-18","capabilities":{"roots":{"listChanged":true},"elicitation":{}},"clientInfo":{"name":"claude-code","version":"2.0.1"}}})", LineKind::initialize},
         {R"({"jsonrpc":"2.0","id":"init-1","method":"initialize","params":{"protocolVersion":"2025-03-26","clientInfo":{"name":"Codex \u00e9\n","title":"x\"y\\z\/"}}})", LineKind::initialize},
         {R"({"method":"initialize","params":{"protocolVersion":"1999-01-01"},"id":-42})", LineKind::initialize},
+        {R"({"method":"tools/list","id":-3,"params":{"n":[-1,-9]}})", LineKind::toolsList},
         {R"({"method":"initialize"})", LineKind::initialize},
         {R"({"id":null,"method":"initialize","params":[1,2.5,-0.25,true,false,null,{"a":[[]]}]})", LineKind::initialize},
         {"\t {  \"id\" :\t123456789012345 ,\"method\":  \"initialize\"\t}  \t", LineKind::initialize},
@@ -359,6 +361,63 @@ TEST_F(FrontSessionTest, TheExecutableAnswersAMixedSessionLikeTheServer)
     const QByteArray out = p.readAllStandardOutput();
     EXPECT_EQ(out, alone.out);
     EXPECT_EQ(out.count('\n'), 7) << out.left(300).constData();
+}
+
+// The libraries the executable asks the loader for (its DT_NEEDED entries), read from its ELF
+// file; nothing when it is no 64-bit ELF file this test can read.
+QStringList neededLibraries(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray elf = f.readAll();
+    auto at = [&](quint64 offset, quint64 size) { return offset + size <= quint64(elf.size()) ? elf.constData() + offset : nullptr; };
+    Elf64_Ehdr header;
+    if (!at(0, sizeof header))
+        return {};
+    std::memcpy(&header, elf.constData(), sizeof header);
+    if (std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64)
+        return {};
+    std::vector<Elf64_Phdr> segments(header.e_phnum);
+    for (int i = 0; i < header.e_phnum; ++i) {
+        const char* p = at(header.e_phoff + quint64(i) * header.e_phentsize, sizeof(Elf64_Phdr));
+        if (!p)
+            return {};
+        std::memcpy(&segments[std::size_t(i)], p, sizeof(Elf64_Phdr));
+    }
+    // Addresses in the dynamic section are the loaded image's; the file offset is found through
+    // the loaded segment that holds one.
+    auto fileOffset = [&](quint64 address) -> quint64 {
+        for (const Elf64_Phdr& s : segments)
+            if (s.p_type == PT_LOAD && address >= s.p_vaddr && address < s.p_vaddr + s.p_filesz)
+                return address - s.p_vaddr + s.p_offset;
+        return quint64(elf.size());
+    };
+    QStringList needed;
+    for (const Elf64_Phdr& s : segments) {
+        if (s.p_type != PT_DYNAMIC)
+            continue;
+        std::vector<Elf64_Dyn> entries(s.p_filesz / sizeof(Elf64_Dyn));
+        if (!at(s.p_offset, entries.size() * sizeof(Elf64_Dyn)))
+            return {};
+        std::memcpy(entries.data(), elf.constData() + s.p_offset, entries.size() * sizeof(Elf64_Dyn));
+        quint64 strings = 0;
+        for (const Elf64_Dyn& d : entries)
+            if (d.d_tag == DT_STRTAB)
+                strings = fileOffset(d.d_un.d_ptr);
+        for (const Elf64_Dyn& d : entries)
+            if (d.d_tag == DT_NEEDED && at(strings + d.d_un.d_val, 1))
+                needed << QString::fromLatin1(elf.constData() + strings + d.d_un.d_val);
+    }
+    return needed;
+}
+
+// Every start of the executable, a hook's above all, pays for each library it names: the
+// front, hooks included, must need the C library alone (the C++ library comes with Qt, in the
+// server module, when a request needs that).
+TEST(FrontLinkTest, TheExecutableNeedsTheCLibraryAlone)
+{
+    EXPECT_EQ(neededLibraries(QStringLiteral(CORVANTIS_MCP_BINARY)), QStringList{QStringLiteral("libc.so.6")});
 }
 
 } // namespace
