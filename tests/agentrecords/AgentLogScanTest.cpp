@@ -108,4 +108,45 @@ TEST(AgentLogScan, SteppingThroughStringsAgreesWithReadingByteByByte)
     }
 }
 
+// Whether a task stays open, read straight from its meaning: some start since the window's
+// opening, after the epoch, that no release of the same title in the window equals or follows.
+bool openByDefinition(const std::vector<corvantis::AgentLogScan::Declared>& entries, double since)
+{
+    using Kind = corvantis::AgentLogScan::Declared::Kind;
+    for (const auto& s : entries) {
+        if (s.kind != Kind::started || !(s.at >= since) || !(s.at > 0))
+            continue;
+        bool released = false;
+        for (const auto& r : entries)
+            released = released || (r.kind == Kind::released && r.at >= since && r.title == s.title && r.at >= s.at);
+        if (!released)
+            return true;
+    }
+    return false;
+}
+
+// Seeded random sessions over a few titles (a prefix of another among them), with reminders,
+// ties, entries before the window and starts at the epoch: the sorted lookup of each title's
+// latest release decides exactly as reading every release for every start.
+TEST(AgentLogScan, OpenDeclarationsAgreeWithTheirDefinition)
+{
+    using Declared = corvantis::AgentLogScan::Declared;
+    const std::string_view titles[] = {"a", "ab", "b", "", "ab\u00e9"};
+    const Declared::Kind kinds[] = {Declared::Kind::started, Declared::Kind::released, Declared::Kind::reminded};
+    std::mt19937 random(1217);
+    int open = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::vector<Declared> entries(random() % 12);
+        for (Declared& e : entries)
+            e = {kinds[random() % 3], titles[random() % 5], double(int(random() % 8) - 1)};
+        const double since = double(random() % 3);
+        const bool decided = corvantis::AgentLogScan::anyOpen(entries.data(), entries.size(), since);
+        ASSERT_EQ(decided, openByDefinition(entries, since)) << "round " << round;
+        open += decided ? 1 : 0;
+    }
+    // Both answers came up often enough for the comparison to mean something.
+    EXPECT_GT(open, 2000);
+    EXPECT_LT(open, 18000);
+}
+
 } // namespace
