@@ -2,6 +2,7 @@
 #include "app/CorvantisApp.h"
 #include "app/DesktopServices.h"
 #include "platform/desktop/DesktopAttachmentOpener.h"
+#include "platform/shell/FontConfigWarmup.h"
 #include "platform/shell/SingleInstance.h"
 #include "store/AttachmentService.h"
 #include "ui/controls/Accessibility.h"
@@ -69,6 +70,8 @@ void quietDiagnostics()
 
 int main(int argc, char** argv)
 {
+    // Meanwhile the display is connected and the app is put together.
+    platform::FontConfigWarmup fonts;
     quietDiagnostics();
     LocalTime::settleProcessZone();
     FreedMemory::keepForReuse();
@@ -103,6 +106,7 @@ int main(int argc, char** argv)
     CorvantisApp corvantis(desktopServices(*settings));
     registerAppScreens(corvantis, *settings);
     QObject::connect(&instance, &platform::SingleInstance::received, &corvantis, &CorvantisApp::handleRequest);
+    fonts.wait();
     corvantis.launch(arguments);
     const int status = app.exec();
     AttachmentService::setOpener(nullptr);

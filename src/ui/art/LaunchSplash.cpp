@@ -10,6 +10,7 @@
 
 #include <QImageReader>
 #include <QMouseEvent>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <QPainter>
@@ -72,6 +73,10 @@ namespace {
 struct Preloaded {
     std::mutex lock;
     std::optional<std::future<std::optional<LaunchFrames>>> frames;
+    // Whether the preload may read now; it waits for this a moment at most.
+    std::mutex gateLock;
+    std::condition_variable gateOpened;
+    bool gateOpen = false;
 };
 Preloaded& preloaded()
 {
@@ -85,8 +90,25 @@ void LaunchFrames::preload()
 {
     Preloaded& p = preloaded();
     std::lock_guard guard(p.lock);
-    if (!p.frames)
-        p.frames = std::async(std::launch::async, readFrames);
+    if (!p.frames) {
+        p.frames = std::async(std::launch::async, [&p] {
+            {
+                std::unique_lock gate(p.gateLock);
+                p.gateOpened.wait_for(gate, std::chrono::milliseconds(300), [&p] { return p.gateOpen; });
+            }
+            return readFrames();
+        });
+    }
+}
+
+void LaunchFrames::readPreloadedNow()
+{
+    Preloaded& p = preloaded();
+    {
+        std::lock_guard gate(p.gateLock);
+        p.gateOpen = true;
+    }
+    p.gateOpened.notify_all();
 }
 
 bool LaunchFrames::preloading()
@@ -99,6 +121,7 @@ bool LaunchFrames::preloading()
 
 void LaunchFrames::dropPreloaded()
 {
+    readPreloadedNow();
     Preloaded& p = preloaded();
     std::lock_guard guard(p.lock);
     if (p.frames && p.frames->valid())
@@ -109,6 +132,8 @@ void LaunchFrames::dropPreloaded()
 std::optional<LaunchFrames> LaunchFrames::load()
 {
     {
+        // Wanted now: the preload does not wait any longer.
+        readPreloadedNow();
         Preloaded& p = preloaded();
         std::lock_guard guard(p.lock);
         if (p.frames && p.frames->valid())
@@ -375,9 +400,14 @@ void LaunchSplash::paintEvent(QPaintEvent*)
     using namespace LaunchTimeline;
     const bool dark = ViewEnvironment::isDarkFor(this);
     if (!m_frames) {
-        // Still reading the frames: the veil over the empty frame.
+        // Still reading the frames: the veil over the empty frame. Once this is on screen the
+        // reading may have the core it waited for.
         QPainter p(this);
         paintVeil(p, 1, dark);
+        if (!m_veilShown) {
+            m_veilShown = true;
+            QMetaObject::invokeMethod(this, [] { LaunchFrames::readPreloadedNow(); }, Qt::QueuedConnection);
+        }
         return;
     }
     const Scene s = scene(elapsed(), m_frames->last(), QSizeF(size()), m_target);

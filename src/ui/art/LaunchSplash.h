@@ -17,8 +17,11 @@ class LaunchFrames {
 public:
     static std::optional<LaunchFrames> load();
     // Starts reading the frames on another thread, so the first splash of the process finds
-    // them ready; that splash takes them over, later ones read their own.
+    // them ready; that splash takes them over, later ones read their own. The reading waits for
+    // readPreloadedNow() (the splash's first frame is on screen) or a moment at most: before
+    // that it would take a core from the first frame, and the frames are not due until later.
     static void preload();
+    static void readPreloadedNow();
     // Lets go of preloaded frames nobody took over.
     static void dropPreloaded();
     // Whether a preload was started and is still reading.
@@ -114,6 +117,7 @@ private:
     double m_start = 0;
     bool m_started = false;
     bool m_waitingForFrames = false;
+    bool m_veilShown = false;
     bool m_finished = false;
     QImage m_backdrop;
     std::vector<QImage> m_shadows[2];
