@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -333,24 +334,80 @@ void LaunchSplash::poll()
         takeFrames(LaunchFrames::load());
 }
 
+namespace {
+// The frosted glass: the window's landscape and ground, drawn small and blurred. Drawing the
+// whole window here would hold up the first frame by a full paint; under the tint and the blur
+// the landscape is what shows.
+QImage drawBackdrop(QSize size, AppStyle style, Scenery scenery, bool dark)
+{
+    const QSize small = (QSizeF(size) / 4).toSize().expandedTo(QSize(1, 1));
+    QImage backdrop(small, QImage::Format_ARGB32_Premultiplied);
+    backdrop.fill(Qt::transparent);
+    {
+        QPainter painter(&backdrop);
+        painter.scale(double(small.width()) / size.width(), double(small.height()) / size.height());
+        SceneryBackdrop::paintPicture(painter, QRectF(QPointF(0, 0), QSizeF(size)), style, scenery, dark);
+    }
+    blurImage(backdrop, 6);
+    return backdrop;
+}
+
+struct BackdropLook {
+    QSize size;
+    AppStyle style;
+    Scenery scenery;
+    bool dark;
+    bool operator==(const BackdropLook&) const = default;
+};
+
+struct PreparedBackdrop {
+    std::mutex lock;
+    std::optional<BackdropLook> look;
+    std::future<QImage> image;
+};
+
+PreparedBackdrop& preparedBackdrop()
+{
+    static PreparedBackdrop* p = new PreparedBackdrop();
+    return *p;
+}
+} // namespace
+
+void LaunchSplash::prepareBackdrop(QSize size, AppStyle style, bool dark)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return;
+    const BackdropLook look{size, style, sceneryAt(Clock::current().now(), dark), dark};
+    PreparedBackdrop& p = preparedBackdrop();
+    std::lock_guard guard(p.lock);
+    if (p.look == look)
+        return;
+    p.look = look;
+    // A thread of its own, let go of: a backdrop nobody takes is not waited for.
+    std::packaged_task<QImage()> draw([look] { return drawBackdrop(look.size, look.style, look.scenery, look.dark); });
+    p.image = draw.get_future();
+    std::thread(std::move(draw)).detach();
+}
+
 void LaunchSplash::captureBackdrop()
 {
     if (width() <= 0 || height() <= 0)
         return;
-    // The frosted glass: the window's landscape and ground, drawn small and blurred. Drawing the
-    // whole window here would hold up the first frame by a full paint; under the tint and the
-    // blur the landscape is what shows.
-    const QSize small = (QSizeF(size()) / 4).toSize().expandedTo(QSize(1, 1));
-    m_backdrop = QImage(small, QImage::Format_ARGB32_Premultiplied);
-    m_backdrop.fill(Qt::transparent);
+    const bool dark = ViewEnvironment::isDarkFor(this);
+    const BackdropLook look{size(), appStyleOf(this), sceneryAt(Clock::current().now(), dark), dark};
     {
-        QPainter painter(&m_backdrop);
-        const bool dark = ViewEnvironment::isDarkFor(this);
-        painter.scale(double(small.width()) / width(), double(small.height()) / height());
-        SceneryBackdrop::paintPicture(painter, QRectF(rect()), appStyleOf(this),
-                                      sceneryAt(Clock::current().now(), dark), dark);
+        // Taken once, by the splash it was prepared for.
+        PreparedBackdrop& p = preparedBackdrop();
+        std::lock_guard guard(p.lock);
+        const bool fits = p.look == look && p.image.valid();
+        std::future<QImage> prepared = std::move(p.image);
+        p.look.reset();
+        if (fits) {
+            m_backdrop = prepared.get();
+            return;
+        }
     }
-    blurImage(m_backdrop, 6);
+    m_backdrop = drawBackdrop(look.size, look.style, look.scenery, look.dark);
 }
 
 const QImage& LaunchSplash::shadowFor(int frame, bool dark)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design/AppStyle.h"
+
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -88,6 +90,11 @@ class LaunchSplash : public QWidget {
 public:
     explicit LaunchSplash(std::optional<QRectF> target, QWidget* parent = nullptr);
     ~LaunchSplash() override;
+
+    // Starts drawing, on another thread, the frosted backdrop a splash `size` large shows in
+    // this style and appearance: a window about to show its splash is still being put together
+    // meanwhile. A splash whose look turns out different draws its own.
+    static void prepareBackdrop(QSize size, AppStyle style, bool dark);
 
     void setTarget(std::optional<QRectF> target);
     bool isFinished() const { return m_finished; }
