@@ -32,7 +32,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && watched->objectName().startsWith(QLatin1String(MainWindow::idPrefix))) {
+        // The main window or anything in it: a splash over the whole window is the window's
+        // first frame, painted while the window beneath it is left undrawn.
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (event->type() == QEvent::Paint && widget
+            && widget->window()->objectName().startsWith(QLatin1String(MainWindow::idPrefix))) {
             qApp->removeEventFilter(this);
             // Posted, so it runs as soon as this paint has been put on screen, ahead of any
             // timer that was due.

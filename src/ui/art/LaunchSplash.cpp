@@ -254,6 +254,7 @@ LaunchSplash::LaunchSplash(std::optional<QRectF> target, QWidget* parent) : QWid
     connect(&m_refresh, &QTimer::timeout, this, [this] {
         if (m_waitingForFrames)
             poll();
+        refreshCover();
         update();
     });
     m_end.setSingleShot(true);
@@ -302,6 +303,7 @@ void LaunchSplash::showEvent(QShowEvent* event)
         // soon as they are there.
         m_waitingForFrames = true;
         m_refresh.start();
+        refreshCover();
         return;
     }
     takeFrames(LaunchFrames::load());
@@ -311,6 +313,7 @@ void LaunchSplash::takeFrames(std::optional<LaunchFrames> frames)
 {
     m_waitingForFrames = false;
     m_frames = std::move(frames);
+    refreshCover();
     if (!m_frames) {
         // Nothing to show: tell the host at once, before anything more is drawn.
         m_refresh.stop();
@@ -341,15 +344,40 @@ namespace {
 QImage drawBackdrop(QSize size, AppStyle style, Scenery scenery, bool dark)
 {
     const QSize small = (QSizeF(size) / 4).toSize().expandedTo(QSize(1, 1));
-    QImage backdrop(small, QImage::Format_ARGB32_Premultiplied);
-    backdrop.fill(Qt::transparent);
+    QImage picture(small, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
     {
-        QPainter painter(&backdrop);
+        QPainter painter(&picture);
         painter.scale(double(small.width()) / size.width(), double(small.height()) / size.height());
         SceneryBackdrop::paintPicture(painter, QRectF(QPointF(0, 0), QSizeF(size)), style, scenery, dark);
     }
-    blurImage(backdrop, 6);
-    return backdrop;
+    // The blur reads past the picture's edges: the edge pixels carried outward keep the glass as
+    // dense at its edges as inside, where a blur into nothing would let the window show through.
+    constexpr double blur = 6;
+    const int reach = blurReach(blur, 1.0);
+    QImage padded(small + QSize(2 * reach, 2 * reach), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < padded.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(picture.constScanLine(std::clamp(y - reach, 0, small.height() - 1)));
+        auto* to = reinterpret_cast<QRgb*>(padded.scanLine(y));
+        for (int x = 0; x < padded.width(); ++x)
+            to[x] = from[std::clamp(x - reach, 0, small.width() - 1)];
+    }
+    blurImage(padded, blur);
+    return padded.copy(QRect(QPoint(reach, reach), small));
+}
+
+bool opaque(const QImage& image)
+{
+    if (image.isNull() || !image.hasAlphaChannel())
+        return !image.isNull();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) != 255)
+                return false;
+        }
+    }
+    return true;
 }
 
 struct BackdropLook {
@@ -402,12 +430,24 @@ void LaunchSplash::captureBackdrop()
         const bool fits = p.look == look && p.image.valid();
         std::future<QImage> prepared = std::move(p.image);
         p.look.reset();
-        if (fits) {
+        if (fits)
             m_backdrop = prepared.get();
-            return;
-        }
     }
-    m_backdrop = drawBackdrop(look.size, look.style, look.scenery, look.dark);
+    if (m_backdrop.isNull())
+        m_backdrop = drawBackdrop(look.size, look.style, look.scenery, look.dark);
+    m_backdropOpaque = opaque(m_backdrop);
+}
+
+void LaunchSplash::refreshCover()
+{
+    // While the veil hides the whole window, the window beneath is not drawn at all: Qt leaves
+    // out what an opaque widget covers. Only while the veil is fully there: it leaves a moment
+    // ahead of its fading, so no frame of the fade finds the window undrawn.
+    bool covers = m_backdropOpaque && !m_finished && (m_frames || m_waitingForFrames) && isVisible();
+    if (covers && m_frames)
+        covers = LaunchTimeline::scene(elapsed() + 0.1, m_frames->last(), QSizeF(size()), m_target).veilOpacity >= 1;
+    if (covers != testAttribute(Qt::WA_OpaquePaintEvent))
+        setAttribute(Qt::WA_OpaquePaintEvent, covers);
 }
 
 const QImage& LaunchSplash::shadowFor(int frame, bool dark)
@@ -528,6 +568,7 @@ void LaunchSplash::finish()
     m_finished = true;
     m_refresh.stop();
     m_end.stop();
+    refreshCover();
     emit finished();
 }
 

@@ -114,6 +114,7 @@ protected:
 private:
     void finish();
     void captureBackdrop();
+    void refreshCover();
     void takeFrames(std::optional<LaunchFrames> frames);
     void paintVeil(QPainter& painter, double opacity, bool dark) const;
     void poll();
@@ -125,6 +126,7 @@ private:
     bool m_started = false;
     bool m_waitingForFrames = false;
     bool m_veilShown = false;
+    bool m_backdropOpaque = false;
     bool m_finished = false;
     QImage m_backdrop;
     std::vector<QImage> m_shadows[2];
