@@ -41,6 +41,9 @@ protected:
             // Posted, so it runs as soon as this paint has been put on screen, ahead of any
             // timer that was due.
             QMetaObject::invokeMethod(qApp, [] {
+                // Once the display has taken the frame in: leaving at once would hand its work
+                // on the frame to whatever is measured next.
+                QGuiApplication::sync();
                 std::fputs("painted\n", stdout);
                 std::fflush(stdout);
                 std::_Exit(0);
