@@ -512,7 +512,9 @@ void LaunchSplash::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
 
-    paintVeil(p, s.veilOpacity, dark);
+    // Still covering the window (a late tick has not let go yet): the veil stays whole, since
+    // nothing beneath was drawn for it to fade onto.
+    paintVeil(p, testAttribute(Qt::WA_OpaquePaintEvent) ? 1.0 : s.veilOpacity, dark);
     if (s.opacity <= 0)
         return;
 
