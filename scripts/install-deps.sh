@@ -13,7 +13,7 @@ app=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
   libsqlitecpp-dev libsqlite3-dev zlib1g-dev libical-dev libssl-dev libarchive-dev
-  libsecret-1-dev libtomlplusplus-dev libxss-dev libx11-dev libxcb-xkb-dev libpulse-dev
+  libsecret-1-dev libtomlplusplus-dev libxss-dev libx11-dev libxcb-xkb-dev libpulse-dev libfontconfig-dev
   espeak-ng fonts-dejavu-core
 )
 # The tests (private D-Bus sessions, a real keyring, an X server of their own, the outside

@@ -14,6 +14,8 @@ protected:
     {
         if (event->type() == QEvent::Expose && watched->isWindowType() && static_cast<QWindow*>(watched)->isExposed()) {
             QMetaObject::invokeMethod(qApp, [] {
+                // Once the display has taken the frame in, as the app does.
+                QGuiApplication::sync();
                 std::fputs("painted\n", stdout);
                 std::fflush(stdout);
                 std::_Exit(0);

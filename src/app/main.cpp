@@ -2,6 +2,7 @@
 #include "app/CorvantisApp.h"
 #include "app/DesktopServices.h"
 #include "platform/desktop/DesktopAttachmentOpener.h"
+#include "platform/shell/FontConfigWarmup.h"
 #include "platform/shell/SingleInstance.h"
 #include "store/AttachmentService.h"
 #include "ui/controls/Accessibility.h"
@@ -31,11 +32,18 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && watched->objectName().startsWith(QLatin1String(MainWindow::idPrefix))) {
+        // The main window or anything in it: a splash over the whole window is the window's
+        // first frame, painted while the window beneath it is left undrawn.
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        if (event->type() == QEvent::Paint && widget
+            && widget->window()->objectName().startsWith(QLatin1String(MainWindow::idPrefix))) {
             qApp->removeEventFilter(this);
             // Posted, so it runs as soon as this paint has been put on screen, ahead of any
             // timer that was due.
             QMetaObject::invokeMethod(qApp, [] {
+                // Once the display has taken the frame in: leaving at once would hand its work
+                // on the frame to whatever is measured next.
+                QGuiApplication::sync();
                 std::fputs("painted\n", stdout);
                 std::fflush(stdout);
                 std::_Exit(0);
@@ -69,6 +77,8 @@ void quietDiagnostics()
 
 int main(int argc, char** argv)
 {
+    // Meanwhile the display is connected and the app is put together.
+    platform::FontConfigWarmup fonts;
     quietDiagnostics();
     LocalTime::settleProcessZone();
     FreedMemory::keepForReuse();
@@ -103,6 +113,7 @@ int main(int argc, char** argv)
     CorvantisApp corvantis(desktopServices(*settings));
     registerAppScreens(corvantis, *settings);
     QObject::connect(&instance, &platform::SingleInstance::received, &corvantis, &CorvantisApp::handleRequest);
+    fonts.wait();
     corvantis.launch(arguments);
     const int status = app.exec();
     AttachmentService::setOpener(nullptr);

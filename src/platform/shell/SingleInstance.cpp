@@ -4,12 +4,18 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLoggingCategory>
 #include <QThread>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcInstance, "corvantis.instance")
 
@@ -49,6 +55,8 @@ SingleInstance::~SingleInstance()
 {
     if (m_server)
         m_server->close();
+    if (m_lockFile >= 0)
+        ::close(m_lockFile);
 }
 
 QString SingleInstance::socketPath() const
@@ -67,15 +75,18 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments, int 
         return Outcome::alone;
     const QDeadlineTimer deadline(waitMs);
     while (true) {
-        auto lock = std::make_unique<QLockFile>(lockPath());
-        // A lock left by a process that died is taken over (QLockFile checks the process id).
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0)) {
-            m_lock = std::move(lock);
-            return listen() ? Outcome::primary : Outcome::alone;
-        }
-        if (lock->error() != QLockFile::LockFailedError)
+        switch (takeLock()) {
+        case Lock::unusable:
             return Outcome::alone;
+        case Lock::taken:
+            // An instance of a version that locked differently may still be running and
+            // listening: it keeps the requests. A socket file nobody listens on refuses at once.
+            if (QFile::exists(socketPath()) && handOver(arguments, 500))
+                return Outcome::handedOver;
+            return listen() ? Outcome::primary : Outcome::alone;
+        case Lock::held:
+            break;
+        }
         if (handOver(arguments, 500))
             return Outcome::handedOver;
         // The holder may still be starting (locked, not yet listening) or just quitting.
@@ -85,6 +96,21 @@ SingleInstance::Outcome SingleInstance::claim(const QStringList& arguments, int 
         }
         QThread::msleep(50);
     }
+}
+
+SingleInstance::Lock SingleInstance::takeLock()
+{
+    const QByteArray path = QFile::encodeName(lockPath());
+    const int file = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (file < 0)
+        return Lock::unusable;
+    if (::flock(file, LOCK_EX | LOCK_NB) == 0) {
+        m_lockFile = file;
+        return Lock::taken;
+    }
+    const int error = errno;
+    ::close(file);
+    return error == EWOULDBLOCK ? Lock::held : Lock::unusable;
 }
 
 bool SingleInstance::listen()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QStringList>
 #include <memory>
@@ -11,6 +10,9 @@ namespace corvantis::platform {
 
 // One running app per user: the first start holds a lock and listens on a local socket in the
 // per-user runtime folder; a later start hands its arguments to it over that socket and leaves.
+// The lock is an flock(2) on the lock file, held by the open file for the life of the process:
+// the system lets go of it when the process ends, however it ends, so nothing is written, synced
+// or judged stale at start-up.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -42,7 +44,10 @@ private:
 
     QString m_folder;
     QString m_name;
-    std::unique_ptr<QLockFile> m_lock;
+    enum class Lock { taken, held, unusable };
+    Lock takeLock();
+
+    int m_lockFile = -1;
     QLocalServer* m_server = nullptr;
 };
 

@@ -10,8 +10,10 @@
 
 #include <QImageReader>
 #include <QMouseEvent>
+#include <condition_variable>
 #include <future>
 #include <mutex>
+#include <thread>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -72,6 +74,10 @@ namespace {
 struct Preloaded {
     std::mutex lock;
     std::optional<std::future<std::optional<LaunchFrames>>> frames;
+    // Whether the preload may read now; it waits for this a moment at most.
+    std::mutex gateLock;
+    std::condition_variable gateOpened;
+    bool gateOpen = false;
 };
 Preloaded& preloaded()
 {
@@ -85,8 +91,25 @@ void LaunchFrames::preload()
 {
     Preloaded& p = preloaded();
     std::lock_guard guard(p.lock);
-    if (!p.frames)
-        p.frames = std::async(std::launch::async, readFrames);
+    if (!p.frames) {
+        p.frames = std::async(std::launch::async, [&p] {
+            {
+                std::unique_lock gate(p.gateLock);
+                p.gateOpened.wait_for(gate, std::chrono::milliseconds(300), [&p] { return p.gateOpen; });
+            }
+            return readFrames();
+        });
+    }
+}
+
+void LaunchFrames::readPreloadedNow()
+{
+    Preloaded& p = preloaded();
+    {
+        std::lock_guard gate(p.gateLock);
+        p.gateOpen = true;
+    }
+    p.gateOpened.notify_all();
 }
 
 bool LaunchFrames::preloading()
@@ -99,6 +122,7 @@ bool LaunchFrames::preloading()
 
 void LaunchFrames::dropPreloaded()
 {
+    readPreloadedNow();
     Preloaded& p = preloaded();
     std::lock_guard guard(p.lock);
     if (p.frames && p.frames->valid())
@@ -109,6 +133,8 @@ void LaunchFrames::dropPreloaded()
 std::optional<LaunchFrames> LaunchFrames::load()
 {
     {
+        // Wanted now: the preload does not wait any longer.
+        readPreloadedNow();
         Preloaded& p = preloaded();
         std::lock_guard guard(p.lock);
         if (p.frames && p.frames->valid())
@@ -228,6 +254,7 @@ LaunchSplash::LaunchSplash(std::optional<QRectF> target, QWidget* parent) : QWid
     connect(&m_refresh, &QTimer::timeout, this, [this] {
         if (m_waitingForFrames)
             poll();
+        refreshCover();
         update();
     });
     m_end.setSingleShot(true);
@@ -276,6 +303,7 @@ void LaunchSplash::showEvent(QShowEvent* event)
         // soon as they are there.
         m_waitingForFrames = true;
         m_refresh.start();
+        refreshCover();
         return;
     }
     takeFrames(LaunchFrames::load());
@@ -285,6 +313,7 @@ void LaunchSplash::takeFrames(std::optional<LaunchFrames> frames)
 {
     m_waitingForFrames = false;
     m_frames = std::move(frames);
+    refreshCover();
     if (!m_frames) {
         // Nothing to show: tell the host at once, before anything more is drawn.
         m_refresh.stop();
@@ -308,24 +337,117 @@ void LaunchSplash::poll()
         takeFrames(LaunchFrames::load());
 }
 
+namespace {
+// The frosted glass: the window's landscape and ground, drawn small and blurred. Drawing the
+// whole window here would hold up the first frame by a full paint; under the tint and the blur
+// the landscape is what shows.
+QImage drawBackdrop(QSize size, AppStyle style, Scenery scenery, bool dark)
+{
+    const QSize small = (QSizeF(size) / 4).toSize().expandedTo(QSize(1, 1));
+    QImage picture(small, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.scale(double(small.width()) / size.width(), double(small.height()) / size.height());
+        SceneryBackdrop::paintPicture(painter, QRectF(QPointF(0, 0), QSizeF(size)), style, scenery, dark);
+    }
+    // The blur reads past the picture's edges: the edge pixels carried outward keep the glass as
+    // dense at its edges as inside, where a blur into nothing would let the window show through.
+    constexpr double blur = 6;
+    const int reach = blurReach(blur, 1.0);
+    QImage padded(small + QSize(2 * reach, 2 * reach), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < padded.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(picture.constScanLine(std::clamp(y - reach, 0, small.height() - 1)));
+        auto* to = reinterpret_cast<QRgb*>(padded.scanLine(y));
+        for (int x = 0; x < padded.width(); ++x)
+            to[x] = from[std::clamp(x - reach, 0, small.width() - 1)];
+    }
+    blurImage(padded, blur);
+    return padded.copy(QRect(QPoint(reach, reach), small));
+}
+
+bool opaque(const QImage& image)
+{
+    if (image.isNull() || !image.hasAlphaChannel())
+        return !image.isNull();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(row[x]) != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
+struct BackdropLook {
+    QSize size;
+    AppStyle style;
+    Scenery scenery;
+    bool dark;
+    bool operator==(const BackdropLook&) const = default;
+};
+
+struct PreparedBackdrop {
+    std::mutex lock;
+    std::optional<BackdropLook> look;
+    std::future<QImage> image;
+};
+
+PreparedBackdrop& preparedBackdrop()
+{
+    static PreparedBackdrop* p = new PreparedBackdrop();
+    return *p;
+}
+} // namespace
+
+void LaunchSplash::prepareBackdrop(QSize size, AppStyle style, bool dark)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return;
+    const BackdropLook look{size, style, sceneryAt(Clock::current().now(), dark), dark};
+    PreparedBackdrop& p = preparedBackdrop();
+    std::lock_guard guard(p.lock);
+    if (p.look == look)
+        return;
+    p.look = look;
+    // A thread of its own, let go of: a backdrop nobody takes is not waited for.
+    std::packaged_task<QImage()> draw([look] { return drawBackdrop(look.size, look.style, look.scenery, look.dark); });
+    p.image = draw.get_future();
+    std::thread(std::move(draw)).detach();
+}
+
 void LaunchSplash::captureBackdrop()
 {
     if (width() <= 0 || height() <= 0)
         return;
-    // The frosted glass: the window's landscape and ground, drawn small and blurred. Drawing the
-    // whole window here would hold up the first frame by a full paint; under the tint and the
-    // blur the landscape is what shows.
-    const QSize small = (QSizeF(size()) / 4).toSize().expandedTo(QSize(1, 1));
-    m_backdrop = QImage(small, QImage::Format_ARGB32_Premultiplied);
-    m_backdrop.fill(Qt::transparent);
+    const bool dark = ViewEnvironment::isDarkFor(this);
+    const BackdropLook look{size(), appStyleOf(this), sceneryAt(Clock::current().now(), dark), dark};
     {
-        QPainter painter(&m_backdrop);
-        const bool dark = ViewEnvironment::isDarkFor(this);
-        painter.scale(double(small.width()) / width(), double(small.height()) / height());
-        SceneryBackdrop::paintPicture(painter, QRectF(rect()), appStyleOf(this),
-                                      sceneryAt(Clock::current().now(), dark), dark);
+        // Taken once, by the splash it was prepared for.
+        PreparedBackdrop& p = preparedBackdrop();
+        std::lock_guard guard(p.lock);
+        const bool fits = p.look == look && p.image.valid();
+        std::future<QImage> prepared = std::move(p.image);
+        p.look.reset();
+        if (fits)
+            m_backdrop = prepared.get();
     }
-    blurImage(m_backdrop, 6);
+    if (m_backdrop.isNull())
+        m_backdrop = drawBackdrop(look.size, look.style, look.scenery, look.dark);
+    m_backdropOpaque = opaque(m_backdrop);
+}
+
+void LaunchSplash::refreshCover()
+{
+    // While the veil hides the whole window, the window beneath is not drawn at all: Qt leaves
+    // out what an opaque widget covers. Only while the veil is fully there: it leaves a moment
+    // ahead of its fading, so no frame of the fade finds the window undrawn.
+    bool covers = m_backdropOpaque && !m_finished && (m_frames || m_waitingForFrames) && isVisible();
+    if (covers && m_frames)
+        covers = LaunchTimeline::scene(elapsed() + 0.1, m_frames->last(), QSizeF(size()), m_target).veilOpacity >= 1;
+    if (covers != testAttribute(Qt::WA_OpaquePaintEvent))
+        setAttribute(Qt::WA_OpaquePaintEvent, covers);
 }
 
 const QImage& LaunchSplash::shadowFor(int frame, bool dark)
@@ -375,9 +497,14 @@ void LaunchSplash::paintEvent(QPaintEvent*)
     using namespace LaunchTimeline;
     const bool dark = ViewEnvironment::isDarkFor(this);
     if (!m_frames) {
-        // Still reading the frames: the veil over the empty frame.
+        // Still reading the frames: the veil over the empty frame. Once this is on screen the
+        // reading may have the core it waited for.
         QPainter p(this);
         paintVeil(p, 1, dark);
+        if (!m_veilShown) {
+            m_veilShown = true;
+            QMetaObject::invokeMethod(this, [] { LaunchFrames::readPreloadedNow(); }, Qt::QueuedConnection);
+        }
         return;
     }
     const Scene s = scene(elapsed(), m_frames->last(), QSizeF(size()), m_target);
@@ -385,7 +512,9 @@ void LaunchSplash::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setRenderHint(QPainter::Antialiasing);
 
-    paintVeil(p, s.veilOpacity, dark);
+    // Still covering the window (a late tick has not let go yet): the veil stays whole, since
+    // nothing beneath was drawn for it to fade onto.
+    paintVeil(p, testAttribute(Qt::WA_OpaquePaintEvent) ? 1.0 : s.veilOpacity, dark);
     if (s.opacity <= 0)
         return;
 
@@ -441,6 +570,7 @@ void LaunchSplash::finish()
     m_finished = true;
     m_refresh.stop();
     m_end.stop();
+    refreshCover();
     emit finished();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/design/AppStyle.h"
+
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -17,8 +19,11 @@ class LaunchFrames {
 public:
     static std::optional<LaunchFrames> load();
     // Starts reading the frames on another thread, so the first splash of the process finds
-    // them ready; that splash takes them over, later ones read their own.
+    // them ready; that splash takes them over, later ones read their own. The reading waits for
+    // readPreloadedNow() (the splash's first frame is on screen) or a moment at most: before
+    // that it would take a core from the first frame, and the frames are not due until later.
     static void preload();
+    static void readPreloadedNow();
     // Lets go of preloaded frames nobody took over.
     static void dropPreloaded();
     // Whether a preload was started and is still reading.
@@ -86,6 +91,11 @@ public:
     explicit LaunchSplash(std::optional<QRectF> target, QWidget* parent = nullptr);
     ~LaunchSplash() override;
 
+    // Starts drawing, on another thread, the frosted backdrop a splash `size` large shows in
+    // this style and appearance: a window about to show its splash is still being put together
+    // meanwhile. A splash whose look turns out different draws its own.
+    static void prepareBackdrop(QSize size, AppStyle style, bool dark);
+
     void setTarget(std::optional<QRectF> target);
     bool isFinished() const { return m_finished; }
     // The seconds drawn now (frozen, or since the start).
@@ -104,6 +114,7 @@ protected:
 private:
     void finish();
     void captureBackdrop();
+    void refreshCover();
     void takeFrames(std::optional<LaunchFrames> frames);
     void paintVeil(QPainter& painter, double opacity, bool dark) const;
     void poll();
@@ -114,6 +125,8 @@ private:
     double m_start = 0;
     bool m_started = false;
     bool m_waitingForFrames = false;
+    bool m_veilShown = false;
+    bool m_backdropOpaque = false;
     bool m_finished = false;
     QImage m_backdrop;
     std::vector<QImage> m_shadows[2];

@@ -16,6 +16,12 @@ double padFor(double blur)
     return std::ceil(blur) + 2;
 }
 
+// Device pixels from an image's edge to where a shape drawn `pad` inside it has straight sides.
+int cornerPixels(double pad, double radius, qreal dpr)
+{
+    return int(std::ceil((pad + std::max(0.0, radius)) * dpr));
+}
+
 // The shape filled with the shadow colour and blurred, positioned at -pad; cached because every
 // redraw of every card would otherwise blur again.
 const QImage& shadowImage(const QSizeF& size, double radius, const SurfaceShadow& shadow,
@@ -34,15 +40,14 @@ const QImage& shadowImage(const QSizeF& size, double radius, const SurfaceShadow
         return *hit;
     const double pad = padFor(shadow.blur);
     const QSizeF logical = size + QSizeF(2 * pad, 2 * pad);
-    auto* image = new QImage((logical * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image->setDevicePixelRatio(dpr);
-    image->fill(Qt::transparent);
-    {
-        QPainter p(image);
+    // A large pane's shadow is blurred at its corners only; its straight sides repeat.
+    auto* image = new QImage(blurStretched((logical * dpr).toSize(), dpr, shadow.blur / 2, cornerPixels(pad, radius, dpr),
+                                           [&](QImage& small, QSizeF removed) {
+        small.fill(Qt::transparent);
+        QPainter p(&small);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(outline(QRectF(QPointF(pad, pad), size), radius), shadow.ink.color());
-    }
-    blurImage(*image, shadow.blur / 2);
+        p.fillPath(outline(QRectF(QPointF(pad, pad), size - removed), radius), shadow.ink.color());
+    }));
     const int cost = std::max(1, int(image->sizeInBytes()));
     cache.insert(key, image, cost);
     return *cache.object(key);
@@ -68,17 +73,17 @@ const QImage& insetImage(const QSizeF& size, double radius, const SurfaceShadow&
         return *hit;
     const double pad = padFor(shadow.blur) + std::max(std::abs(shadow.x), std::abs(shadow.y));
     const QSizeF logical = size + QSizeF(2 * pad, 2 * pad);
-    auto* image = new QImage((logical * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image->setDevicePixelRatio(dpr);
-    image->fill(shadow.ink.color());
-    {
-        QPainter p(image);
+    // The shape moved by the offset comes that much nearer one edge.
+    const double shift = std::max(std::abs(shadow.x), std::abs(shadow.y));
+    auto* image = new QImage(blurStretched((logical * dpr).toSize(), dpr, shadow.blur / 2,
+                                           cornerPixels(pad + shift, radius, dpr), [&](QImage& small, QSizeF removed) {
+        small.fill(shadow.ink.color());
+        QPainter p(&small);
         p.setRenderHint(QPainter::Antialiasing);
         p.setCompositionMode(QPainter::CompositionMode_Clear);
-        p.fillPath(outline(QRectF(QPointF(pad + shadow.x, pad + shadow.y), size), radius),
+        p.fillPath(outline(QRectF(QPointF(pad + shadow.x, pad + shadow.y), size - removed), radius),
                    Qt::black);
-    }
-    blurImage(*image, shadow.blur / 2);
+    }));
     const int cost = std::max(1, int(image->sizeInBytes()));
     cache.insert(key, image, cost);
     return *cache.object(key);

@@ -72,7 +72,62 @@ void boxPassColumns(QImage& img, int r, const std::vector<uchar>& mean)
     }
 }
 
+// Three box passes of width w approximate a Gaussian of variance (w^2 - 1) / 4; the blur
+// radius is taken as two sigmas, the visible reach of a soft shadow.
+int boxHalfWidth(qreal radius, qreal dpr)
+{
+    const double sigma = radius * dpr / 2.0;
+    return std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+}
+
+// Where a line of `full` pixels reads its pixel from a line of `full - removed`: the first
+// `keep` pixels and the last ones as they are, the pixel at `keep` repeated between.
+int stretchedIndex(int i, int keep, int removed)
+{
+    if (i <= keep)
+        return i;
+    return i <= keep + removed ? keep : i - removed;
+}
+
 } // namespace
+
+int blurReach(qreal radius, qreal dpr)
+{
+    return radius <= 0 ? 0 : 3 * boxHalfWidth(radius, dpr);
+}
+
+QImage blurStretched(QSize pixels, qreal dpr, qreal radius, int corner,
+                     const std::function<void(QImage& image, QSizeF removed)>& draw)
+{
+    // The middle line kept must be unaffected by the corners' curves: a margin of the corner,
+    // the blur's reach and a pixel of antialiasing on each side of it.
+    const int margin = std::max(0, corner) + blurReach(radius, dpr) + 2;
+    const int least = 2 * margin + 1;
+    const int removedX = std::max(0, pixels.width() - least);
+    const int removedY = std::max(0, pixels.height() - least);
+    QImage small(pixels - QSize(removedX, removedY), QImage::Format_ARGB32_Premultiplied);
+    small.setDevicePixelRatio(dpr);
+    draw(small, QSizeF(removedX / dpr, removedY / dpr));
+    blurImage(small, radius);
+    if (removedX == 0 && removedY == 0)
+        return small;
+    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(dpr);
+    const int keepX = removedX > 0 ? margin : small.width();
+    const int keepY = removedY > 0 ? margin : small.height();
+    for (int y = 0; y < out.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(small.constScanLine(stretchedIndex(y, keepY, removedY)));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        if (removedX == 0) {
+            std::copy(from, from + small.width(), to);
+            continue;
+        }
+        std::copy(from, from + keepX + 1, to);
+        std::fill(to + keepX + 1, to + keepX + 1 + removedX, from[keepX]);
+        std::copy(from + keepX + 1, from + small.width(), to + keepX + 1 + removedX);
+    }
+    return out;
+}
 
 void blurImage(QImage& image, qreal radius)
 {
@@ -80,10 +135,7 @@ void blurImage(QImage& image, qreal radius)
         return;
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    // Three box passes of width w approximate a Gaussian of variance (w^2 - 1) / 4; the blur
-    // radius is taken as two sigmas, the visible reach of a soft shadow.
-    const double sigma = radius * image.devicePixelRatio() / 2.0;
-    const int r = std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    const int r = boxHalfWidth(radius, image.devicePixelRatio());
     // A window's sum divided by its width, looked up: four divisions a pixel and pass were the
     // rest of the time.
     const int window = 2 * r + 1;

@@ -163,6 +163,10 @@ MainWindow::MainWindow(const ShellContext& context, QWidget* parent)
             Transition::crossFade(m_backdrop, Motion::crisp());
     });
     AppStyleReader::apply(this);
+    // The splash this window opens with shows a frosted picture of the scenery: drawn
+    // elsewhere while the rest of the window is put together.
+    if (splashDue())
+        LaunchSplash::prepareBackdrop(size(), appStyleOf(this), ViewEnvironment::isDarkFor(this));
 
     m_backdrop = new SceneryBackdrop(context.store.now(), this);
     m_workspace = new QWidget(this);
@@ -290,12 +294,16 @@ void MainWindow::showEvent(QShowEvent* event)
         runAppearanceSteps();
 }
 
+bool MainWindow::splashDue() const
+{
+    return DebugLaunch::isPresent(QStringLiteral("-cv-launch"))
+           || (!ViewEnvironment::reduceMotionFor(this) && !LaunchGate::played() && !m_context.onboarding.active()
+               && !DebugLaunch::isPresent(QStringLiteral("-cv-shot")));
+}
+
 void MainWindow::runAppearanceSteps()
 {
-    const bool forced = DebugLaunch::isPresent(QStringLiteral("-cv-launch"));
-    if (forced
-        || (!ViewEnvironment::reduceMotionFor(this) && !LaunchGate::played() && !m_context.onboarding.active()
-            && !DebugLaunch::isPresent(QStringLiteral("-cv-shot"))))
+    if (splashDue())
         startSplash();
     else
         LaunchFrames::dropPreloaded();

@@ -72,6 +72,8 @@ protected:
 
 private:
     void runAppearanceSteps();
+    // Whether showing the window now opens with the launch splash.
+    bool splashDue() const;
     void decideOnboarding();
     void onboardingChanged();
     void startSplash();

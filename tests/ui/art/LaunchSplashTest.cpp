@@ -184,3 +184,50 @@ TEST(LaunchSplash, AFrozenMomentWaitsForAClick)
         EXPECT_EQ(splash->frozenAt(), std::nullopt);
     }
 }
+
+// The splash covers the window (and the window beneath goes undrawn) only while its veil hides
+// all of it: from the first frame until a moment before the veil starts to fade, never after the
+// splash has ended or when it has nothing to show.
+TEST(LaunchSplash, TheWindowBeneathGoesUndrawnOnlyWhileTheVeilHidesIt)
+{
+    const auto bundled = LaunchFrames::load();
+    ASSERT_TRUE(bundled);
+    const double fadeStarts = LaunchTimeline::lastAt(bundled->last()) + 0.36;
+    struct Row {
+        const char* name;
+        double at;
+        bool covers;
+    };
+    const Row rows[] = {
+        {"the first moment", 0.05, true},
+        {"the mark drawn", LaunchTimeline::leadIn + 0.1, true},
+        {"just before the fade", fadeStarts - 0.05, false},
+        {"fading", fadeStarts + 0.2, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Args args({"-cv-launch-at", QString::number(row.at)});
+        QWidget host;
+        host.resize(400, 300);
+        auto* splash = new LaunchSplash(std::nullopt, &host);
+        splash->setGeometry(host.rect());
+        host.show();
+        ASSERT_TRUE(splash->frames());
+        EXPECT_EQ(splash->testAttribute(Qt::WA_OpaquePaintEvent), row.covers);
+        if (row.covers) {
+            // Ended by a click: from then on it may fade, so the window is drawn again.
+            QTest::mouseClick(splash, Qt::LeftButton);
+            EXPECT_FALSE(splash->testAttribute(Qt::WA_OpaquePaintEvent));
+        }
+    }
+    {
+        SCOPED_TRACE("no frames");
+        FrameFolder broken(2, 1);
+        QWidget host;
+        host.resize(400, 300);
+        auto* splash = new LaunchSplash(std::nullopt, &host);
+        splash->setGeometry(host.rect());
+        host.show();
+        EXPECT_FALSE(splash->testAttribute(Qt::WA_OpaquePaintEvent));
+    }
+}
