@@ -235,12 +235,14 @@ void ScheduleStore::importAfterRead(const QString& todos, const std::optional<QS
     }
     m_ledger->registerFile(FileKey::todos);
     // The lines the store holds are most often the text's own: the index then shares them.
-    if (m_ledger->fold(FileKey::todos, todos, m_ledger->tick(), Op::Origin::import, false, &m_rawTodoLines).drift)
+    // The store reads nothing of the operations an import stores.
+    if (m_ledger->fold(FileKey::todos, todos, m_ledger->tick(), Op::Origin::import, false, &m_rawTodoLines, false)
+            .drift)
         noteDrift(FileKey::todos);
     if (!done)
         return;
     m_ledger->registerFile(FileKey::done);
-    if (m_ledger->fold(FileKey::done, *done, m_ledger->tick(), Op::Origin::import, false).drift)
+    if (m_ledger->fold(FileKey::done, *done, m_ledger->tick(), Op::Origin::import, false, nullptr, false).drift)
         noteDrift(FileKey::done);
 }
 
