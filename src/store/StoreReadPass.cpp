@@ -96,10 +96,12 @@ void ScheduleStore::recompute()
         assign(m_queue, DayQueue{}, &ScheduleStore::queueChanged);
         return;
     }
-    const VaultFiles::Read todosRead = VaultFiles::read(todosPath);
+    VaultFiles::Read todosRead = VaultFiles::read(todosPath);
     if (!todosRead.text)
         return readFailure(todosRead.error);
-    QString text = *todosRead.text;
+    // After the store's own write the file holds the text it wrote: that one is kept.
+    QString text = writePath().sharingKnown(QString(), std::move(*todosRead.text));
+    todosRead.text.reset();
     writePath().remember(QString(), text);
     // After the store's own write the text is the lines it holds: they are taken as they are.
     QStringList lines = splitLinesSharing(text, m_rawTodoLines);

@@ -76,6 +76,14 @@ void WritePath::markSelfWrite()
         m_store.m_fileWatcher->markSelfWrite();
 }
 
+QString WritePath::sharingKnown(const QString& key, QString text) const
+{
+    const auto known = m_lastKnownBytes.constFind(key);
+    if (known != m_lastKnownBytes.constEnd() && *known == text)
+        return *known;
+    return text;
+}
+
 bool WritePath::casPasses(const std::optional<QString>& key, const std::optional<QString>& disk) const
 {
     if (!disk || m_lastKnownBytes.isEmpty())
@@ -105,12 +113,8 @@ bool WritePath::adoptFreshLines(const std::optional<QString>& name)
     auto text = VaultFiles::text(path);
     if (!text || VaultFiles::hasPlaceholder(path))
         return false;
-    // The file as last read or written is held already (and shared with the index's digest of
-    // it): the copy just read goes at once rather than stand beside it through the write.
-    if (const auto known = m_lastKnownBytes.constFind(QString()); known != m_lastKnownBytes.constEnd() && *known == *text)
-        *text = *known;
-    else
-        m_lastKnownBytes.insert(QString(), *text);
+    *text = sharingKnown(QString(), std::move(*text));
+    m_lastKnownBytes.insert(QString(), *text);
     // The file as the store last wrote or read it gives back the store's own lines: no copy,
     // and the comparison below is one of two pointers.
     const QStringList lines = splitLinesSharing(*text, m_store.m_rawTodoLines);
