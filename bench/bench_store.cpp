@@ -1,6 +1,5 @@
 // links: corvantis_store
 #include "store/ScheduleStore.h"
-#include "vault/TodoParser.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -161,10 +160,12 @@ void BM_BareAtomicWrite(benchmark::State& state)
 }
 BENCHMARK(BM_BareAtomicWrite)->Unit(benchmark::kMillisecond);
 
-// The task a run completes next: one from the middle of the open ones.
+// The task a run completes next: one from the middle of the open ones, as the store read them
+// (a parse of its lines of its own here would add the whole task list again to the peak that
+// bench/store_memory.sh measures).
 std::optional<TodoItem> middleOpenTask(ScheduleStore& store)
 {
-    const QList<TodoItem> open = TodoParser::parse(store.rawTodoLines());
+    const QList<TodoItem>& open = store.admittedTodos();
     if (open.isEmpty())
         return std::nullopt;
     return open.at(open.size() / 2);

@@ -6,6 +6,7 @@
 #include "ledger/Op.h"
 
 #include <QSet>
+#include <functional>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -93,6 +94,12 @@ struct FoldResult {
     Tally tally;
     Fold::Cut cut; // the new text cut, for the next fold of these rows
 };
+
+// The operations a fold logs, handed to `take` at most `chunk` at a time (`take` may empty the
+// vector it is given): the import of a whole file stores them a stretch at a time instead of
+// holding an operation, with its field map, per block of the document at once.
+void operations(const Fold& fold, Op::Origin origin, const QString& device, const QString& batch,
+                size_t chunk, const std::function<void(std::vector<Op>&)>& take);
 
 FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previous,
                               const QStringList& current, const HLC& at, Op::Origin origin,

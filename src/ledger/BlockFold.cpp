@@ -322,14 +322,11 @@ FieldMap changedFields(const BlockRow& from, const BlockRow& to)
     return out;
 }
 
-FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previous,
-                              const QStringList& current, const HLC& at, Op::Origin origin,
-                              const QString& device, const QString& batch,
-                              const Fold::Cut* previousCut, const Fold::Surroundings* around)
+void operations(const Fold& fold, Op::Origin origin, const QString& device, const QString& batch,
+                size_t chunk, const std::function<void(std::vector<Op>&)>& take)
 {
-    Fold fold(file, previous, current, at, previousCut, around);
-    FoldResult out;
-    const QString fid = fileID(file);
+    const HLC& at = fold.hlc;
+    const QString fid = fileID(fold.file);
     auto base = [&](Op::Verb verb, const QString& entity) {
         Op op;
         op.opID = UUIDv7::mint(at.ms);
@@ -357,7 +354,16 @@ FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previou
     for (int i = 0; i < int(n); ++i)
         count += !fold.anchors[size_t(i)] ? 1
                  : size_t(fold.verbs[size_t(i)] ? 1 : 0) + size_t(fold.moved.count(i));
-    out.ops.reserve(count);
+    chunk = std::max<size_t>(chunk, 1);
+    std::vector<Op> ops;
+    ops.reserve(std::min(count, chunk));
+    const auto push = [&](Op&& op) {
+        ops.push_back(std::move(op));
+        if (ops.size() >= chunk) {
+            take(ops);
+            ops.clear();
+        }
+    };
     for (int i = 0; i < int(n); ++i) {
         const BlockRow& row = fold.rows[size_t(i)];
         const auto& anchor = fold.anchors[size_t(i)];
@@ -374,7 +380,7 @@ FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previou
             siblings(op, i);
             op.nextHash = DocSync::hash(row.raw);
             op.actor = actor;
-            out.ops.push_back(std::move(op));
+            push(std::move(op));
             continue;
         }
         const BlockRow& prior = *fold.live[size_t(*anchor)];
@@ -384,7 +390,7 @@ FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previou
             op.prevHash = DocSync::hash(prior.raw);
             op.nextHash = DocSync::hash(row.raw);
             op.actor = actor;
-            out.ops.push_back(std::move(op));
+            push(std::move(op));
         }
         if (fold.moved.count(i)) {
             Op op = base(Op::Verb::move, row.id);
@@ -392,7 +398,7 @@ FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previou
             op.prevHash = DocSync::hash(prior.raw);
             op.nextHash = DocSync::hash(row.raw);
             op.actor = actor;
-            out.ops.push_back(std::move(op));
+            push(std::move(op));
         }
     }
     for (int r : fold.dropped) {
@@ -400,8 +406,21 @@ FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previou
         Op op = base(prior.state() == 0 ? Op::Verb::reject : Op::Verb::remove, prior.id);
         op.prevHash = DocSync::hash(prior.raw);
         op.actor = BlockTokens::value(QStringLiteral("by"), BlockText::firstLine(prior.raw, prior.kind));
-        out.ops.push_back(std::move(op));
+        push(std::move(op));
     }
+    if (!ops.empty())
+        take(ops);
+}
+
+FoldResult operationsAndTally(FileKey file, const std::vector<BlockRow>& previous,
+                              const QStringList& current, const HLC& at, Op::Origin origin,
+                              const QString& device, const QString& batch,
+                              const Fold::Cut* previousCut, const Fold::Surroundings* around)
+{
+    Fold fold(file, previous, current, at, previousCut, around);
+    FoldResult out;
+    operations(fold, origin, device, batch, std::numeric_limits<size_t>::max(),
+               [&out](std::vector<Op>& ops) { out.ops = std::move(ops); });
     out.rows = std::move(fold.rows);
     out.tally = fold.tally;
     out.cut.lines = current;

@@ -74,8 +74,12 @@ public:
     void registerFile(FileKey file, const std::optional<QString>& myHandle = std::nullopt);
     // `lines`, when given, may be the text cut at "\n" as the caller already holds it: the
     // index then keeps those very strings for the text's lines instead of a copy of each.
+    // Without `reportingOps` the report leaves its operations out (`changed` still tells
+    // whether there were any): they are stored as they are made, and the fold of a whole
+    // document never holds them all.
     ImportReport fold(FileKey file, const QString& bytes, const HLC& at, Op::Origin origin,
-                      bool skippingSHACheck, const QStringList* lines = nullptr);
+                      bool skippingSHACheck, const QStringList* lines = nullptr,
+                      bool reportingOps = true);
     static void log(const BlockDiff::Tally& tally, const QString& file);
     void stampFieldClocks(const Op& op);
     void bump(const BlockDiff::Tally& tally);

@@ -100,7 +100,7 @@ bool cutOf(const QStringList& lines, const QString& text)
 } // namespace
 
 ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op::Origin origin,
-                          bool skippingSHACheck, const QStringList* knownLines)
+                          bool skippingSHACheck, const QStringList* knownLines, bool reportingOps)
 {
     if (m_degraded || !m_db)
         return ImportReport::unchanged();
@@ -137,24 +137,27 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
 
     const QStringList lines = knownLines && cutOf(*knownLines, bytes) ? *knownLines : Blockify::lines(bytes);
     const QString batch = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    BlockDiff::FoldResult result =
-        BlockDiff::operationsAndTally(file, previous, lines, at, origin, m_deviceID, batch,
-                                      previousCut ? &*previousCut : nullptr);
-    Positions::place(result.rows);
-    // Rows that render the very text folded share its digest.
-    const QString rendered = Mirror::render(result.rows);
-    const QString renderedSHA = rendered == bytes ? sha : DocSync::hash(rendered);
+    BlockDiff::Fold fold(file, previous, lines, at, previousCut ? &*previousCut : nullptr);
+    Positions::place(fold.rows);
+    // Rows that render the very text folded share its digest; the rendering is let go at once,
+    // before the rows and operations are stored.
+    const QString renderedSHA = [&] {
+        const QString rendered = Mirror::render(fold.rows);
+        return rendered == bytes ? sha : DocSync::hash(rendered);
+    }();
     const QString fileSHA = sha; // lines cut at "\n" join back to the very bytes
     bool exact = true;
     int unparsable = 0;
-    for (const BlockRow& r : result.rows)
+    bool anyOps = false;
+    std::vector<Op> reported;
+    for (const BlockRow& r : fold.rows)
         if (!r.deletedHLC && (r.kind == BlockKind::task || r.kind == BlockKind::doneEntry) &&
             !r.title())
             ++unparsable;
 
     try {
         SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
-        exact = saveRows(name, previous, result.rows, at.text());
+        exact = saveRows(name, previous, fold.rows, at.text());
 
         if (origin != Op::Origin::sync) {
             QHash<QString, const BlockRow*> before;
@@ -163,7 +166,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
                     before.insert(r.id, &r);
             if (!before.isEmpty()) {
                 qsizetype changed = 0;
-                for (const BlockRow& r : result.rows) {
+                for (const BlockRow& r : fold.rows) {
                     if (r.deletedHLC || r.kind == BlockKind::text)
                         continue;
                     const BlockRow* old = before.value(r.id);
@@ -185,12 +188,20 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
             }
         }
 
-        insertAndStampOps(result.ops);
+        // Stored a stretch at a time: the operations of a first import, one per block with its
+        // field map, were the largest thing held while the import ran.
+        BlockDiff::operations(fold, origin, m_deviceID, batch, 512, [&](std::vector<Op>& ops) {
+            insertAndStampOps(ops);
+            anyOps = true;
+            if (reportingOps)
+                reported.insert(reported.end(), std::make_move_iterator(ops.begin()),
+                                std::make_move_iterator(ops.end()));
+        });
         SQLite::Statement& st = statement("UPDATE vault_file SET current_sha = ? WHERE id = ?");
         st.bind(1, utf8(sha));
         st.bind(2, utf8(name));
         st.exec();
-        bump(result.tally);
+        bump(fold.tally);
         tx.commit();
     } catch (const std::exception& e) {
         forgetRows();
@@ -213,7 +224,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         std::vector<BlockRow> now;
         if (!anyTombstoneRead) {
             previous = {};
-            now = std::move(result.rows);
+            now = std::move(fold.rows);
         } else {
             QHash<QString, qsizetype> position;
             position.reserve(qsizetype(previous.size()));
@@ -221,10 +232,10 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
                 position.insert(previous[size_t(k)].id, k);
             now = std::move(previous);
             qsizetype added = 0;
-            for (const BlockRow& r : result.rows)
+            for (const BlockRow& r : fold.rows)
                 added += position.contains(r.id) ? 0 : 1;
             now.reserve(now.size() + size_t(added));
-            for (BlockRow& r : result.rows) {
+            for (BlockRow& r : fold.rows) {
                 auto it = position.constFind(r.id);
                 if (it != position.cend())
                     now[size_t(it.value())] = std::move(r);
@@ -234,18 +245,18 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         }
         // The cut describes the rows only when they render the folded text exactly.
         if (renderedSHA == fileSHA)
-            keepRows(file, sha, std::move(now), std::move(result.cut));
+            keepRows(file, sha, std::move(now), BlockDiff::Fold::Cut{lines, std::move(fold.currentBlocks)});
         else
             forgetRows();
     }
 
-    log(result.tally, name);
+    log(fold.tally, name);
     if (!meta(MetaKey::builtAt))
         setMeta(MetaKey::builtAt, at.text());
 
     ImportReport report;
-    report.changed = !result.ops.empty();
-    report.ops = std::move(result.ops);
+    report.changed = anyOps;
+    report.ops = std::move(reported);
     report.unparsableBlocks = unparsable;
     report.renderedSHA = renderedSHA;
     report.drift = renderedSHA != fileSHA;

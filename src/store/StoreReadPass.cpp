@@ -96,10 +96,12 @@ void ScheduleStore::recompute()
         assign(m_queue, DayQueue{}, &ScheduleStore::queueChanged);
         return;
     }
-    const VaultFiles::Read todosRead = VaultFiles::read(todosPath);
+    VaultFiles::Read todosRead = VaultFiles::read(todosPath);
     if (!todosRead.text)
         return readFailure(todosRead.error);
-    QString text = *todosRead.text;
+    // After the store's own write the file holds the text it wrote: that one is kept.
+    QString text = writePath().sharingKnown(QString(), std::move(*todosRead.text));
+    todosRead.text.reset();
     writePath().remember(QString(), text);
     // After the store's own write the text is the lines it holds: they are taken as they are.
     QStringList lines = splitLinesSharing(text, m_rawTodoLines);
@@ -235,12 +237,14 @@ void ScheduleStore::importAfterRead(const QString& todos, const std::optional<QS
     }
     m_ledger->registerFile(FileKey::todos);
     // The lines the store holds are most often the text's own: the index then shares them.
-    if (m_ledger->fold(FileKey::todos, todos, m_ledger->tick(), Op::Origin::import, false, &m_rawTodoLines).drift)
+    // The store reads nothing of the operations an import stores.
+    if (m_ledger->fold(FileKey::todos, todos, m_ledger->tick(), Op::Origin::import, false, &m_rawTodoLines, false)
+            .drift)
         noteDrift(FileKey::todos);
     if (!done)
         return;
     m_ledger->registerFile(FileKey::done);
-    if (m_ledger->fold(FileKey::done, *done, m_ledger->tick(), Op::Origin::import, false).drift)
+    if (m_ledger->fold(FileKey::done, *done, m_ledger->tick(), Op::Origin::import, false, nullptr, false).drift)
         noteDrift(FileKey::done);
 }
 

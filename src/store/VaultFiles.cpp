@@ -62,8 +62,7 @@ Status status(const QString& path)
 
 bool write(const QString& path, const QString& text, QString* error)
 {
-    // VaultWrite joins lines with "\n"; one line holding the whole text writes it unchanged.
-    const VaultWrite::Result result = VaultWrite::lines(QStringList{text}, path);
+    const VaultWrite::Result result = VaultWrite::text(text, path);
     if (!result.ok() && error)
         *error = result.error;
     return result.ok();

@@ -76,6 +76,14 @@ void WritePath::markSelfWrite()
         m_store.m_fileWatcher->markSelfWrite();
 }
 
+QString WritePath::sharingKnown(const QString& key, QString text) const
+{
+    const auto known = m_lastKnownBytes.constFind(key);
+    if (known != m_lastKnownBytes.constEnd() && *known == text)
+        return *known;
+    return text;
+}
+
 bool WritePath::casPasses(const std::optional<QString>& key, const std::optional<QString>& disk) const
 {
     if (!disk || m_lastKnownBytes.isEmpty())
@@ -91,7 +99,7 @@ void WritePath::foldImport(FileKey file, const QString& text)
     Ledger* ledger = m_store.m_ledger.get();
     if (!ledger)
         return;
-    if (ledger->fold(file, text, ledger->tick(), Op::Origin::import, false).drift)
+    if (ledger->fold(file, text, ledger->tick(), Op::Origin::import, false, nullptr, false).drift)
         m_store.noteDrift(file);
 }
 
@@ -102,9 +110,10 @@ bool WritePath::adoptFreshLines(const std::optional<QString>& name)
     if (name && *name != todosDocument)
         return false;
     const QString path = m_store.documentPath(todosDocument);
-    const auto text = VaultFiles::text(path);
+    auto text = VaultFiles::text(path);
     if (!text || VaultFiles::hasPlaceholder(path))
         return false;
+    *text = sharingKnown(QString(), std::move(*text));
     m_lastKnownBytes.insert(QString(), *text);
     // The file as the store last wrote or read it gives back the store's own lines: no copy,
     // and the comparison below is one of two pointers.
@@ -147,7 +156,7 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
         return false;
     }
     const QString path = m_store.documentPath(todosDocument);
-    const VaultFiles::Read disk = VaultFiles::read(path);
+    VaultFiles::Read disk = VaultFiles::read(path);
     if (!disk.text) {
         if (VaultFiles::status(path) != VaultFiles::Status::missing) {
             m_store.setVaultNotice(
@@ -172,8 +181,12 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
         return writeLocked(*again, {}, batch);
     }
 
-    // The lines go back with the file's own line break: a CR LF file stays CR LF.
-    const QString joined = Text::joinLines(m_store.m_rawTodoLines, Text::lineBreakOf(disk.text.value_or(QString())));
+    // The lines go back with the file's own line break: a CR LF file stays CR LF. The text read
+    // has been compared and is let go before the new one is made: only one whole text of the
+    // file is held beside the one last known.
+    const bool crlf = Text::lineBreakOf(disk.text.value_or(QString())) == u"\r\n";
+    disk = {};
+    const QString joined = Text::joinLines(m_store.m_rawTodoLines, crlf ? QStringView(u"\r\n") : QStringView(u"\n"));
     Ledger* ledger = m_store.m_ledger.get();
     std::optional<StagedWrite> staged;
     if (ledger)

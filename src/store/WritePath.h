@@ -65,6 +65,10 @@ public:
     void markSelfWrite();
     // The text last read or written under `key` ("" for todos.md, "done.md", ...).
     void remember(const QString& key, const QString& text) { m_lastKnownBytes.insert(key, text); }
+    // `text`, just read from the document under `key`, or the text last read or written when
+    // the two are the same: the one copy already held (and shared with the index) is kept, and
+    // the copy just read goes at once.
+    QString sharingKnown(const QString& key, QString text) const;
     bool casPasses(const std::optional<QString>& key, const std::optional<QString>& disk) const;
     // Imports text that changed outside the app into the index.
     void foldImport(FileKey file, const QString& text);

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <functional>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -116,7 +119,74 @@ QStringView lineBreakAt(const QString& path)
     return text ? Text::lineBreakOf(*text) : QStringView(u"\n");
 }
 
+namespace {
+
+// Replaces the file at `path` atomically with the bytes `fill` writes to the descriptor of the
+// new file (false when a write failed, errno telling why).
+Result replace(const QString& path, const std::function<bool(int fd)>& fill);
+
+// Text written to a file as UTF-8 a stretch at a time, so a whole document is never held
+// encoded beside the text it came from. A stretch never ends between the halves of a
+// surrogate pair, so the bytes are those of the whole text encoded at once.
+class Utf8Writer {
+public:
+    explicit Utf8Writer(int fd) : m_fd(fd) { m_pending.reserve(stretch + 1); }
+
+    bool add(QStringView text)
+    {
+        while (!text.isEmpty()) {
+            const qsizetype room = std::min(text.size(), stretch - m_pending.size());
+            m_pending.append(text.first(room));
+            text = text.sliced(room);
+            if (m_pending.size() >= stretch && !flush(false))
+                return false;
+        }
+        return true;
+    }
+    bool finish() { return flush(true); }
+
+private:
+    static constexpr qsizetype stretch = 16 * 1024;
+
+    bool flush(bool last)
+    {
+        qsizetype length = m_pending.size();
+        if (!last && length > 0 && m_pending.at(length - 1).isHighSurrogate())
+            --length;
+        const QByteArray bytes = QStringView(m_pending).first(length).toUtf8();
+        m_pending.remove(0, length);
+        return FdIo::writeAll(m_fd, bytes.constData(), std::size_t(bytes.size()));
+    }
+
+    int m_fd;
+    QString m_pending;
+};
+
+} // namespace
+
 Result lines(const QStringList& lines, const QString& path, QStringView lineBreak)
+{
+    return replace(path, [&](int fd) {
+        Utf8Writer out(fd);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if ((i > 0 && !out.add(lineBreak)) || !out.add(lines[i]))
+                return false;
+        }
+        return out.finish();
+    });
+}
+
+Result text(QStringView text, const QString& path)
+{
+    return replace(path, [text](int fd) {
+        Utf8Writer out(fd);
+        return out.add(text) && out.finish();
+    });
+}
+
+namespace {
+
+Result replace(const QString& path, const std::function<bool(int fd)>& fill)
 {
     const QString target = resolvedTarget(path);
     if (target.isEmpty())
@@ -161,8 +231,7 @@ Result lines(const QStringList& lines, const QString& path, QStringView lineBrea
         [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
     }
 
-    const QByteArray bytes = lines.join(lineBreak).toUtf8();
-    if (!FdIo::writeAll(fd, bytes.constData(), std::size_t(bytes.size())))
+    if (!fill(fd))
         return fail(systemError());
     if (::fsync(fd) != 0)
         return fail(systemError());
@@ -181,5 +250,7 @@ Result lines(const QStringList& lines, const QString& path, QStringView lineBrea
     removeStaleTemporaries(info.absolutePath());
     return Result::wrote();
 }
+
+} // namespace
 
 } // namespace corvantis::VaultWrite

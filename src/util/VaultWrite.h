@@ -33,6 +33,9 @@ struct Result {
 // The folder must exist. A symbolic link is followed and its target replaced, keeping the link
 // and the target's permissions. After a write, stale temporary files in the folder are removed.
 Result lines(const QStringList& lines, const QString& path, QStringView lineBreak = u"\n");
+// The same for a whole text, written as it is.
+Result text(QStringView text, const QString& path);
+
 // The line break the document at `path` is written back with (Text::lineBreakOf its text): CR
 // LF for a CR LF file, "\n" for any other and for a file that is missing or cannot be read.
 QStringView lineBreakAt(const QString& path);

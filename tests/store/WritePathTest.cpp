@@ -104,6 +104,37 @@ TEST_F(WritePathTest, CarriageReturnLineFeedFilesAreWrittenBackWithThem)
     EXPECT_EQ(get("todos.md").toStdString(), "- [x] c\n- [x] a\n  note of a\n- [ ] b\n");
 }
 
+// The write path holds one text of the file and writes the lines straight to it: every byte
+// of an odd document that the completion does not change comes back as it was.
+TEST_F(WritePathTest, OddDocumentsComeBackByteForByteButForTheTick)
+{
+    const QByteArray emoji("\xF0\x9F\x98\x80");
+    // The pair straddles the first stretch the writer encodes ("- [x] a\n  " is 10 characters).
+    const QByteArray longNote = "  " + QByteArray(16373, 'x') + emoji + QByteArray(20000, 'y') + emoji;
+    struct Case {
+        const char* what;
+        QByteArray before;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"CR LF without a final break", "- [ ] a\r\n  note\r\n- [ ] b", "- [x] a\r\n  note\r\n- [ ] b"},
+        {"LF without a final break", "- [ ] b\n- [ ] a", "- [ ] b\n- [x] a"},
+        {"blank lines and trailing blanks", "\n\n- [ ] a  \n\n\n- [ ] b\t\n\n", "\n\n- [x] a  \n\n\n- [ ] b\t\n\n"},
+        {"a very long note", "- [ ] a\n" + longNote + "\n- [ ] b\n", "- [x] a\n" + longNote + "\n- [ ] b\n"},
+        {"a very long note, CR LF", "- [ ] a\r\n" + longNote + "\r\n", "- [x] a\r\n" + longNote + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("todos.md", c.before);
+        put("done.md", "");
+        ScheduleStore& store = readStore();
+        ASSERT_TRUE(store.completeTask(task(store, "a")));
+        EXPECT_EQ(get("todos.md"), c.after);
+        EXPECT_EQ(store.vaultNotice(), std::nullopt);
+        EXPECT_EQ(store.ledger()->checkDrift(FileKey::todos, QString::fromUtf8(get("todos.md"))), std::nullopt);
+    }
+}
+
 TEST_F(WritePathTest, TasksAreFoundByLineThenByTitle)
 {
     put("todos.md", "- [x] same\n- [ ] same\n- [ ] other\n  note\n- [ ] last\n");

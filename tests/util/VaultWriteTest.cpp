@@ -1,7 +1,10 @@
 #include "util/VaultWrite.h"
 
+#include "util/DocSyncHash.h"
+
 #include "support/TestEnvironment.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +39,42 @@ TEST(VaultWrite, WritesLinesJoinedByLineFeeds)
     EXPECT_EQ(VaultWrite::lines({QString::fromUtf8("caf\u00e9 \u2014")}, path), VaultWrite::Result::wrote());
     EXPECT_EQ(test::readFile(path), QByteArray("caf\xc3\xa9 \xe2\x80\x94"));
     EXPECT_FALSE(VaultWrite::Result::wrote().message().has_value());
+}
+
+// Texts are encoded a stretch of 16,384 characters at a time, both when written and when
+// digested; whatever falls on a stretch's edge, the bytes are those of the whole text at once.
+TEST(VaultWrite, TextsEncodedAStretchAtATimeAreTheWholeTextsBytes)
+{
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80"); // a surrogate pair
+    const auto filler = [](qsizetype n) { return QString(n, u'x'); };
+    struct Case {
+        const char* what;
+        QString text;
+    };
+    const Case cases[] = {
+        {"empty", QString()},
+        {"CR LF without a final break", QStringLiteral("- [ ] a\r\n- [ ] b")},
+        {"a byte order mark", QString::fromUtf8("\xEF\xBB\xBF# Todos\n- [ ] a\n")},
+        {"a pair across the first edge", filler(16383) + emoji + QStringLiteral("\n")},
+        {"a pair just before the edge", filler(16382) + emoji + QStringLiteral("tail")},
+        {"a pair across a later edge", filler(3 * 16384 - 2) + QStringLiteral("\n") + emoji + emoji},
+        {"a lone high half on the edge", filler(16383) + QChar(0xD83D) + QStringLiteral("x")},
+        {"a lone half at the end", filler(10) + QChar(0xD83D)},
+        {"a long line of pairs", QString(emoji).repeated(20000)},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("todos.md");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray whole = c.text.toUtf8();
+        ASSERT_TRUE(VaultWrite::text(c.text, path).ok());
+        EXPECT_EQ(test::readFile(path), whole);
+        const QStringList lines = c.text.split(u'\n');
+        ASSERT_TRUE(VaultWrite::lines(lines, path, u"\r\n").ok());
+        EXPECT_EQ(test::readFile(path), lines.join(u"\r\n").toUtf8());
+        EXPECT_EQ(DocSync::hash(c.text),
+                  QString::fromLatin1(QCryptographicHash::hash(whole, QCryptographicHash::Sha256).toHex()));
+    }
 }
 
 TEST(VaultWrite, MissingFolderFailsWithoutCreatingAnything)
