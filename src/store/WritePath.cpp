@@ -283,17 +283,8 @@ int WritePath::locate(const QStringList& lines, const TodoItem& task, unsigned k
 
 std::optional<int> WritePath::blockOrdinal(int line, const QStringList& lines, FileKind kind)
 {
-    if (line < 0)
-        return std::nullopt;
-    const std::vector<RawBlock> blocks = Blockify::blocks(lines, kind);
-    std::optional<int> found;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        if (blocks[i].headLineIndex <= line)
-            found = int(i);
-        else
-            break;
-    }
-    return found;
+    const std::optional<Blockify::Place> place = Blockify::blockAt(lines, kind, line);
+    return place ? std::optional<int>(place->ordinal) : std::nullopt;
 }
 
 std::optional<Target> WritePath::target(const QStringList& lines, int line, const std::optional<QString>& name)
@@ -310,20 +301,10 @@ std::optional<Target> WritePath::target(const QStringList& lines, int line, cons
     } else {
         return std::nullopt;
     }
-    if (line < 0)
+    const std::optional<Blockify::Place> place = Blockify::blockAt(lines, kind, line);
+    if (!place)
         return std::nullopt;
-    const std::vector<RawBlock> blocks = Blockify::blocks(lines, kind);
-    std::optional<size_t> found;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        if (blocks[i].headLineIndex <= line)
-            found = i;
-        else
-            break;
-    }
-    if (!found)
-        return std::nullopt;
-    const RawBlock& block = blocks[*found];
-    return Target{key, int(*found), block.lines.isEmpty() ? QString() : block.lines.first()};
+    return Target{key, place->ordinal, lines[place->headLineIndex]};
 }
 
 bool WritePath::spliceBlock(QStringList& lines, int from, int to, bool downward)
