@@ -147,6 +147,18 @@ QList<PlannedReminder> upcoming(const QStringList& todoLines, const QStringList&
     return out;
 }
 
+bool mayRing(QStringView raw)
+{
+    // The lines `upcoming` passes over before it reads a piece of them.
+    const QStringView line = Text::trimmedView(raw);
+    if (line.startsWith(u"- [ ] "))
+        return RepeatLine::mayHold(line, u"deadline") || RepeatLine::mayHold(line, Reminder::key);
+    if (line.startsWith(u"- [x] "))
+        return RepeatLine::mayHold(line, u"repeat") && RepeatLine::mayHold(line, u"defer")
+               && RepeatLine::mayHold(line, Reminder::key);
+    return false;
+}
+
 QString id(QStringView title, QStringView stamp)
 {
     QString key = Text::lower(Text::trimmedView(title));

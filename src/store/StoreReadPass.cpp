@@ -214,7 +214,7 @@ void ScheduleStore::recompute()
     assign(m_reminderDigest, ReminderSet::digestOn(memoryLines), &ScheduleStore::reminderDigestChanged);
     // Starting 15 minutes back keeps a reminder that came due a moment ago.
     m_neighbours->setPlannedReminders(
-        ReminderSet::upcoming(m_rawTodoLines, memoryLines, hours, now.addSecs(-900), 173700));
+        ReminderSet::upcoming(memo.reminderLines.read(m_rawTodoLines), memoryLines, hours, now.addSecs(-900), 173700));
     if (m_calendar)
         m_calendar->refresh();
     for (const QUuid& id : handedBack) {
