@@ -156,30 +156,43 @@ std::array<bool, 2> applyCarry(Carry& carry, const QStringList& after)
     }
 
     // A task's id counts the earlier lines of its identity: every identity that left or arrived
-    // between head and tail is counted again over the whole document.
-    for (const QString& identity : std::as_const(carry.identities)) {
-        const QStringView lead = leadingPiece(identity);
+    // between head and tail is counted again over the whole document, all of them in one pass
+    // over its lines (a line has one identity, so it counts for one of them at most).
+    struct Recount {
+        const QString* identity;
+        QStringView lead;
         int ordinal = 0;
-        for (qsizetype i = 0; i < after.size(); ++i) {
+    };
+    std::vector<Recount> recounts;
+    recounts.reserve(size_t(carry.identities.size()));
+    for (const QString& identity : std::as_const(carry.identities))
+        recounts.push_back({&identity, leadingPiece(identity)});
+    for (qsizetype i = 0; i < after.size() && !recounts.empty(); ++i) {
+        const QString& raw = after[i];
+        const bool unindented = !raw.isEmpty() && !Text::isBlank(raw.front());
+        std::optional<QStringView> line;
+        for (Recount& recount : recounts) {
+            const QStringView lead = recount.lead;
             // Most lines of a large document differ from the lead at its last character: an
             // unindented line is ruled out there before it is trimmed and compared.
-            const QString& raw = after[i];
-            if (!lead.isEmpty() && !raw.isEmpty() && !Text::isBlank(raw.front())
-                && (raw.size() < lead.size() || raw[lead.size() - 1] != lead.back()))
+            if (!lead.isEmpty() && unindented && (raw.size() < lead.size() || raw[lead.size() - 1] != lead.back()))
                 continue;
-            const QStringView line = Text::trimmedView(raw);
-            if (!line.startsWith(lead) || !accepts(carry.kinds, line) || TodoParser::identityKey(line) != identity)
+            if (!line)
+                line = Text::trimmedView(raw);
+            if (!line->startsWith(lead) || !accepts(carry.kinds, *line) || TodoParser::identityKey(*line) != *recount.identity)
                 continue;
-            const QUuid id = TodoParser::stableId(u'|' + identity + QStringLiteral("##") + QString::number(ordinal++));
+            const QUuid id = TodoParser::stableId(u'|' + *recount.identity + QStringLiteral("##")
+                                                  + QString::number(recount.ordinal++));
             const auto [l, task] = taskAt(carry.lists, i);
-            if (!task || task->id == id)
-                continue;
-            task->id = id;
-            // A kept task that takes another id changed; an arrived one is compared below.
-            const qsizetype at = task - carry.lists[l]->data();
-            const qsizetype headEnd = carry.kept[l].first;
-            if (at < headEnd || at >= headEnd + carry.fresh[l].size())
-                changed[l] = true;
+            if (task && task->id != id) {
+                task->id = id;
+                // A kept task that takes another id changed; an arrived one is compared below.
+                const qsizetype at = task - carry.lists[l]->data();
+                const qsizetype headEnd = carry.kept[l].first;
+                if (at < headEnd || at >= headEnd + carry.fresh[l].size())
+                    changed[l] = true;
+            }
+            break;
         }
     }
     for (size_t l = 0; l < carry.lists.size(); ++l) {
