@@ -5,6 +5,8 @@
 #include "ledger/Positions.h"
 #include "util/DocSyncHash.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QUuid>
 
@@ -501,19 +503,19 @@ int Ledger::resurrections(const QString& fileID, const QStringList& fresh)
 {
     if (fresh.isEmpty())
         return 0;
-    // A fresh row whose id the index holds as a tombstone brings a deleted block back.
+    // A fresh row whose id the index holds as a tombstone brings a deleted block back. The ids
+    // go as one JSON list, so the statement stays prepared whatever their number.
     try {
-        QString sql = QStringLiteral("SELECT COUNT(*) FROM block\n WHERE file_id = ? AND "
-                                     "deleted_hlc IS NOT NULL AND id IN (");
-        for (qsizetype k = 0; k < fresh.size(); ++k)
-            sql += k ? QStringLiteral(",?") : QStringLiteral("?");
-        sql += u')';
-        SQLite::Statement st(*m_db, utf8(sql));
-        st.bind(1, utf8(fileID));
-        for (qsizetype k = 0; k < fresh.size(); ++k)
-            st.bind(int(k + 2), utf8(fresh[k]));
-        if (st.executeStep())
-            return st.getColumn(0).getInt();
+        QJsonArray list;
+        for (const QString& id : fresh)
+            list.append(id);
+        SQLite::Statement& st = statement("SELECT COUNT(*) FROM block WHERE id IN (SELECT value FROM json_each(?)) "
+                                          "AND +file_id = ? AND deleted_hlc IS NOT NULL");
+        st.bind(1, QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString());
+        st.bind(2, utf8(fileID));
+        const int count = st.executeStep() ? st.getColumn(0).getInt() : 0;
+        st.reset();
+        return count;
     } catch (const std::exception&) {
     }
     return 0;
