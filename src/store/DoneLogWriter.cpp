@@ -98,6 +98,7 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
             return false;
         }
         m_write.remember(doneName, joined);
+        m_write.noteWritten(doneName, joined);
         Ledger* ledger = m_store.ledger();
         if (staged && ledger && ledger->commit(std::move(*staged)) == CommitOutcome::drifted)
             m_store.noteDrift(FileKey::done);

@@ -96,7 +96,10 @@ void ScheduleStore::recompute()
         assign(m_queue, DayQueue{}, &ScheduleStore::queueChanged);
         return;
     }
-    const VaultFiles::Read todosRead = VaultFiles::read(todosPath);
+    // A document this store wrote under the vault lock it still holds is what the disk holds:
+    // it is taken as written instead of read back.
+    const std::optional<QString> todosWritten = writePath().writtenUnderHold(QString());
+    const VaultFiles::Read todosRead = todosWritten ? VaultFiles::Read{todosWritten, {}} : VaultFiles::read(todosPath);
     if (!todosRead.text)
         return readFailure(todosRead.error);
     QString text = *todosRead.text;
@@ -129,7 +132,9 @@ void ScheduleStore::recompute()
         memoryText = memoryRead.text;
     }
     // done.md is read once: every reading below and the index see the same text.
-    const std::optional<QString> doneText = VaultFiles::text(documentPath(QStringLiteral("done.md")));
+    std::optional<QString> doneText = writePath().writtenUnderHold(QStringLiteral("done.md"));
+    if (!doneText)
+        doneText = VaultFiles::text(documentPath(QStringLiteral("done.md")));
     memo.doneLines = doneText ? splitLinesSharing(*doneText, memo.doneLines) : QStringList{};
     const QStringList& doneLines = memo.doneLines;
     // The context as MemoryContext::load reads it, in its two halves, each read again only when

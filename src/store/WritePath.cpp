@@ -30,6 +30,7 @@ WritePath::~WritePath() = default;
 WritePath::Hold WritePath::hold()
 {
     if (m_holds++ == 0) {
+        m_writtenUnderHold.clear();
         m_lock = std::make_unique<VaultLock>(m_store.m_schedulerDir, m_store.m_options.lockWaitMs);
         // A change noted but not cleared was left by a writer that died holding the lock;
         // it is finished before this hold reads anything it would then write over.
@@ -66,8 +67,26 @@ void WritePath::settleLeftCompletion()
 
 WritePath::Hold::~Hold()
 {
-    if (m_path && --m_path->m_holds == 0)
+    if (m_path && --m_path->m_holds == 0) {
         m_path->m_lock.reset();
+        m_path->m_writtenUnderHold.clear();
+    }
+}
+
+void WritePath::noteWritten(const QString& key, const QString& text)
+{
+    if (m_holds > 0 && m_lock && m_lock->held())
+        m_writtenUnderHold.insert(key, text);
+}
+
+std::optional<QString> WritePath::writtenUnderHold(const QString& key) const
+{
+    if (m_holds == 0 || !m_lock || !m_lock->held())
+        return std::nullopt;
+    const auto written = m_writtenUnderHold.constFind(key);
+    if (written == m_writtenUnderHold.cend())
+        return std::nullopt;
+    return *written;
 }
 
 void WritePath::markSelfWrite()
@@ -185,6 +204,7 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
         return false;
     }
     m_lastKnownBytes.insert(QString(), joined);
+    noteWritten(QString(), joined);
     m_lastWrittenIntents = intents;
     ledger = m_store.m_ledger.get();
     if (staged && ledger && ledger->commit(std::move(*staged)) == CommitOutcome::drifted)
