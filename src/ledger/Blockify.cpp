@@ -141,6 +141,24 @@ std::vector<RawBlock> blocks(const QStringList& lines, FileKind kind)
     return cut(lines, isDoneHead, doneKind, false);
 }
 
+std::optional<Place> blockAt(const QStringList& lines, FileKind kind, qsizetype line)
+{
+    const qsizetype n = lines.size();
+    if (line < 0 || n == 0)
+        return std::nullopt;
+    bool (*const isHead)(QStringView) = kind == FileKind::todos ? isTodosHead : isDoneHead;
+    // Lines before the first head make a text block of their own, the first one.
+    Place place{isHead(lines[0]) ? -1 : 0, 0};
+    const qsizetype last = std::min(line, n - 1);
+    for (qsizetype i = 0; i <= last; ++i) {
+        if (isHead(lines[i])) {
+            ++place.ordinal;
+            place.headLineIndex = i;
+        }
+    }
+    return place;
+}
+
 } // namespace Blockify
 
 namespace BlockText {

@@ -35,6 +35,15 @@ QStringList lines(const QString& text);
 QStringView logical(QStringView line); // the line without one trailing CR
 
 std::vector<RawBlock> blocks(const QStringList& lines, FileKind kind);
+// The block of `blocks(lines, kind)` that holds `line` (the last one starting at or before it),
+// by its place among the blocks and the line it starts at; nothing for a negative line or no
+// lines. Found by a scan of the heads up to the line, without cutting a block.
+struct Place {
+    int ordinal = 0;
+    qsizetype headLineIndex = 0;
+    friend bool operator==(const Place&, const Place&) = default;
+};
+std::optional<Place> blockAt(const QStringList& lines, FileKind kind, qsizetype line);
 std::vector<RawBlock> cut(const QStringList& lines, const std::function<bool(QStringView)>& isHead,
                           const std::function<BlockKind(QStringView)>& kindOf, bool takesNotes);
 std::pair<QStringList, QStringList> splitTrailingBlanks(const QStringList& lines);

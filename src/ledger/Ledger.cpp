@@ -131,10 +131,16 @@ SQLite::Statement& Ledger::statement(const char* sql)
     return st;
 }
 
+namespace {
+
+constexpr const char* kPutMeta =
+    "INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
+
+} // namespace
+
 void Ledger::put(SQLite::Database& db, MetaKey key, const QString& value)
 {
-    SQLite::Statement st(db, "INSERT INTO meta (key, value) VALUES (?, ?) "
-                             "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+    SQLite::Statement st(db, kPutMeta);
     st.bind(1, utf8(toText(key)));
     st.bind(2, utf8(value));
     st.exec();
@@ -154,8 +160,15 @@ void Ledger::saveClock()
 {
     if (!m_clockUnsaved || !m_db)
         return;
-    put(*m_db, MetaKey::hlcMs, QString::number(m_lastHLC.ms));
-    put(*m_db, MetaKey::hlcCounter, QString::number(m_lastHLC.counter));
+    // Saved with every write: the statement is kept prepared.
+    const std::pair<MetaKey, QString> values[] = {{MetaKey::hlcMs, QString::number(m_lastHLC.ms)},
+                                                  {MetaKey::hlcCounter, QString::number(m_lastHLC.counter)}};
+    for (const auto& [key, value] : values) {
+        SQLite::Statement& st = statement(kPutMeta);
+        st.bind(1, utf8(toText(key)));
+        st.bind(2, utf8(value));
+        st.exec();
+    }
     m_clockUnsaved = false;
 }
 

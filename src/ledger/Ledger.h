@@ -164,10 +164,14 @@ private:
     bool holdsLive(const QString& fileID, const QStringList& ids);
     // A write staged on the stretch of blocks it touched (StagedWrite::stretch), against the
     // kept rows and their cut; nothing when the whole write must be staged instead.
+public:
+    struct Stretch; // the stretch a write touched, with its lines and blocks as they were
+
+private:
     std::optional<StagedWrite> stageStretch(const std::vector<Intent>& intents, FileKey file,
-                                            const QString& willContain, const StagingBase& base,
+                                            const StagingBase& base,
                                             const std::shared_ptr<const std::vector<BlockRow>>& previousRows,
-                                            const BlockDiff::Fold::Cut& previousCut, const HLC& hlc,
+                                            const Stretch& stretch, const HLC& hlc,
                                             const QString& batchID,
                                             const std::optional<StagedWrite::Range>& range = std::nullopt);
 

@@ -5,6 +5,8 @@
 #include "ledger/Positions.h"
 #include "util/DocSyncHash.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 #include <QUuid>
 
@@ -268,16 +270,70 @@ struct StretchBounds {
     QStringList lines; // the stretch's lines as written
 };
 
-std::optional<StretchBounds> touchedStretch(FileKey file, const BlockDiff::Fold::Cut& before,
-                                            const QString& text)
+// The lines and block heads of a text already cut (the kept rows' cut), as touchedStretch
+// reads them.
+struct CutLayout {
+    const BlockDiff::Fold::Cut& cut;
+    qsizetype lineCount() const { return cut.lines.size(); }
+    QStringView line(qsizetype k) const { return cut.lines[k]; }
+    qsizetype blockCount() const { return qsizetype(cut.blocks.size()); }
+    qsizetype head(qsizetype b) const { return cut.blocks[size_t(b)].headLineIndex; }
+    bool isDay(qsizetype b) const { return cut.blocks[size_t(b)].kind == BlockKind::doneDay; }
+};
+
+// The same read off a text without cutting it: where each line starts, and the head line of
+// each block as Blockify::blocks would cut them. Ten thousand lines and blocks made and freed
+// for every write were most of what staging a one-line change cost.
+struct TextLayout {
+    QStringView text;
+    std::vector<qsizetype> starts; // line k starts at starts[k]
+    std::vector<qsizetype> heads;  // block b starts at line heads[b]
+    std::vector<bool> days;        // done.md: block b is a day's heading
+
+    TextLayout(QStringView all, FileKind kind) : text(all)
+    {
+        bool (*const isHead)(QStringView) = kind == FileKind::todos ? Blockify::isTodosHead : Blockify::isDoneHead;
+        qsizetype at = 0;
+        for (;;) {
+            const qsizetype end = text.indexOf(u'\n', at);
+            const QStringView l = text.sliced(at, (end < 0 ? text.size() : end) - at);
+            const qsizetype k = qsizetype(starts.size());
+            starts.push_back(at);
+            if (isHead(l)) {
+                heads.push_back(k);
+                days.push_back(kind == FileKind::done && Blockify::doneKind(l) == BlockKind::doneDay);
+            } else if (k == 0) {
+                heads.push_back(0); // the lines before the first head are a block of text
+                days.push_back(false);
+            }
+            if (end < 0)
+                break;
+            at = end + 1;
+        }
+    }
+    qsizetype lineCount() const { return qsizetype(starts.size()); }
+    qsizetype lineEnd(qsizetype k) const { return k + 1 < lineCount() ? starts[size_t(k + 1)] - 1 : text.size(); }
+    QStringView line(qsizetype k) const { return text.sliced(starts[size_t(k)], lineEnd(k) - starts[size_t(k)]); }
+    // Lines [from, to) joined with "\n", as they stand in the text.
+    QStringView lines(qsizetype from, qsizetype to) const
+    {
+        if (from >= to)
+            return text.first(0);
+        return text.sliced(starts[size_t(from)], lineEnd(to - 1) - starts[size_t(from)]);
+    }
+    qsizetype blockCount() const { return qsizetype(heads.size()); }
+    qsizetype head(qsizetype b) const { return heads[size_t(b)]; }
+    bool isDay(qsizetype b) const { return days[size_t(b)]; }
+};
+
+template <typename Layout>
+std::optional<StretchBounds> touchedStretch(FileKey file, const Layout& old, const QString& text)
 {
     // The written text is compared with the lines kept in place, from either end, and only
     // the stretch between is cut into lines: the lines of a whole document were ten thousand
     // strings made and freed per write.
-    const QStringList& old = before.lines;
-    const std::vector<RawBlock>& blocks = before.blocks;
-    const qsizetype n = old.size();
-    const qsizetype count = qsizetype(blocks.size());
+    const qsizetype n = old.lineCount();
+    const qsizetype count = old.blockCount();
     const qsizetype size = text.size();
     if (count == 0 || n == 0)
         return std::nullopt;
@@ -286,7 +342,7 @@ std::optional<StretchBounds> touchedStretch(FileKey file, const BlockDiff::Fold:
     // (size + 1 once the text has no more lines).
     qsizetype p = 0, at = 0;
     while (p < n && at <= size) {
-        const QString& line = old[p];
+        const QStringView line = old.line(p);
         const qsizetype end = at + line.size();
         if (end > size || all.mid(at, line.size()) != line || (end < size && all[end] != u'\n'))
             break;
@@ -300,7 +356,7 @@ std::optional<StretchBounds> touchedStretch(FileKey file, const BlockDiff::Fold:
     // The lines both share at the end, no more than the lines left after the shared start.
     qsizetype s = 0, endAt = size; // the end of the written text's line m - 1 - s
     while (s < std::min(n - p, m - p)) {
-        const QString& line = old[n - 1 - s];
+        const QStringView line = old.line(n - 1 - s);
         const qsizetype start = endAt - line.size();
         if (start < 0 || all.mid(start, line.size()) != line || (start > 0 && all[start - 1] != u'\n'))
             break;
@@ -308,22 +364,28 @@ std::optional<StretchBounds> touchedStretch(FileKey file, const BlockDiff::Fold:
         endAt = start - 1;
     }
     const auto firstFrom = [&](qsizetype line) {
-        return qsizetype(std::lower_bound(blocks.begin(), blocks.end(), line,
-                                          [](const RawBlock& b, qsizetype l) { return b.headLineIndex < l; })
-                         - blocks.begin());
+        qsizetype lo = 0, hi = count; // the first block whose head is at or after `line`
+        while (lo < hi) {
+            const qsizetype mid = lo + (hi - lo) / 2;
+            if (old.head(mid) < line)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return lo;
     };
     const qsizetype holding = std::max<qsizetype>(0, firstFrom(p) - 1);
     const qsizetype first = std::max<qsizetype>(0, holding - 1);
     qsizetype last = firstFrom(n - s);
     if (file == FileKey::done)
-        while (last < count && blocks[size_t(last)].kind != BlockKind::doneDay)
+        while (last < count && !old.isDay(last))
             ++last;
     const qsizetype end = std::min(count, last + 1);
     StretchBounds out;
     out.firstRow = first;
     out.rowsBefore = end - first;
-    out.firstLine = blocks[size_t(first)].headLineIndex;
-    const qsizetype endLine = end < count ? blocks[size_t(end)].headLineIndex : n;
+    out.firstLine = old.head(first);
+    const qsizetype endLine = end < count ? old.head(end) : n;
     out.linesBefore = endLine - out.firstLine;
     out.linesAfter = out.linesBefore + (m - n);
     if (out.linesAfter < 1 || out.firstLine + out.linesAfter > m)
@@ -332,12 +394,12 @@ std::optional<StretchBounds> touchedStretch(FileKey file, const BlockDiff::Fold:
     // ones, and so are the lines after it.
     qsizetype from = 0;
     for (qsizetype k = 0; k < out.firstLine; ++k)
-        from += old[k].size() + 1;
+        from += old.line(k).size() + 1;
     qsizetype to = size; // the end of the stretch's last line
     if (endLine < n) {
         qsizetype after = n - endLine - 1; // the breaks between the lines after the stretch
         for (qsizetype k = endLine; k < n; ++k)
-            after += old[k].size();
+            after += old.line(k).size();
         to = size - after - 1; // and the break before them
     }
     if (from > to || to > size)
@@ -441,37 +503,79 @@ int Ledger::resurrections(const QString& fileID, const QStringList& fresh)
 {
     if (fresh.isEmpty())
         return 0;
-    // A fresh row whose id the index holds as a tombstone brings a deleted block back.
+    // A fresh row whose id the index holds as a tombstone brings a deleted block back. The ids
+    // go as one JSON list, so the statement stays prepared whatever their number.
     try {
-        QString sql = QStringLiteral("SELECT COUNT(*) FROM block\n WHERE file_id = ? AND "
-                                     "deleted_hlc IS NOT NULL AND id IN (");
-        for (qsizetype k = 0; k < fresh.size(); ++k)
-            sql += k ? QStringLiteral(",?") : QStringLiteral("?");
-        sql += u')';
-        SQLite::Statement st(*m_db, utf8(sql));
-        st.bind(1, utf8(fileID));
-        for (qsizetype k = 0; k < fresh.size(); ++k)
-            st.bind(int(k + 2), utf8(fresh[k]));
-        if (st.executeStep())
-            return st.getColumn(0).getInt();
+        QJsonArray list;
+        for (const QString& id : fresh)
+            list.append(id);
+        SQLite::Statement& st = statement("SELECT COUNT(*) FROM block WHERE id IN (SELECT value FROM json_each(?)) "
+                                          "AND +file_id = ? AND deleted_hlc IS NOT NULL");
+        st.bind(1, QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString());
+        st.bind(2, utf8(fileID));
+        const int count = st.executeStep() ? st.getColumn(0).getInt() : 0;
+        st.reset();
+        return count;
     } catch (const std::exception&) {
     }
     return 0;
 }
 
+// A stretch a write touched, with the lines and blocks it held before, cut on their own.
+struct Ledger::Stretch {
+    StretchBounds bounds;
+    BlockDiff::Fold::Cut before;
+};
+
+namespace {
+
+// The stretch cut out of the kept rows' cut.
+std::optional<Ledger::Stretch> stretchOf(FileKey file, const BlockDiff::Fold::Cut& previousCut,
+                                         const QString& willContain)
+{
+    std::optional<StretchBounds> bounds = touchedStretch(file, CutLayout{previousCut}, willContain);
+    if (!bounds)
+        return std::nullopt;
+    const qsizetype first = bounds->firstRow;
+    const qsizetype end = first + bounds->rowsBefore;
+    BlockDiff::Fold::Cut before;
+    before.lines = previousCut.lines.mid(bounds->firstLine, bounds->linesBefore);
+    before.blocks.assign(previousCut.blocks.begin() + first, previousCut.blocks.begin() + end);
+    for (RawBlock& b : before.blocks)
+        b.headLineIndex -= int(bounds->firstLine);
+    return Ledger::Stretch{std::move(*bounds), std::move(before)};
+}
+
+// The same out of a text never cut: only the stretch's lines are made, and cut into the blocks
+// the whole text's cut has there, since blocks start at their head lines and nowhere else.
+std::optional<Ledger::Stretch> stretchOf(FileKey file, const TextLayout& known, const QString& willContain)
+{
+    std::optional<StretchBounds> bounds = touchedStretch(file, known, willContain);
+    if (!bounds)
+        return std::nullopt;
+    BlockDiff::Fold::Cut before;
+    before.lines.reserve(bounds->linesBefore);
+    for (qsizetype k = bounds->firstLine; k < bounds->firstLine + bounds->linesBefore; ++k)
+        before.lines.append(known.line(k).toString());
+    before.blocks = Blockify::blocks(before.lines, file == FileKey::done ? FileKind::done : FileKind::todos);
+    if (qsizetype(before.blocks.size()) != bounds->rowsBefore)
+        return std::nullopt;
+    return Ledger::Stretch{std::move(*bounds), std::move(before)};
+}
+
+} // namespace
+
 std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& intents, FileKey file,
-                                                const QString& willContain, const StagingBase& base,
+                                                const StagingBase& base,
                                                 const std::shared_ptr<const std::vector<BlockRow>>& previousRows,
-                                                const BlockDiff::Fold::Cut& previousCut,
+                                                const Stretch& stretch,
                                                 const HLC& hlc, const QString& batchID,
                                                 const std::optional<StagedWrite::Range>& range)
 {
     const QString fid = fileID(file);
     const WriteStamp stamp{fid, base.scope, hlc, m_deviceID, batchID};
     const std::vector<BlockRow>& previous = *previousRows;
-    const std::optional<StretchBounds> bounds = touchedStretch(file, previousCut, willContain);
-    if (!bounds)
-        return std::nullopt;
+    const StretchBounds* bounds = &stretch.bounds;
     const qsizetype first = bounds->firstRow;
     const qsizetype end = first + bounds->rowsBefore;
     // Rows read by range start at rank `off`, and must hold the stretch and the row above it.
@@ -479,11 +583,7 @@ std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& inten
     if (first - off < (first > 0 ? 1 : 0) || end - off > qsizetype(previous.size()))
         return std::nullopt;
     const std::vector<BlockRow> before(previous.begin() + (first - off), previous.begin() + (end - off));
-    BlockDiff::Fold::Cut beforeCut;
-    beforeCut.lines = previousCut.lines.mid(bounds->firstLine, bounds->linesBefore);
-    beforeCut.blocks.assign(previousCut.blocks.begin() + first, previousCut.blocks.begin() + end);
-    for (RawBlock& b : beforeCut.blocks)
-        b.headLineIndex -= int(bounds->firstLine);
+    const BlockDiff::Fold::Cut& beforeCut = stretch.before;
     const QStringList& stretchLines = bounds->lines;
 
     BlockDiff::Fold::Surroundings around;
@@ -550,13 +650,12 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
                                                const QString& batchID)
 {
     const QString fid = fileID(file);
-    BlockDiff::Fold::Cut cut;
-    cut.lines = Blockify::lines(knownText);
-    cut.blocks = Blockify::blocks(cut.lines, file == FileKey::done ? FileKind::done : FileKind::todos);
-    const std::optional<StretchBounds> bounds = touchedStretch(file, cut, willContain);
-    if (!bounds)
+    const TextLayout known(knownText, file == FileKey::done ? FileKind::done : FileKind::todos);
+    const std::optional<Stretch> stretch = stretchOf(file, known, willContain);
+    if (!stretch)
         return std::nullopt;
-    const qsizetype total = qsizetype(cut.blocks.size());
+    const StretchBounds* bounds = &stretch->bounds;
+    const qsizetype total = known.blockCount();
     const qsizetype from = std::max<qsizetype>(0, bounds->firstRow - 1);
     const qsizetype end = bounds->firstRow + bounds->rowsBefore;
     // The commit must be able to tell whether the rows read still stand, the rest of the file
@@ -574,9 +673,9 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     if (!window)
         return std::nullopt;
     // The rows read must render their stretch of the text whose digest the index holds.
-    const qsizetype fromLine = cut.blocks[size_t(from)].headLineIndex;
-    const qsizetype endLine = end < total ? cut.blocks[size_t(end)].headLineIndex : cut.lines.size();
-    if (Mirror::render(*window) != cut.lines.mid(fromLine, endLine - fromLine).join(u'\n'))
+    const qsizetype fromLine = known.head(from);
+    const qsizetype endLine = end < total ? known.head(end) : known.lineCount();
+    if (Mirror::render(*window) != known.lines(fromLine, endLine))
         return std::nullopt;
     // Each intent must name a block among the rows read, as the whole file would resolve it.
     for (const Intent& i : intents) {
@@ -615,7 +714,7 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     const auto rows = std::make_shared<const std::vector<BlockRow>>(std::move(*window));
     std::optional<StagedWrite> out;
     try {
-        out = stageStretch(intents, file, willContain, base, rows, cut, hlc, batchID,
+        out = stageStretch(intents, file, base, rows, *stretch, hlc, batchID,
                            StagedWrite::Range{from, total});
     } catch (const std::exception&) {
         out.reset();
@@ -674,8 +773,10 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     const RowCache& kept = m_rowCache[file == FileKey::done ? 1 : 0];
     if (!movesAny && previousCut && kept.rows == previousRows
         && previousCut->blocks.size() == previous.size()) {
+        const std::optional<Stretch> stretch = stretchOf(file, *previousCut, willContain);
         if (std::optional<StagedWrite> out =
-                stageStretch(intents, file, willContain, *base, previousRows, *previousCut, hlc, batchID)) {
+                stretch ? stageStretch(intents, file, *base, previousRows, *stretch, hlc, batchID)
+                        : std::nullopt) {
             out->expectedDigest = std::move(ahead);
             out->willContain = willContain;
             return out;

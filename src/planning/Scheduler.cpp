@@ -13,6 +13,7 @@
 #include <iterator>
 #include <limits>
 #include <numeric>
+#include <vector>
 
 namespace corvantis::Scheduler {
 
@@ -87,14 +88,21 @@ bool keyLess(const PlanKey& a, const PlanKey& b)
 
 QList<qsizetype> sortedOrder(const QList<TodoItem>& tasks, const MemoryContext& context)
 {
-    QList<PlanKey> keys;
-    keys.reserve(tasks.size());
-    for (const TodoItem& t : tasks)
-        keys.append(planKey(t, context));
-    QList<qsizetype> order(tasks.size());
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](qsizetype a, qsizetype b) { return keyLess(keys[a], keys[b]); });
+    // The keys are sorted with their tasks' places beside them, not looked up through the
+    // places: ten thousand keys compared from one array instead of from all over it.
+    struct Entry {
+        PlanKey key;
+        qsizetype index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(tasks.size()));
+    for (qsizetype i = 0; i < tasks.size(); ++i)
+        entries.push_back({planKey(tasks[i], context), i});
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return keyLess(a.key, b.key); });
+    QList<qsizetype> order;
+    order.reserve(tasks.size());
+    for (const Entry& e : entries)
+        order.append(e.index);
     return order;
 }
 

@@ -50,6 +50,17 @@ QString titleOf(QStringView trimmedLine)
     return Text::trimmed(rest);
 }
 
+// The digest of `n` tasks due, of which `titles` holds the first two at least.
+DigestText digestOf(qsizetype n, const QStringList& titles)
+{
+    DigestText d;
+    d.title = QString::number(n) + QStringLiteral(" due today");
+    d.body = titles.mid(0, 2).join(QStringLiteral(", "));
+    if (n > 2)
+        d.body += QStringLiteral(" +") + QString::number(n - 2);
+    return d;
+}
+
 } // namespace
 
 QList<PlannedReminder> upcoming(const QStringList& todoLines, const QStringList& memoryLines,
@@ -64,7 +75,7 @@ QList<PlannedReminder> upcoming(const QStringList& todoLines, const QStringList&
     // them is read once for all its days.
     struct Due {
         QStringView line;
-        QString deadline;
+        QStringView deadline;
         std::optional<QString> title;
         std::optional<std::optional<QString>> remindDay;
     };
@@ -77,7 +88,7 @@ QList<PlannedReminder> upcoming(const QStringList& todoLines, const QStringList&
         bool doneRepeating = false;
         if (line.startsWith(u"- [ ] ")) {
             if (RepeatLine::mayHold(line, u"deadline")) {
-                const auto deadline = RepeatLine::value(u"deadline", line);
+                const auto deadline = RepeatLine::valueView(u"deadline", line);
                 if (deadline && RepeatLine::parseDay(*deadline))
                     withDeadline.append({line, *deadline, std::nullopt, std::nullopt});
             }
@@ -114,7 +125,9 @@ QList<PlannedReminder> upcoming(const QStringList& todoLines, const QStringList&
             if (!window.holds(fire))
                 continue;
             const QString dayText = DateText::day(day);
+            // The digest names the first two tasks due and counts the rest.
             QStringList due;
+            qsizetype dueCount = 0;
             for (Due& task : withDeadline) {
                 if (task.deadline > dayText)
                     continue;
@@ -128,13 +141,15 @@ QList<PlannedReminder> upcoming(const QStringList& todoLines, const QStringList&
                 }
                 if (*task.remindDay == dayText)
                     continue;
+                if (++dueCount > 2)
+                    continue;
                 if (!task.title)
                     task.title = titleOf(task.line);
                 due.append(*task.title);
             }
-            if (due.isEmpty())
+            if (dueCount == 0)
                 continue;
-            const DigestText text = digestText(due);
+            const DigestText text = digestOf(dueCount, due);
             out.append({id(u"digest", dayText), text.title, text.body, fire, PlannedReminder::Kind::digest});
         }
     }
@@ -145,6 +160,18 @@ QList<PlannedReminder> upcoming(const QStringList& todoLines, const QStringList&
         return a.id < b.id;
     });
     return out;
+}
+
+bool mayRing(QStringView raw)
+{
+    // The lines `upcoming` passes over before it reads a piece of them.
+    const QStringView line = Text::trimmedView(raw);
+    if (line.startsWith(u"- [ ] "))
+        return RepeatLine::mayHold(line, u"deadline") || RepeatLine::mayHold(line, Reminder::key);
+    if (line.startsWith(u"- [x] "))
+        return RepeatLine::mayHold(line, u"repeat") && RepeatLine::mayHold(line, u"defer")
+               && RepeatLine::mayHold(line, Reminder::key);
+    return false;
 }
 
 QString id(QStringView title, QStringView stamp)
@@ -172,13 +199,7 @@ bool digestOn(const QStringList& memoryLines)
 
 DigestText digestText(const QStringList& titles)
 {
-    const qsizetype n = titles.size();
-    DigestText d;
-    d.title = QString::number(n) + QStringLiteral(" due today");
-    d.body = titles.mid(0, 2).join(QStringLiteral(", "));
-    if (n > 2)
-        d.body += QStringLiteral(" +") + QString::number(n - 2);
-    return d;
+    return digestOf(titles.size(), titles);
 }
 
 } // namespace corvantis::ReminderSet

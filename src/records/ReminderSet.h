@@ -25,6 +25,10 @@ struct DigestText {
 // fire time, then id.
 QList<PlannedReminder> upcoming(const QStringList& todoLines, const QStringList& memoryLines,
                                 const WorkHours::Reading& hours, const QDateTime& now, qint64 horizonSeconds);
+// Whether a line of todos.md can bring a reminder, or a task to a digest: `upcoming` of the
+// lines this keeps, in their order, is `upcoming` of them all. A reader that keeps a large list
+// between changes reads it once and hands over the few lines that can ring.
+bool mayRing(QStringView line);
 // 64-bit FNV-1a of "<title trimmed, lower-cased>|<stamp>" as 16 hex digits.
 QString id(QStringView title, QStringView stamp);
 // Off only when memory.md's first "reminder_digest:" line says "off".

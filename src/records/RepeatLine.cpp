@@ -149,6 +149,10 @@ QString dropping(QStringView key, QStringView line)
 
 std::optional<RepeatRule> rule(QStringView line)
 {
+    // Asked of every ticked-off line of a large list at every read: most hold no rule, and a
+    // scan of their colons says so before any piece is read.
+    if (!mayHold(line, u"repeat"))
+        return std::nullopt;
     const auto v = value(u"repeat", line);
     if (!v)
         return std::nullopt;

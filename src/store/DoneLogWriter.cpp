@@ -1,6 +1,8 @@
 #include "store/DoneLogWriter.h"
 
+#include "store/ReadPassMemo.h"
 #include "store/ScheduleStore.h"
+#include "store/TodoReading.h"
 #include "store/WritePath.h"
 
 #include "ledger/Blockify.h"
@@ -59,7 +61,8 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
                 return false;
             }
             m_write.remember(doneName, *text);
-            lines = Text::splitLines(*text);
+            // Most often the text the last read pass split: its lines are shared, not made again.
+            lines = splitLinesSharing(*text, m_store.m_readMemo->doneLines);
             lineBreak = Text::lineBreakOf(*text);
             m_write.foldImport(FileKey::done, *text);
         } else {
@@ -95,6 +98,7 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
             return false;
         }
         m_write.remember(doneName, joined);
+        m_write.noteWritten(doneName, joined);
         Ledger* ledger = m_store.ledger();
         if (staged && ledger && ledger->commit(std::move(*staged)) == CommitOutcome::drifted)
             m_store.noteDrift(FileKey::done);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/DoneLogReading.h"
+#include "store/ReminderLines.h"
 #include "store/TodoReading.h"
 #include "vault/DoneLog.h"
 #include "vault/MemoryContext.h"
@@ -17,6 +18,7 @@ namespace corvantis {
 // the same, byte for byte, so an edit from outside is always read, whatever its size or time.
 struct ReadPassMemo {
     TodoReading todos;
+    ReminderLines reminderLines;
 
     QStringList doneLines;
     DoneLogReading doneDays;

@@ -96,7 +96,10 @@ void ScheduleStore::recompute()
         assign(m_queue, DayQueue{}, &ScheduleStore::queueChanged);
         return;
     }
-    VaultFiles::Read todosRead = VaultFiles::read(todosPath);
+    // A document this store wrote under the vault lock it still holds is what the disk holds:
+    // it is taken as written instead of read back.
+    const std::optional<QString> todosWritten = writePath().writtenUnderHold(QString());
+    VaultFiles::Read todosRead = todosWritten ? VaultFiles::Read{todosWritten, {}} : VaultFiles::read(todosPath);
     if (!todosRead.text)
         return readFailure(todosRead.error);
     // After the store's own write the file holds the text it wrote: that one is kept.
@@ -131,7 +134,9 @@ void ScheduleStore::recompute()
         memoryText = memoryRead.text;
     }
     // done.md is read once: every reading below and the index see the same text.
-    const std::optional<QString> doneText = VaultFiles::text(documentPath(QStringLiteral("done.md")));
+    std::optional<QString> doneText = writePath().writtenUnderHold(QStringLiteral("done.md"));
+    if (!doneText)
+        doneText = VaultFiles::text(documentPath(QStringLiteral("done.md")));
     memo.doneLines = doneText ? splitLinesSharing(*doneText, memo.doneLines) : QStringList{};
     const QStringList& doneLines = memo.doneLines;
     // The context as MemoryContext::load reads it, in its two halves, each read again only when
@@ -216,7 +221,7 @@ void ScheduleStore::recompute()
     assign(m_reminderDigest, ReminderSet::digestOn(memoryLines), &ScheduleStore::reminderDigestChanged);
     // Starting 15 minutes back keeps a reminder that came due a moment ago.
     m_neighbours->setPlannedReminders(
-        ReminderSet::upcoming(m_rawTodoLines, memoryLines, hours, now.addSecs(-900), 173700));
+        ReminderSet::upcoming(memo.reminderLines.read(m_rawTodoLines), memoryLines, hours, now.addSecs(-900), 173700));
     if (m_calendar)
         m_calendar->refresh();
     for (const QUuid& id : handedBack) {

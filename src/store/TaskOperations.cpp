@@ -479,6 +479,9 @@ bool TaskOperations::completeTask(const TodoItem& task)
         if (noted)
             CompletionJournal::clear(vault);
     };
+    // The read pass after the change runs under the same hold, so it takes both documents as
+    // written instead of reading them back: no other writer can have come between.
+    const WritePath::Hold held = m_write.hold();
     return m_write.changeTask(task, change);
 }
 

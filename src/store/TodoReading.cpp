@@ -50,6 +50,13 @@ QStringView leadingPiece(QStringView identity)
     return Text::trimmedView(bar < 0 ? identity : identity.left(bar));
 }
 
+// What the identities of a line are looked up by: a hash of its leading piece, which every
+// line of an identity shares with it (the identity keeps that piece as it is).
+size_t leadOf(const QString& raw)
+{
+    return qHash(leadingPiece(Text::trimmedView(raw)));
+}
+
 // The task of `line` in whichever list holds it: the list's place in `lists` and the task.
 std::pair<size_t, TodoItem*> taskAt(std::span<QList<TodoItem>* const> lists, qsizetype line)
 {
@@ -131,7 +138,7 @@ std::optional<Carry> planCarry(const QStringList& before, const QStringList& aft
 
 // Carries the lists in place (a list nobody else holds is not copied); per list, whether it
 // changed.
-std::array<bool, 2> applyCarry(Carry& carry, const QStringList& after)
+std::array<bool, 2> applyCarry(Carry& carry, const QStringList& after, const std::vector<size_t>& leads)
 {
     std::array<bool, 2> changed{false, false};
     std::array<QList<TodoItem>, 2> leaving;
@@ -156,30 +163,42 @@ std::array<bool, 2> applyCarry(Carry& carry, const QStringList& after)
     }
 
     // A task's id counts the earlier lines of its identity: every identity that left or arrived
-    // between head and tail is counted again over the whole document.
+    // between head and tail is counted again over the whole document, all of them in one pass
+    // over its lines (a line has one identity, so it counts for one of them at most).
+    struct Recount {
+        const QString* identity;
+        QStringView lead;
+        size_t leadHash;
+        int ordinal = 0;
+    };
+    std::vector<Recount> recounts;
+    recounts.reserve(size_t(carry.identities.size()));
     for (const QString& identity : std::as_const(carry.identities)) {
         const QStringView lead = leadingPiece(identity);
-        int ordinal = 0;
-        for (qsizetype i = 0; i < after.size(); ++i) {
-            // Most lines of a large document differ from the lead at its last character: an
-            // unindented line is ruled out there before it is trimmed and compared.
-            const QString& raw = after[i];
-            if (!lead.isEmpty() && !raw.isEmpty() && !Text::isBlank(raw.front())
-                && (raw.size() < lead.size() || raw[lead.size() - 1] != lead.back()))
+        recounts.push_back({&identity, lead, qHash(lead)});
+    }
+    for (qsizetype i = 0; i < after.size() && !recounts.empty(); ++i) {
+        for (Recount& recount : recounts) {
+            // The lines' leading pieces are hashed already: most lines are ruled out without
+            // their text being looked at.
+            if (leads[size_t(i)] != recount.leadHash)
                 continue;
-            const QStringView line = Text::trimmedView(raw);
-            if (!line.startsWith(lead) || !accepts(carry.kinds, line) || TodoParser::identityKey(line) != identity)
+            const QStringView line = Text::trimmedView(after[i]);
+            if (!line.startsWith(recount.lead) || !accepts(carry.kinds, line)
+                || TodoParser::identityKey(line) != *recount.identity)
                 continue;
-            const QUuid id = TodoParser::stableId(u'|' + identity + QStringLiteral("##") + QString::number(ordinal++));
+            const QUuid id = TodoParser::stableId(u'|' + *recount.identity + QStringLiteral("##")
+                                                  + QString::number(recount.ordinal++));
             const auto [l, task] = taskAt(carry.lists, i);
-            if (!task || task->id == id)
-                continue;
-            task->id = id;
-            // A kept task that takes another id changed; an arrived one is compared below.
-            const qsizetype at = task - carry.lists[l]->data();
-            const qsizetype headEnd = carry.kept[l].first;
-            if (at < headEnd || at >= headEnd + carry.fresh[l].size())
-                changed[l] = true;
+            if (task && task->id != id) {
+                task->id = id;
+                // A kept task that takes another id changed; an arrived one is compared below.
+                const qsizetype at = task - carry.lists[l]->data();
+                const qsizetype headEnd = carry.kept[l].first;
+                if (at < headEnd || at >= headEnd + carry.fresh[l].size())
+                    changed[l] = true;
+            }
+            break;
         }
     }
     for (size_t l = 0; l < carry.lists.size(); ++l) {
@@ -254,6 +273,7 @@ TodoReading::Changes TodoReading::readWhole(const QStringList& lines)
     TodoParser::Split split = TodoParser::parseSplit(lines);
     QList<TodoItem> proposals = TodoParser::proposals(lines);
     const Changes changes{split.open != m_open, split.done != m_done, proposals != m_proposals};
+    m_leads.clear(); // hashed when a change is first carried
     m_open = std::move(split.open);
     m_done = std::move(split.done);
     m_proposals = std::move(proposals);
@@ -280,8 +300,23 @@ std::optional<TodoReading::Changes> TodoReading::carry(const QStringList& lines)
     std::optional<Carry> proposals = planCarry(before, lines, head, tail, Kinds::proposed, proposed);
     if (!proposals)
         return std::nullopt;
-    const std::array<bool, 2> tasksChanged = applyCarry(*tasks, lines);
-    return Changes{tasksChanged[0], tasksChanged[1], applyCarry(*proposals, lines)[0]};
+    // The leads of the kept lines are kept; those of the lines between are hashed now (all of
+    // them the first time a change is carried).
+    std::vector<size_t> leads;
+    leads.reserve(size_t(n1));
+    if (m_leads.size() == size_t(n0)) {
+        leads.insert(leads.end(), m_leads.begin(), m_leads.begin() + head);
+        for (qsizetype i = head; i < n1 - tail; ++i)
+            leads.push_back(leadOf(lines[i]));
+        leads.insert(leads.end(), m_leads.end() - tail, m_leads.end());
+    } else {
+        for (const QString& line : lines)
+            leads.push_back(leadOf(line));
+    }
+    const std::array<bool, 2> tasksChanged = applyCarry(*tasks, lines, leads);
+    const bool proposalsChanged = applyCarry(*proposals, lines, leads)[0];
+    m_leads = std::move(leads);
+    return Changes{tasksChanged[0], tasksChanged[1], proposalsChanged};
 }
 
 } // namespace corvantis

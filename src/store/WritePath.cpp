@@ -30,6 +30,7 @@ WritePath::~WritePath() = default;
 WritePath::Hold WritePath::hold()
 {
     if (m_holds++ == 0) {
+        m_writtenUnderHold.clear();
         m_lock = std::make_unique<VaultLock>(m_store.m_schedulerDir, m_store.m_options.lockWaitMs);
         // A change noted but not cleared was left by a writer that died holding the lock;
         // it is finished before this hold reads anything it would then write over.
@@ -66,8 +67,26 @@ void WritePath::settleLeftCompletion()
 
 WritePath::Hold::~Hold()
 {
-    if (m_path && --m_path->m_holds == 0)
+    if (m_path && --m_path->m_holds == 0) {
         m_path->m_lock.reset();
+        m_path->m_writtenUnderHold.clear();
+    }
+}
+
+void WritePath::noteWritten(const QString& key, const QString& text)
+{
+    if (m_holds > 0 && m_lock && m_lock->held())
+        m_writtenUnderHold.insert(key, text);
+}
+
+std::optional<QString> WritePath::writtenUnderHold(const QString& key) const
+{
+    if (m_holds == 0 || !m_lock || !m_lock->held())
+        return std::nullopt;
+    const auto written = m_writtenUnderHold.constFind(key);
+    if (written == m_writtenUnderHold.cend())
+        return std::nullopt;
+    return *written;
 }
 
 void WritePath::markSelfWrite()
@@ -198,6 +217,7 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
         return false;
     }
     m_lastKnownBytes.insert(QString(), joined);
+    noteWritten(QString(), joined);
     m_lastWrittenIntents = intents;
     ledger = m_store.m_ledger.get();
     if (staged && ledger && ledger->commit(std::move(*staged)) == CommitOutcome::drifted)
@@ -296,17 +316,8 @@ int WritePath::locate(const QStringList& lines, const TodoItem& task, unsigned k
 
 std::optional<int> WritePath::blockOrdinal(int line, const QStringList& lines, FileKind kind)
 {
-    if (line < 0)
-        return std::nullopt;
-    const std::vector<RawBlock> blocks = Blockify::blocks(lines, kind);
-    std::optional<int> found;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        if (blocks[i].headLineIndex <= line)
-            found = int(i);
-        else
-            break;
-    }
-    return found;
+    const std::optional<Blockify::Place> place = Blockify::blockAt(lines, kind, line);
+    return place ? std::optional<int>(place->ordinal) : std::nullopt;
 }
 
 std::optional<Target> WritePath::target(const QStringList& lines, int line, const std::optional<QString>& name)
@@ -323,20 +334,10 @@ std::optional<Target> WritePath::target(const QStringList& lines, int line, cons
     } else {
         return std::nullopt;
     }
-    if (line < 0)
+    const std::optional<Blockify::Place> place = Blockify::blockAt(lines, kind, line);
+    if (!place)
         return std::nullopt;
-    const std::vector<RawBlock> blocks = Blockify::blocks(lines, kind);
-    std::optional<size_t> found;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        if (blocks[i].headLineIndex <= line)
-            found = i;
-        else
-            break;
-    }
-    if (!found)
-        return std::nullopt;
-    const RawBlock& block = blocks[*found];
-    return Target{key, int(*found), block.lines.isEmpty() ? QString() : block.lines.first()};
+    return Target{key, place->ordinal, lines[place->headLineIndex]};
 }
 
 bool WritePath::spliceBlock(QStringList& lines, int from, int to, bool downward)

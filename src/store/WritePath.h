@@ -70,6 +70,12 @@ public:
     // the copy just read goes at once.
     QString sharingKnown(const QString& key, QString text) const;
     bool casPasses(const std::optional<QString>& key, const std::optional<QString>& disk) const;
+    // Notes `text` as just written under `key` by this store, under the hold it still has.
+    void noteWritten(const QString& key, const QString& text);
+    // The text this store wrote under `key` while it has held the vault lock without a break
+    // since: what the disk holds, since every writer takes the lock. Nothing once the lock was
+    // let go (or never taken), or when the document was not written under this hold.
+    std::optional<QString> writtenUnderHold(const QString& key) const;
     // Imports text that changed outside the app into the index.
     void foldImport(FileKey file, const QString& text);
 
@@ -133,6 +139,8 @@ private:
     QHash<QString, QString> m_lastKnownBytes;
     std::unique_ptr<VaultLock> m_lock;
     int m_holds = 0;
+    // The texts written under the hold this store has now, by key; emptied when it ends.
+    QHash<QString, QString> m_writtenUnderHold;
     std::vector<Intent> m_lastWrittenIntents;
 };
 

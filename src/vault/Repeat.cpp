@@ -12,9 +12,15 @@ std::optional<QStringList> reconcile(const QStringList& lines, const QDateTime& 
 {
     const QDate today0 = today.toLocalTime().date();
     const QDateTime completedOn = LocalTime::startOfDay(today0);
-    QStringList result = lines;
-    bool changed = false;
-    for (QString& line : result) {
+    // The lines are copied only once one of them changes: most passes change none.
+    std::optional<QStringList> result;
+    const auto set = [&](qsizetype i, const QString& line) {
+        if (!result)
+            result = lines;
+        (*result)[i] = line;
+    };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
         const QStringView trimmed = Text::trimmedView(line);
         if (!trimmed.startsWith(TodoParser::donePrefix) || !RepeatLine::rule(line))
             continue;
@@ -22,10 +28,8 @@ std::optional<QStringList> reconcile(const QStringList& lines, const QDateTime& 
         const auto deferDay = deferValue ? RepeatLine::parseDay(*deferValue) : std::nullopt;
         if (!deferDay) {
             const QString armed = RepeatLine::arm(line, completedOn);
-            if (armed != line) {
-                line = armed;
-                changed = true;
-            }
+            if (armed != line)
+                set(i, armed);
             continue;
         }
         if (*deferDay > today0)
@@ -36,11 +40,8 @@ std::optional<QStringList> reconcile(const QStringList& lines, const QDateTime& 
         for (const QString& key : {QStringLiteral("defer"), QStringLiteral("started"), TaskTimer::spentKey,
                                    TaskTimer::ranKey, TaskTimer::timerKey})
             reopened = TodoParser::setToken(reopened, key, std::nullopt);
-        line = reopened;
-        changed = true;
+        set(i, reopened);
     }
-    if (!changed)
-        return std::nullopt;
     return result;
 }
 

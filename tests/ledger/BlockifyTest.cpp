@@ -180,6 +180,31 @@ TEST(Blockify, CutRowsRenderIsLosslessOnGeneratedDocuments)
     }
 }
 
+// The block a line falls in, found without cutting, is the one the cut puts it in: for every
+// line of generated documents, past their end and before their start.
+TEST(Blockify, BlockAtAgreesWithTheCut)
+{
+    QRandomGenerator rng(1717);
+    for (int round = 0; round < 400; ++round) {
+        const QStringList lines = Blockify::lines(generate(rng));
+        for (FileKind kind : {FileKind::todos, FileKind::done}) {
+            const std::vector<RawBlock> blocks = Blockify::blocks(lines, kind);
+            EXPECT_EQ(Blockify::blockAt(lines, kind, -1), std::nullopt);
+            for (qsizetype line = 0; line <= lines.size() + 1; ++line) {
+                std::optional<Blockify::Place> expected;
+                for (size_t i = 0; i < blocks.size() && blocks[i].headLineIndex <= line; ++i)
+                    expected = Blockify::Place{int(i), blocks[i].headLineIndex};
+                ASSERT_EQ(Blockify::blockAt(lines, kind, line), expected)
+                    << "round " << round << " kind " << int(kind) << " line " << line;
+                if (expected) {
+                    EXPECT_EQ(lines[expected->headLineIndex], blocks[size_t(expected->ordinal)].lines.value(0));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(Blockify::blockAt({}, FileKind::todos, 0), std::nullopt);
+}
+
 // Folding one generated document onto the rows of another renders the new one exactly.
 TEST(Blockify, FoldBetweenGeneratedDocumentsRendersTheNewText)
 {

@@ -58,6 +58,21 @@ TEST(CalibrationSamples, WalksTimedEntries)
     EXPECT_EQ(s.names.value("atlas"), QStringLiteral("Atlas"));
 }
 
+// Entries that are no sample still count in the order, and keys are read in any case.
+TEST(CalibrationSamples, UntimedEntriesCountInTheOrder)
+{
+    const QStringList lines = {
+        "## 2025-01-02",
+        "- [x] A | project: Atlas | effort: 1h",
+        "- [x] B | project: Atlas | effort: 1h | Spent: 90m",
+        "- [x] C | project: Atlas | effort: 1h | note: ran late",
+        "- [x] D | project: Atlas | effort: 1h | RAN: 30m",
+    };
+    const auto s = Calibration::samples(lines);
+    EXPECT_EQ(s.user, (QList<Sample>{{"2025-01-02", 2, "atlas", 1.5}}));
+    EXPECT_EQ(s.agent, (QList<Sample>{{"2025-01-02", 4, "atlas", 0.5}}));
+}
+
 TEST(CalibrationSamples, OrderAndDisplayNames)
 {
     const QStringList lines = {

@@ -147,6 +147,44 @@ TEST(ReminderSet, DigestInADaylightSavingGapAndHugeHorizons)
     EXPECT_TRUE(ReminderSet::upcoming({"- [ ] A | remind: 2025-03-04 09:00"}, kDigestOff, kHours, kNow, -5).isEmpty());
 }
 
+// The lines mayRing keeps plan what all the lines plan, whatever the hour and the switch;
+// the lines it turns down can bring nothing.
+TEST(ReminderSet, TheLinesThatMayRingPlanWhatAllLinesPlan)
+{
+    const QStringList todos = {
+        "# Todos",
+        "- [ ] Now | remind: 2025-03-04 08:00",
+        "- [ ] Call Ann | remind: 2025-03-04 09:00 | effort: 1h",
+        "- [ ]  call ann  | REMIND: 2025-03-04 09:00",
+        "- [?] Proposed | remind: 2025-03-04 10:00",
+        "- [x] Done | remind: 2025-03-04 10:00",
+        "- [x] Done repeating, not armed | repeat: daily | remind: 2025-03-04 10:00",
+        "- [x] Armed | Repeat: daily | defer: 2025-03-05 | remind: 2025-03-05 09:00",
+        "    - [ ] Indented | remind: 2025-03-04 13:00",
+        "  note | remind: 2025-03-04 14:00",
+        "- [ ] A | deadline: 2025-03-04",
+        "- [ ] B | Deadline: 2025-03-03",
+        "- [ ] D | deadline: 2025-03-05 | remind: 2025-03-05 15:00",
+        "- [ ] E",
+        "- [ ] F | deadline: someday | project: x",
+        "- [x] G | deadline: 2025-03-01",
+        "- [ ] Sp\u00e4t | d\u00c9adline: 2025-03-04",
+    };
+    QStringList ringing;
+    for (const QString& line : todos) {
+        if (ReminderSet::mayRing(line))
+            ringing.append(line);
+    }
+    EXPECT_EQ(ringing.size(), 10);
+    for (const QDateTime& now : {kNow, at(4, 11), at(5, 9, 30)}) {
+        for (const QStringList& memory : {QStringList{}, kDigestOff}) {
+            const auto all = plan(todos, memory, now);
+            EXPECT_FALSE(all.isEmpty());
+            EXPECT_EQ(plan(ringing, memory, now), all) << now.toString(Qt::ISODate).toStdString();
+        }
+    }
+}
+
 TEST(PlannedReminder, JsonRoundTrip)
 {
     const PlannedReminder r{"0123456789abcdef", "A", "", at(4, 9), PlannedReminder::Kind::digest};

@@ -364,6 +364,63 @@ TEST_F(StoreReadPassTest, AnOutsideEditOfTheSameSizeAndTimeIsRead)
     EXPECT_EQ(store.ideas()[0].title, "Garage");
 }
 
+// A completion's read pass takes both documents as written under the lock it still holds;
+// once the lock is let go, whatever changes next is read from the disk again.
+TEST_F(StoreReadPassTest, AfterACompletionTheNextPassReadsWhatChangedSince)
+{
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        std::function<void(const ScheduleStore&)> check;
+    };
+    const std::vector<Change> changes{
+        {"todos.md replaced by an agent under the lock",
+         [this] {
+             const SlowLockedWriter agent(vaultDir(), [](const QString& text) {
+                 return text + "- [ ] from the agent | effort: 20m\n";
+             });
+         },
+         [](const ScheduleStore& s) {
+             ASSERT_EQ(s.admittedTodos().size(), 2);
+             EXPECT_EQ(s.admittedTodos()[1].title, "from the agent");
+         }},
+        {"done.md rewritten in place",
+         [this] { sed("done.md", "s/- \\[x\\] pay rent/- [x] paid the rent/"); },
+         [](const ScheduleStore& s) {
+             ASSERT_FALSE(s.doneLog().isEmpty());
+             ASSERT_FALSE(s.doneLog().first().entries.isEmpty());
+             EXPECT_EQ(s.doneLog().first().entries.first().title, "paid the rent");
+         }},
+        {"memory.md changed",
+         [this] { put("memory.md", "# Memory\n\n## Settings\ndaily_capacity: 2h\n"); },
+         [](const ScheduleStore& s) { EXPECT_EQ(s.context().dailyCapacityMinutes, 120); }},
+        {"the date moved on",
+         [this] { m_clock.set(QDateTime(QDate(2026, 3, 11), QTime(8, 0))); },
+         [](const ScheduleStore& s) { EXPECT_EQ(s.completedTodayCount(), 0); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        m_store.reset();
+        m_clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 30)));
+        put("todos.md", "- [ ] pay rent | effort: 30m\n- [ ] call Ada | effort: 15m\n");
+        put("done.md", "## 2026-03-09\n- [x] old | at: 10:00\n");
+        put("memory.md", "# Memory\n\n## Settings\ndaily_capacity: 4h\n");
+        ScheduleStore& store = readStore();
+        ASSERT_TRUE(store.completeTask(store.admittedTodos().first()));
+        ASSERT_EQ(store.completedTodayCount(), 1);
+        change.apply();
+        store.recompute();
+        change.check(store);
+        // And every reading is what a store reading the vault afresh has.
+        ScheduleStore fresh(options());
+        fresh.recompute();
+        EXPECT_EQ(store.rawTodoLines(), fresh.rawTodoLines());
+        EXPECT_EQ(store.queue(), fresh.queue());
+        EXPECT_EQ(store.context(), fresh.context());
+        EXPECT_EQ(store.completedTodayCount(), fresh.completedTodayCount());
+    }
+}
+
 } // namespace
 
 namespace {
