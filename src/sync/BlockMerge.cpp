@@ -54,9 +54,13 @@ public:
         // Local order rules: survivors of local keys are settled straight into their places.
         std::vector<Block> order;
         std::vector<int> orderIds;
-        // Room for the server's own blocks too: pages never written cost nothing.
-        order.reserve(L.size() + S.size());
-        orderIds.reserve(L.size() + S.size());
+        // Room for the blocks only the server has too, counted first: room for every server
+        // block would double the largest allocation of the merge.
+        size_t serverOnly = 0;
+        for (size_t j = 0; j < S.size(); ++j)
+            serverOnly += k.localAt[size_t(k.server[j])] < 0 ? 1 : 0;
+        order.reserve(L.size() + serverOnly);
+        orderIds.reserve(L.size() + serverOnly);
         std::vector<qsizetype> placedAt(L.size(), -1); // local index to its place in `order`
         for (size_t i = 0; i < L.size(); ++i) {
             const int id = k.local[i];
