@@ -497,8 +497,30 @@ KeyIds::KeyIds(const Parsed& b, const Parsed& l, const Parsed& s)
         }
     };
     intern(b, base);
-    intern(l, local);
-    intern(s, server);
+    // A side block aligned with a base block took that block's key, characters and all, and the
+    // sides mostly keep the base's order: the base block after the last one met is tried
+    // first, so most side keys are matched in order instead of hashed and looked up.
+    auto internSide = [&](const Parsed& side, std::vector<int>& ids) {
+        ids.reserve(side.blocks.size());
+        size_t hint = 0;
+        for (const Block& block : side.blocks) {
+            if (hint < b.blocks.size()) {
+                const QString& guess = b.blocks[hint].key;
+                if (guess.constData() == block.key.constData() && guess.size() == block.key.size()) {
+                    ids.push_back(base[hint++]);
+                    continue;
+                }
+            }
+            auto it = idOf.find(block.key);
+            if (it == idOf.end())
+                it = idOf.insert(block.key, int(idOf.size()));
+            ids.push_back(it.value());
+            if (it.value() < int(base.size()) && base[size_t(it.value())] == it.value())
+                hint = size_t(it.value()) + 1;
+        }
+    };
+    internSide(l, local);
+    internSide(s, server);
     auto place = [n = idOf.size()](const std::vector<int>& ids, std::vector<qsizetype>& at) {
         at.assign(size_t(n), -1);
         for (size_t i = 0; i < ids.size(); ++i)

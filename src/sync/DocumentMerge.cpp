@@ -91,6 +91,14 @@ Sides prepare(const QString& base, const QString& local, const QString& server,
     return sides;
 }
 
+void dropCuts(Sides& sides)
+{
+    sides.base = {};
+    sides.local = {};
+    sides.server = {};
+    sides.texts = {};
+}
+
 QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>& blocks, bool finalBreak,
                bool crlf)
 {
