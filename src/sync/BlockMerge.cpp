@@ -54,9 +54,13 @@ public:
         // Local order rules: survivors of local keys are settled straight into their places.
         std::vector<Block> order;
         std::vector<int> orderIds;
-        // Room for the server's own blocks too: pages never written cost nothing.
-        order.reserve(L.size() + S.size());
-        orderIds.reserve(L.size() + S.size());
+        // Room for the blocks only the server has too, counted first: room for every server
+        // block would double the largest allocation of the merge.
+        size_t serverOnly = 0;
+        for (size_t j = 0; j < S.size(); ++j)
+            serverOnly += k.localAt[size_t(k.server[j])] < 0 ? 1 : 0;
+        order.reserve(L.size() + serverOnly);
+        orderIds.reserve(L.size() + serverOnly);
         std::vector<qsizetype> placedAt(L.size(), -1); // local index to its place in `order`
         for (size_t i = 0; i < L.size(); ++i) {
             const int id = k.local[i];
@@ -493,8 +497,30 @@ KeyIds::KeyIds(const Parsed& b, const Parsed& l, const Parsed& s)
         }
     };
     intern(b, base);
-    intern(l, local);
-    intern(s, server);
+    // A side block aligned with a base block took that block's key, characters and all, and the
+    // sides mostly keep the base's order: the base block after the last one met is tried
+    // first, so most side keys are matched in order instead of hashed and looked up.
+    auto internSide = [&](const Parsed& side, std::vector<int>& ids) {
+        ids.reserve(side.blocks.size());
+        size_t hint = 0;
+        for (const Block& block : side.blocks) {
+            if (hint < b.blocks.size()) {
+                const QString& guess = b.blocks[hint].key;
+                if (guess.constData() == block.key.constData() && guess.size() == block.key.size()) {
+                    ids.push_back(base[hint++]);
+                    continue;
+                }
+            }
+            auto it = idOf.find(block.key);
+            if (it == idOf.end())
+                it = idOf.insert(block.key, int(idOf.size()));
+            ids.push_back(it.value());
+            if (it.value() < int(base.size()) && base[size_t(it.value())] == it.value())
+                hint = size_t(it.value()) + 1;
+        }
+    };
+    internSide(l, local);
+    internSide(s, server);
     auto place = [n = idOf.size()](const std::vector<int>& ids, std::vector<qsizetype>& at) {
         at.assign(size_t(n), -1);
         for (size_t i = 0; i < ids.size(); ++i)

@@ -64,6 +64,20 @@ inline void own(QStringList& lines)
             l = QString(l.constData(), l.size());
 }
 
+// `n` characters of `text` from `from` as a string that shares the text's buffer (and keeps it
+// alive) instead of copying them: the merged blocks are all of the merged text again, and a
+// copy of each of their lines was as much fresh memory as the text itself. Like any shared
+// string it is copied before it is changed. Its characters are not followed by a '\0'.
+inline QString sharedSlice(const QString& text, qsizetype from, qsizetype n)
+{
+    if (!text.data_ptr().isMutable())
+        return QString(text.constData() + from, n);
+    QString::DataPointer part = text.data_ptr();
+    part.ptr += from;
+    part.size = n;
+    return QString(std::move(part));
+}
+
 // With `crlf` the lines lost their break's CR (dropBreakCrs) and every break is CR LF.
 inline QString join(const QStringList& lines, bool finalBreak, bool crlf = false)
 {

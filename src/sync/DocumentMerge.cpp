@@ -91,6 +91,14 @@ Sides prepare(const QString& base, const QString& local, const QString& server,
     return sides;
 }
 
+void dropCuts(Sides& sides)
+{
+    sides.base = {};
+    sides.local = {};
+    sides.server = {};
+    sides.texts = {};
+}
+
 QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>& blocks, bool finalBreak,
                bool crlf)
 {
@@ -104,23 +112,24 @@ QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>
 void finish(BlockMerge::Result& result, const QStringList& preamble,
             std::vector<BlockMerge::Block> blocks, bool finalBreak, bool crlf)
 {
-    // The merged blocks leave the merge: their lines stop borrowing the input texts.
-    for (BlockMerge::Block& b : blocks) {
-        DocLines::own(b.lines);
-        DocLines::own(b.trailing);
-    }
     result.text = render(preamble, blocks, finalBreak, crlf);
-    // The blocks hold their lines as a cut of the text does: with CR LF breaks, every line but
-    // the text's last ends in the break's CR. Render verification compares them as written.
-    if (crlf && !blocks.empty()) {
-        for (BlockMerge::Block& b : blocks) {
-            for (QStringList* part : {&b.lines, &b.trailing})
-                for (QString& line : *part)
-                    line.append(u'\r');
-        }
-        if (!finalBreak) {
-            BlockMerge::Block& last = blocks.back();
-            (last.trailing.isEmpty() ? last.lines : last.trailing).back().chop(1);
+    // The merged blocks leave the merge: their lines stop borrowing the input texts and become
+    // the very lines of the merged text, as a cut of it holds them. With CR LF breaks every
+    // line followed by a break keeps the break's CR; render verification compares them as
+    // written.
+    const QString& text = result.text;
+    const qsizetype breakSize = crlf ? 2 : 1;
+    qsizetype at = 0;
+    for (const QString& line : preamble)
+        at += line.size() + breakSize;
+    for (BlockMerge::Block& b : blocks) {
+        for (QStringList* part : {&b.lines, &b.trailing}) {
+            for (QString& line : *part) {
+                const qsizetype size = line.size();
+                const bool broken = at + size < text.size();
+                line = DocLines::sharedSlice(text, at, size + (crlf && broken ? 1 : 0));
+                at += size + breakSize;
+            }
         }
     }
     // The final break is the last block's empty trailing line, as a cut of the text has it.

@@ -45,6 +45,11 @@ struct Sides {
 Sides prepare(const QString& base, const QString& local, const QString& server,
               const std::optional<BlockIdentity>& ids, const Grammar& grammar);
 
+// Frees the three cuts and their texts, keeping the final break and the line break: once the
+// merged blocks and preamble are settled, the cuts are dropped before the merged text is
+// written, so the largest allocations of a merge never stand side by side.
+void dropCuts(Sides& sides);
+
 // The merged text: preamble and blocks, and the final line break given back; with `crlf`
 // (lines without their break's CR) every line break is CR LF.
 QString render(const QStringList& preamble, const std::vector<BlockMerge::Block>& blocks, bool finalBreak,

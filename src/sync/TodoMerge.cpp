@@ -60,6 +60,8 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
     r.overridden = settled.overridden;
     r.overrides = std::move(settled.overrides);
     const QStringList preamble = BlockMerge::detail::preambleInto(r, sides.base, sides.local, sides.server);
+    settled.keys = {};
+    DocumentMerge::dropCuts(sides);
     DocumentMerge::finish(r, preamble, std::move(settled.blocks), sides.finalBreak, sides.crlf);
     return r;
 }

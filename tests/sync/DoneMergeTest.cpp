@@ -47,6 +47,61 @@ TEST(DoneThreeWay, EqualTextsAreNotMerged)
     EXPECT_EQ(*r.blocks, DoneMerge::cut(t).blocks);
 }
 
+// The merged blocks are handed on (to the index, to identities) as a cut of the merged text
+// holds them: the same lines and trailing lines, a CR LF document's lines with their break's
+// CR, the final break as an empty last line. They stay so when the merged text is dropped or
+// one of them is changed afterwards.
+TEST(MergedBlocks, AreTheCutOfTheMergedTextAndOutliveIt)
+{
+    struct Row {
+        const char* what;
+        bool done;
+        QString base, local, server;
+    };
+    const std::vector<Row> rows = {
+        {"LF, non-ASCII, notes and an entry done twice", true,
+         u"# Done\n\n## 2024-05-02\n- [x] Tee \u2615 | at: 09:00\n  Notiz \u00fcber \u00e4\n\n## 2024-05-01\n- [x] a\n- [x] a\n"_qs,
+         u"# Done\n\n## 2024-05-02\n- [x] Tee \u2615 | at: 09:00\n  Notiz \u00fcber \u00e4\n\n## 2024-05-01\n- [x] a\n- [x] a\n- [x] b\n"_qs,
+         u"# Done\n\n## 2024-05-03\n- [x] \u65e5\u672c | at: 08:00\n\n## 2024-05-02\n- [x] Tee \u2615 | at: 09:00\n  Notiz \u00fcber \u00e4\n  mehr\n\n## 2024-05-01\n- [x] a\n- [x] a\n"_qs},
+        {"CR LF without a final break", true,
+         u"## 2024-05-01\r\n- [x] a\r\n\r\n> closed"_qs,
+         u"## 2024-05-01\r\n- [x] a\r\n- [x] b\r\n\r\n> closed"_qs,
+         u"## 2024-05-02\r\n- [x] c  \r\n\r\n## 2024-05-01\r\n- [x] a\r\n\r\n> closed"_qs},
+        {"CR LF with a final break, empty entries and blank lines", true,
+         u"## 2024-05-01\r\n- [x] \r\n\r\n\r\n- [x] a\r\n"_qs,
+         u"## 2024-05-01\r\n- [x] \r\n\r\n\r\n- [x] a\r\n- [x] \r\n"_qs,
+         u"## 2024-05-01\r\n- [x] \r\n  note\r\n\r\n\r\n- [x] a\r\n"_qs},
+        {"a task list in CR LF, its last line moved", false,
+         u"# Tasks\r\n- [ ] a\r\n  note\r\n- [ ] b"_qs,
+         u"# Tasks\r\n- [ ] b\r\n- [ ] a\r\n  note"_qs,
+         u"# Tasks\r\n- [ ] a\r\n  note\r\n- [ ] b\r\n- [ ] c\r\n"_qs},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        BlockMerge::Result r = row.done ? DoneMerge::threeWay(row.base, row.local, row.server)
+                                        : TodoMerge::threeWay(row.base, row.local, row.server);
+        ASSERT_TRUE(r.blocks);
+        const QString text = QString(r.text.constData(), r.text.size());
+        const BlockMerge::Parsed again = row.done ? DoneMerge::cut(text) : TodoMerge::cut(text);
+        auto expectCut = [&](const std::vector<BlockMerge::Block>& blocks) {
+            ASSERT_EQ(blocks.size(), again.blocks.size());
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                EXPECT_EQ(blocks[i].lines, again.blocks[i].lines) << i;
+                EXPECT_EQ(blocks[i].trailing, again.blocks[i].trailing) << i;
+                EXPECT_EQ(blocks[i].context, again.blocks[i].context) << i;
+            }
+        };
+        expectCut(*r.blocks);
+        std::vector<BlockMerge::Block> blocks = std::move(*r.blocks);
+        r = {};
+        expectCut(blocks);
+        BlockMerge::Result changed = row.done ? DoneMerge::threeWay(row.base, row.local, row.server)
+                                              : TodoMerge::threeWay(row.base, row.local, row.server);
+        changed.blocks->front().lines.front().append(u"edited");
+        EXPECT_EQ(changed.text, text);
+    }
+}
+
 TEST(DoneThreeWay, ADayDeletedHereComesBackForAnEntryAddedThere)
 {
     const QString base = doc({"## 2024-05-02", "- [x] b", "", "## 2024-05-01", "- [x] a"});
