@@ -4,6 +4,7 @@
 #include "agentrecords/ClockMarks.h"
 #include "mcp/front/JsonReader.h"
 #include "util/FdIo.h"
+#include "util/MappedFile.h"
 #include "util/TurnLock.h"
 
 #include <cerrno>
@@ -299,26 +300,17 @@ struct Scan {
     List<std::string_view> elements;
 };
 
-// Whether the session holds an open declaration in the agent log, judged as the full program
-// judges it: the log's elements naming the session, each decoded in full.
-Judged openDeclaration(const char* home, std::string_view session, long long nowMs)
+// Whether the session holds an open declaration in the agent log's text, judged as the full
+// program judges it: the log's elements naming the session, each decoded in full.
+Judged judgeLog(std::string_view log, std::string_view session, long long nowMs)
 {
-    Bytes path;
-    path.append(home);
-    path.append("/.corvantis-agent-log.json");
-    Bytes log;
-    const Read read = readFile(path.text(), log);
-    // A log that is missing, no plain file or unreadable holds no entries for the full
-    // program either.
-    if (read != Read::read)
-        return Judged::no;
     Bytes needle;
     needle.append("\"");
     needle.append(session);
     needle.append("\"");
     Scan scan{session, {}};
     const auto take = [](std::string_view element, void* context) { static_cast<Scan*>(context)->elements.add(element); };
-    if (!AgentLogScan::elementsHolding(log.view(), needle.view(), take, &scan))
+    if (!AgentLogScan::elementsHolding(log, needle.view(), take, &scan))
         return Judged::no;
 
     Bytes decodedTitles;
@@ -386,6 +378,25 @@ Judged openDeclaration(const char* home, std::string_view session, long long now
         declared.add(d);
     }
     return AgentLogScan::anyOpen(declared.items, declared.count, double(nowMs) - 86400.0 * 1000.0) ? Judged::yes : Judged::no;
+}
+
+// The same for the log in the home folder. A log that is missing, no plain file or unreadable
+// holds no entries for the full program either.
+Judged openDeclaration(const char* home, std::string_view session, long long nowMs)
+{
+    Bytes path;
+    path.append(home);
+    path.append("/.corvantis-agent-log.json");
+    const MappedFile mapped(path.text());
+    if (mapped.status() == MappedFile::Status::unmappable) {
+        Bytes log;
+        return readFile(path.text(), log) == Read::read ? judgeLog(log.view(), session, nowMs) : Judged::no;
+    }
+    if (mapped.status() != MappedFile::Status::mapped)
+        return Judged::no;
+    const Judged judged = judgeLog(mapped.view(), session, nowMs);
+    // Cut short under the reading by someone editing it in place: the full program reads it again.
+    return mapped.cut() ? Judged::unsure : judged;
 }
 
 // The clock file's marks, kept within the retention, with the new one after them: the full
