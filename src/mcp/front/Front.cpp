@@ -1,5 +1,6 @@
 #include "mcp/front/Front.h"
 
+#include "mcp/front/Bytes.h"
 #include "mcp/front/FrontReplies.h"
 #include "util/FdIo.h"
 
@@ -32,29 +33,6 @@ void writeFramed(int out, const LineClass& line, const char (&head)[H], const ch
     std::free(bytes);
 }
 
-struct Buffer {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
-
-    ~Buffer() { std::free(data); }
-
-    char* reserve(std::size_t more)
-    {
-        if (capacity - size < more) {
-            std::size_t grown = capacity ? capacity * 2 : 65536;
-            while (grown - size < more)
-                grown *= 2;
-            char* moved = static_cast<char*>(std::realloc(data, grown));
-            if (!moved)
-                std::abort();
-            data = moved;
-            capacity = grown;
-        }
-        return data + size;
-    }
-};
-
 std::string_view requestLine(const char* begin, const char* end)
 {
     std::string_view line(begin, static_cast<std::size_t>(end - begin));
@@ -75,7 +53,7 @@ void writeReply(int out, const LineClass& line)
 
 int serve(int in, int out, HandOver handOver, void* context)
 {
-    Buffer buffer;
+    Bytes buffer;
     std::size_t answered = 0; // bytes of whole lines already answered
     const auto giveUp = [&](bool ended) {
         const CorvantisMcpHandover h{buffer.data, answered, buffer.data + answered, buffer.size - answered, ended ? 1 : 0};

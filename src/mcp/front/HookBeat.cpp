@@ -2,6 +2,7 @@
 
 #include "agentrecords/AgentLogScan.h"
 #include "agentrecords/ClockMarks.h"
+#include "mcp/front/Bytes.h"
 #include "mcp/front/JsonReader.h"
 #include "util/FdIo.h"
 #include "util/MappedFile.h"
@@ -17,47 +18,6 @@
 
 namespace corvantis::mcp::front {
 namespace {
-
-// Memory the front holds for one hook, freed as a whole when it returns.
-struct Bytes {
-    char* data = nullptr;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
-
-    Bytes() = default;
-    Bytes(const Bytes&) = delete;
-    Bytes& operator=(const Bytes&) = delete;
-    ~Bytes() { std::free(data); }
-
-    char* reserve(std::size_t more)
-    {
-        if (capacity - size < more) {
-            std::size_t grown = capacity ? capacity * 2 : 4096;
-            while (grown - size < more)
-                grown *= 2;
-            char* moved = static_cast<char*>(std::realloc(data, grown));
-            if (!moved)
-                std::abort();
-            data = moved;
-            capacity = grown;
-        }
-        return data + size;
-    }
-
-    void append(std::string_view text)
-    {
-        std::memcpy(reserve(text.size()), text.data(), text.size());
-        size += text.size();
-    }
-
-    std::string_view view() const { return {data, size}; }
-    // A C string of what is held so far (the terminator is not counted).
-    char* text()
-    {
-        *reserve(1) = '\0';
-        return data;
-    }
-};
 
 template <typename T>
 struct List {
