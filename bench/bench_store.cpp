@@ -162,12 +162,14 @@ BENCHMARK(BM_BareAtomicWrite)->Unit(benchmark::kMillisecond);
 
 // The task a run completes next: one from the middle of the open ones, as the store read them
 // (a parse of its lines of its own here would add the whole task list again to the peak that
-// bench/store_memory.sh measures).
-std::optional<TodoItem> middleOpenTask(ScheduleStore& store)
+// bench/store_memory.sh measures). None left ends the run as skipped.
+std::optional<TodoItem> middleOpenTask(benchmark::State& state, ScheduleStore& store)
 {
     const QList<TodoItem>& open = store.admittedTodos();
-    if (open.isEmpty())
+    if (open.isEmpty()) {
+        state.SkipWithError("no open task left in the vault");
         return std::nullopt;
+    }
     return open.at(open.size() / 2);
 }
 
@@ -176,11 +178,9 @@ void BM_CompleteOneTask(benchmark::State& state)
     auto store = makeStore();
     for (auto _ : state) {
         state.PauseTiming();
-        const std::optional<TodoItem> next = middleOpenTask(*store);
-        if (!next) {
-            state.SkipWithError("no open task left in the vault");
+        const std::optional<TodoItem> next = middleOpenTask(state, *store);
+        if (!next)
             break;
-        }
         state.ResumeTiming();
         if (!store->completeTask(*next))
             state.SkipWithError("completion refused");
@@ -217,11 +217,9 @@ void BM_CompletionOverBareWrite(benchmark::State& state)
     SideBySide times;
     for (auto _ : state) {
         state.PauseTiming();
-        const std::optional<TodoItem> next = middleOpenTask(*store);
-        if (!next) {
-            state.SkipWithError("no open task left in the vault");
+        const std::optional<TodoItem> next = middleOpenTask(state, *store);
+        if (!next)
             break;
-        }
         state.ResumeTiming();
         timeSideBySide(state, *store, *next, files, times);
     }
@@ -239,11 +237,9 @@ void BM_FirstCompletionOverBareWrite(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<ScheduleStore> store = makeStore();
-        const std::optional<TodoItem> next = middleOpenTask(*store);
-        if (!next) {
-            state.SkipWithError("no open task left in the vault");
+        const std::optional<TodoItem> next = middleOpenTask(state, *store);
+        if (!next)
             break;
-        }
         state.ResumeTiming();
         timeSideBySide(state, *store, *next, files, times);
         state.PauseTiming();
