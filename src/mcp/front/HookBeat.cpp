@@ -81,36 +81,10 @@ template <typename Wanted>
 bool readObject(std::string_view text, Wanted wanted)
 {
     Reader r{text.data(), text.data() + text.size(), true};
-    r.skipBlanks();
-    if (!r.take('{'))
-        return false;
-    r.skipBlanks();
-    if (!r.take('}')) {
-        for (;;) {
-            r.skipBlanks();
-            std::string_view key;
-            bool keyEscaped = false;
-            if (!r.string(&key, &keyEscaped) || keyEscaped)
-                return false;
-            r.skipBlanks();
-            if (!r.take(':'))
-                return false;
-            r.skipBlanks();
-            if (Field* slot = wanted(key)) {
-                if (!readField(r, *slot))
-                    return false;
-            } else if (!r.value(1)) {
-                return false;
-            }
-            r.skipBlanks();
-            if (r.take('}'))
-                break;
-            if (!r.take(','))
-                return false;
-        }
-    }
-    r.skipBlanks();
-    return r.atEnd();
+    return readMembers(r, [&](std::string_view key) {
+        Field* slot = wanted(key);
+        return slot ? readField(r, *slot) : r.value(1);
+    });
 }
 
 int hexDigit(char c)

@@ -242,4 +242,39 @@ struct Reader {
     }
 };
 
+// A whole text that is one object, read member by member: each key is handed to `member` with
+// the reader at its value, which `member` reads (or steps over) and says whether it could. A key
+// written with escapes is refused, for the full server would read it as another key than its
+// bytes say; and nothing but blanks may follow the object.
+template <typename Member>
+bool readMembers(Reader& r, Member member)
+{
+    r.skipBlanks();
+    if (!r.take('{'))
+        return false;
+    r.skipBlanks();
+    if (!r.take('}')) {
+        for (;;) {
+            r.skipBlanks();
+            std::string_view key;
+            bool keyEscaped = false;
+            if (!r.string(&key, &keyEscaped) || keyEscaped)
+                return false;
+            r.skipBlanks();
+            if (!r.take(':'))
+                return false;
+            r.skipBlanks();
+            if (!member(key))
+                return false;
+            r.skipBlanks();
+            if (r.take('}'))
+                break;
+            if (!r.take(','))
+                return false;
+        }
+    }
+    r.skipBlanks();
+    return r.atEnd();
+}
+
 } // namespace corvantis::mcp::front

@@ -51,51 +51,31 @@ LineClass classify(std::string_view line)
     }
 
     Reader r{line.data() + b, line.data() + e};
-    r.take('{');
     Member id;
     Member method;
-    r.skipBlanks();
-    if (!r.take('}')) {
-        for (;;) {
-            r.skipBlanks();
-            std::string_view key;
-            bool keyEscaped = false;
-            if (!r.string(&key, &keyEscaped) || keyEscaped)
-                return result;
-            r.skipBlanks();
-            if (!r.take(':'))
-                return result;
-            r.skipBlanks();
-            Member* wanted = key == "id" ? &id : key == "method" ? &method : nullptr;
-            if (wanted) {
-                if (wanted->present || r.atEnd())
-                    return result;
-                wanted->present = true;
-                const char* start = r.p;
-                if (r.peek() == '"') {
-                    wanted->isString = true;
-                    std::string_view inner;
-                    if (!r.string(&inner, &wanted->escaped))
-                        return result;
-                } else if (r.peek() == '-' || (r.peek() >= '0' && r.peek() <= '9')) {
-                    if (!r.number(&wanted->integer))
-                        return result;
-                } else if (!r.value(1)) {
-                    return result;
-                }
-                wanted->text = std::string_view(start, static_cast<std::size_t>(r.p - start));
-            } else if (!r.value(1)) {
-                return result;
-            }
-            r.skipBlanks();
-            if (r.take('}'))
-                break;
-            if (!r.take(','))
-                return result;
+    const bool whole = readMembers(r, [&](std::string_view key) {
+        Member* wanted = key == "id" ? &id : key == "method" ? &method : nullptr;
+        if (!wanted)
+            return r.value(1);
+        if (wanted->present || r.atEnd())
+            return false;
+        wanted->present = true;
+        const char* start = r.p;
+        if (r.peek() == '"') {
+            wanted->isString = true;
+            std::string_view inner;
+            if (!r.string(&inner, &wanted->escaped))
+                return false;
+        } else if (r.peek() == '-' || (r.peek() >= '0' && r.peek() <= '9')) {
+            if (!r.number(&wanted->integer))
+                return false;
+        } else if (!r.value(1)) {
+            return false;
         }
-    }
-    r.skipBlanks();
-    if (!r.atEnd())
+        wanted->text = std::string_view(start, static_cast<std::size_t>(r.p - start));
+        return true;
+    });
+    if (!whole)
         return result;
 
     if (!method.present || !method.isString) {
