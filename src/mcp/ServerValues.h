@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/VaultLock.h"
+
 #include <QString>
 #include <optional>
 
@@ -29,7 +31,7 @@ struct ServerValues {
     // Argument 0 of the process, as it was started.
     QString argv0;
     // How long an editing tool waits for another writer's hold on the vault before it refuses.
-    int lockWaitMs = 10000;
+    int lockWaitMs = VaultLock::defaultWaitMs;
 };
 
 // The process-wide values; initialise() builds them from $HOME and the environment.

@@ -14,6 +14,7 @@
 #include "store/StoreNeighbours.h"
 #include "store/StoreOperations.h"
 #include "store/VaultMigration.h"
+#include "util/VaultLock.h"
 #include "vault/DayQueue.h"
 #include "vault/DoneLog.h"
 #include "vault/Idea.h"
@@ -56,7 +57,7 @@ struct ScheduleStoreOptions {
     int activityMs = 2500;
     int settlingMs = 400;
     bool openLedger = true;
-    int lockWaitMs = 10000; // how long a write waits for another writer's hold on the vault
+    int lockWaitMs = VaultLock::defaultWaitMs; // how long a write waits for another writer's hold on the vault
 };
 
 // The app's one state object for the vault. It reads the documents and plans the day from them

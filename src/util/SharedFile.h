@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/TurnLock.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -61,9 +63,7 @@ bool lockInTurn(int fd, int waitMs, const QString& roomPath);
 // app keeps what it meant to write and tries again on its next pass.
 class Lock {
 public:
-    // Long enough for a slow but live holder on a loaded machine; a dead one releases the lock
-    // at once, so a holder kept past this is busy, never stuck.
-    static constexpr int defaultWaitMs = 10000;
+    static constexpr int defaultWaitMs = TurnLock::writerWaitMs;
     // For the app's main thread, which must not hang and tries again on its next pass.
     static constexpr int passWaitMs = 500;
 

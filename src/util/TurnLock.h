@@ -4,6 +4,12 @@
 // for the agents' server's Qt-free front as much as for SharedFile::Lock.
 namespace corvantis::TurnLock {
 
+// How long any writer of the vault or a shared file waits its turn before it refuses: long
+// enough for a slow but live holder on a loaded machine; a dead one releases its lock at once,
+// so a holder kept past this is busy, never stuck. The app, the agents' server and its Qt-free
+// hook front all wait this long, so an agent and the app give up on a held file alike.
+inline constexpr int writerWaitMs = 10000;
+
 // Takes an exclusive lock (flock) on an open descriptor, trying again for at most `waitMs`;
 // whether it was taken. When not, errno says why: EWOULDBLOCK while another holder kept it,
 // anything else when the file system cannot lock this descriptor at all.

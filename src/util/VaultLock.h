@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/TurnLock.h"
+
 #include <QString>
 
 namespace corvantis {
@@ -13,9 +15,7 @@ namespace corvantis {
 // written into the vault, so nothing is synced or committed.
 class VaultLock {
 public:
-    // Long enough for a slow but live holder on a loaded machine; a dead one releases the lock
-    // at once, so a holder kept past this is busy, never stuck.
-    static constexpr int defaultWaitMs = 10000;
+    static constexpr int defaultWaitMs = TurnLock::writerWaitMs;
 
     // Creates the vault folder when it is missing (the lock needs something to hold), then
     // waits for the lock, at most `waitMs`. A caller that did not get it must not write: the

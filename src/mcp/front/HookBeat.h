@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/TurnLock.h"
+
 #include <cstddef>
 #include <string_view>
 
@@ -27,7 +29,7 @@ HookOutcome hookBeat(std::string_view input, const HookPlace& place);
 
 // How long a mark waits for the clock's lock, each of the two times it asks: the full server's
 // wait for any shared file.
-inline constexpr int kHookLockWaitMs = 10000;
+inline constexpr int kHookLockWaitMs = TurnLock::writerWaitMs;
 
 // The clock's instants (seconds with milliseconds) the front reads and writes itself: those
 // from 1e9 up to 1e12 seconds, written the way the full server's JSON writer writes them.
