@@ -1,5 +1,6 @@
 #include "util/MappedFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -11,12 +12,17 @@
 namespace corvantis {
 namespace {
 
-// One mapping is watched at a time: the program that maps reads one log per run. Its place is
-// kept where the handler can read it without a lock.
-volatile std::uintptr_t g_begin = 0;
-volatile std::size_t g_size = 0;
+// One mapping is watched at a time: the program that maps reads one log per run. A mapping
+// claims the watch first, so two threads mapping at once cannot both install the handler or
+// overwrite each other's place; the loser reads its file instead. The place is kept in
+// lock-free atomics the handler can read: its size is stored before its start, and the handler
+// reads the start first, so a start it sees always has its own size.
+std::atomic<bool> g_claimed{false};
+std::atomic<std::uintptr_t> g_begin{0};
+std::atomic<std::size_t> g_size{0};
 volatile sig_atomic_t g_cut = 0;
 struct sigaction g_previous {};
+static_assert(std::atomic<std::uintptr_t>::is_always_lock_free && std::atomic<std::size_t>::is_always_lock_free);
 
 // A page of a mapped file past its end faults with SIGBUS. Within the watched mapping the
 // pages are swapped for zero pages and the reading goes on; any other SIGBUS is handled as it
@@ -24,8 +30,8 @@ struct sigaction g_previous {};
 void onBusError(int signal, siginfo_t* info, void* context)
 {
     const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
-    const std::uintptr_t begin = g_begin;
-    const std::size_t size = g_size;
+    const std::uintptr_t begin = g_begin.load(std::memory_order_acquire);
+    const std::size_t size = g_size.load(std::memory_order_relaxed);
     if (begin && at >= begin && at - begin < size
         && ::mmap(reinterpret_cast<void*>(begin), size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0)
             != MAP_FAILED) {
@@ -64,10 +70,13 @@ MappedFile::MappedFile(const char* path)
     }
     m_status = Status::mapped;
     if (st.st_size > 0) {
-        // Only one mapping is watched; a second one at once is read instead.
-        void* at = g_begin ? MAP_FAILED
-                           : ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        bool free = false;
+        const bool claimed = g_claimed.compare_exchange_strong(free, true, std::memory_order_acquire);
+        void* at = claimed ? ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0)
+                           : MAP_FAILED;
         if (at == MAP_FAILED) {
+            if (claimed)
+                g_claimed.store(false, std::memory_order_release);
             m_status = Status::unmappable;
         } else {
             m_at = at;
@@ -77,8 +86,8 @@ MappedFile::MappedFile(const char* path)
             watch.sa_flags = SA_SIGINFO;
             sigemptyset(&watch.sa_mask);
             g_cut = 0;
-            g_size = m_size;
-            g_begin = reinterpret_cast<std::uintptr_t>(m_at);
+            g_size.store(m_size, std::memory_order_relaxed);
+            g_begin.store(reinterpret_cast<std::uintptr_t>(m_at), std::memory_order_release);
             ::sigaction(SIGBUS, &watch, &g_previous);
         }
     }
@@ -90,9 +99,10 @@ MappedFile::~MappedFile()
     if (!m_at)
         return;
     ::sigaction(SIGBUS, &g_previous, nullptr);
-    g_begin = 0;
-    g_size = 0;
+    g_begin.store(0, std::memory_order_release);
+    g_size.store(0, std::memory_order_relaxed);
     ::munmap(m_at, m_size);
+    g_claimed.store(false, std::memory_order_release);
 }
 
 bool MappedFile::cut() const

@@ -4,8 +4,11 @@
 
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <fcntl.h>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +81,45 @@ TEST(MappedFile, AFileCutShortUnderTheMappingIsReadAsZerosAndSaysSo)
     EXPECT_EQ(again.status(), MappedFile::Status::mapped);
     EXPECT_EQ(again.view().size(), 100u);
     EXPECT_FALSE(again.cut());
+}
+
+// Threads mapping at once: one watch at a time, the others told to read instead, and every
+// mapping that was granted shows its whole file.
+TEST(MappedFile, ThreadsMappingAtOnceShareTheOneWatch)
+{
+    QTemporaryDir dir;
+    const std::string path = pathIn(dir, "log.json");
+    const std::string text(2 * 4096 + 5, 'y');
+    put(path, text);
+    std::atomic<int> live{0};
+    std::atomic<int> most{0};
+    std::atomic<int> wrong{0};
+    std::atomic<int> mapped{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int round = 0; round < 200; ++round) {
+                const MappedFile file(path.c_str());
+                if (file.status() == MappedFile::Status::unmappable)
+                    continue;
+                const int now = ++live;
+                int seen = most.load();
+                while (now > seen && !most.compare_exchange_weak(seen, now)) {
+                }
+                if (file.status() != MappedFile::Status::mapped || file.view() != text || file.cut())
+                    ++wrong;
+                ++mapped;
+                --live;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(most.load(), 1);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GT(mapped.load(), 0);
+    // Nothing is left claimed once they are done.
+    EXPECT_EQ(MappedFile(path.c_str()).status(), MappedFile::Status::mapped);
 }
 
 } // namespace
