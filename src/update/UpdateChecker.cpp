@@ -15,6 +15,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QProcess>
+#include <QSslConfiguration>
 #include <QSysInfo>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,12 +119,27 @@ UpdateChecker::Config UpdateChecker::defaultConfig()
     return c;
 }
 
+namespace {
+
+// The first check follows the first window at once, and its request's TLS configuration loads
+// the TLS backend (OpenSSL and its set-up, tens of milliseconds) on whichever thread asks
+// first. The checker is made with the window, so the backend is made ready meanwhile on
+// another thread, once per process; a check that comes sooner waits only for the rest.
+void warmTlsOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { (void)QtConcurrent::run([] { (void)QSslConfiguration::defaultConfiguration(); }); });
+}
+
+} // namespace
+
 UpdateChecker::UpdateChecker(QObject* parent) : UpdateChecker(defaultConfig(), parent) {}
 
 UpdateChecker::UpdateChecker(Config config, QObject* parent)
     : QObject(parent), m_config(std::move(config)), m_layout(InstallLayout::detect(m_config.executablePath))
 {
     qRegisterMetaType<corvantis::UpdateStatus>();
+    warmTlsOnce();
     connect(&m_unpacking, &QFutureWatcher<Unpacked>::finished, this, [this] { onUnpacked(m_unpacking.result()); });
     m_schedule.setInterval(static_cast<int>(std::min<qint64>(m_config.checkIntervalMs, 60 * 1000)));
     connect(&m_schedule, &QTimer::timeout, this, [this] {

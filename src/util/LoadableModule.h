@@ -12,6 +12,11 @@ namespace corvantis::LoadableModule {
 // reason goes to the "corvantis.modules" log). Loaded once; later calls answer at once.
 // Looked for in CORVANTIS_MODULE_DIR when set, then beside the running program, then in the
 // build tree the program was built in (the tests' programs live in folders of their own).
-const void* functions(const char* name);
+//
+// A module trusted with secrets (the keyring) asks for `besideProgram`: it is never looked
+// for in a folder the environment names, and the build tree only serves a program that runs
+// from that same tree. So it comes only from where the program itself came from.
+enum class Search { anywhere, besideProgram };
+const void* functions(const char* name, Search search = Search::anywhere);
 
 } // namespace corvantis::LoadableModule

@@ -1,6 +1,7 @@
 #include "ScreensFixture.h"
 
 #include "ui/controls/DateChips.h"
+#include "ui/controls/Fields.h"
 #include "ui/task/TaskCardView.h"
 #include "ui/task/TaskEditorSheet.h"
 

@@ -446,8 +446,10 @@ void LaunchSplash::refreshCover()
     bool covers = m_backdropOpaque && !m_finished && (m_frames || m_waitingForFrames) && isVisible();
     if (covers && m_frames)
         covers = LaunchTimeline::scene(elapsed() + 0.1, m_frames->last(), QSizeF(size()), m_target).veilOpacity >= 1;
-    if (covers != testAttribute(Qt::WA_OpaquePaintEvent))
+    if (covers != testAttribute(Qt::WA_OpaquePaintEvent)) {
         setAttribute(Qt::WA_OpaquePaintEvent, covers);
+        emit coverChanged(covers);
+    }
 }
 
 const QImage& LaunchSplash::shadowFor(int frame, bool dark)

@@ -98,6 +98,8 @@ public:
 
     void setTarget(std::optional<QRectF> target);
     bool isFinished() const { return m_finished; }
+    // Whether the veil hides the whole window now, so nothing beneath it is drawn.
+    bool coversWindow() const { return testAttribute(Qt::WA_OpaquePaintEvent); }
     // The seconds drawn now (frozen, or since the start).
     double elapsed() const;
     std::optional<double> frozenAt() const;
@@ -105,6 +107,8 @@ public:
 
 signals:
     void finished();
+    // The veil began or stopped hiding the whole window (coversWindow()).
+    void coverChanged(bool covers);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -18,6 +18,7 @@
 #include "ui/shell/SidebarRail.h"
 #include "ui/shell/WindowPlace.h"
 
+#include <QAbstractEventDispatcher>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -202,7 +203,15 @@ MainWindow::MainWindow(const ShellContext& context, QWidget* parent)
         Defaults::shared().setValue(QString::fromLatin1(Defaults::Key::railHidden), !railHiddenNow());
     });
 
-    selectTab(m_selected);
+    // A window that opens with the splash shows nothing of its screen in the first frame (the
+    // veil covers it all), so the screen, the largest part of the window, is built after that
+    // frame and the first frame comes sooner. The rail stays: the splash flies to its mark.
+    if (splashDue()) {
+        m_screenDeferred = true;
+        m_rail->setSelected(m_selected);
+    } else {
+        selectTab(m_selected);
+    }
     refreshRail();
     onboardingChanged();
     refreshSheet();
@@ -225,6 +234,7 @@ void MainWindow::savePlace()
 
 void MainWindow::selectTab(SidebarTab tab)
 {
+    m_screenDeferred = false;
     m_selected = tab;
     m_rail->setSelected(tab);
     QWidget* screen = m_detail->findChild<QWidget*>(QStringLiteral("tab.") + rawValue(tab), Qt::FindDirectChildrenOnly);
@@ -247,9 +257,30 @@ void MainWindow::selectTab(SidebarTab tab)
         Transition::enter(screen, Motion::crisp(), QPointF(0, Transition::rise));
 }
 
-QWidget* MainWindow::currentScreen() const
+QWidget* MainWindow::currentScreen()
 {
+    buildDeferredScreen();
     return m_detail->currentWidget();
+}
+
+void MainWindow::buildDeferredScreen()
+{
+    if (m_screenDeferred)
+        selectTab(m_selected);
+}
+
+void MainWindow::buildDeferredScreenNextTurn()
+{
+    // Whatever this frame's start queued runs first; the screen comes when the event loop
+    // next turns to wait, still well inside the splash's lead-in (the veil, or the splash's
+    // own end, asks for the screen at once if it is needed sooner).
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    if (!m_screenDeferred || !dispatcher) {
+        buildDeferredScreen();
+        return;
+    }
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &MainWindow::buildDeferredScreen,
+            Qt::SingleShotConnection);
 }
 
 QWidget* MainWindow::floatingToggle() const
@@ -307,6 +338,10 @@ void MainWindow::runAppearanceSteps()
         startSplash();
     else
         LaunchFrames::dropPreloaded();
+    // A splash that does not veil the whole window (its frames missing, its look not opaque)
+    // leaves the screen to be seen in the first frame.
+    if (!m_splash || !m_splash->coversWindow())
+        buildDeferredScreen();
     LaunchGate::setPlayed(true);
     // The store starts once this frame is on screen: its first read of the vault then fills a
     // window that is already there instead of holding it back.
@@ -377,12 +412,18 @@ void MainWindow::startSplash()
     m_splash->setObjectName(QStringLiteral("launchSplash"));
     m_splash->setGeometry(rect());
     connect(m_splash, &LaunchSplash::finished, this, &MainWindow::endSplash);
+    // Once the veil lets the window show through, the window's screen must be there.
+    connect(m_splash, &LaunchSplash::coverChanged, this, [this](bool covers) {
+        if (!covers)
+            buildDeferredScreen();
+    });
     m_splash->raise();
     m_splash->show();
 }
 
 void MainWindow::endSplash()
 {
+    buildDeferredScreen();
     QPointer<LaunchSplash> splash = m_splash;
     m_splash = nullptr;
     if (!splash)
@@ -522,6 +563,7 @@ void MainWindow::startAfterFirstFrame()
     m_firstFrame = true;
     m_context.store.start();
     emit firstFrameShown();
+    buildDeferredScreenNextTurn();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event)

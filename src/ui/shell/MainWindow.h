@@ -48,7 +48,8 @@ public:
     bool workspaceShown() const;
     bool settingsShown() const { return m_sheet != nullptr; }
     SidebarRail* rail() const { return m_rail; }
-    QWidget* currentScreen() const;
+    // The selected tab's screen, built now if it was left for after the first frame.
+    QWidget* currentScreen();
     QWidget* floatingToggle() const;
     SceneryBackdrop* backdrop() const { return m_backdrop; }
     // Sets the measured title-bar height (tests; the window measures it when shown).
@@ -84,6 +85,10 @@ private:
     void measureSystemTop();
     void afterFirstFrame();
     void startAfterFirstFrame();
+    // Builds the selected tab's screen if it was left for later: now, or once the event loop
+    // comes round again after the first frame.
+    void buildDeferredScreen();
+    void buildDeferredScreenNextTurn();
     void savePlace();
 
     ShellContext m_context;
@@ -101,6 +106,9 @@ private:
     int m_systemTop = 28;
     bool m_appearedOnce = false;
     bool m_firstFrame = false;
+    // The selected tab's screen is not built yet: the launch splash veils the whole window in
+    // its first frame, so the screen is built once that frame is on screen.
+    bool m_screenDeferred = false;
     // Moves and resizes come in runs; the place is saved once a run is over.
     QTimer* m_placeSave = nullptr;
 };
