@@ -195,15 +195,18 @@ void ScheduleStore::recompute()
         if (day.date == today && day.closed)
             m_todayStatus = Scheduler::Today::closed;
     }
-    DayQueue planned = Scheduler::schedule(open, m_context, now, m_todayStatus);
     if (changed.proposals)
         emit proposalsChanged();
     assign(m_removalRequests, removals, &ScheduleStore::removalRequestsChanged);
     assign(m_briefing, readBriefing(m_schedulerDir, todayString()), &ScheduleStore::briefingChanged);
 
     const QStringList todayEntries = doneText ? DoneEntryIdentity::entries(today, doneLines) : QStringList{};
-    planned.completedToday = doneTodayLines(done, todayEntries);
-    m_queue = std::move(planned);
+    // The plan is replaced whole and always notifies, so the old one is never compared with the
+    // new: it goes before the new one is made, or both plans of ten thousand tasks would be
+    // held at once. Nothing between here and the notice below runs code of anyone else's.
+    m_queue = DayQueue();
+    m_queue = Scheduler::schedule(open, m_context, now, m_todayStatus);
+    m_queue.completedToday = doneTodayLines(done, todayEntries);
     emit queueChanged(); // the one property that always notifies
 
     const int count = int(todayEntries.size());
