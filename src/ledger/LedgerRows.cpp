@@ -180,6 +180,7 @@ void Ledger::keepRows(FileKey file, const QString& sha, std::vector<BlockRow> ro
         b.lines = QStringList();
         b.trailing = QStringList();
     }
+    cut.blocks.shrink_to_fit(); // a cut grown block by block holds room for as many again
     c.cut = std::move(cut);
     c.liveOnly = liveOnly;
     c.valid = true;

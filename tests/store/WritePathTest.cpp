@@ -319,6 +319,16 @@ TEST(VaultFilesKnownText, AnUnchangedFileGivesTheKnownTextItselfAndAChangedOneIt
     ASSERT_TRUE(changed.text);
     EXPECT_EQ(*changed.text, QStringLiteral("# Todos\n- [x] café\n"));
 
+    // A long text is compared a stretch at a time: a pair of surrogates across a stretch's end,
+    // and a difference in the last byte only, are both seen.
+    const QString longKnown = QString(16 * 1024 - 1, u'a') + QStringLiteral("😀") + QString(40000, u'b');
+    put(longKnown.toUtf8());
+    EXPECT_EQ(VaultFiles::read(path, longKnown).text->constData(), longKnown.constData());
+    put(longKnown.toUtf8().chopped(1) + "c");
+    EXPECT_EQ(*VaultFiles::read(path, longKnown).text, longKnown.chopped(1) + u'c');
+    put(longKnown.toUtf8() + "\n");
+    EXPECT_EQ(*VaultFiles::read(path, longKnown).text, longKnown + u'\n');
+
     put("\xFF");
     EXPECT_FALSE(VaultFiles::read(path, known).text);
     EXPECT_FALSE(VaultFiles::read(dir.path() + QStringLiteral("/missing.md"), known).text);
