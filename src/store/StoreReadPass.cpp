@@ -244,15 +244,16 @@ void ScheduleStore::importAfterRead(const QString& todos, const std::optional<QS
         return;
     }
     m_ledger->registerFile(FileKey::todos);
-    // The lines the store holds are most often the text's own: the index then shares them.
-    // The store reads nothing of the operations an import stores.
+    // The lines the store holds of each document are most often its text's own: the index then
+    // shares them. The store reads nothing of the operations an import stores.
     if (m_ledger->fold(FileKey::todos, todos, m_ledger->tick(), Op::Origin::import, false, &m_rawTodoLines, false)
             .drift)
         noteDrift(FileKey::todos);
     if (!done)
         return;
     m_ledger->registerFile(FileKey::done);
-    if (m_ledger->fold(FileKey::done, *done, m_ledger->tick(), Op::Origin::import, false, nullptr, false).drift)
+    if (m_ledger->fold(FileKey::done, *done, m_ledger->tick(), Op::Origin::import, false, &m_readMemo->doneLines, false)
+            .drift)
         noteDrift(FileKey::done);
 }
 
