@@ -95,7 +95,11 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
     QStringList oldLines;
     if (previousCut && previousCut->blocks.size() == live.size()) {
         oldLines = previousCut->lines;
-        previousBlocks = previousCut->blocks;
+        // A kept cut holds its blocks hollow (kinds and head lines only): its lines are cut again.
+        if (!previousCut->blocks.empty() && previousCut->blocks.front().lines.isEmpty())
+            previousBlocks = Blockify::blocks(oldLines, kind);
+        else
+            previousBlocks = previousCut->blocks;
     } else {
         oldLines.reserve(qsizetype(live.size()));
         for (const BlockRow* r : live)

@@ -116,8 +116,16 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         if (st.executeStep() && !st.getColumn(0).isNull())
             stored = QString::fromStdString(st.getColumn(0).getString());
         st.reset();
-        if (!skippingSHACheck && stored == sha)
+        if (!skippingSHACheck && stored == sha) {
+            // The text the kept rows describe: when the caller's lines are its lines too (a
+            // write spliced its own copy of them into the kept cut), the cut takes the caller's,
+            // and one list of the document's lines is held instead of two.
+            RowCache& kept = m_rowCache[file == FileKey::done ? 1 : 0];
+            if (knownLines && kept.valid && kept.sha == sha
+                && kept.cut.lines.constData() != knownLines->constData() && kept.cut.lines == *knownLines)
+                kept.cut.lines = *knownLines;
             return ImportReport::unchanged();
+        }
         if (auto cached = stored ? cachedRows(file, *stored) : std::nullopt) {
             // A staged write that was never committed may still share them.
             if (cached->rows.use_count() == 1)

@@ -173,6 +173,14 @@ void Ledger::keepRows(FileKey file, const QString& sha, std::vector<BlockRow> ro
     }
     c.sha = sha;
     c.rows = std::make_shared<std::vector<BlockRow>>(std::move(rows));
+    // The blocks are kept hollow: their kinds and head lines only, without lists of their
+    // lines, which the kept lines hold already. A list per block of ten thousand was a megabyte
+    // held between writes; whoever needs a stretch's blocks whole cuts its lines again.
+    for (RawBlock& b : cut.blocks) {
+        b.lines = QStringList();
+        b.trailing = QStringList();
+    }
+    cut.blocks.shrink_to_fit(); // a cut grown block by block holds room for as many again
     c.cut = std::move(cut);
     c.liveOnly = liveOnly;
     c.valid = true;

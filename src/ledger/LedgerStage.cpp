@@ -540,9 +540,17 @@ std::optional<Ledger::Stretch> stretchOf(FileKey file, const BlockDiff::Fold::Cu
     const qsizetype end = first + bounds->rowsBefore;
     BlockDiff::Fold::Cut before;
     before.lines = previousCut.lines.mid(bounds->firstLine, bounds->linesBefore);
-    before.blocks.assign(previousCut.blocks.begin() + first, previousCut.blocks.begin() + end);
-    for (RawBlock& b : before.blocks)
-        b.headLineIndex -= int(bounds->firstLine);
+    // The kept blocks are hollow (kinds and head lines only): the stretch's lines are cut again,
+    // into the blocks the whole cut has there, since blocks start at their head lines only.
+    before.blocks = Blockify::blocks(before.lines, file == FileKey::done ? FileKind::done : FileKind::todos);
+    if (qsizetype(before.blocks.size()) != end - first)
+        return std::nullopt;
+    for (qsizetype b = first; b < end; ++b) {
+        const RawBlock& cut = before.blocks[size_t(b - first)];
+        const RawBlock& kept = previousCut.blocks[size_t(b)];
+        if (cut.kind != kept.kind || cut.headLineIndex != kept.headLineIndex - int(bounds->firstLine))
+            return std::nullopt;
+    }
     return Ledger::Stretch{std::move(*bounds), std::move(before)};
 }
 

@@ -85,6 +85,9 @@ const QStringList& pragmas()
         "PRAGMA synchronous = FULL",
         "PRAGMA busy_timeout = 3000",
         "PRAGMA foreign_keys = ON",
+        // A vault's index is read a few rows at a time and its pages stay in the system's file
+        // cache: SQLite's own cache of 2 MB per connection bought no speed there.
+        "PRAGMA cache_size = -512",
     };
     return p;
 }

@@ -195,15 +195,18 @@ void ScheduleStore::recompute()
         if (day.date == today && day.closed)
             m_todayStatus = Scheduler::Today::closed;
     }
-    DayQueue planned = Scheduler::schedule(open, m_context, now, m_todayStatus);
     if (changed.proposals)
         emit proposalsChanged();
     assign(m_removalRequests, removals, &ScheduleStore::removalRequestsChanged);
     assign(m_briefing, readBriefing(m_schedulerDir, todayString()), &ScheduleStore::briefingChanged);
 
     const QStringList todayEntries = doneText ? DoneEntryIdentity::entries(today, doneLines) : QStringList{};
-    planned.completedToday = doneTodayLines(done, todayEntries);
-    m_queue = std::move(planned);
+    // The plan is replaced whole and always notifies, so the old one is never compared with the
+    // new: it goes before the new one is made, or both plans of ten thousand tasks would be
+    // held at once. Nothing between here and the notice below runs code of anyone else's.
+    m_queue = DayQueue();
+    m_queue = Scheduler::schedule(open, m_context, now, m_todayStatus);
+    m_queue.completedToday = doneTodayLines(done, todayEntries);
     emit queueChanged(); // the one property that always notifies
 
     const int count = int(todayEntries.size());
@@ -241,15 +244,16 @@ void ScheduleStore::importAfterRead(const QString& todos, const std::optional<QS
         return;
     }
     m_ledger->registerFile(FileKey::todos);
-    // The lines the store holds are most often the text's own: the index then shares them.
-    // The store reads nothing of the operations an import stores.
+    // The lines the store holds of each document are most often its text's own: the index then
+    // shares them. The store reads nothing of the operations an import stores.
     if (m_ledger->fold(FileKey::todos, todos, m_ledger->tick(), Op::Origin::import, false, &m_rawTodoLines, false)
             .drift)
         noteDrift(FileKey::todos);
     if (!done)
         return;
     m_ledger->registerFile(FileKey::done);
-    if (m_ledger->fold(FileKey::done, *done, m_ledger->tick(), Op::Origin::import, false, nullptr, false).drift)
+    if (m_ledger->fold(FileKey::done, *done, m_ledger->tick(), Op::Origin::import, false, &m_readMemo->doneLines, false)
+            .drift)
         noteDrift(FileKey::done);
 }
 

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -16,7 +17,15 @@
 
 namespace corvantis::VaultFiles {
 
-Read read(const QString& path)
+namespace {
+
+// The file's bytes, or the reason there are none.
+struct Bytes {
+    std::optional<QByteArray> bytes;
+    QString error;
+};
+
+Bytes readBytes(const QString& path)
 {
     // Opened without waiting and taken only when it is a regular file: a document that is a
     // pipe (or a device) would otherwise hold the read pass, and the vault lock with it, until
@@ -34,14 +43,152 @@ Read read(const QString& path)
         ::close(fd);
         return {std::nullopt, file.errorString()};
     }
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {std::nullopt, file.errorString()};
+    return {std::move(bytes), {}};
+}
+
+Read decoded(Bytes read)
+{
+    if (!read.bytes)
+        return {std::nullopt, read.error};
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
+    QString text = decoder.decode(*read.bytes);
     if (decoder.hasError())
         return {std::nullopt, QStringLiteral("the file is not UTF-8 text")};
     return {std::move(text), {}};
+}
+
+} // namespace
+
+bool isUtf8Of(QByteArrayView bytes, QStringView text)
+{
+    // The decoder drops a byte order mark at the start, so such a text never reads back as
+    // itself.
+    if (!text.isEmpty() && text.front() == QChar(0xFEFF))
+        return false;
+    const auto* b = reinterpret_cast<const uchar*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype at = 0;
+    const qsizetype units = text.size();
+    for (qsizetype i = 0; i < units; ++i) {
+        char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            if (at >= n || b[at] != c)
+                return false;
+            ++at;
+            continue;
+        }
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= units || !text[i + 1].isLowSurrogate())
+                return false;
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+        uchar encoded[4];
+        qsizetype length = 0;
+        if (c < 0x800) {
+            encoded[length++] = uchar(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            encoded[length++] = uchar(0xE0 | (c >> 12));
+            encoded[length++] = uchar(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            encoded[length++] = uchar(0xF0 | (c >> 18));
+            encoded[length++] = uchar(0x80 | ((c >> 12) & 0x3F));
+            encoded[length++] = uchar(0x80 | ((c >> 6) & 0x3F));
+        }
+        encoded[length++] = uchar(0x80 | (c & 0x3F));
+        if (n - at < length || std::memcmp(b + at, encoded, size_t(length)) != 0)
+            return false;
+        at += length;
+    }
+    return at == n;
+}
+
+Read read(const QString& path)
+{
+    return decoded(readBytes(path));
+}
+
+namespace {
+
+// How many bytes `text` takes in UTF-8; -1 when it holds a lone surrogate.
+qsizetype utf8Length(QStringView text)
+{
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x80) {
+            n += 1;
+        } else if (c < 0x800) {
+            n += 2;
+        } else if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate())
+                return -1;
+            ++i;
+            n += 4;
+        } else if (QChar::isLowSurrogate(c)) {
+            return -1;
+        } else {
+            n += 3;
+        }
+    }
+    return n;
+}
+
+// Whether the rest of `file` is `text` in UTF-8, read and compared a stretch at a time: a
+// document of ten thousand lines is never held whole in bytes beside the text. A stretch never
+// ends between the halves of a surrogate pair. A false answer may be wrong only the safe way
+// (a stretch starting with U+FEFF reads as different), since a different file is then decoded.
+bool restIsUtf8Of(QFile& file, QStringView text)
+{
+    constexpr qsizetype stretch = 16 * 1024;
+    QByteArray buffer;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype length = std::min(stretch, text.size() - at);
+        if (at + length < text.size() && text[at + length - 1].isHighSurrogate() && length > 1)
+            --length;
+        const QStringView piece = text.sliced(at, length);
+        const qsizetype bytes = utf8Length(piece);
+        if (bytes < 0)
+            return false;
+        buffer.resize(bytes);
+        if (file.read(buffer.data(), bytes) != bytes || !isUtf8Of(buffer, piece))
+            return false;
+        at += length;
+    }
+    char more = 0;
+    return file.read(&more, 1) == 0;
+}
+
+} // namespace
+
+Read read(const QString& path, const QString& known)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {std::nullopt, QString::fromLocal8Bit(std::strerror(errno))};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return {std::nullopt, QStringLiteral("not a regular file")};
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {std::nullopt, file.errorString()};
+    }
+    if (restIsUtf8Of(file, known) && file.error() == QFileDevice::NoError)
+        return {known, {}};
+    // The file differs: it is read again from its start, whole, and decoded.
+    if (!file.seek(0))
+        return {std::nullopt, file.errorString()};
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return {std::nullopt, file.errorString()};
+    return decoded(Bytes{std::move(bytes), {}});
 }
 
 bool hasPlaceholder(const QString& path)

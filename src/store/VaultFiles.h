@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 #include <optional>
 
 // Reading vault documents as the store needs them: whole, as strict UTF-8.
@@ -22,6 +24,13 @@ struct Read {
 // The whole file decoded as UTF-8; a missing file, a read error, something other than a regular
 // file (a pipe is never waited on) and bytes that are not UTF-8 all give no text.
 Read read(const QString& path);
+// The same, giving `known` itself (shared, not a copy) when the file holds exactly its text:
+// the bytes are compared with it as they are read, and only a file that differs is decoded.
+// A writer that checks the disk against the text it last knew holds no second text for it.
+Read read(const QString& path, const QString& known);
+// Whether `bytes` are `text` in UTF-8, byte for byte, as decoding them would find: a text that
+// starts with a byte order mark or holds a lone surrogate never matches.
+bool isUtf8Of(QByteArrayView bytes, QStringView text);
 inline std::optional<QString> text(const QString& path) { return read(path).text; }
 
 // Writes the text atomically (a reader sees the old text or the new one), following a

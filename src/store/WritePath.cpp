@@ -21,6 +21,14 @@ QString changedNotice()
     return QStringLiteral("your files changed while that was saving — nothing was written, retry shortly");
 }
 
+// todos.md as on disk, as the text last read or written when it holds just that: the check
+// against the disk then decodes no second copy of a document of ten thousand lines.
+VaultFiles::Read knownOrFresh(const QString& path, const QHash<QString, QString>& known)
+{
+    const auto last = known.constFind(QString());
+    return last == known.cend() ? VaultFiles::read(path) : VaultFiles::read(path, *last);
+}
+
 } // namespace
 
 WritePath::WritePath(ScheduleStore& store) : m_store(store) {}
@@ -129,7 +137,7 @@ bool WritePath::adoptFreshLines(const std::optional<QString>& name)
     if (name && *name != todosDocument)
         return false;
     const QString path = m_store.documentPath(todosDocument);
-    auto text = VaultFiles::text(path);
+    auto text = knownOrFresh(path, m_lastKnownBytes).text;
     if (!text || VaultFiles::hasPlaceholder(path))
         return false;
     *text = sharingKnown(QString(), std::move(*text));
@@ -175,7 +183,7 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
         return false;
     }
     const QString path = m_store.documentPath(todosDocument);
-    VaultFiles::Read disk = VaultFiles::read(path);
+    VaultFiles::Read disk = knownOrFresh(path, m_lastKnownBytes);
     if (!disk.text) {
         if (VaultFiles::status(path) != VaultFiles::Status::missing) {
             m_store.setVaultNotice(

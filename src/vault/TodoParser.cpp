@@ -363,9 +363,13 @@ QList<TodoItem> read(const QStringList& lines, QStringView idSalt, Accept accept
             doneCount += kind == LineKind::done && doneOut;
         }
         seen.reserve(openCount + doneCount);
+        // Reserved before resized: a resize alone rounds the allocation up to a power of two.
+        items.reserve(openCount);
         items.resize(openCount);
-        if (doneOut)
+        if (doneOut) {
+            doneOut->reserve(doneAt + doneCount);
             doneOut->resize(doneAt + doneCount);
+        }
     }
     const qsizetype n = lines.size();
     qsizetype i = 0;

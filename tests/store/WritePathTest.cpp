@@ -1,7 +1,11 @@
 #include "StoreFixture.h"
 
+#include "store/VaultFiles.h"
 #include "vault/TodoParser.h"
 #include "util/Text.h"
+
+#include <QStringDecoder>
+#include <QTemporaryDir>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -259,4 +263,73 @@ TEST_F(WritePathTest, AnOutsideEditAfterAnOwnWriteIsAdoptedByTheNextChange)
         EXPECT_EQ(get("todos.md"), c.expected);
         EXPECT_EQ(store.rawTodoLines(), Text::splitLines(c.expected));
     }
+}
+
+// The check against the disk compares the file's bytes with the text last known instead of
+// decoding a second copy: it must agree with decoding, case by case, or a changed file would
+// pass as unchanged (or the reverse).
+TEST(VaultFilesKnownText, BytesMatchATextExactlyWhenTheyDecodeToIt)
+{
+    const QString lone = QString(QChar(0xD800)) + u'a';
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString text;
+        bool same;
+    };
+    const Case cases[] = {
+        {"empty", "", "", true},
+        {"ascii", "- [ ] tea\n", "- [ ] tea\n", true},
+        {"two, three and four bytes", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", QStringLiteral("café € 😀"), true},
+        {"a byte more", "tea\n", "tea", false},
+        {"a byte less", "tea", "tea\n", false},
+        {"cut inside a character", "caf\xC3", QStringLiteral("café"), false},
+        {"another character", "caf\xC3\xA8", QStringLiteral("café"), false},
+        {"overlong slash", "\xC0\xAF", "/", false},
+        {"not UTF-8", "\xFF", QString(QChar(0xFFFD)), false},
+        {"byte order mark dropped by decoding", "\xEF\xBB\xBFtea", QString(QChar(0xFEFF)) + QStringLiteral("tea"), false},
+        {"lone surrogate", "\xED\xA0\x80" "a", lone, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(VaultFiles::isUtf8Of(c.bytes, c.text), c.same);
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = decoder.decode(c.bytes);
+        EXPECT_EQ(!decoder.hasError() && decoded == c.text, c.same);
+    }
+}
+
+TEST(VaultFilesKnownText, AnUnchangedFileGivesTheKnownTextItselfAndAChangedOneItsOwn)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/todos.md");
+    const auto put = [&](const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    const QString known = QStringLiteral("# Todos\n- [ ] café\n");
+    put(known.toUtf8());
+    const VaultFiles::Read same = VaultFiles::read(path, known);
+    ASSERT_TRUE(same.text);
+    EXPECT_EQ(same.text->constData(), known.constData()); // shared, not a copy
+
+    put("# Todos\n- [x] caf\xC3\xA9\n");
+    const VaultFiles::Read changed = VaultFiles::read(path, known);
+    ASSERT_TRUE(changed.text);
+    EXPECT_EQ(*changed.text, QStringLiteral("# Todos\n- [x] café\n"));
+
+    // A long text is compared a stretch at a time: a pair of surrogates across a stretch's end,
+    // and a difference in the last byte only, are both seen.
+    const QString longKnown = QString(16 * 1024 - 1, u'a') + QStringLiteral("😀") + QString(40000, u'b');
+    put(longKnown.toUtf8());
+    EXPECT_EQ(VaultFiles::read(path, longKnown).text->constData(), longKnown.constData());
+    put(longKnown.toUtf8().chopped(1) + "c");
+    EXPECT_EQ(*VaultFiles::read(path, longKnown).text, longKnown.chopped(1) + u'c');
+    put(longKnown.toUtf8() + "\n");
+    EXPECT_EQ(*VaultFiles::read(path, longKnown).text, longKnown + u'\n');
+
+    put("\xFF");
+    EXPECT_FALSE(VaultFiles::read(path, known).text);
+    EXPECT_FALSE(VaultFiles::read(dir.path() + QStringLiteral("/missing.md"), known).text);
 }
