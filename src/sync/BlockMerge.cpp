@@ -2,6 +2,7 @@
 
 #include "ledger/Blockify.h"
 #include "sync/BlockMergeSteps.h"
+#include "sync/DocLines.h"
 #include "util/Text.h"
 #include "vault/TodoParser.h"
 
@@ -16,6 +17,7 @@ namespace {
 Block withFirstLine(const Block& block, const QString& first)
 {
     Block copy = block;
+    DocLines::unshare(copy.lines);
     copy.lines.front() = first;
     return copy;
 }
@@ -289,7 +291,11 @@ int Block::state() const
 
 QString Block::raw() const
 {
-    return (lines + trailing).join(u'\n');
+    QStringList all;
+    all.reserve(lines.size() + trailing.size());
+    all.append(lines);
+    all.append(trailing);
+    return all.join(u'\n');
 }
 
 int Result::setAside(MergeOverride::Side side) const
@@ -557,6 +563,7 @@ void fitGaps(Settled& settled, const Parsed& local, const Parsed& server)
         const qsizetype theirs = blankTail(source.trailing);
         if (own == 0 && theirs == 0)
             continue;
+        DocLines::unshare(trailing);
         trailing.remove(trailing.size() - own, own);
         trailing.append(source.trailing.mid(source.trailing.size() - theirs));
     }
