@@ -113,6 +113,42 @@ bool WritePath::casPasses(const std::optional<QString>& key, const std::optional
     return *known == *disk;
 }
 
+QStringList WritePath::todoLinesOf(const QString& text, const QStringList& known)
+{
+    // A text this store holds is shared, never changed in place: the same data is the same text.
+    // The completion's re-read of todos.md finds the text the read pass after the last write cut.
+    if (!m_cutLines.isEmpty() && text.constData() == m_cutText.constData() && text.size() == m_cutText.size()
+        && known.constData() == m_cutLines.constData() && known.size() == m_cutLines.size())
+        return known;
+    QStringList lines = splitLinesSharing(text, known);
+    m_cutText = text;
+    m_cutLines = lines;
+    return lines;
+}
+
+void WritePath::joinedTodoLines(const QString& text, const QStringList& lines)
+{
+    if (lines.isEmpty() || text.isEmpty())
+        return;
+    // The lines still shared with the ones last cut hold no break; those between are looked at.
+    const qsizetype n = lines.size();
+    const qsizetype k = m_cutLines.size();
+    const auto same = [&](qsizetype i, qsizetype j) {
+        return lines[i].constData() == m_cutLines[j].constData() && lines[i].size() == m_cutLines[j].size();
+    };
+    qsizetype head = 0, tail = 0;
+    while (head < std::min(n, k) && same(head, head))
+        ++head;
+    while (tail < std::min(n, k) - head && same(n - 1 - tail, k - 1 - tail))
+        ++tail;
+    for (qsizetype i = head; i < n - tail; ++i)
+        for (QChar c : lines[i])
+            if (Text::isLineBreak(c))
+                return;
+    m_cutText = text;
+    m_cutLines = lines;
+}
+
 void WritePath::foldImport(FileKey file, const QString& text)
 {
     Ledger* ledger = m_store.m_ledger.get();
@@ -136,7 +172,7 @@ bool WritePath::adoptFreshLines(const std::optional<QString>& name)
     m_lastKnownBytes.insert(QString(), *text);
     // The file as the store last wrote or read it gives back the store's own lines: no copy,
     // and the comparison below is one of two pointers.
-    const QStringList lines = splitLinesSharing(*text, m_store.m_rawTodoLines);
+    const QStringList lines = todoLinesOf(*text, m_store.m_rawTodoLines);
     if (lines == m_store.m_rawTodoLines)
         return false;
     foldImport(FileKey::todos, *text);
@@ -206,6 +242,8 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
     const bool crlf = Text::lineBreakOf(disk.text.value_or(QString())) == u"\r\n";
     disk = {};
     const QString joined = Text::joinLines(m_store.m_rawTodoLines, crlf ? QStringView(u"\r\n") : QStringView(u"\n"));
+    // The read pass after the write finds this very text, cut into these very lines.
+    joinedTodoLines(joined, m_store.m_rawTodoLines);
     Ledger* ledger = m_store.m_ledger.get();
     std::optional<StagedWrite> staged;
     if (ledger)

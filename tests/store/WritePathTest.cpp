@@ -1,5 +1,6 @@
 #include "StoreFixture.h"
 
+#include "store/WritePath.h"
 #include "vault/TodoParser.h"
 #include "util/Text.h"
 
@@ -88,6 +89,22 @@ TEST_F(WritePathTest, TheCompareFailsOnlyAgainstWhatTheStoreLastSaw)
     QFile::remove(vault("todos.md"));
     EXPECT_TRUE(store.addTaskLine("fresh"));
     EXPECT_EQ(get("todos.md").toStdString(), "- [ ] a\n- [ ] fresh\n");
+}
+
+// The read after a write takes the lines just written as the file's lines without cutting the
+// text again, unless one of them holds a line break: the text is then cut as it always was.
+TEST_F(WritePathTest, LinesJustJoinedAreTakenBackOnlyWhenCuttingGivesThem)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = readStore();
+    for (const QString& brk : {QString(), QString(u'\r'), QString(QChar(0x2028)), QString(QChar(0x0B))}) {
+        SCOPED_TRACE(brk.isEmpty() ? 0 : brk.front().unicode());
+        WritePath path(store);
+        const QStringList lines{"- [ ] a", "- [ ] b" + brk + "- [ ] c", ""};
+        const QString text = lines.join(u'\n');
+        path.joinedTodoLines(text, lines);
+        EXPECT_EQ(path.todoLinesOf(text, lines), Text::splitLines(text));
+    }
 }
 
 TEST_F(WritePathTest, CarriageReturnLineFeedFilesAreWrittenBackWithThem)
