@@ -74,9 +74,10 @@ public:
     // `text` is the very text last cut (the one string, shared) and `known` the very lines it
     // was cut into, those lines, without a pass over the text.
     QStringList todoLinesOf(const QString& text, const QStringList& known);
-    // Notes `text` as `lines` joined, for todoLinesOf, when cutting it gives those lines back:
-    // when no line holds a line break. Only lines other than the ones last cut are looked at.
-    void joinedTodoLines(const QString& text, const QStringList& lines);
+    // `lines` joined with `lineBreak` (Text::joinLines), noted for todoLinesOf when cutting
+    // the text gives those lines back: when no line holds a line break. Only lines other than
+    // the ones last cut or joined are looked at, and only those are joined one by one.
+    QString joinTodoLines(const QStringList& lines, QStringView lineBreak);
     // Notes `text` as just written under `key` by this store, under the hold it still has.
     void noteWritten(const QString& key, const QString& text);
     // The text this store wrote under `key` while it has held the vault lock without a break
@@ -153,6 +154,9 @@ private:
     // and taken by another text while they are kept.
     QString m_cutText;
     QStringList m_cutLines;
+    // The break between every two of those lines in that text when it was joined from them;
+    // empty when it was read.
+    QString m_cutBreak;
 };
 
 } // namespace corvantis
