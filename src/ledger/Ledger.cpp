@@ -217,13 +217,71 @@ qint64 Ledger::readCounter(const QString& key)
     return v;
 }
 
+void Ledger::countLiveRowsAsWritten()
+{
+    // Connection-local (TEMP): nothing of it reaches ledger.sqlite, and every change this
+    // connection makes to a block, by any statement, moves the count of the file it leaves or
+    // joins. A change made by another connection moves PRAGMA data_version instead, and the
+    // count taken before it is then not used.
+    static const char* const ddl[] = {
+        "CREATE TEMP TABLE IF NOT EXISTS ledger_live_rows (file_id TEXT PRIMARY KEY, "
+        "n INTEGER NOT NULL, data_version INTEGER NOT NULL)",
+        "CREATE TEMP TRIGGER IF NOT EXISTS ledger_live_rows_insert AFTER INSERT ON block "
+        "WHEN NEW.deleted_hlc IS NULL BEGIN "
+        "UPDATE ledger_live_rows SET n = n + 1 WHERE file_id = NEW.file_id; END",
+        "CREATE TEMP TRIGGER IF NOT EXISTS ledger_live_rows_delete AFTER DELETE ON block "
+        "WHEN OLD.deleted_hlc IS NULL BEGIN "
+        "UPDATE ledger_live_rows SET n = n - 1 WHERE file_id = OLD.file_id; END",
+        "CREATE TEMP TRIGGER IF NOT EXISTS ledger_live_rows_update AFTER UPDATE OF file_id, deleted_hlc ON block "
+        "WHEN (OLD.deleted_hlc IS NULL) <> (NEW.deleted_hlc IS NULL) "
+        "OR (OLD.deleted_hlc IS NULL AND OLD.file_id IS NOT NEW.file_id) BEGIN "
+        "UPDATE ledger_live_rows SET n = n - 1 WHERE OLD.deleted_hlc IS NULL AND file_id = OLD.file_id; "
+        "UPDATE ledger_live_rows SET n = n + 1 WHERE NEW.deleted_hlc IS NULL AND file_id = NEW.file_id; END",
+    };
+    // Made when the ledger opens, outside any transaction: made inside one that then rolled
+    // back, they would be gone while the ledger went on trusting them.
+    try {
+        for (const char* sql : ddl)
+            m_db->exec(sql);
+        m_liveRowsCounted = true;
+    } catch (const std::exception& e) {
+        qCWarning(lcLedger).noquote() << "Corvantis index: live rows are counted afresh each time: " +
+                                             QString::fromUtf8(e.what());
+    }
+}
+
 qint64 Ledger::countLiveRows(const QString& fileID)
 {
+    // Counting ten thousand live rows through the index of their places was most of what
+    // checking a one-line write cost; the count is taken once and then kept by triggers.
+    // The version is read before the count is taken: a commit of another connection in
+    // between leaves a count newer than the version it is kept with, taken again next time.
+    const qint64 version = m_liveRowsCounted ? dataVersion() : 0;
+    if (m_liveRowsCounted) {
+        SQLite::Statement& kept =
+            statement("SELECT n FROM ledger_live_rows WHERE file_id = ? AND data_version = ?");
+        kept.bind(1, utf8(fileID));
+        kept.bind(2, static_cast<int64_t>(version));
+        if (kept.executeStep()) {
+            const qint64 live = kept.getColumn(0).getInt64();
+            kept.reset();
+            return live;
+        }
+    }
     SQLite::Statement& cnt = statement(
         "SELECT COUNT(*) FROM block INDEXED BY block_position WHERE file_id = ? AND deleted_hlc IS NULL");
     cnt.bind(1, utf8(fileID));
     const qint64 live = cnt.executeStep() ? cnt.getColumn(0).getInt64() : -1;
     cnt.reset();
+    if (live < 0 || !m_liveRowsCounted)
+        return live;
+    SQLite::Statement& keep = statement(
+        "INSERT INTO ledger_live_rows (file_id, n, data_version) VALUES (?, ?, ?) "
+        "ON CONFLICT(file_id) DO UPDATE SET n = excluded.n, data_version = excluded.data_version");
+    keep.bind(1, utf8(fileID));
+    keep.bind(2, static_cast<int64_t>(live));
+    keep.bind(3, static_cast<int64_t>(version));
+    keep.exec();
     return live;
 }
 
@@ -449,6 +507,7 @@ void Ledger::degrade(LedgerFault fault)
                                          ") — the files are complete, rebuilding cold next launch";
     forgetRows();
     m_statements.clear();
+    m_liveRowsCounted = false;
     try {
         m_db.reset();
     } catch (...) {

@@ -120,8 +120,10 @@ private:
     // Rows of one file; the live ones numbered from 0 in the order of their places.
     std::vector<BlockRow> readRows(const char* sql, const QString& fileID);
     // Live rows of the file, counted by the index of their places without reading one; -1 when
-    // the count could not be read.
+    // the count could not be read. The count is kept for the connection, moved by triggers
+    // with every row it writes, and taken again after another connection wrote.
     qint64 countLiveRows(const QString& fileID);
+    void countLiveRowsAsWritten();
     // Decodes the statement's current row onto `rows` (its neighbour's equal strings shared).
     BlockRow& appendRow(SQLite::Statement& st, std::optional<BlockRow::Columns>& columns,
                         std::vector<BlockRow>& rows);
@@ -229,6 +231,7 @@ private:
     HLC m_lastHLC;
     bool m_degraded = false;
     bool m_clockUnsaved = false;
+    bool m_liveRowsCounted = false;
     qint64 m_rowsRead = 0;
     QHash<QByteArray, std::shared_ptr<SQLite::Statement>> m_statements;
 };

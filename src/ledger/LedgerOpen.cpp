@@ -190,6 +190,7 @@ LedgerOpenOutcome Ledger::open(const QString& vaultPath, StoreMode mode)
 
     std::unique_ptr<Ledger> ledger(
         new Ledger(dir, seeded.deviceID, std::move(db), seeded.clock));
+    ledger->countLiveRowsAsWritten();
     ledger->pruneOps(90, 5000);
 
     const auto override = qEnvironmentVariable("CORVANTIS_LEDGER");

@@ -112,13 +112,8 @@ bool Ledger::saveRows(const QString& fileID, std::span<const BlockRow> previous,
 
     // What was read may not be what is stored (another writer, a row read apart from the
     // rest): then every live row steps aside and every row is written.
-    // The partial index of the live rows' places counts them without reading a row.
-    SQLite::Statement& cnt = statement(
-        "SELECT COUNT(*) FROM block INDEXED BY block_position WHERE file_id = ? AND deleted_hlc IS NULL");
-    cnt.bind(1, utf8(fileID));
-    cnt.executeStep();
-    const qint64 stored = cnt.getColumn(0).getInt64();
-    cnt.reset();
+    // The count kept for the connection has followed every row written above.
+    const qint64 stored = countLiveRows(fileID);
     if (stored == (liveAfter >= 0 ? liveAfter : liveCount))
         return true;
     if (liveAfter >= 0)

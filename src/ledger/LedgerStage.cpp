@@ -349,20 +349,23 @@ std::optional<StretchBounds> touchedStretch(FileKey file, const Layout& old, con
         ++p;
         at = end + 1;
     }
-    // Lines of the written text: those matched, and one more per line break after them.
-    const qsizetype m = at > size ? p : p + 1 + all.mid(at).count(u'\n');
-    if (p == n && p == m)
-        return std::nullopt;
-    // The lines both share at the end, no more than the lines left after the shared start.
+    // The lines both share at the end, no more than the lines left after the shared start: a
+    // line matched at the end starts no earlier than the written text's line p, at `at`.
     qsizetype s = 0, endAt = size; // the end of the written text's line m - 1 - s
-    while (s < std::min(n - p, m - p)) {
+    while (s < n - p && at <= size) {
         const QStringView line = old.line(n - 1 - s);
         const qsizetype start = endAt - line.size();
-        if (start < 0 || all.mid(start, line.size()) != line || (start > 0 && all[start - 1] != u'\n'))
+        if (start < at || all.mid(start, line.size()) != line || (start > 0 && all[start - 1] != u'\n'))
             break;
         ++s;
         endAt = start - 1;
     }
+    // Lines of the written text: those matched at either end, and those left between them, one
+    // more than the line breaks there (none when the ends meet). Counting the breaks of all the
+    // text after the shared start was a pass over half a document per write.
+    const qsizetype m = p + s + (endAt >= at ? 1 + all.sliced(at, endAt - at).count(u'\n') : 0);
+    if (p == n && p == m)
+        return std::nullopt;
     const auto firstFrom = [&](qsizetype line) {
         qsizetype lo = 0, hi = count; // the first block whose head is at or after `line`
         while (lo < hi) {

@@ -107,7 +107,7 @@ void ScheduleStore::recompute()
     todosRead.text.reset();
     writePath().remember(QString(), text);
     // After the store's own write the text is the lines it holds: they are taken as they are.
-    QStringList lines = splitLinesSharing(text, m_rawTodoLines);
+    QStringList lines = writePath().todoLinesOf(text, m_rawTodoLines);
 
     if (const auto rearmed = Repeat::reconcile(lines, now)) {
         setRawTodoLines(*rearmed);

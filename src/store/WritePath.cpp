@@ -121,6 +121,80 @@ bool WritePath::casPasses(const std::optional<QString>& key, const std::optional
     return *known == *disk;
 }
 
+QStringList WritePath::todoLinesOf(const QString& text, const QStringList& known)
+{
+    // A text this store holds is shared, never changed in place: the same data is the same text.
+    // The completion's re-read of todos.md finds the text the read pass after the last write cut.
+    if (!m_cutLines.isEmpty() && text.constData() == m_cutText.constData() && text.size() == m_cutText.size()
+        && known.constData() == m_cutLines.constData() && known.size() == m_cutLines.size())
+        return known;
+    QStringList lines = splitLinesSharing(text, known);
+    m_cutText = text;
+    m_cutLines = lines;
+    m_cutBreak.clear(); // a text read may break its lines any way
+    return lines;
+}
+
+QString WritePath::joinTodoLines(const QStringList& lines, QStringView lineBreak)
+{
+    // The lines still shared with the ones last cut or joined, from either end.
+    const QStringList& cut = m_cutLines; // read only: a write through the member would copy it
+    const qsizetype n = lines.size();
+    const qsizetype k = cut.size();
+    const auto same = [&](qsizetype i, qsizetype j) {
+        return lines[i].constData() == cut[j].constData() && lines[i].size() == cut[j].size();
+    };
+    qsizetype head = 0, tail = 0;
+    while (head < std::min(n, k) && same(head, head))
+        ++head;
+    while (tail < std::min(n, k) - head && same(n - 1 - tail, k - 1 - tail))
+        ++tail;
+    QString joined;
+    if (n > 0 && (head > 0 || tail > 0) && !m_cutBreak.isEmpty() && m_cutBreak == lineBreak) {
+        // The text last joined holds the shared lines as they are, with the same break between
+        // them: those stretches are copied from it whole, and only the lines between are joined.
+        // Joining ten thousand lines one by one was a good part of a one-line write.
+        const qsizetype lb = lineBreak.size();
+        qsizetype headEnd = -lb; // the end of line head - 1 in the text last joined
+        for (qsizetype i = 0; i < head; ++i)
+            headEnd += cut[i].size() + lb;
+        qsizetype tailStart = m_cutText.size() + lb; // the start of line k - tail there
+        for (qsizetype j = 0; j < tail; ++j)
+            tailStart -= cut[k - 1 - j].size() + lb;
+        qsizetype size = (head > 0 ? headEnd : 0) + (tail > 0 ? m_cutText.size() - tailStart : 0);
+        qsizetype units = (head > 0 ? 1 : 0) + (tail > 0 ? 1 : 0) + (n - head - tail);
+        for (qsizetype i = head; i < n - tail; ++i)
+            size += lines[i].size();
+        joined.reserve(size + (units - 1) * lb);
+        if (head > 0)
+            joined.append(QStringView(m_cutText).first(headEnd));
+        for (qsizetype i = head; i < n - tail; ++i) {
+            if (i > 0)
+                joined.append(lineBreak);
+            joined.append(lines[i]);
+        }
+        if (tail > 0) {
+            if (n - tail > 0)
+                joined.append(lineBreak);
+            joined.append(QStringView(m_cutText).sliced(tailStart));
+        }
+    } else {
+        joined = Text::joinLines(lines, lineBreak);
+    }
+    // Cutting the text gives these lines back unless one of them holds a line break; those
+    // still shared with the lines last cut hold none.
+    for (qsizetype i = head; i < n - tail; ++i)
+        for (QChar c : lines[i])
+            if (Text::isLineBreak(c))
+                return joined;
+    if (n > 0 && !joined.isEmpty()) {
+        m_cutText = joined;
+        m_cutLines = lines;
+        m_cutBreak = lineBreak.toString();
+    }
+    return joined;
+}
+
 void WritePath::foldImport(FileKey file, const QString& text)
 {
     Ledger* ledger = m_store.m_ledger.get();
@@ -144,7 +218,7 @@ bool WritePath::adoptFreshLines(const std::optional<QString>& name)
     m_lastKnownBytes.insert(QString(), *text);
     // The file as the store last wrote or read it gives back the store's own lines: no copy,
     // and the comparison below is one of two pointers.
-    const QStringList lines = splitLinesSharing(*text, m_store.m_rawTodoLines);
+    const QStringList lines = todoLinesOf(*text, m_store.m_rawTodoLines);
     if (lines == m_store.m_rawTodoLines)
         return false;
     foldImport(FileKey::todos, *text);
@@ -213,7 +287,8 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
     // file is held beside the one last known.
     const bool crlf = Text::lineBreakOf(disk.text.value_or(QString())) == u"\r\n";
     disk = {};
-    const QString joined = Text::joinLines(m_store.m_rawTodoLines, crlf ? QStringView(u"\r\n") : QStringView(u"\n"));
+    // The read pass after the write finds this very text, cut into these very lines.
+    const QString joined = joinTodoLines(m_store.m_rawTodoLines, crlf ? QStringView(u"\r\n") : QStringView(u"\n"));
     Ledger* ledger = m_store.m_ledger.get();
     std::optional<StagedWrite> staged;
     if (ledger)

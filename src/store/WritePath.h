@@ -70,6 +70,14 @@ public:
     // the copy just read goes at once.
     QString sharingKnown(const QString& key, QString text) const;
     bool casPasses(const std::optional<QString>& key, const std::optional<QString>& disk) const;
+    // The lines of todos.md's `text`, sharing the strings of `known` (splitLinesSharing): when
+    // `text` is the very text last cut (the one string, shared) and `known` the very lines it
+    // was cut into, those lines, without a pass over the text.
+    QStringList todoLinesOf(const QString& text, const QStringList& known);
+    // `lines` joined with `lineBreak` (Text::joinLines), noted for todoLinesOf when cutting
+    // the text gives those lines back: when no line holds a line break. Only lines other than
+    // the ones last cut or joined are looked at, and only those are joined one by one.
+    QString joinTodoLines(const QStringList& lines, QStringView lineBreak);
     // Notes `text` as just written under `key` by this store, under the hold it still has.
     void noteWritten(const QString& key, const QString& text);
     // The text this store wrote under `key` while it has held the vault lock without a break
@@ -142,6 +150,13 @@ private:
     // The texts written under the hold this store has now, by key; emptied when it ends.
     QHash<QString, QString> m_writtenUnderHold;
     std::vector<Intent> m_lastWrittenIntents;
+    // The text todoLinesOf last cut, and its lines; both held, so neither's data can be freed
+    // and taken by another text while they are kept.
+    QString m_cutText;
+    QStringList m_cutLines;
+    // The break between every two of those lines in that text when it was joined from them;
+    // empty when it was read.
+    QString m_cutBreak;
 };
 
 } // namespace corvantis

@@ -406,6 +406,9 @@ TEST_F(Recorder, AStretchStagesAsTheWholeFileDoes)
         {"the last task removed", FileKey::todos, [](QStringList& l) { l.removeLast(); },
          {intent::Remove{at(FileKey::todos, 8, "- [ ] t7")}}},
         {"appended at the end", FileKey::todos, [](QStringList& l) { l.append("- [ ] last"); }, {}},
+        {"an empty line between tasks", FileKey::todos, [](QStringList& l) { l.insert(8, ""); }, {}},
+        {"the empty line taken out", FileKey::todos, [](QStringList& l) { l.removeAt(8); }, {}},
+        {"a line break at the end", FileKey::todos, [](QStringList& l) { l.append(""); }, {}},
         {"two far apart", FileKey::todos, [](QStringList& l) { l[2] = "- [x] t0 | project: A"; l[l.size() - 2] += " | p2"; }, {}},
         {"an entry of today", FileKey::done, [](QStringList& l) { l.insert(5, "- [x] b | at: 10:00"); },
          {intent::DoneInsert{"## 2024-05-03", "- [x] b | at: 10:00", 3}}},
@@ -644,3 +647,104 @@ TEST_F(Recorder, ARangedStretchWhoseIndexChangedIsStoredWholeOrNotAtAll)
         EXPECT_FALSE(opened->checkDrift(FileKey::todos, l.join(u'\n')));
     }
 }
+
+namespace {
+
+// A change to the index made behind the back of a write between its staging and its commit,
+// by the connection that staged it or by another one.
+struct Desync {
+    const char* name;
+    const char* sql;
+    bool otherConnection;
+    bool ranged; // staged on the rows of its stretch read by their places (the first write after opening)
+};
+
+std::string nameOf(const ::testing::TestParamInfo<Desync>& info)
+{
+    return std::string(info.param.name) + (info.param.otherConnection ? "ByAnother" : "ByThisConnection")
+           + (info.param.ranged ? "Ranged" : "Kept");
+}
+
+void PrintTo(const Desync& d, std::ostream* os)
+{
+    *os << d.name << (d.otherConnection ? " by another connection" : " by this connection");
+}
+
+class RecorderDesync : public Recorder, public ::testing::WithParamInterface<Desync> {};
+
+const char* const kStrayRow =
+    "INSERT INTO block (id, scope_id, file_id, ordinal, kind, raw, created_hlc, updated_hlc) "
+    "SELECT 'stray', scope_id, file_id, ordinal + 7, 'task', '- [ ] stray', created_hlc, updated_hlc "
+    "FROM block WHERE file_id = 'todos' AND deleted_hlc IS NULL ORDER BY ordinal DESC LIMIT 1";
+const char* const kLostRow = "DELETE FROM block WHERE raw = '- [ ] t38' AND deleted_hlc IS NULL";
+const char* const kTombstonedRow =
+    "UPDATE block SET deleted_hlc = updated_hlc WHERE raw = '- [ ] t38' AND deleted_hlc IS NULL";
+const char* const kRevivedRow = "UPDATE block SET deleted_hlc = NULL WHERE raw = '- [ ] t39'";
+const char* const kRowMovedAway =
+    "UPDATE block SET file_id = 'done' WHERE raw = '- [ ] t38' AND deleted_hlc IS NULL";
+
+} // namespace
+
+// The commit finds a file whose live rows in the index are not the ones the write was staged
+// against plus what it wrote (a row more, a row fewer, whoever made the change): a write staged
+// against every row of the file is then stored whole, and the index describes the text
+// written; one staged on its stretch alone, which cannot write the rest, stores nothing.
+TEST_P(RecorderDesync, ACommitFindsLiveRowsItDidNotStageAgainst)
+{
+    const Desync& d = GetParam();
+    seed(FileKey::todos, numbered(40));
+    // A first write leaves a tombstone (t39) and the ledger's rows kept.
+    const QString first = numbered(39);
+    const auto removed = ledger->stage({intent::Remove{at(FileKey::todos, 39, "- [ ] t39")}}, FileKey::todos, first);
+    ASSERT_TRUE(removed);
+    ASSERT_EQ(ledger->commit(*removed), CommitOutcome::committed);
+
+    std::unique_ptr<Ledger> opened;
+    if (d.ranged) {
+        opened = openLedger();
+        ASSERT_TRUE(opened);
+        ASSERT_EQ(opened->fold(FileKey::todos, first, opened->tick(), Op::Origin::import, false),
+                  ImportReport::unchanged());
+    }
+    Ledger& writer = d.ranged ? *opened : *ledger;
+    const QString next = edited(first, [](QStringList& l) { l[20] = "- [x] t20"; });
+    advance(1);
+    const auto staged = writer.stage({intent::Complete{at(FileKey::todos, 20, "- [ ] t20"), "- [x] t20", "10:00"}},
+                                     FileKey::todos, next);
+    ASSERT_TRUE(staged);
+    EXPECT_TRUE(staged->stretch);
+    EXPECT_EQ(bool(staged->range), d.ranged);
+
+    std::unique_ptr<Ledger> another;
+    if (d.otherConnection && !d.ranged) {
+        another = openLedger();
+        ASSERT_TRUE(another);
+    }
+    Ledger& changer = !d.otherConnection ? writer : d.ranged ? *ledger : *another;
+    changer.database()->exec(d.sql);
+    another.reset();
+
+    if (d.ranged) {
+        EXPECT_EQ(writer.commit(*staged), CommitOutcome::failed);
+        return;
+    }
+    ASSERT_EQ(writer.commit(*staged), CommitOutcome::committed);
+    EXPECT_EQ(Mirror::render(writer.liveRows(FileKey::todos)), next);
+    EXPECT_FALSE(writer.checkDrift(FileKey::todos, next));
+    EXPECT_EQ(writer.driftCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recorder, RecorderDesync,
+    ::testing::ValuesIn(std::vector<Desync>{
+        {"StrayRow", kStrayRow, false, false},     {"StrayRow", kStrayRow, true, false},
+        {"StrayRow", kStrayRow, false, true},      {"StrayRow", kStrayRow, true, true},
+        {"LostRow", kLostRow, false, false},       {"LostRow", kLostRow, true, false},
+        {"LostRow", kLostRow, false, true},        {"LostRow", kLostRow, true, true},
+        {"TombstonedRow", kTombstonedRow, false, false}, {"TombstonedRow", kTombstonedRow, true, false},
+        {"TombstonedRow", kTombstonedRow, false, true},  {"RevivedRow", kRevivedRow, false, false},
+        {"RevivedRow", kRevivedRow, true, false},  {"RevivedRow", kRevivedRow, false, true},
+        {"RowMovedAway", kRowMovedAway, false, false}, {"RowMovedAway", kRowMovedAway, true, false},
+        {"RowMovedAway", kRowMovedAway, false, true},
+    }),
+    nameOf);

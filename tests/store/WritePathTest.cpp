@@ -1,6 +1,7 @@
 #include "StoreFixture.h"
 
 #include "store/VaultFiles.h"
+#include "store/WritePath.h"
 #include "vault/TodoParser.h"
 #include "util/Text.h"
 
@@ -92,6 +93,59 @@ TEST_F(WritePathTest, TheCompareFailsOnlyAgainstWhatTheStoreLastSaw)
     QFile::remove(vault("todos.md"));
     EXPECT_TRUE(store.addTaskLine("fresh"));
     EXPECT_EQ(get("todos.md").toStdString(), "- [ ] a\n- [ ] fresh\n");
+}
+
+// The read after a write takes the lines just written as the file's lines without cutting the
+// text again, unless one of them holds a line break: the text is then cut as it always was.
+TEST_F(WritePathTest, LinesJustJoinedAreTakenBackOnlyWhenCuttingGivesThem)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = readStore();
+    for (const QString& brk : {QString(), QString(u'\r'), QString(QChar(0x2028)), QString(QChar(0x0B))}) {
+        SCOPED_TRACE(brk.isEmpty() ? 0 : brk.front().unicode());
+        WritePath path(store);
+        const QStringList lines{"- [ ] a", "- [ ] b" + brk + "- [ ] c", ""};
+        const QString text = path.joinTodoLines(lines, u"\n");
+        EXPECT_EQ(text, lines.join(u'\n'));
+        EXPECT_EQ(path.todoLinesOf(text, lines), Text::splitLines(text));
+    }
+}
+
+// Lines that keep most of the strings of the ones last joined are joined from that text, and
+// come out as joining them one by one would.
+TEST_F(WritePathTest, LinesJoinedAfterAnEditComeOutAsAWholeJoin)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = readStore();
+    const std::vector<std::pair<const char*, std::function<void(QStringList&)>>> edits{
+        {"the first line", [](QStringList& l) { l[0] = "# Todos"; }},
+        {"a middle line", [](QStringList& l) { l[25] = "- [x] t24"; }},
+        {"the last line", [](QStringList& l) { l.last() = "- [ ] end"; }},
+        {"a line inserted", [](QStringList& l) { l.insert(10, "- [ ] new"); }},
+        {"a line removed", [](QStringList& l) { l.removeAt(10); }},
+        {"a line appended", [](QStringList& l) { l.append(""); }},
+        {"an empty first line", [](QStringList& l) { l.insert(0, ""); }},
+        {"it taken out", [](QStringList& l) { l.removeFirst(); }},
+        {"all but one removed", [](QStringList& l) { l = l.mid(0, 1); }},
+        {"one added to it", [](QStringList& l) { l.append("- [ ] more"); }},
+        {"nothing changed", [](QStringList&) {}},
+    };
+    for (const QString& lineBreak : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+        WritePath path(store);
+        QStringList lines{"# Todos"};
+        for (int i = 0; i < 50; ++i)
+            lines << QStringLiteral("- [ ] t%1").arg(i);
+        EXPECT_EQ(path.joinTodoLines(lines, lineBreak), lines.join(lineBreak));
+        for (const auto& [name, edit] : edits) {
+            SCOPED_TRACE(name);
+            QStringList next = lines;
+            edit(next);
+            EXPECT_EQ(path.joinTodoLines(next, lineBreak), next.join(lineBreak));
+            lines = next;
+        }
+        // Another break than the one last joined with is joined whole.
+        EXPECT_EQ(path.joinTodoLines(lines, u"\r"), lines.join(u'\r'));
+    }
 }
 
 TEST_F(WritePathTest, CarriageReturnLineFeedFilesAreWrittenBackWithThem)
