@@ -91,38 +91,25 @@ std::pair<QStringList, QStringList> splitTrailingBlanks(const QStringList& lines
     return {lines.mid(0, last + 1), lines.mid(last + 1)};
 }
 
-std::vector<Span> spans(const QStringList& lines, const std::function<bool(QStringView)>& isHead,
-                        const std::function<BlockKind(QStringView)>& kindOf, bool takesNotes)
+std::vector<RawBlock> cut(const QStringList& lines, const std::function<bool(QStringView)>& isHead,
+                          const std::function<BlockKind(QStringView)>& kindOf, bool takesNotes)
 {
-    std::vector<Span> out;
+    std::vector<RawBlock> out;
     const qsizetype n = lines.size();
     if (n == 0)
         return out;
-    // Counted first: grown by doubling, the list of a long document was copied a dozen times
-    // and left half its room unused.
-    std::vector<char> head(size_t(n), 0);
-    size_t heads = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        head[size_t(i)] = isHead(lines[i]) ? 1 : 0;
-        heads += size_t(head[size_t(i)]);
-    }
     qsizetype i = 0;
-    while (i < n && !head[size_t(i)])
+    while (i < n && !isHead(lines[i]))
         ++i;
-    out.reserve(heads + (i > 0 ? 1 : 0));
     if (i > 0) {
-        // Loose text before the first head keeps its closing blank lines apart, as
-        // splitTrailingBlanks() splits them.
-        qsizetype last = i - 1;
-        if (i >= 2)
-            while (last > 0 && isBlankLine(lines[last]))
-                --last;
-        out.push_back(Span{BlockKind::text, 0, last + 1, i});
+        auto [ls, tr] = splitTrailingBlanks(lines.mid(0, i));
+        out.push_back(RawBlock{BlockKind::text, ls, tr, 0});
     }
     while (i < n) {
-        Span b;
+        RawBlock b;
         b.kind = kindOf(lines[i]);
-        b.head = i;
+        b.headLineIndex = int(i);
+        b.lines.append(lines[i]);
         ++i;
         if (takesNotes) {
             while (i < n) {
@@ -131,36 +118,19 @@ std::vector<Span> spans(const QStringList& lines, const std::function<bool(QStri
                     break;
                 if (!l.startsWith(u"  ") && !l.startsWith(u'\t'))
                     break;
-                if (head[size_t(i)])
+                if (isHead(l))
                     break;
+                b.lines.append(l);
                 ++i;
             }
         }
-        b.trailing = i;
-        while (i < n && !head[size_t(i)])
+        const qsizetype start = i;
+        while (i < n && !isHead(lines[i]))
             ++i;
-        b.end = i;
-        out.push_back(b);
+        if (i > start)
+            b.trailing = lines.mid(start, i - start);
+        out.push_back(std::move(b));
     }
-    return out;
-}
-
-std::vector<Span> spans(const QStringList& lines, FileKind kind)
-{
-    if (kind == FileKind::todos)
-        return spans(lines, isTodosHead, [](QStringView) { return BlockKind::task; }, true);
-    return spans(lines, isDoneHead, doneKind, false);
-}
-
-std::vector<RawBlock> cut(const QStringList& lines, const std::function<bool(QStringView)>& isHead,
-                          const std::function<BlockKind(QStringView)>& kindOf, bool takesNotes)
-{
-    const std::vector<Span> cuts = spans(lines, isHead, kindOf, takesNotes);
-    std::vector<RawBlock> out;
-    out.reserve(cuts.size());
-    for (const Span& s : cuts)
-        out.push_back(RawBlock{s.kind, lines.mid(s.head, s.trailing - s.head), lines.mid(s.trailing, s.end - s.trailing),
-                               int(s.head)});
     return out;
 }
 

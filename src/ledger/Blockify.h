@@ -46,21 +46,6 @@ struct Place {
 std::optional<Place> blockAt(const QStringList& lines, FileKind kind, qsizetype line);
 std::vector<RawBlock> cut(const QStringList& lines, const std::function<bool(QStringView)>& isHead,
                           const std::function<BlockKind(QStringView)>& kindOf, bool takesNotes);
-
-// The same cut as ranges of the lines, without copying a line: a block's own lines are
-// [head, trailing), its trailing lines [trailing, end). A reader that keeps the lines can take
-// each block's lines from them as it needs them, where a list per block would be as many
-// allocations as there are blocks.
-struct Span {
-    BlockKind kind = BlockKind::text;
-    qsizetype head = 0;
-    qsizetype trailing = 0;
-    qsizetype end = 0;
-    friend bool operator==(const Span&, const Span&) = default;
-};
-std::vector<Span> spans(const QStringList& lines, FileKind kind);
-std::vector<Span> spans(const QStringList& lines, const std::function<bool(QStringView)>& isHead,
-                        const std::function<BlockKind(QStringView)>& kindOf, bool takesNotes);
 std::pair<QStringList, QStringList> splitTrailingBlanks(const QStringList& lines);
 BlockKind doneKind(QStringView line);
 

@@ -2,7 +2,6 @@
 
 #include "ledger/Blockify.h"
 #include "sync/BlockMergeSteps.h"
-#include "sync/DocLines.h"
 #include "util/Text.h"
 #include "vault/TodoParser.h"
 
@@ -17,7 +16,6 @@ namespace {
 Block withFirstLine(const Block& block, const QString& first)
 {
     Block copy = block;
-    DocLines::unshare(copy.lines);
     copy.lines.front() = first;
     return copy;
 }
@@ -291,11 +289,7 @@ int Block::state() const
 
 QString Block::raw() const
 {
-    QStringList all;
-    all.reserve(lines.size() + trailing.size());
-    all.append(lines);
-    all.append(trailing);
-    return all.join(u'\n');
+    return (lines + trailing).join(u'\n');
 }
 
 int Result::setAside(MergeOverride::Side side) const
@@ -563,7 +557,6 @@ void fitGaps(Settled& settled, const Parsed& local, const Parsed& server)
         const qsizetype theirs = blankTail(source.trailing);
         if (own == 0 && theirs == 0)
             continue;
-        DocLines::unshare(trailing);
         trailing.remove(trailing.size() - own, own);
         trailing.append(source.trailing.mid(source.trailing.size() - theirs));
     }

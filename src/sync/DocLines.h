@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <type_traits>
 #include <initializer_list>
 
 // A document as the merges handle it: its lines (cut at "\n" as the block ledger cuts them, a
@@ -65,32 +64,6 @@ inline void own(QStringList& lines)
             l = QString(l.constData(), l.size());
 }
 
-// Whether no line holds characters of its own: borrowed lines (borrow()) and empty ones.
-inline bool ownsNothing(const QStringList& lines)
-{
-    return std::none_of(lines.begin(), lines.end(), [](const QString& l) { return l.data_ptr().isMutable(); });
-}
-
-// `n` lines of `lines` from `from` as a list that shares the list's buffer (and keeps it alive)
-// instead of allocating one: a cut of a long document was a list per block, more memory than
-// the lines themselves. Like any shared list it is copied before it is changed. Only for lines
-// that own nothing (ownsNothing()): a slice left holding the buffer alone releases only its own
-// lines when it goes, so a line of the rest that owned characters would never give them back.
-inline QStringList sharedLines(const QStringList& lines, qsizetype from, qsizetype n)
-{
-    // Qt 6.4 gives a list's data pointer no accessor but builds a list from one. The list holds
-    // nothing else, and a standard-layout object shares its address with its first member.
-    using Data = QArrayDataPointer<QString>;
-    static_assert(std::is_standard_layout_v<QStringList> && sizeof(QStringList) == sizeof(Data));
-    const Data& whole = *reinterpret_cast<const Data*>(&lines);
-    if (n == 0 || !whole.isMutable())
-        return lines.mid(from, n);
-    Data part = whole;
-    part.ptr += from;
-    part.size = n;
-    return QStringList(std::move(part));
-}
-
 // `n` characters of `text` from `from` as a string that shares the text's buffer (and keeps it
 // alive) instead of copying them: the merged blocks are all of the merged text again, and a
 // copy of each of their lines was as much fresh memory as the text itself. Like any shared
@@ -103,15 +76,6 @@ inline QString sharedSlice(const QString& text, qsizetype from, qsizetype n)
     part.ptr += from;
     part.size = n;
     return QString(std::move(part));
-}
-
-// A list about to be changed made its own first. A shared slice (sharedLines()) that Qt copied
-// itself would be given room for every line of the whole list before it, and for a long cut
-// that is as much memory as the whole cut, once per block changed.
-inline void unshare(QStringList& lines)
-{
-    if (!lines.isDetached() && !lines.isEmpty())
-        lines = QStringList(lines.cbegin(), lines.cend());
 }
 
 // With `crlf` the lines lost their break's CR (dropBreakCrs) and every break is CR LF.

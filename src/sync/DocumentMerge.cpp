@@ -30,32 +30,6 @@ BlockMerge::Parsed fromLedger(std::vector<RawBlock> raw, std::vector<BlockKind>*
     return p;
 }
 
-BlockMerge::Parsed fromSpans(const QStringList& lines, const std::vector<Blockify::Span>& spans,
-                             std::vector<BlockKind>* kinds)
-{
-    const bool share = DocLines::ownsNothing(lines);
-    auto part = [&](qsizetype from, qsizetype to) {
-        return share ? DocLines::sharedLines(lines, from, to - from) : lines.mid(from, to - from);
-    };
-    BlockMerge::Parsed p;
-    size_t k = 0;
-    if (!spans.empty() && spans.front().kind == BlockKind::text) {
-        p.preamble = part(spans.front().head, spans.front().end);
-        k = 1;
-    }
-    p.blocks.resize(spans.size() - k);
-    if (kinds)
-        kinds->reserve(spans.size() - k);
-    for (size_t i = 0; k < spans.size(); ++k, ++i) {
-        const Blockify::Span& s = spans[k];
-        if (kinds)
-            kinds->push_back(s.kind);
-        p.blocks[i].lines = part(s.head, s.trailing);
-        p.blocks[i].trailing = part(s.trailing, s.end);
-    }
-    return p;
-}
-
 BlockMerge::Result sameSides(const QString& base, const QString& local, const QString& server,
                              const std::optional<BlockIdentity>& ids, const Grammar& grammar)
 {
@@ -150,16 +124,12 @@ void finish(BlockMerge::Result& result, const QStringList& preamble,
         at += line.size() + breakSize;
     for (BlockMerge::Block& b : blocks) {
         for (QStringList* part : {&b.lines, &b.trailing}) {
-            // Written afresh: the lines may still be slices of a cut's list (sharedLines()).
-            QStringList written;
-            written.reserve(part->size());
-            for (const QString& line : std::as_const(*part)) {
+            for (QString& line : *part) {
                 const qsizetype size = line.size();
                 const bool broken = at + size < text.size();
-                written.append(DocLines::sharedSlice(text, at, size + (crlf && broken ? 1 : 0)));
+                line = DocLines::sharedSlice(text, at, size + (crlf && broken ? 1 : 0));
                 at += size + breakSize;
             }
-            *part = std::move(written);
         }
     }
     // The final break is the last block's empty trailing line, as a cut of the text has it.

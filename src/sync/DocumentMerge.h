@@ -17,11 +17,6 @@ namespace corvantis::DocumentMerge {
 // other block becomes a merge block (no key or context yet, epoch 0), in order; `kinds`, when
 // given, receives each block's kind.
 BlockMerge::Parsed fromLedger(std::vector<RawBlock> raw, std::vector<BlockKind>* kinds = nullptr);
-// The same from the cut as ranges of `lines` (Blockify::spans). Where the lines own nothing
-// (borrowed ones), every block's lines share the list's buffer instead of a list of their own;
-// the blocks then hold the list, and the text the lines borrow must outlive them as ever.
-BlockMerge::Parsed fromSpans(const QStringList& lines, const std::vector<Blockify::Span>& spans,
-                             std::vector<BlockKind>* kinds = nullptr);
 
 struct Grammar {
     std::function<BlockMerge::Parsed(const QStringList&, bool keyed)> cutLines;

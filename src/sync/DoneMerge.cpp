@@ -36,7 +36,7 @@ void appendStem(QString& key, QStringView head, BlockKind kind, const QString& d
 QString stemOf(const BlockMerge::Block& b)
 {
     QString stem;
-    const QStringView head = MergeText::trimmedLine(b.lines.constFirst());
+    const QStringView head = MergeText::trimmedLine(b.lines.front());
     appendStem(stem, head, Blockify::doneKind(head), b.context.value_or(QString()));
     return stem;
 }
@@ -71,7 +71,7 @@ const BlockMerge::Block* findDay(const std::vector<BlockMerge::Block>& blocks, c
 BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed)
 {
     std::vector<BlockKind> kinds;
-    BlockMerge::Parsed p = DocumentMerge::fromSpans(lines, Blockify::spans(lines, FileKind::done), &kinds);
+    BlockMerge::Parsed p = DocumentMerge::fromLedger(Blockify::blocks(lines, FileKind::done), &kinds);
     MergeText::KeyCounter keys(keyed ? qsizetype(p.blocks.size()) : 0);
     QString day;
     for (size_t i = 0; i < p.blocks.size(); ++i) {
@@ -81,15 +81,12 @@ BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed)
             b.context = day;
             continue;
         }
-        const QStringView head = MergeText::trimmedLine(b.lines.constFirst());
+        const QStringView head = MergeText::trimmedLine(b.lines.front());
         if (kind == BlockKind::doneDay)
             day = head.toString();
         b.context = day;
         if (keyed) {
-            const qsizetype stem = kind == BlockKind::doneDay     ? 4 + head.size()
-                                   : kind == BlockKind::doneEntry ? day.size() + 7 + MergeText::titleView(head).size()
-                                                                  : day.size() + 8 + head.size();
-            b.key = MergeText::KeyCounter::start(stem);
+            b.key = MergeText::KeyCounter::start(day.size() + 8 + head.size());
             appendStem(b.key, head, kind, day);
             keys.finish(b.key);
         }

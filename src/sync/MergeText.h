@@ -51,17 +51,15 @@ class KeyCounter {
 public:
     explicit KeyCounter(qsizetype blocks) { m_seen.reserve(blocks); }
 
-    // A key with room for "##" and a one-digit occurrence number; append the stem's parts, then
-    // finish(). A cut holds one key per block, so the room is no more than most keys use.
+    // A key with room for its occurrence number; append the stem's parts, then finish().
     static QString start(qsizetype stemSize)
     {
         QString key;
-        key.reserve(stemSize + 3);
+        key.reserve(stemSize + 12);
         return key;
     }
-    // Appends "##" and the occurrence number. The counter keeps a view of the first key with a
-    // stem, whose characters stay where they are: that key appends only "##0", which it has room
-    // for. A later key with the same stem may grow for a longer number; nothing looks at it.
+    // Appends "##" and the occurrence number. The counter looks at the key's own characters,
+    // which stay where they are: the key was given room for the number.
     void finish(QString& key)
     {
         const int n = m_seen[QStringView(key)]++;

@@ -27,12 +27,12 @@ const DocumentMerge::Grammar& todoGrammar()
 
 BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed)
 {
-    BlockMerge::Parsed p = DocumentMerge::fromSpans(lines, Blockify::spans(lines, FileKind::todos));
+    BlockMerge::Parsed p = DocumentMerge::fromLedger(Blockify::blocks(lines, FileKind::todos));
     if (!keyed)
         return p;
     MergeText::KeyCounter keys(qsizetype(p.blocks.size()));
     for (BlockMerge::Block& b : p.blocks) {
-        const QStringView title = MergeText::titleView(b.lines.constFirst());
+        const QStringView title = MergeText::titleView(b.lines.front());
         b.key = MergeText::KeyCounter::start(title.size());
         b.key.append(title);
         keys.finish(b.key);

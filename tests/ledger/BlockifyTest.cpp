@@ -57,34 +57,6 @@ TEST(Blockify, CutsDoneIntoDaysEntriesAndMarkers)
                              L({"### x", "- [X] y", "- [ ] y"}), 3)}));
 }
 
-// The ranges are the blocks: a block's lines and trailing lines are the lines they span.
-TEST(Blockify, SpansAreTheBlocksAsRanges)
-{
-    const std::vector<std::pair<QStringList, FileKind>> cases = {
-        {{}, FileKind::todos},
-        {L({""}), FileKind::todos},
-        {L({"", "", ""}), FileKind::done},
-        {L({"# Tasks", "", "- [ ] a | effort: 30m", "  note", "", "  later", "- [x] b"}), FileKind::todos},
-        {L({"- [ ] a", "   ", "  - [ ] sub", ""}), FileKind::todos},
-        {L({"> loose", "", "## 2024-05-01", "- [x] a", "  note", "> closed 18:00", "### x", "- [X] y", ""}),
-         FileKind::done},
-    };
-    for (const auto& [lines, kind] : cases) {
-        const std::vector<RawBlock> blocks = Blockify::blocks(lines, kind);
-        const std::vector<Blockify::Span> spans = Blockify::spans(lines, kind);
-        ASSERT_EQ(spans.size(), blocks.size()) << lines.join(u'|').toStdString();
-        for (size_t i = 0; i < spans.size(); ++i) {
-            EXPECT_EQ(spans[i].kind, blocks[i].kind);
-            EXPECT_EQ(spans[i].head, blocks[i].headLineIndex);
-            EXPECT_EQ(lines.mid(spans[i].head, spans[i].trailing - spans[i].head), blocks[i].lines);
-            EXPECT_EQ(lines.mid(spans[i].trailing, spans[i].end - spans[i].trailing), blocks[i].trailing);
-            EXPECT_EQ(spans[i].end, i + 1 < spans.size() ? spans[i + 1].head : lines.size());
-        }
-    }
-    EXPECT_EQ(Blockify::spans(L({"a", "", "- [ ] t", "  n"}), FileKind::todos),
-              (std::vector<Blockify::Span>{{BlockKind::text, 0, 1, 2}, {BlockKind::task, 2, 4, 4}}));
-}
-
 TEST(Blockify, CRLFCutsLikeLF)
 {
     const QString crlf = QStringLiteral("# T\r\n\r\n- [ ] a | effort: 1h\r\n  note\r\n- [?] b\r\n");

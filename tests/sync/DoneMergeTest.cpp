@@ -1,6 +1,5 @@
 #include "SyncFixtures.h"
 
-#include "sync/DocLines.h"
 #include "sync/DocSync.h"
 #include "sync/DoneMerge.h"
 #include "sync/TodoMerge.h"
@@ -101,75 +100,6 @@ TEST(MergedBlocks, AreTheCutOfTheMergedTextAndOutliveIt)
         changed.blocks->front().lines.front().append(u"edited");
         EXPECT_EQ(changed.text, text);
     }
-}
-
-// The cuts' blocks hold slices of one line list per side, which the merged text is written
-// from: byte for byte the text git merge-file writes for these scattered edits, whatever the
-// line breaks, the final break and the characters outside the Basic Multilingual Plane.
-TEST(MergedText, IsWrittenByteForByteFromSharedLines)
-{
-    struct Row {
-        const char* what;
-        bool done;
-        QString base, local, server, merged;
-    };
-    const std::vector<Row> rows = {
-        {"CR LF without a final break, surrogate pairs", true,
-         u"## 2024-05-02\r\n- [x] Tee \U0001F375 | at: 09:00\r\n\r\n## 2024-05-01\r\n- [x] a \U0001D11E\r\n  note \U0001F600\r\n> closed 18:00"_qs,
-         u"## 2024-05-02\r\n- [x] Tee \U0001F375 | at: 09:00\r\n- [x] b \U0001F680 | at: 10:00\r\n\r\n## 2024-05-01\r\n- [x] a \U0001D11E\r\n  note \U0001F600\r\n> closed 18:00"_qs,
-         u"## 2024-05-02\r\n- [x] Tee \U0001F375 | at: 09:00\r\n\r\n## 2024-05-01\r\n- [x] a \U0001D11E\r\n  note \U0001F600\r\n  more \U0001F601\r\n> closed 18:00"_qs,
-         u"## 2024-05-02\r\n- [x] Tee \U0001F375 | at: 09:00\r\n- [x] b \U0001F680 | at: 10:00\r\n\r\n## 2024-05-01\r\n- [x] a \U0001D11E\r\n  note \U0001F600\r\n  more \U0001F601\r\n> closed 18:00"_qs},
-        {"LF with a final break, a new day on top", true,
-         u"# Done\n\n## 2024-05-01\n- [x] \U0001F600 first\n\n> closed\n"_qs,
-         u"# Done\n\n## 2024-05-01\n- [x] \U0001F600 first\n  how it went \U0001F44D\n\n> closed\n"_qs,
-         u"# Done\n\n## 2024-05-02\n- [x] \U0001F680 launch | at: 08:00\n\n## 2024-05-01\n- [x] \U0001F600 first\n\n> closed\n"_qs,
-         u"# Done\n\n## 2024-05-02\n- [x] \U0001F680 launch | at: 08:00\n\n## 2024-05-01\n- [x] \U0001F600 first\n  how it went \U0001F44D\n\n> closed\n"_qs},
-        {"a task list in CR LF", false,
-         u"# Tasks\r\n\r\n- [ ] a \U0001F600\r\n  note\r\n- [ ] b\r\n- [ ] c\r\n"_qs,
-         u"# Tasks\r\n\r\n- [ ] a \U0001F600 | priority: 1\r\n  note\r\n- [ ] b\r\n- [ ] c\r\n"_qs,
-         u"# Tasks\r\n\r\n- [ ] a \U0001F600\r\n  note\r\n- [ ] b\r\n- [x] c \U0001F389\r\n- [ ] d\r\n"_qs,
-         u"# Tasks\r\n\r\n- [ ] a \U0001F600 | priority: 1\r\n  note\r\n- [ ] b\r\n- [x] c \U0001F389\r\n- [ ] d\r\n"_qs},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        const BlockMerge::Result r = row.done ? DoneMerge::threeWay(row.base, row.local, row.server)
-                                              : TodoMerge::threeWay(row.base, row.local, row.server);
-        EXPECT_EQ(r.text.toUtf8(), row.merged.toUtf8());
-        EXPECT_TRUE(DocSync::verifies(row.done ? u"done.md"_qs : u"todos.md"_qs, r));
-        // The merged blocks own lists of their own: none is a slice of a dropped cut.
-        for (const BlockMerge::Block& b : *r.blocks) {
-            EXPECT_EQ(b.lines.capacity(), b.lines.size());
-            EXPECT_LE(b.trailing.capacity(), b.trailing.size() + 1) << "room for the final break";
-        }
-    }
-}
-
-// A block's lines share the cut's list. Changing one block changes no other block and not the
-// list, and a changed slice holds its own lines only, not room for every line before it.
-TEST(SharedLines, AChangedSliceIsItsOwnAndSmall)
-{
-    const QString text = u"## 2024-05-01\n- [x] a\n  note\n- [x] b\n> closed"_qs;
-    const QStringList lines = DocLines::borrowedLines(text, text.size());
-    ASSERT_TRUE(DocLines::ownsNothing(lines));
-    BlockMerge::Parsed p = DoneMerge::cutLines(lines, false);
-    ASSERT_EQ(p.blocks.size(), 4u);
-    EXPECT_EQ(p.blocks[1].trailing, QStringList{u"  note"_qs});
-    QStringList& last = p.blocks[3].lines;
-    DocLines::unshare(last);
-    last.append(u"  added"_qs);
-    EXPECT_LE(last.capacity(), 4) << "grown from its own line, not from the list's fifth";
-    EXPECT_EQ(last, QStringList({u"> closed"_qs, u"  added"_qs}));
-    EXPECT_EQ(lines.size(), 5);
-    EXPECT_EQ(lines.back(), u"> closed"_qs);
-    p.blocks[1].trailing.front() = u"  changed"_qs;
-    EXPECT_EQ(lines[2], u"  note"_qs);
-    EXPECT_EQ(p.blocks[2].lines, QStringList{u"- [x] b"_qs});
-
-    // Lines that own their characters are never shared: a slice left alone would not free them.
-    const QStringList owned = Blockify::lines(text);
-    EXPECT_FALSE(DocLines::ownsNothing(owned));
-    const BlockMerge::Parsed q = DoneMerge::cutLines(owned, false);
-    EXPECT_EQ(q.blocks[1].lines.capacity(), 1);
 }
 
 TEST(DoneThreeWay, ADayDeletedHereComesBackForAnEntryAddedThere)
