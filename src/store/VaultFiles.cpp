@@ -25,24 +25,31 @@ struct Bytes {
     QString error;
 };
 
-Bytes readBytes(const QString& path)
+// Opens `path` into `file` for reading; the reason when it cannot. Opened without waiting and
+// taken only when it is a regular file: a document that is a pipe (or a device) would otherwise
+// hold the read pass, and the vault lock with it, until someone writes into it.
+std::optional<QString> openRegular(const QString& path, QFile& file)
 {
-    // Opened without waiting and taken only when it is a regular file: a document that is a
-    // pipe (or a device) would otherwise hold the read pass, and the vault lock with it, until
-    // someone writes into it.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return {std::nullopt, QString::fromLocal8Bit(std::strerror(errno))};
+        return QString::fromLocal8Bit(std::strerror(errno));
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return {std::nullopt, QStringLiteral("not a regular file")};
+        return QStringLiteral("not a regular file");
     }
-    QFile file;
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return {std::nullopt, file.errorString()};
+        return file.errorString();
     }
+    return std::nullopt;
+}
+
+Bytes readBytes(const QString& path)
+{
+    QFile file;
+    if (const std::optional<QString> error = openRegular(path, file))
+        return {std::nullopt, *error};
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return {std::nullopt, file.errorString()};
@@ -167,19 +174,9 @@ bool restIsUtf8Of(QFile& file, QStringView text)
 
 Read read(const QString& path, const QString& known)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return {std::nullopt, QString::fromLocal8Bit(std::strerror(errno))};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return {std::nullopt, QStringLiteral("not a regular file")};
-    }
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {std::nullopt, file.errorString()};
-    }
+    if (const std::optional<QString> error = openRegular(path, file))
+        return {std::nullopt, *error};
     if (restIsUtf8Of(file, known) && file.error() == QFileDevice::NoError)
         return {known, {}};
     // The file differs: it is read again from its start, whole, and decoded.
