@@ -1,12 +1,11 @@
 #include "ScreensFixture.h"
+#include "support/LaunchFrameFolder.h"
 
 #include "ui/art/LaunchSplash.h"
 #include "ui/today/TodayHeader.h"
 
 #include <QEventLoop>
-#include <QImage>
 #include <QTimer>
-#include <QTemporaryDir>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -59,39 +58,13 @@ protected:
     }
 };
 
-// A folder of launch frames the splash can play (each one small and opaque).
-class FrameFolder {
-public:
-    FrameFolder(bool complete)
-    {
-        if (complete) {
-            for (const char* look : {"light", "dark"}) {
-                write(QStringLiteral("launch-%1-empty").arg(look));
-                for (int n = 0; n < 3; ++n)
-                    write(QStringLiteral("launch-%1-%2").arg(look).arg(n));
-            }
-        }
-        LaunchFrames::overrideFolderForTesting(m_dir.path());
-    }
-    ~FrameFolder() { LaunchFrames::overrideFolderForTesting(QString()); }
-
-private:
-    void write(const QString& name)
-    {
-        QImage image(16, 16, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        image.save(m_dir.path() + "/" + name + ".png", "PNG");
-    }
-    QTemporaryDir m_dir;
-};
-
 } // namespace
 
 TEST_F(FirstScreen, TodayWaitsForTheSplashsFirstFrameUnlessTheSplashCannotVeilTheWindow)
 {
     for (const bool framesThere : {true, false}) {
         SCOPED_TRACE(framesThere ? "frames there" : "frames missing");
-        FrameFolder frames(framesThere);
+        LaunchFrameFolder frames(framesThere ? 3 : 0, framesThere ? 3 : 0);
         PaintWatch watch;
         qApp->installEventFilter(&watch);
         MainWindow* main = launchUnderTheSplash();
@@ -120,7 +93,7 @@ TEST_F(FirstScreen, TodayWaitsForTheSplashsFirstFrameUnlessTheSplashCannotVeilTh
 // first after a midnight that passed while the splash played.
 TEST_F(FirstScreen, ADeferredTodayShowsTheDayItIsWhenItIsBuilt)
 {
-    FrameFolder frames(true);
+    LaunchFrameFolder frames(3, 3);
     m_clock.set(QDateTime(QDate(2026, 3, 10), QTime(23, 59, 58)));
     MainWindow* main = launchUnderTheSplash();
     ASSERT_TRUE(main);

@@ -1,3 +1,4 @@
+#include "support/LaunchFrameFolder.h"
 #include "ui/art/LaunchSplash.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/MotionClock.h"
@@ -8,35 +9,9 @@
 #include <gtest/gtest.h>
 
 using namespace corvantis;
+using corvantis::test::LaunchFrameFolder;
 
 namespace {
-
-// Frame files in a folder: `light` and `dark` numbered frames each, plus the empty ones.
-class FrameFolder {
-public:
-    FrameFolder(int light, int dark, bool gapInLight = false)
-    {
-        write("launch-light-empty");
-        write("launch-dark-empty");
-        for (int n = 0; n < light; ++n) {
-            if (!(gapInLight && n == 1))
-                write(QStringLiteral("launch-light-%1").arg(n));
-        }
-        for (int n = 0; n < dark; ++n)
-            write(QStringLiteral("launch-dark-%1").arg(n));
-        LaunchFrames::overrideFolderForTesting(m_dir.path());
-    }
-    ~FrameFolder() { LaunchFrames::overrideFolderForTesting(QString()); }
-
-private:
-    void write(const QString& name)
-    {
-        QImage image(16, 16, QImage::Format_ARGB32);
-        image.fill(Qt::red);
-        image.save(m_dir.path() + "/" + name + ".png", "PNG");
-    }
-    QTemporaryDir m_dir;
-};
 
 struct Args {
     explicit Args(QStringList list)
@@ -109,22 +84,22 @@ TEST(LaunchTimeline, SceneAtKnownMoments)
 TEST(LaunchFrames, BothSetsMustLoadWithTheSameLength)
 {
     {
-        FrameFolder folder(3, 3);
+        LaunchFrameFolder folder(3, 3);
         const auto frames = LaunchFrames::load();
         ASSERT_TRUE(frames);
         EXPECT_EQ(frames->last(), 2);
     }
     {
-        FrameFolder folder(3, 2);
+        LaunchFrameFolder folder(3, 2);
         EXPECT_FALSE(LaunchFrames::load());
     }
     {
         // A gap ends the light set after frame 0, so the sets differ.
-        FrameFolder folder(3, 3, true);
+        LaunchFrameFolder folder(3, 3, true);
         EXPECT_FALSE(LaunchFrames::load());
     }
     {
-        FrameFolder folder(0, 0);
+        LaunchFrameFolder folder(0, 0);
         EXPECT_FALSE(LaunchFrames::load());
     }
     // The bundled frames load.
@@ -154,7 +129,7 @@ TEST(LaunchSplash, FinishesOnceWhateverEndsIt)
 
 TEST(LaunchSplash, WithoutFramesItFinishesAtOnce)
 {
-    FrameFolder broken(2, 1);
+    LaunchFrameFolder broken(2, 1);
     QWidget host;
     auto* splash = new LaunchSplash(std::nullopt, &host);
     QSignalSpy finished(splash, &LaunchSplash::finished);
@@ -222,7 +197,7 @@ TEST(LaunchSplash, TheWindowBeneathGoesUndrawnOnlyWhileTheVeilHidesIt)
     }
     {
         SCOPED_TRACE("no frames");
-        FrameFolder broken(2, 1);
+        LaunchFrameFolder broken(2, 1);
         QWidget host;
         host.resize(400, 300);
         auto* splash = new LaunchSplash(std::nullopt, &host);
