@@ -176,9 +176,9 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
     qint64 tomorrowTotal = 0;
     const auto fits = [&](qint64 total, qint64 e) { return DurationParser::add(total, e) <= capacity; };
 
-    // Where each task goes is settled first and the tasks copied after, each once, straight
-    // into a list allocated at its final size: copies of ten thousand tasks, and lists grown
-    // step by step, are most of the cost of a plan.
+    // Where each task goes is settled first and the sections filled after, each allocated at
+    // its final size. A section refers to the tasks instead of copying them: copies of ten
+    // thousand tasks would be most of the cost of a plan, and as large again as the tasks.
     enum class Day : quint8 { today, tomorrow, backlog };
     struct Placement {
         qsizetype index;
@@ -231,25 +231,21 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
         placements.append(std::move(p));
     }
 
-    DayQueue queue;
-    queue.today.resize(counts[int(Day::today)]);
-    queue.tomorrow.reserve(counts[int(Day::tomorrow)]);
-    queue.backlog.reserve(counts[int(Day::backlog)]);
     // Today's tasks are grouped by block, in block order, each group in planning order.
+    std::vector<const Placement*> todayOrder(static_cast<size_t>(counts[int(Day::today)]));
     qsizetype blockAt[3] = {0, blockCounts[0], blockCounts[0] + blockCounts[1]};
-    for (Placement& p : placements) {
-        const TodoItem& task = todos[p.index];
-        TodoItem* placed = nullptr;
-        if (p.day == Day::today) {
-            placed = &queue.today[blockAt[int(p.block)]++];
-            *placed = task;
-            placed->assignedBlock = p.block;
-        } else {
-            placed = &(p.day == Day::tomorrow ? queue.tomorrow : queue.backlog).emplaceBack(task);
-            placed->assignedBlock = task.block;
-        }
-        placed->rationale = std::move(p.rationale);
+    DayQueue queue;
+    queue.today = PlannedTasks::over(todos, counts[int(Day::today)]);
+    queue.tomorrow = PlannedTasks::over(todos, counts[int(Day::tomorrow)]);
+    queue.backlog = PlannedTasks::over(todos, counts[int(Day::backlog)]);
+    for (const Placement& p : placements) {
+        if (p.day == Day::today)
+            todayOrder[size_t(blockAt[int(p.block)]++)] = &p;
+        else
+            (p.day == Day::tomorrow ? queue.tomorrow : queue.backlog).place(p.index, p.rationale, todos[p.index].block);
     }
+    for (const Placement* p : todayOrder)
+        queue.today.place(p->index, p->rationale, p->block);
     return queue;
 }
 
