@@ -179,6 +179,8 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
     // Where each task goes is settled first and the sections filled after, each allocated at
     // its final size. A section refers to the tasks instead of copying them: copies of ten
     // thousand tasks would be most of the cost of a plan, and as large again as the tasks.
+    // Only today's and tomorrow's few tasks are remembered with their own rationale between
+    // the two passes; of the rest, most of the list, one byte each says it is the backlog's.
     enum class Day : quint8 { today, tomorrow, backlog };
     struct Placement {
         qsizetype index;
@@ -186,13 +188,15 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
         BlockClass block; // today's tasks only
         QString rationale;
     };
-    QList<Placement> placements;
-    placements.reserve(todos.size());
+    const QList<qsizetype> order = detail::sortedOrder(todos, context);
+    std::vector<Day> days(static_cast<size_t>(order.size()), Day::backlog);
+    QList<Placement> placements; // today's and tomorrow's
     qsizetype counts[3] = {};
     qsizetype blockCounts[3] = {};
     detail::EffortScale scale(context);
     QHash<qint64, QString> deferredTo;
-    for (qsizetype index : detail::sortedOrder(todos, context)) {
+    for (qsizetype rank = 0; rank < order.size(); ++rank) {
+        const qsizetype index = order[rank];
         const TodoItem& task = todos[index];
         const qint64 e = scale.minutes(task);
         const bool deferred = task.deferUntil && *task.deferUntil >= tomorrow;
@@ -206,7 +210,6 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
             QString& text = deferredTo[task.deferUntil->toJulianDay()];
             if (text.isNull())
                 text = QStringLiteral("backlog") + dash + QStringLiteral("deferred to ") + monthDay(*task.deferUntil);
-            p.rationale = text;
         } else if (!closed && fits(todayTotal, e)) {
             todayTotal = DurationParser::add(todayTotal, e);
             p.day = Day::today;
@@ -222,15 +225,15 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
                 + (closed ? QStringLiteral("today is closed")
                           : QStringLiteral("over today's capacity (") + DurationParser::format(capacity) + u')')
                 + rationaleSuffix(task, e, context);
-        } else {
-            // Most of a long list ends here: one shared text instead of one per task.
-            static const QString beyond = QStringLiteral("backlog") + dash + QStringLiteral("beyond today and tomorrow's capacity");
-            p.rationale = beyond;
         }
         ++counts[int(p.day)];
-        placements.append(std::move(p));
+        days[size_t(rank)] = p.day;
+        if (p.day != Day::backlog)
+            placements.append(std::move(p));
     }
 
+    // Most of a long list ends up beyond both days: one shared text instead of one per task.
+    static const QString beyond = QStringLiteral("backlog") + dash + QStringLiteral("beyond today and tomorrow's capacity");
     // Today's tasks are grouped by block, in block order, each group in planning order.
     std::vector<const Placement*> todayOrder(static_cast<size_t>(counts[int(Day::today)]));
     qsizetype blockAt[3] = {0, blockCounts[0], blockCounts[0] + blockCounts[1]};
@@ -242,10 +245,17 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
         if (p.day == Day::today)
             todayOrder[size_t(blockAt[int(p.block)]++)] = &p;
         else
-            (p.day == Day::tomorrow ? queue.tomorrow : queue.backlog).place(p.index, p.rationale, todos[p.index].block);
+            queue.tomorrow.place(p.index, p.rationale, todos[p.index].block);
     }
     for (const Placement* p : todayOrder)
         queue.today.place(p->index, p->rationale, p->block);
+    for (qsizetype rank = 0; rank < order.size(); ++rank) {
+        if (days[size_t(rank)] != Day::backlog)
+            continue;
+        const TodoItem& task = todos[order[rank]];
+        const bool deferred = task.deferUntil && *task.deferUntil >= tomorrow;
+        queue.backlog.place(order[rank], deferred ? deferredTo.value(task.deferUntil->toJulianDay()) : beyond, task.block);
+    }
     return queue;
 }
 
