@@ -143,11 +143,12 @@ QString quoted(const QString& title)
 
 std::optional<DayNote> carried(const DayQueue& queue)
 {
-    const TodoItem* most = nullptr;
-    for (const QList<TodoItem>* list : {&queue.today, &queue.tomorrow, &queue.backlog})
+    // The plan hands its tasks out as values: the one carried most is kept, not pointed at.
+    std::optional<TodoItem> most;
+    for (const PlannedTasks* list : {&queue.today, &queue.tomorrow, &queue.backlog})
         for (const TodoItem& t : *list)
             if (!most || t.carried() > most->carried())
-                most = &t;
+                most = t;
     if (!most || most->carried() < 3)
         return std::nullopt;
     return DayNote {Kind::carried, QStringLiteral("You've moved ") + quoted(most->title) + QStringLiteral(" %1 times.").arg(most->carried())};

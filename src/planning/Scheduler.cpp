@@ -176,9 +176,11 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
     qint64 tomorrowTotal = 0;
     const auto fits = [&](qint64 total, qint64 e) { return DurationParser::add(total, e) <= capacity; };
 
-    // Where each task goes is settled first and the tasks copied after, each once, straight
-    // into a list allocated at its final size: copies of ten thousand tasks, and lists grown
-    // step by step, are most of the cost of a plan.
+    // Where each task goes is settled first and the sections filled after, each allocated at
+    // its final size. A section refers to the tasks instead of copying them: copies of ten
+    // thousand tasks would be most of the cost of a plan, and as large again as the tasks.
+    // Only today's and tomorrow's few tasks are remembered with their own rationale between
+    // the two passes; of the rest, most of the list, one byte each says it is the backlog's.
     enum class Day : quint8 { today, tomorrow, backlog };
     struct Placement {
         qsizetype index;
@@ -186,13 +188,15 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
         BlockClass block; // today's tasks only
         QString rationale;
     };
-    QList<Placement> placements;
-    placements.reserve(todos.size());
+    const QList<qsizetype> order = detail::sortedOrder(todos, context);
+    std::vector<Day> days(static_cast<size_t>(order.size()), Day::backlog);
+    QList<Placement> placements; // today's and tomorrow's
     qsizetype counts[3] = {};
     qsizetype blockCounts[3] = {};
     detail::EffortScale scale(context);
     QHash<qint64, QString> deferredTo;
-    for (qsizetype index : detail::sortedOrder(todos, context)) {
+    for (qsizetype rank = 0; rank < order.size(); ++rank) {
+        const qsizetype index = order[rank];
         const TodoItem& task = todos[index];
         const qint64 e = scale.minutes(task);
         const bool deferred = task.deferUntil && *task.deferUntil >= tomorrow;
@@ -206,7 +210,6 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
             QString& text = deferredTo[task.deferUntil->toJulianDay()];
             if (text.isNull())
                 text = QStringLiteral("backlog") + dash + QStringLiteral("deferred to ") + monthDay(*task.deferUntil);
-            p.rationale = text;
         } else if (!closed && fits(todayTotal, e)) {
             todayTotal = DurationParser::add(todayTotal, e);
             p.day = Day::today;
@@ -222,33 +225,36 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
                 + (closed ? QStringLiteral("today is closed")
                           : QStringLiteral("over today's capacity (") + DurationParser::format(capacity) + u')')
                 + rationaleSuffix(task, e, context);
-        } else {
-            // Most of a long list ends here: one shared text instead of one per task.
-            static const QString beyond = QStringLiteral("backlog") + dash + QStringLiteral("beyond today and tomorrow's capacity");
-            p.rationale = beyond;
         }
         ++counts[int(p.day)];
-        placements.append(std::move(p));
+        days[size_t(rank)] = p.day;
+        if (p.day != Day::backlog)
+            placements.append(std::move(p));
     }
 
-    DayQueue queue;
-    queue.today.resize(counts[int(Day::today)]);
-    queue.tomorrow.reserve(counts[int(Day::tomorrow)]);
-    queue.backlog.reserve(counts[int(Day::backlog)]);
+    // Most of a long list ends up beyond both days: one shared text instead of one per task.
+    static const QString beyond = QStringLiteral("backlog") + dash + QStringLiteral("beyond today and tomorrow's capacity");
     // Today's tasks are grouped by block, in block order, each group in planning order.
+    std::vector<const Placement*> todayOrder(static_cast<size_t>(counts[int(Day::today)]));
     qsizetype blockAt[3] = {0, blockCounts[0], blockCounts[0] + blockCounts[1]};
-    for (Placement& p : placements) {
-        const TodoItem& task = todos[p.index];
-        TodoItem* placed = nullptr;
-        if (p.day == Day::today) {
-            placed = &queue.today[blockAt[int(p.block)]++];
-            *placed = task;
-            placed->assignedBlock = p.block;
-        } else {
-            placed = &(p.day == Day::tomorrow ? queue.tomorrow : queue.backlog).emplaceBack(task);
-            placed->assignedBlock = task.block;
-        }
-        placed->rationale = std::move(p.rationale);
+    DayQueue queue;
+    queue.today = PlannedTasks::over(todos, counts[int(Day::today)]);
+    queue.tomorrow = PlannedTasks::over(todos, counts[int(Day::tomorrow)]);
+    queue.backlog = PlannedTasks::over(todos, counts[int(Day::backlog)]);
+    for (const Placement& p : placements) {
+        if (p.day == Day::today)
+            todayOrder[size_t(blockAt[int(p.block)]++)] = &p;
+        else
+            queue.tomorrow.place(p.index, p.rationale, todos[p.index].block);
+    }
+    for (const Placement* p : todayOrder)
+        queue.today.place(p->index, p->rationale, p->block);
+    for (qsizetype rank = 0; rank < order.size(); ++rank) {
+        if (days[size_t(rank)] != Day::backlog)
+            continue;
+        const TodoItem& task = todos[order[rank]];
+        const bool deferred = task.deferUntil && *task.deferUntil >= tomorrow;
+        queue.backlog.place(order[rank], deferred ? deferredTo.value(task.deferUntil->toJulianDay()) : beyond, task.block);
     }
     return queue;
 }

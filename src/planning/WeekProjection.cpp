@@ -190,7 +190,7 @@ WeekLoad Scheduler::projectWeek(const QList<TodoItem>& todos, const std::optiona
     };
 
     detail::EffortScale scale(context);
-    const QList<TodoItem> plan = packedToday ? *packedToday : schedule(todos, context, today).today;
+    const QList<TodoItem> plan = packedToday ? *packedToday : schedule(todos, context, today).today.toList();
     planned[0] = minutesDoneToday;
     QSet<QUuid> planIds;
     for (const TodoItem& t : plan) {

@@ -12,10 +12,10 @@
 namespace corvantis {
 namespace {
 
-std::optional<int> positionOf(const QList<TodoItem>& list, const QUuid& id)
+std::optional<int> positionOf(const PlannedTasks& list, const QUuid& id)
 {
     for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list[i].id == id)
+        if (list.parsed(i).id == id)
             return int(i);
     }
     return std::nullopt;
@@ -25,7 +25,7 @@ std::optional<int> positionOf(const QList<TodoItem>& list, const QUuid& id)
 
 BoardMoves::BoardMoves(ScheduleStore& store, WritePath& write) : m_store(store), m_write(write) {}
 
-const QList<TodoItem>& BoardMoves::sectionList(const DayQueue& queue, Section section)
+const PlannedTasks& BoardMoves::sectionList(const DayQueue& queue, Section section)
 {
     switch (section) {
     case Section::today:
@@ -70,13 +70,13 @@ QString BoardMoves::closedDayNotice()
 
 bool BoardMoves::canReorder(const QUuid& id, int toIndex, Section section) const
 {
-    const QList<TodoItem>& list = sectionList(m_store.queue(), section);
+    const PlannedTasks& list = sectionList(m_store.queue(), section);
     const auto from = positionOf(list, id);
     if (!from || toIndex < 0 || toIndex >= list.size())
         return false;
     if (toIndex == *from)
         return true;
-    const TodoItem& anchor = list[toIndex];
+    const TodoItem anchor = list[toIndex];
     const bool downward = *from < toIndex;
     // The plan as it would be with the line moved: file order is all the move changes (and, in
     // today, the energy block the task joins), so the lines are renumbered with room for it.
@@ -105,7 +105,7 @@ bool BoardMoves::moveTask(const QUuid& id, int toIndex, Section section)
         m_store.setVaultNotice(notice);
         return false;
     };
-    const QList<TodoItem> shown = sectionList(m_store.queue(), section);
+    const PlannedTasks shown = sectionList(m_store.queue(), section);
     const auto from = positionOf(shown, id);
     if (!from || toIndex < 0 || toIndex >= shown.size())
         return refuse(staleDropNotice());
@@ -116,7 +116,7 @@ bool BoardMoves::moveTask(const QUuid& id, int toIndex, Section section)
     if (m_write.adoptFreshLines()) {
         const QUuid anchorId = shown[toIndex].id;
         m_store.recompute();
-        const QList<TodoItem>& planned = sectionList(m_store.queue(), section);
+        const PlannedTasks& planned = sectionList(m_store.queue(), section);
         const auto movingNow = positionOf(planned, id);
         const auto anchorNow = positionOf(planned, anchorId);
         if (!movingNow || !anchorNow)
@@ -126,7 +126,7 @@ bool BoardMoves::moveTask(const QUuid& id, int toIndex, Section section)
     }
     if (!canReorder(id, toIndex, section))
         return refuse(unkeptOrderNotice());
-    const QList<TodoItem>& list = sectionList(m_store.queue(), section);
+    const PlannedTasks& list = sectionList(m_store.queue(), section);
     const TodoItem moving = list[*from];
     const TodoItem anchor = list[toIndex];
     const bool downward = *from < toIndex;
@@ -170,7 +170,7 @@ bool BoardMoves::moveTaskToSection(const QUuid& id, Section to)
 {
     std::optional<TodoItem> task;
     for (const Section s : {Section::today, Section::tomorrow, Section::backlog}) {
-        const QList<TodoItem>& list = sectionList(m_store.queue(), s);
+        const PlannedTasks& list = sectionList(m_store.queue(), s);
         if (const auto at = positionOf(list, id)) {
             task = list[*at];
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vault/PlannedTasks.h"
 #include "vault/TodoItem.h"
 
 #include <QList>
@@ -45,7 +46,7 @@ public:
     static QString closedDayReason();
     static QString closedDayNotice();
 
-    static const QList<TodoItem>& sectionList(const DayQueue& queue, Section section);
+    static const PlannedTasks& sectionList(const DayQueue& queue, Section section);
 
 private:
     ScheduleStore& m_store;

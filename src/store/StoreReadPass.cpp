@@ -155,16 +155,33 @@ void ScheduleStore::recompute()
     MemoryContext context = memo.memory;
     context.learned = memo.learned;
     assign(m_context, context, &ScheduleStore::contextChanged);
+    // Only the day sections that changed are read again: the entries of the others keep the
+    // ids they were given at their read.
+    if (memo.doneDays.read(doneLines))
+        memo.doneLog = DoneLogParser::newestFirst(memo.doneDays.days());
+    // A day the person closed out takes nothing more until the date changes.
+    const QString today = todayString();
+    m_todayStatus = Scheduler::Today::open;
+    for (const DoneDay& day : std::as_const(memo.doneLog)) {
+        if (day.date == today && day.closed)
+            m_todayStatus = Scheduler::Today::closed;
+    }
+    const QStringList todayEntries = doneText ? DoneEntryIdentity::entries(today, doneLines) : QStringList{};
+
     // The tasks are read again only where the lines changed since the last pass, in lists the
-    // reading changes in place: the published ones let go of them first, or ten thousand tasks
-    // would be copied.
+    // reading changes in place: the published ones, and the plan that shares the open tasks,
+    // let go of them first, or ten thousand tasks would be copied. The new plan is made at
+    // once, so no one notified below sees the store without one.
     m_admittedTodos = QList<TodoItem>();
     m_proposals = QList<TodoItem>();
+    m_queue = DayQueue();
     const TodoReading::Changes changed = memo.todos.read(m_rawTodoLines);
     const QList<TodoItem>& open = memo.todos.open();
     const QList<TodoItem>& done = memo.todos.done();
     m_admittedTodos = open;
     m_proposals = memo.todos.proposals();
+    m_queue = Scheduler::schedule(open, m_context, now, m_todayStatus);
+    m_queue.completedToday = doneTodayLines(done, todayEntries);
     if (changed.open)
         emit admittedTodosChanged();
     QList<TodoItem> armed;
@@ -184,29 +201,13 @@ void ScheduleStore::recompute()
 
     importAfterRead(text, doneText);
 
-    // Only the day sections that changed are read again: the entries of the others keep the
-    // ids they were given at their read.
-    if (memo.doneDays.read(doneLines))
-        memo.doneLog = DoneLogParser::newestFirst(memo.doneDays.days());
-    // A day the person closed out takes nothing more until the date changes.
-    const QString today = todayString();
-    m_todayStatus = Scheduler::Today::open;
-    for (const DoneDay& day : std::as_const(memo.doneLog)) {
-        if (day.date == today && day.closed)
-            m_todayStatus = Scheduler::Today::closed;
-    }
     if (changed.proposals)
         emit proposalsChanged();
     assign(m_removalRequests, removals, &ScheduleStore::removalRequestsChanged);
     assign(m_briefing, readBriefing(m_schedulerDir, todayString()), &ScheduleStore::briefingChanged);
 
-    const QStringList todayEntries = doneText ? DoneEntryIdentity::entries(today, doneLines) : QStringList{};
-    // The plan is replaced whole and always notifies, so the old one is never compared with the
-    // new: it goes before the new one is made, or both plans of ten thousand tasks would be
-    // held at once. Nothing between here and the notice below runs code of anyone else's.
-    m_queue = DayQueue();
-    m_queue = Scheduler::schedule(open, m_context, now, m_todayStatus);
-    m_queue.completedToday = doneTodayLines(done, todayEntries);
+    // The plan was replaced whole above and always notifies, so the old one is never compared
+    // with the new.
     emit queueChanged(); // the one property that always notifies
 
     const int count = int(todayEntries.size());

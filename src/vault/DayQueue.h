@@ -1,18 +1,17 @@
 #pragma once
 
-#include "vault/TodoItem.h"
-
-#include <QList>
+#include "vault/PlannedTasks.h"
 
 namespace corvantis {
 
-// The planned day. The planner fills today, tomorrow and backlog with copies of the parsed
-// tasks; completedToday is always returned empty (today's completions come from done.md).
+// The planned day. The planner fills today, tomorrow and backlog from the parsed tasks, each
+// section sharing their list; completedToday is always returned empty (today's completions
+// come from done.md).
 struct DayQueue {
-    QList<TodoItem> today;
-    QList<TodoItem> tomorrow;
-    QList<TodoItem> backlog;
-    QList<TodoItem> completedToday;
+    PlannedTasks today;
+    PlannedTasks tomorrow;
+    PlannedTasks backlog;
+    PlannedTasks completedToday;
 
     friend bool operator==(const DayQueue&, const DayQueue&) = default;
 };

@@ -47,7 +47,7 @@ QList<QPair<Selection, QString>> selections(const DayQueue& queue, const MemoryC
     QStringList names;
     QSet<QString> seen;
     bool unassigned = false;
-    for (const QList<TodoItem>* list : {&queue.today, &queue.tomorrow, &queue.backlog, &queue.completedToday}) {
+    for (const PlannedTasks* list : {&queue.today, &queue.tomorrow, &queue.backlog, &queue.completedToday}) {
         for (const TodoItem& task : *list) {
             const auto project = projectOf(task);
             if (!project) {

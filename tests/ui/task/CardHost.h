@@ -15,7 +15,7 @@ namespace corvantis::test {
 inline std::optional<TodoItem> planned(const ScheduleStore& store, const QString& title)
 {
     const DayQueue& q = store.queue();
-    for (const QList<TodoItem>* list : {&q.today, &q.tomorrow, &q.backlog, &q.completedToday}) {
+    for (const PlannedTasks* list : {&q.today, &q.tomorrow, &q.backlog, &q.completedToday}) {
         for (const TodoItem& t : *list) {
             if (t.title == title)
                 return t;
