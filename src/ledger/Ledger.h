@@ -168,6 +168,7 @@ private:
     // kept rows and their cut; nothing when the whole write must be staged instead.
 public:
     struct Stretch; // the stretch a write touched, with its lines and blocks as they were
+    struct TextLayout; // where the lines and blocks of a text start
 
 private:
     std::optional<StagedWrite> stageStretch(const std::vector<Intent>& intents, FileKey file,
@@ -217,8 +218,50 @@ private:
         bool valid = false;
         QString text;
         QString sha;
+        // The layout of `text`, once a write staged by range laid it out; the commit of such a
+        // write moves it on to the text it records. It describes `text` and nothing else, so it
+        // goes with it.
+        std::shared_ptr<const TextLayout> layout;
     };
     KnownDigest m_knownDigest[2];
+    // The layout of `text` (the text whose digest is known), laid out when not kept.
+    std::shared_ptr<const TextLayout> layoutOf(FileKey file, const QString& text);
+    // The places of a file's live rows in their order, as the index stores them, so a write
+    // staged by range finds its rows by their places instead of counting its way to them. Read
+    // once (one pass over the index of places) by the second such write, then moved on by each;
+    // valid only while the file's digest is `sha`, no other connection has written (PRAGMA
+    // data_version) and this one has stored no row of the file since (saveRows forgets them).
+    struct KeptPlaces {
+        bool valid = false;
+        QString sha;
+        qint64 dataVersion = 0;
+        std::shared_ptr<const std::vector<qint64>> places;
+    };
+    KeptPlaces m_keptPlaces[2];
+    // The kept places, else (when `reading`) the places read afresh.
+    std::shared_ptr<const std::vector<qint64>> placesOf(FileKey file, const QString& fileID, const QString& sha,
+                                                        qint64 dataVersion, qsizetype total, bool reading);
+    // The live rows ranked [from, from + count), found by their kept places; nothing unless the
+    // file has `total` live rows and the rows found stand at those places.
+    std::optional<std::vector<BlockRow>> liveRowsPlaced(const QString& fileID, const std::vector<qint64>& places,
+                                                        qsizetype from, qsizetype count, qsizetype total);
+    // The last write staged by range, for its commit: the layout and the places it was staged
+    // against, and how the stretch changed the text.
+    struct RangedStage {
+        bool valid = false;
+        HLC hlc;
+        QString baseSHA;
+        qsizetype oldSize = 0;
+        qsizetype linesAfter = 0;
+        std::shared_ptr<const TextLayout> layout;
+        std::shared_ptr<const std::vector<qint64>> places;
+    };
+    RangedStage m_rangedStage[2];
+    // After the commit of a write staged by range (the rest of the file standing as read): the
+    // layout of the text it recorded and the places of the rows it left, moved on from the
+    // ones it was staged against.
+    void keepRanged(FileKey file, const StagedWrite& staged, const RangedStage& ranged, const QString& sha);
+    void forgetPlaces(FileKey file);
     QString digest(FileKey file, const QString& text);
     const QString* knownDigest(FileKey file, const QString& text) const;
     // The same, begun on another thread (or ready at once when the text is the one known).

@@ -281,20 +281,27 @@ struct CutLayout {
     bool isDay(qsizetype b) const { return cut.blocks[size_t(b)].kind == BlockKind::doneDay; }
 };
 
-// The same read off a text without cutting it: where each line starts, and the head line of
-// each block as Blockify::blocks would cut them. Ten thousand lines and blocks made and freed
-// for every write were most of what staging a one-line change cost.
-struct TextLayout {
-    QStringView text;
+} // namespace
+
+// Where each line of a text starts, and the head line of each block as Blockify::blocks would
+// cut them, read off the text without cutting it. Ten thousand lines and blocks made and freed
+// for every write were most of what staging a one-line change cost; laying the text out again
+// for every write was most of what was left, so the layout is kept with the text it describes
+// and moved with it by each write staged on a stretch.
+struct Ledger::TextLayout {
     std::vector<qsizetype> starts; // line k starts at starts[k]
     std::vector<qsizetype> heads;  // block b starts at line heads[b]
     std::vector<bool> days;        // done.md: block b is a day's heading
 
-    TextLayout(QStringView all, FileKind kind) : text(all)
+    // Lays out `count` lines of `text` (all that are left when -1) from offset `at`, which is
+    // where line starts.size() starts; the offset just past the last line laid out (past its
+    // line break, or text.size() + 1 at the end of the text).
+    qsizetype lay(QStringView text, qsizetype at, qsizetype count, FileKind kind)
     {
         bool (*const isHead)(QStringView) = kind == FileKind::todos ? Blockify::isTodosHead : Blockify::isDoneHead;
-        qsizetype at = 0;
-        for (;;) {
+        for (qsizetype laid = 0; count < 0 || laid < count; ++laid) {
+            if (at > text.size())
+                break;
             const qsizetype end = text.indexOf(u'\n', at);
             const QStringView l = text.sliced(at, (end < 0 ? text.size() : end) - at);
             const qsizetype k = qsizetype(starts.size());
@@ -306,24 +313,38 @@ struct TextLayout {
                 heads.push_back(0); // the lines before the first head are a block of text
                 days.push_back(false);
             }
-            if (end < 0)
-                break;
-            at = end + 1;
+            at = end < 0 ? text.size() + 1 : end + 1;
         }
+        return at;
     }
-    qsizetype lineCount() const { return qsizetype(starts.size()); }
-    qsizetype lineEnd(qsizetype k) const { return k + 1 < lineCount() ? starts[size_t(k + 1)] - 1 : text.size(); }
-    QStringView line(qsizetype k) const { return text.sliced(starts[size_t(k)], lineEnd(k) - starts[size_t(k)]); }
+};
+
+namespace {
+
+// A text with its layout, as touchedStretch reads it.
+struct LaidText {
+    QStringView text;
+    const Ledger::TextLayout& layout;
+
+    qsizetype lineCount() const { return qsizetype(layout.starts.size()); }
+    qsizetype lineEnd(qsizetype k) const
+    {
+        return k + 1 < lineCount() ? layout.starts[size_t(k + 1)] - 1 : text.size();
+    }
+    QStringView line(qsizetype k) const
+    {
+        return text.sliced(layout.starts[size_t(k)], lineEnd(k) - layout.starts[size_t(k)]);
+    }
     // Lines [from, to) joined with "\n", as they stand in the text.
     QStringView lines(qsizetype from, qsizetype to) const
     {
         if (from >= to)
             return text.first(0);
-        return text.sliced(starts[size_t(from)], lineEnd(to - 1) - starts[size_t(from)]);
+        return text.sliced(layout.starts[size_t(from)], lineEnd(to - 1) - layout.starts[size_t(from)]);
     }
-    qsizetype blockCount() const { return qsizetype(heads.size()); }
-    qsizetype head(qsizetype b) const { return heads[size_t(b)]; }
-    bool isDay(qsizetype b) const { return days[size_t(b)]; }
+    qsizetype blockCount() const { return qsizetype(layout.heads.size()); }
+    qsizetype head(qsizetype b) const { return layout.heads[size_t(b)]; }
+    bool isDay(qsizetype b) const { return layout.days[size_t(b)]; }
 };
 
 template <typename Layout>
@@ -559,7 +580,7 @@ std::optional<Ledger::Stretch> stretchOf(FileKey file, const BlockDiff::Fold::Cu
 
 // The same out of a text never cut: only the stretch's lines are made, and cut into the blocks
 // the whole text's cut has there, since blocks start at their head lines and nowhere else.
-std::optional<Ledger::Stretch> stretchOf(FileKey file, const TextLayout& known, const QString& willContain)
+std::optional<Ledger::Stretch> stretchOf(FileKey file, const LaidText& known, const QString& willContain)
 {
     std::optional<StretchBounds> bounds = touchedStretch(file, known, willContain);
     if (!bounds)
@@ -655,13 +676,157 @@ std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& inten
     return out;
 }
 
+std::shared_ptr<const Ledger::TextLayout> Ledger::layoutOf(FileKey file, const QString& text)
+{
+    KnownDigest& known = m_knownDigest[file == FileKey::done ? 1 : 0];
+    const bool isKnown = known.valid && known.text.constData() == text.constData() && known.text.size() == text.size();
+    if (isKnown && known.layout)
+        return known.layout;
+    auto laid = std::make_shared<TextLayout>();
+    laid->lay(text, 0, -1, file == FileKey::done ? FileKind::done : FileKind::todos);
+    if (isKnown)
+        known.layout = laid;
+    return laid;
+}
+
+void Ledger::forgetPlaces(FileKey file)
+{
+    const int slot = file == FileKey::done ? 1 : 0;
+    m_keptPlaces[slot] = {};
+    m_rangedStage[slot] = {};
+}
+
+std::shared_ptr<const std::vector<qint64>> Ledger::placesOf(FileKey file, const QString& fileID, const QString& sha,
+                                                            qint64 dataVersion, qsizetype total, bool reading)
+{
+    KeptPlaces& kept = m_keptPlaces[file == FileKey::done ? 1 : 0];
+    if (kept.valid && kept.sha == sha && kept.dataVersion == dataVersion && kept.places
+        && qsizetype(kept.places->size()) == total)
+        return kept.places;
+    kept = {};
+    if (!reading)
+        return nullptr;
+    // The places alone, off the index of places: no row is read.
+    SQLite::Statement& st = statement("SELECT ordinal FROM block INDEXED BY block_position WHERE file_id = ? "
+                                      "AND deleted_hlc IS NULL ORDER BY ordinal");
+    st.bind(1, utf8(fileID));
+    auto places = std::make_shared<std::vector<qint64>>();
+    places->reserve(size_t(total));
+    while (st.executeStep())
+        places->push_back(st.getColumn(0).getInt64());
+    if (qsizetype(places->size()) != total)
+        return nullptr;
+    kept = KeptPlaces{true, sha, dataVersion, places};
+    return places;
+}
+
+std::optional<std::vector<BlockRow>> Ledger::liveRowsPlaced(const QString& fileID, const std::vector<qint64>& places,
+                                                            qsizetype from, qsizetype count, qsizetype total)
+{
+    const qint64 live = countLiveRows(fileID);
+    if (live != total || qsizetype(places.size()) != total || from < 0 || count < 1 || from + count > total)
+        return std::nullopt;
+    SQLite::Statement& st = statement(
+        "SELECT * FROM block INDEXED BY block_position WHERE file_id = ? AND deleted_hlc IS NULL "
+        "AND ordinal >= ? ORDER BY ordinal LIMIT ?");
+    st.bind(1, utf8(fileID));
+    st.bind(2, static_cast<int64_t>(places[size_t(from)]));
+    st.bind(3, static_cast<int64_t>(count));
+    std::vector<BlockRow> rows;
+    rows.reserve(size_t(count));
+    std::optional<BlockRow::Columns> columns;
+    bool placed = true;
+    while (st.executeStep()) {
+        const qint64 ordinal = from + qint64(rows.size());
+        BlockRow& r = appendRow(st, columns, rows);
+        r.ordinal = ordinal;
+        placed = placed && r.position == places[size_t(ordinal)];
+    }
+    if (!placed || qsizetype(rows.size()) != count)
+        return std::nullopt;
+    return rows;
+}
+
+void Ledger::keepRanged(FileKey file, const StagedWrite& staged, const RangedStage& ranged, const QString& sha)
+{
+    const int slot = file == FileKey::done ? 1 : 0;
+    KnownDigest& known = m_knownDigest[slot];
+    const StagedWrite::Stretch& st = *staged.stretch;
+    const QString& text = staged.willContain;
+    if (!ranged.layout || !known.valid || known.text.constData() != text.constData() || known.sha != sha)
+        return;
+    const TextLayout& old = *ranged.layout;
+    const qsizetype lines = qsizetype(old.starts.size());
+    const qsizetype blocks = qsizetype(old.heads.size());
+    const qsizetype endLine = st.firstLine + st.linesBefore;
+    const qsizetype endRow = st.firstRow + st.rowsBefore;
+    if (st.firstLine >= lines || endLine > lines || endRow > blocks || st.firstRow >= blocks)
+        return;
+    // The lines before the stretch stand where they stood; the stretch's own are laid out
+    // afresh; those after it moved by as many characters and lines as the stretch grew.
+    const qsizetype shift = text.size() - ranged.oldSize;
+    const qsizetype lineShift = ranged.linesAfter - st.linesBefore;
+    auto laid = std::make_shared<TextLayout>();
+    TextLayout& now = *laid;
+    now.starts.reserve(size_t(lines + lineShift));
+    now.heads.reserve(size_t(blocks + st.rowsAfter - st.rowsBefore));
+    now.starts.assign(old.starts.begin(), old.starts.begin() + st.firstLine);
+    now.heads.assign(old.heads.begin(), old.heads.begin() + st.firstRow);
+    now.days.assign(old.days.begin(), old.days.begin() + st.firstRow);
+    const qsizetype next = now.lay(text, old.starts[size_t(st.firstLine)], ranged.linesAfter,
+                                   file == FileKey::done ? FileKind::done : FileKind::todos);
+    const qsizetype expectedNext = endLine < lines ? old.starts[size_t(endLine)] + shift : text.size() + 1;
+    if (next != expectedNext || qsizetype(now.starts.size()) != st.firstLine + ranged.linesAfter
+        || qsizetype(now.heads.size()) != st.firstRow + st.rowsAfter)
+        return;
+    for (qsizetype k = endLine; k < lines; ++k)
+        now.starts.push_back(old.starts[size_t(k)] + shift);
+    for (qsizetype b = endRow; b < blocks; ++b) {
+        now.heads.push_back(old.heads[size_t(b)] + lineShift);
+        now.days.push_back(old.days[size_t(b)]);
+    }
+    known.layout = std::move(laid);
+
+    // The places: those of the rows before and after the stretch stand (a stretch that could
+    // not fit its rows between them was never staged on its own), the stretch's rows hold the
+    // places the write gave them.
+    if (!ranged.places || qsizetype(ranged.places->size()) != blocks)
+        return;
+    const std::vector<qint64>& before = *ranged.places;
+    auto places = std::make_shared<std::vector<qint64>>();
+    places->reserve(size_t(blocks + st.rowsAfter - st.rowsBefore));
+    places->assign(before.begin(), before.begin() + st.firstRow);
+    for (const BlockRow& r : staged.rows)
+        if (!r.deletedHLC)
+            places->push_back(r.position);
+    if (qsizetype(places->size()) != st.firstRow + st.rowsAfter)
+        return;
+    places->insert(places->end(), before.begin() + endRow, before.end());
+    const bool ascending = std::adjacent_find(places->begin(), places->end(),
+                                              [](qint64 a, qint64 b) { return a >= b; }) == places->end();
+    if (!ascending || places->size() != known.layout->heads.size())
+        return;
+    try {
+        m_keptPlaces[slot] = KeptPlaces{true, sha, dataVersion(), std::move(places)};
+    } catch (const std::exception&) {
+        m_keptPlaces[slot] = {};
+    }
+}
+
 std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intents, FileKey file,
                                                const QString& willContain, const StagingBase& base,
                                                const QString& knownText, const HLC& hlc,
                                                const QString& batchID)
 {
     const QString fid = fileID(file);
-    const TextLayout known(knownText, file == FileKey::done ? FileKind::done : FileKind::todos);
+    const int slot = file == FileKey::done ? 1 : 0;
+    m_rangedStage[slot] = {};
+    // A layout kept from the last write tells of a store that writes again and again: only
+    // then are the places read whole (a pass over the index of places costs more than counting
+    // to one stretch, and pays off over the writes that follow).
+    const bool writingAgain = m_knownDigest[slot].layout != nullptr;
+    const std::shared_ptr<const TextLayout> layout = layoutOf(file, knownText);
+    const LaidText known{knownText, *layout};
     const std::optional<Stretch> stretch = stretchOf(file, known, willContain);
     if (!stretch)
         return std::nullopt;
@@ -671,13 +836,16 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     const qsizetype end = bounds->firstRow + bounds->rowsBefore;
     // The commit must be able to tell whether the rows read still stand, the rest of the file
     // with them.
-    StagedRead& read = m_stagedRead[file == FileKey::done ? 1 : 0];
+    StagedRead& read = m_stagedRead[slot];
     read.valid = false;
     std::optional<std::vector<BlockRow>> window;
+    std::shared_ptr<const std::vector<qint64>> places;
     try {
         read.dataVersion = dataVersion();
         read.sha = base.sha;
-        window = liveRowsRanked(fid, from, end - from, total);
+        places = placesOf(file, fid, *base.sha, read.dataVersion, total, writingAgain);
+        window = places ? liveRowsPlaced(fid, *places, from, end - from, total)
+                        : liveRowsRanked(fid, from, end - from, total);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -730,8 +898,19 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     } catch (const std::exception&) {
         out.reset();
     }
-    if (!out)
+    if (!out) {
         read.valid = false;
+        return out;
+    }
+    // What the commit needs to move the layout and the places on to the text it records.
+    RangedStage& kept = m_rangedStage[slot];
+    kept.valid = true;
+    kept.hlc = hlc;
+    kept.baseSHA = *base.sha;
+    kept.oldSize = knownText.size();
+    kept.linesAfter = bounds->linesAfter;
+    kept.layout = layout;
+    kept.places = std::move(places);
     return out;
 }
 
