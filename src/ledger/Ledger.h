@@ -226,25 +226,30 @@ private:
     KnownDigest m_knownDigest[2];
     // The layout of `text` (the text whose digest is known), laid out when not kept.
     std::shared_ptr<const TextLayout> layoutOf(FileKey file, const QString& text);
-    // The places of a file's live rows in their order, as the index stores them, so a write
-    // staged by range finds its rows by their places instead of counting its way to them. Read
-    // once (one pass over the index of places) by the second such write, then moved on by each;
-    // valid only while the file's digest is `sha`, no other connection has written (PRAGMA
-    // data_version) and this one has stored no row of the file since (saveRows forgets them).
+    // Places of some of a file's live rows, by their rank (the rows of the stretches the last
+    // writes staged by range read and wrote), so the next such write counts its way to its
+    // stretch from the nearest of them instead of from the start: the index of places is walked
+    // entry by entry, each entry a look into the row for whether it is live. Valid only while the
+    // file's digest is `sha`, no other connection has written (PRAGMA data_version) and this one
+    // has stored no row of the file since (saveRows forgets them).
+    struct Anchor {
+        qsizetype rank = 0;
+        qint64 place = 0;
+    };
     struct KeptPlaces {
         bool valid = false;
         QString sha;
         qint64 dataVersion = 0;
-        std::shared_ptr<const std::vector<qint64>> places;
+        std::shared_ptr<const std::vector<Anchor>> anchors; // by rank
     };
     KeptPlaces m_keptPlaces[2];
-    // The kept places, else (when `reading`) the places read afresh.
-    std::shared_ptr<const std::vector<qint64>> placesOf(FileKey file, const QString& fileID, const QString& sha,
-                                                        qint64 dataVersion, qsizetype total, bool reading);
-    // The live rows ranked [from, from + count), found by their kept places; nothing unless the
-    // file has `total` live rows and the rows found stand at those places.
-    std::optional<std::vector<BlockRow>> liveRowsPlaced(const QString& fileID, const std::vector<qint64>& places,
-                                                        qsizetype from, qsizetype count, qsizetype total);
+    quint64 m_placesForgotten[2] = {0, 0}; // how many times forgetPlaces ran, by file
+    std::shared_ptr<const std::vector<Anchor>> anchorsOf(FileKey file, const QString& sha, qint64 dataVersion);
+    // The live rows ranked [from, from + count), counted from `anchor`; nothing unless the file
+    // has `total` live rows and every row read that an anchor names stands at its place.
+    std::optional<std::vector<BlockRow>> liveRowsFrom(const QString& fileID, const std::vector<Anchor>& anchors,
+                                                      const Anchor& anchor, qsizetype from, qsizetype count,
+                                                      qsizetype total);
     // The last write staged by range, for its commit: the layout and the places it was staged
     // against, and how the stretch changed the text.
     struct RangedStage {
@@ -254,12 +259,13 @@ private:
         qsizetype oldSize = 0;
         qsizetype linesAfter = 0;
         std::shared_ptr<const TextLayout> layout;
-        std::shared_ptr<const std::vector<qint64>> places;
+        quint64 placesForgotten = 0;
+        std::shared_ptr<const std::vector<Anchor>> anchors;
     };
     RangedStage m_rangedStage[2];
     // After the commit of a write staged by range (the rest of the file standing as read): the
-    // layout of the text it recorded and the places of the rows it left, moved on from the
-    // ones it was staged against.
+    // layout of the text it recorded and the places of the rows it read and wrote, with the
+    // ones kept before moved on.
     void keepRanged(FileKey file, const StagedWrite& staged, const RangedStage& ranged, const QString& sha);
     void forgetPlaces(FileKey file);
     QString digest(FileKey file, const QString& text);

@@ -111,7 +111,9 @@ CommitOutcome Ledger::commit(StagedWrite staged)
     // forgotten below.
     RangedStage ranged = std::move(m_rangedStage[file == FileKey::done ? 1 : 0]);
     m_rangedStage[file == FileKey::done ? 1 : 0] = {};
-    const bool rangedHere = ranged.valid && ranged.hlc == staged.hlc && staged.baseSHA == ranged.baseSHA;
+    // Nothing of the file's places was forgotten between the staging and now.
+    const bool rangedHere = ranged.valid && ranged.hlc == staged.hlc && staged.baseSHA == ranged.baseSHA
+                            && ranged.placesForgotten == m_placesForgotten[file == FileKey::done ? 1 : 0];
     // The kept rows go on describing the file only when they were the ones staged against.
     std::optional<RowCache> kept;
     try {

@@ -694,56 +694,48 @@ void Ledger::forgetPlaces(FileKey file)
     const int slot = file == FileKey::done ? 1 : 0;
     m_keptPlaces[slot] = {};
     m_rangedStage[slot] = {};
+    ++m_placesForgotten[slot];
 }
 
-std::shared_ptr<const std::vector<qint64>> Ledger::placesOf(FileKey file, const QString& fileID, const QString& sha,
-                                                            qint64 dataVersion, qsizetype total, bool reading)
+std::shared_ptr<const std::vector<Ledger::Anchor>> Ledger::anchorsOf(FileKey file, const QString& sha,
+                                                                     qint64 dataVersion)
 {
     KeptPlaces& kept = m_keptPlaces[file == FileKey::done ? 1 : 0];
-    if (kept.valid && kept.sha == sha && kept.dataVersion == dataVersion && kept.places
-        && qsizetype(kept.places->size()) == total)
-        return kept.places;
+    if (kept.valid && kept.sha == sha && kept.dataVersion == dataVersion && kept.anchors)
+        return kept.anchors;
     kept = {};
-    if (!reading)
-        return nullptr;
-    // The places alone, off the index of places: no row is read.
-    SQLite::Statement& st = statement("SELECT ordinal FROM block INDEXED BY block_position WHERE file_id = ? "
-                                      "AND deleted_hlc IS NULL ORDER BY ordinal");
-    st.bind(1, utf8(fileID));
-    auto places = std::make_shared<std::vector<qint64>>();
-    places->reserve(size_t(total));
-    while (st.executeStep())
-        places->push_back(st.getColumn(0).getInt64());
-    if (qsizetype(places->size()) != total)
-        return nullptr;
-    kept = KeptPlaces{true, sha, dataVersion, places};
-    return places;
+    return nullptr;
 }
 
-std::optional<std::vector<BlockRow>> Ledger::liveRowsPlaced(const QString& fileID, const std::vector<qint64>& places,
-                                                            qsizetype from, qsizetype count, qsizetype total)
+std::optional<std::vector<BlockRow>> Ledger::liveRowsFrom(const QString& fileID, const std::vector<Anchor>& anchors,
+                                                          const Anchor& anchor, qsizetype from, qsizetype count,
+                                                          qsizetype total)
 {
     const qint64 live = countLiveRows(fileID);
-    if (live != total || qsizetype(places.size()) != total || from < 0 || count < 1 || from + count > total)
+    if (live != total || from < anchor.rank || count < 1 || from + count > total)
         return std::nullopt;
     SQLite::Statement& st = statement(
         "SELECT * FROM block INDEXED BY block_position WHERE file_id = ? AND deleted_hlc IS NULL "
-        "AND ordinal >= ? ORDER BY ordinal LIMIT ?");
+        "AND ordinal >= ? ORDER BY ordinal LIMIT ? OFFSET ?");
     st.bind(1, utf8(fileID));
-    st.bind(2, static_cast<int64_t>(places[size_t(from)]));
+    st.bind(2, static_cast<int64_t>(anchor.place));
     st.bind(3, static_cast<int64_t>(count));
+    st.bind(4, static_cast<int64_t>(from - anchor.rank));
     std::vector<BlockRow> rows;
     rows.reserve(size_t(count));
     std::optional<BlockRow::Columns> columns;
-    bool placed = true;
     while (st.executeStep()) {
         const qint64 ordinal = from + qint64(rows.size());
-        BlockRow& r = appendRow(st, columns, rows);
-        r.ordinal = ordinal;
-        placed = placed && r.position == places[size_t(ordinal)];
+        appendRow(st, columns, rows).ordinal = ordinal;
     }
-    if (!placed || qsizetype(rows.size()) != count)
+    if (qsizetype(rows.size()) != count)
         return std::nullopt;
+    // Every row read that an anchor names must stand at the anchor's place.
+    auto a = std::lower_bound(anchors.begin(), anchors.end(), from,
+                              [](const Anchor& x, qsizetype rank) { return x.rank < rank; });
+    for (; a != anchors.end() && a->rank < from + count; ++a)
+        if (rows[size_t(a->rank - from)].position != a->place)
+            return std::nullopt;
     return rows;
 }
 
@@ -788,26 +780,53 @@ void Ledger::keepRanged(FileKey file, const StagedWrite& staged, const RangedSta
     known.layout = std::move(laid);
 
     // The places: those of the rows before and after the stretch stand (a stretch that could
-    // not fit its rows between them was never staged on its own), the stretch's rows hold the
-    // places the write gave them.
-    if (!ranged.places || qsizetype(ranged.places->size()) != blocks)
-        return;
-    const std::vector<qint64>& before = *ranged.places;
-    auto places = std::make_shared<std::vector<qint64>>();
-    places->reserve(size_t(blocks + st.rowsAfter - st.rowsBefore));
-    places->assign(before.begin(), before.begin() + st.firstRow);
+    // not fit its rows between them was never staged on its own), those after it one rank
+    // further for each row the stretch grew by; the stretch's rows hold the places the write
+    // gave them, and the row read above it stands.
+    const qsizetype rowShift = st.rowsAfter - st.rowsBefore;
+    std::vector<Anchor> anchors;
+    const auto keep = [&](qsizetype rank, qint64 place) {
+        if (rank < st.firstRow)
+            anchors.push_back({rank, place});
+        else if (rank >= endRow)
+            anchors.push_back({rank + rowShift, place});
+    };
+    if (ranged.anchors) {
+        anchors.reserve(ranged.anchors->size() + size_t(st.rowsAfter) + 1);
+        for (const Anchor& a : *ranged.anchors)
+            keep(a.rank, a.place);
+    }
+    if (staged.previous)
+        for (const BlockRow& r : *staged.previous)
+            keep(r.ordinal, r.position);
+    qsizetype rank = st.firstRow;
     for (const BlockRow& r : staged.rows)
         if (!r.deletedHLC)
-            places->push_back(r.position);
-    if (qsizetype(places->size()) != st.firstRow + st.rowsAfter)
+            anchors.push_back({rank++, r.position});
+    if (rank != st.firstRow + st.rowsAfter)
         return;
-    places->insert(places->end(), before.begin() + endRow, before.end());
-    const bool ascending = std::adjacent_find(places->begin(), places->end(),
-                                              [](qint64 a, qint64 b) { return a >= b; }) == places->end();
-    if (!ascending || places->size() != known.layout->heads.size())
+    std::sort(anchors.begin(), anchors.end(), [](const Anchor& a, const Anchor& b) { return a.rank < b.rank; });
+    anchors.erase(std::unique(anchors.begin(), anchors.end(),
+                              [](const Anchor& a, const Anchor& b) { return a.rank == b.rank; }),
+                  anchors.end());
+    // Places rise with rank, and no rank is past the last row.
+    for (size_t k = 1; k < anchors.size(); ++k)
+        if (anchors[k].place <= anchors[k - 1].place)
+            return;
+    if (anchors.empty() || anchors.back().rank >= blocks + rowShift || anchors.front().rank < 0)
         return;
+    // A few hundred spread over the file are enough to start near any stretch.
+    constexpr size_t most = 512;
+    while (anchors.size() > most) {
+        std::vector<Anchor> thinned;
+        thinned.reserve(anchors.size() / 2 + 1);
+        for (size_t k = 0; k < anchors.size(); k += 2)
+            thinned.push_back(anchors[k]);
+        anchors = std::move(thinned);
+    }
     try {
-        m_keptPlaces[slot] = KeptPlaces{true, sha, dataVersion(), std::move(places)};
+        m_keptPlaces[slot] = KeptPlaces{true, sha, dataVersion(),
+                                        std::make_shared<const std::vector<Anchor>>(std::move(anchors))};
     } catch (const std::exception&) {
         m_keptPlaces[slot] = {};
     }
@@ -821,10 +840,6 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     const QString fid = fileID(file);
     const int slot = file == FileKey::done ? 1 : 0;
     m_rangedStage[slot] = {};
-    // A layout kept from the last write tells of a store that writes again and again: only
-    // then are the places read whole (a pass over the index of places costs more than counting
-    // to one stretch, and pays off over the writes that follow).
-    const bool writingAgain = m_knownDigest[slot].layout != nullptr;
     const std::shared_ptr<const TextLayout> layout = layoutOf(file, knownText);
     const LaidText known{knownText, *layout};
     const std::optional<Stretch> stretch = stretchOf(file, known, willContain);
@@ -839,13 +854,22 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     StagedRead& read = m_stagedRead[slot];
     read.valid = false;
     std::optional<std::vector<BlockRow>> window;
-    std::shared_ptr<const std::vector<qint64>> places;
+    std::shared_ptr<const std::vector<Anchor>> anchors;
+    const quint64 forgotten = m_placesForgotten[slot];
     try {
         read.dataVersion = dataVersion();
         read.sha = base.sha;
-        places = placesOf(file, fid, *base.sha, read.dataVersion, total, writingAgain);
-        window = places ? liveRowsPlaced(fid, *places, from, end - from, total)
-                        : liveRowsRanked(fid, from, end - from, total);
+        anchors = anchorsOf(file, *base.sha, read.dataVersion);
+        // Counted from the nearest kept place at or above the stretch, else from the start.
+        const Anchor* near = nullptr;
+        if (anchors)
+            for (const Anchor& a : *anchors) {
+                if (a.rank > from)
+                    break;
+                near = &a;
+            }
+        window = near ? liveRowsFrom(fid, *anchors, *near, from, end - from, total)
+                      : liveRowsRanked(fid, from, end - from, total);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -910,7 +934,8 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     kept.oldSize = knownText.size();
     kept.linesAfter = bounds->linesAfter;
     kept.layout = layout;
-    kept.places = std::move(places);
+    kept.placesForgotten = forgotten;
+    kept.anchors = std::move(anchors);
     return out;
 }
 

@@ -798,8 +798,8 @@ TEST_F(Recorder, WritesAfterARangedOneStageOnWhatItLeftBehind)
          Between::placesMovedByAnother},
         {"after this connection moved the places", FileKey::todos, [](QStringList& l) { l[26] = l[26] + " | p3"; },
          Between::placesMovedHere},
-        {"after an outside edit", FileKey::todos, [](QStringList& l) { l[20] = l[20] + " | p1"; }, Between::outsideEdit},
         {"then once more", FileKey::todos, [](QStringList& l) { l[27] = l[27] + " | p4"; }},
+        {"after an outside edit", FileKey::todos, [](QStringList& l) { l[20] = l[20] + " | p1"; }, Between::outsideEdit},
         {"an entry of today", FileKey::done, [](QStringList& l) { l.insert(3, "- [x] a | at: 10:00"); }},
         {"another entry of today", FileKey::done, [](QStringList& l) { l.insert(4, "- [x] b | at: 11:00"); }},
         {"a new day", FileKey::done, [](QStringList& l) {
