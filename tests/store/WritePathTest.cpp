@@ -348,6 +348,8 @@ TEST(VaultFilesKnownText, BytesMatchATextExactlyWhenTheyDecodeToIt)
         {"long ascii", QByteArray(40, 'a') + "\n", QString(40, u'a') + u'\n', true},
         {"long ascii, one byte other", QByteArray(37, 'a') + "b" + QByteArray(3, 'a'), QString(41, u'a'), false},
         {"long ascii, the last byte other", QByteArray(47, 'a') + "b", QString(48, u'a'), false},
+        {"a Latin-1 byte for a unit above ascii", QByteArray(20, 'a') + "\xE9" + QByteArray(20, 'a'),
+         QString(20, u'a') + QChar(0xE9) + QString(20, u'a'), false},
         {"a unit above ascii with the byte's low bits", QByteArray(20, 'a') + "A" + QByteArray(21, 'a'),
          QString(20, u'a') + QChar(0x0141) + QString(20, u'a'), false},
         {"a unit far above ascii with the byte's low bits", QByteArray(20, 'a') + "A" + QByteArray(22, 'a'),
