@@ -168,6 +168,7 @@ private:
     // kept rows and their cut; nothing when the whole write must be staged instead.
 public:
     struct Stretch; // the stretch a write touched, with its lines and blocks as they were
+    struct TextLayout; // where the lines and blocks of a text start
 
 private:
     std::optional<StagedWrite> stageStretch(const std::vector<Intent>& intents, FileKey file,
@@ -217,8 +218,56 @@ private:
         bool valid = false;
         QString text;
         QString sha;
+        // The layout of `text`, once a write staged by range laid it out; the commit of such a
+        // write moves it on to the text it records. It describes `text` and nothing else, so it
+        // goes with it.
+        std::shared_ptr<const TextLayout> layout;
     };
     KnownDigest m_knownDigest[2];
+    // The layout of `text` (the text whose digest is known), laid out when not kept.
+    std::shared_ptr<const TextLayout> layoutOf(FileKey file, const QString& text);
+    // Places of some of a file's live rows, by their rank (the rows of the stretches the last
+    // writes staged by range read and wrote), so the next such write counts its way to its
+    // stretch from the nearest of them instead of from the start: the index of places is walked
+    // entry by entry, each entry a look into the row for whether it is live. Valid only while the
+    // file's digest is `sha`, no other connection has written (PRAGMA data_version) and this one
+    // has stored no row of the file since (saveRows forgets them).
+    struct Anchor {
+        qsizetype rank = 0;
+        qint64 place = 0;
+    };
+    struct KeptPlaces {
+        bool valid = false;
+        QString sha;
+        qint64 dataVersion = 0;
+        std::shared_ptr<const std::vector<Anchor>> anchors; // by rank
+    };
+    KeptPlaces m_keptPlaces[2];
+    quint64 m_placesForgotten[2] = {0, 0}; // how many times forgetPlaces ran, by file
+    std::shared_ptr<const std::vector<Anchor>> anchorsOf(FileKey file, const QString& sha, qint64 dataVersion);
+    // The live rows ranked [from, from + count), counted from `anchor`; nothing unless the file
+    // has `total` live rows and every row read that an anchor names stands at its place.
+    std::optional<std::vector<BlockRow>> liveRowsFrom(const QString& fileID, const std::vector<Anchor>& anchors,
+                                                      const Anchor& anchor, qsizetype from, qsizetype count,
+                                                      qsizetype total);
+    // The last write staged by range, for its commit: the layout and the places it was staged
+    // against, and how the stretch changed the text.
+    struct RangedStage {
+        bool valid = false;
+        HLC hlc;
+        QString baseSHA;
+        qsizetype oldSize = 0;
+        qsizetype linesAfter = 0;
+        std::shared_ptr<const TextLayout> layout;
+        quint64 placesForgotten = 0;
+        std::shared_ptr<const std::vector<Anchor>> anchors;
+    };
+    RangedStage m_rangedStage[2];
+    // After the commit of a write staged by range (the rest of the file standing as read): the
+    // layout of the text it recorded and the places of the rows it read and wrote, with the
+    // ones kept before moved on.
+    void keepRanged(FileKey file, const StagedWrite& staged, const RangedStage& ranged, const QString& sha);
+    void forgetPlaces(FileKey file);
     QString digest(FileKey file, const QString& text);
     const QString* knownDigest(FileKey file, const QString& text) const;
     // The same, begun on another thread (or ready at once when the text is the one known).

@@ -279,7 +279,7 @@ const QString* Ledger::knownDigest(FileKey file, const QString& text) const
 
 void Ledger::rememberDigest(FileKey file, const QString& text, const QString& sha)
 {
-    m_knownDigest[file == FileKey::done ? 1 : 0] = KnownDigest{true, text, sha};
+    m_knownDigest[file == FileKey::done ? 1 : 0] = KnownDigest{true, text, sha, nullptr};
 }
 
 QString Ledger::digest(FileKey file, const QString& text)

@@ -107,6 +107,13 @@ CommitOutcome Ledger::commit(StagedWrite staged)
         return CommitOutcome::failed;
     }
     const FileKey file = fileKeyFromID(staged.fileID).value_or(FileKey::todos);
+    // What a write staged by range was staged against, taken before anything of the file is
+    // forgotten below.
+    RangedStage ranged = std::move(m_rangedStage[file == FileKey::done ? 1 : 0]);
+    m_rangedStage[file == FileKey::done ? 1 : 0] = {};
+    // Nothing of the file's places was forgotten between the staging and now.
+    const bool rangedHere = ranged.valid && ranged.hlc == staged.hlc && staged.baseSHA == ranged.baseSHA
+                            && ranged.placesForgotten == m_placesForgotten[file == FileKey::done ? 1 : 0];
     // The kept rows go on describing the file only when they were the ones staged against.
     std::optional<RowCache> kept;
     try {
@@ -231,6 +238,13 @@ CommitOutcome Ledger::commit(StagedWrite staged)
         forgetRows(); // the stored rows were not what was read: nothing kept can be trusted
     log(staged.tally, staged.fileID);
     const bool rendersWritten = !staged.renderedOther || *staged.renderedOther == expectedSHA;
+    if (rangeStands && exact && rendersWritten && rangedHere) {
+        try {
+            keepRanged(file, staged, ranged, expectedSHA);
+        } catch (const std::exception&) {
+            forgetPlaces(file);
+        }
+    }
     if (stretchStands && exact && rendersWritten) {
         // The rest of the file stands: the stretch's rows and lines go in place of the ones
         // they replace. Tombstones stay out of the kept rows, which then know the live rows only.

@@ -38,6 +38,10 @@ bool Ledger::saveRows(const QString& fileID, std::span<const BlockRow> previous,
                       const std::vector<BlockRow>& rows, const QString& stamp, qsizetype liveAfter)
 {
     saveClock();
+    // The places kept of the file's rows no longer stand once any of its rows is written; the
+    // commit of a write staged by range moves them on itself once it has gone through.
+    if (const std::optional<FileKey> file = fileKeyFromID(fileID))
+        forgetPlaces(*file);
     QHash<QString, const BlockRow*> before;
     before.reserve(qsizetype(previous.size()));
     for (const BlockRow& r : previous)
@@ -187,6 +191,7 @@ void Ledger::forgetRows(FileKey file)
     c.valid = false;
     c.rows.reset();
     c.cut = {};
+    forgetPlaces(file);
 }
 
 void Ledger::forgetRows()
@@ -196,6 +201,8 @@ void Ledger::forgetRows()
         c.rows.reset();
         c.cut = {};
     }
+    forgetPlaces(FileKey::todos);
+    forgetPlaces(FileKey::done);
 }
 
 } // namespace corvantis

@@ -281,20 +281,27 @@ struct CutLayout {
     bool isDay(qsizetype b) const { return cut.blocks[size_t(b)].kind == BlockKind::doneDay; }
 };
 
-// The same read off a text without cutting it: where each line starts, and the head line of
-// each block as Blockify::blocks would cut them. Ten thousand lines and blocks made and freed
-// for every write were most of what staging a one-line change cost.
-struct TextLayout {
-    QStringView text;
+} // namespace
+
+// Where each line of a text starts, and the head line of each block as Blockify::blocks would
+// cut them, read off the text without cutting it. Ten thousand lines and blocks made and freed
+// for every write were most of what staging a one-line change cost; laying the text out again
+// for every write was most of what was left, so the layout is kept with the text it describes
+// and moved with it by each write staged on a stretch.
+struct Ledger::TextLayout {
     std::vector<qsizetype> starts; // line k starts at starts[k]
     std::vector<qsizetype> heads;  // block b starts at line heads[b]
     std::vector<bool> days;        // done.md: block b is a day's heading
 
-    TextLayout(QStringView all, FileKind kind) : text(all)
+    // Lays out `count` lines of `text` (all that are left when -1) from offset `at`, which is
+    // where line starts.size() starts; the offset just past the last line laid out (past its
+    // line break, or text.size() + 1 at the end of the text).
+    qsizetype lay(QStringView text, qsizetype at, qsizetype count, FileKind kind)
     {
         bool (*const isHead)(QStringView) = kind == FileKind::todos ? Blockify::isTodosHead : Blockify::isDoneHead;
-        qsizetype at = 0;
-        for (;;) {
+        for (qsizetype laid = 0; count < 0 || laid < count; ++laid) {
+            if (at > text.size())
+                break;
             const qsizetype end = text.indexOf(u'\n', at);
             const QStringView l = text.sliced(at, (end < 0 ? text.size() : end) - at);
             const qsizetype k = qsizetype(starts.size());
@@ -306,24 +313,38 @@ struct TextLayout {
                 heads.push_back(0); // the lines before the first head are a block of text
                 days.push_back(false);
             }
-            if (end < 0)
-                break;
-            at = end + 1;
+            at = end < 0 ? text.size() + 1 : end + 1;
         }
+        return at;
     }
-    qsizetype lineCount() const { return qsizetype(starts.size()); }
-    qsizetype lineEnd(qsizetype k) const { return k + 1 < lineCount() ? starts[size_t(k + 1)] - 1 : text.size(); }
-    QStringView line(qsizetype k) const { return text.sliced(starts[size_t(k)], lineEnd(k) - starts[size_t(k)]); }
+};
+
+namespace {
+
+// A text with its layout, as touchedStretch reads it.
+struct LaidText {
+    QStringView text;
+    const Ledger::TextLayout& layout;
+
+    qsizetype lineCount() const { return qsizetype(layout.starts.size()); }
+    qsizetype lineEnd(qsizetype k) const
+    {
+        return k + 1 < lineCount() ? layout.starts[size_t(k + 1)] - 1 : text.size();
+    }
+    QStringView line(qsizetype k) const
+    {
+        return text.sliced(layout.starts[size_t(k)], lineEnd(k) - layout.starts[size_t(k)]);
+    }
     // Lines [from, to) joined with "\n", as they stand in the text.
     QStringView lines(qsizetype from, qsizetype to) const
     {
         if (from >= to)
             return text.first(0);
-        return text.sliced(starts[size_t(from)], lineEnd(to - 1) - starts[size_t(from)]);
+        return text.sliced(layout.starts[size_t(from)], lineEnd(to - 1) - layout.starts[size_t(from)]);
     }
-    qsizetype blockCount() const { return qsizetype(heads.size()); }
-    qsizetype head(qsizetype b) const { return heads[size_t(b)]; }
-    bool isDay(qsizetype b) const { return days[size_t(b)]; }
+    qsizetype blockCount() const { return qsizetype(layout.heads.size()); }
+    qsizetype head(qsizetype b) const { return layout.heads[size_t(b)]; }
+    bool isDay(qsizetype b) const { return layout.days[size_t(b)]; }
 };
 
 template <typename Layout>
@@ -559,7 +580,7 @@ std::optional<Ledger::Stretch> stretchOf(FileKey file, const BlockDiff::Fold::Cu
 
 // The same out of a text never cut: only the stretch's lines are made, and cut into the blocks
 // the whole text's cut has there, since blocks start at their head lines and nowhere else.
-std::optional<Ledger::Stretch> stretchOf(FileKey file, const TextLayout& known, const QString& willContain)
+std::optional<Ledger::Stretch> stretchOf(FileKey file, const LaidText& known, const QString& willContain)
 {
     std::optional<StretchBounds> bounds = touchedStretch(file, known, willContain);
     if (!bounds)
@@ -655,13 +676,172 @@ std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& inten
     return out;
 }
 
+std::shared_ptr<const Ledger::TextLayout> Ledger::layoutOf(FileKey file, const QString& text)
+{
+    KnownDigest& known = m_knownDigest[file == FileKey::done ? 1 : 0];
+    const bool isKnown = known.valid && known.text.constData() == text.constData() && known.text.size() == text.size();
+    if (isKnown && known.layout)
+        return known.layout;
+    auto laid = std::make_shared<TextLayout>();
+    laid->lay(text, 0, -1, file == FileKey::done ? FileKind::done : FileKind::todos);
+    if (isKnown)
+        known.layout = laid;
+    return laid;
+}
+
+void Ledger::forgetPlaces(FileKey file)
+{
+    const int slot = file == FileKey::done ? 1 : 0;
+    m_keptPlaces[slot] = {};
+    m_rangedStage[slot] = {};
+    ++m_placesForgotten[slot];
+}
+
+std::shared_ptr<const std::vector<Ledger::Anchor>> Ledger::anchorsOf(FileKey file, const QString& sha,
+                                                                     qint64 dataVersion)
+{
+    KeptPlaces& kept = m_keptPlaces[file == FileKey::done ? 1 : 0];
+    if (kept.valid && kept.sha == sha && kept.dataVersion == dataVersion && kept.anchors)
+        return kept.anchors;
+    kept = {};
+    return nullptr;
+}
+
+std::optional<std::vector<BlockRow>> Ledger::liveRowsFrom(const QString& fileID, const std::vector<Anchor>& anchors,
+                                                          const Anchor& anchor, qsizetype from, qsizetype count,
+                                                          qsizetype total)
+{
+    const qint64 live = countLiveRows(fileID);
+    if (live != total || from < anchor.rank || count < 1 || from + count > total)
+        return std::nullopt;
+    SQLite::Statement& st = statement(
+        "SELECT * FROM block INDEXED BY block_position WHERE file_id = ? AND deleted_hlc IS NULL "
+        "AND ordinal >= ? ORDER BY ordinal LIMIT ? OFFSET ?");
+    st.bind(1, utf8(fileID));
+    st.bind(2, static_cast<int64_t>(anchor.place));
+    st.bind(3, static_cast<int64_t>(count));
+    st.bind(4, static_cast<int64_t>(from - anchor.rank));
+    std::vector<BlockRow> rows;
+    rows.reserve(size_t(count));
+    std::optional<BlockRow::Columns> columns;
+    while (st.executeStep()) {
+        const qint64 ordinal = from + qint64(rows.size());
+        appendRow(st, columns, rows).ordinal = ordinal;
+    }
+    if (qsizetype(rows.size()) != count)
+        return std::nullopt;
+    // Every row read that an anchor names must stand at the anchor's place.
+    auto a = std::lower_bound(anchors.begin(), anchors.end(), from,
+                              [](const Anchor& x, qsizetype rank) { return x.rank < rank; });
+    for (; a != anchors.end() && a->rank < from + count; ++a)
+        if (rows[size_t(a->rank - from)].position != a->place)
+            return std::nullopt;
+    return rows;
+}
+
+void Ledger::keepRanged(FileKey file, const StagedWrite& staged, const RangedStage& ranged, const QString& sha)
+{
+    const int slot = file == FileKey::done ? 1 : 0;
+    KnownDigest& known = m_knownDigest[slot];
+    const StagedWrite::Stretch& st = *staged.stretch;
+    const QString& text = staged.willContain;
+    if (!ranged.layout || !known.valid || known.text.constData() != text.constData() || known.sha != sha)
+        return;
+    const TextLayout& old = *ranged.layout;
+    const qsizetype lines = qsizetype(old.starts.size());
+    const qsizetype blocks = qsizetype(old.heads.size());
+    const qsizetype endLine = st.firstLine + st.linesBefore;
+    const qsizetype endRow = st.firstRow + st.rowsBefore;
+    if (st.firstLine >= lines || endLine > lines || endRow > blocks || st.firstRow >= blocks)
+        return;
+    // The lines before the stretch stand where they stood; the stretch's own are laid out
+    // afresh; those after it moved by as many characters and lines as the stretch grew.
+    const qsizetype shift = text.size() - ranged.oldSize;
+    const qsizetype lineShift = ranged.linesAfter - st.linesBefore;
+    auto laid = std::make_shared<TextLayout>();
+    TextLayout& now = *laid;
+    now.starts.reserve(size_t(lines + lineShift));
+    now.heads.reserve(size_t(blocks + st.rowsAfter - st.rowsBefore));
+    now.starts.assign(old.starts.begin(), old.starts.begin() + st.firstLine);
+    now.heads.assign(old.heads.begin(), old.heads.begin() + st.firstRow);
+    now.days.assign(old.days.begin(), old.days.begin() + st.firstRow);
+    const qsizetype next = now.lay(text, old.starts[size_t(st.firstLine)], ranged.linesAfter,
+                                   file == FileKey::done ? FileKind::done : FileKind::todos);
+    const qsizetype expectedNext = endLine < lines ? old.starts[size_t(endLine)] + shift : text.size() + 1;
+    if (next != expectedNext || qsizetype(now.starts.size()) != st.firstLine + ranged.linesAfter
+        || qsizetype(now.heads.size()) != st.firstRow + st.rowsAfter)
+        return;
+    for (qsizetype k = endLine; k < lines; ++k)
+        now.starts.push_back(old.starts[size_t(k)] + shift);
+    for (qsizetype b = endRow; b < blocks; ++b) {
+        now.heads.push_back(old.heads[size_t(b)] + lineShift);
+        now.days.push_back(old.days[size_t(b)]);
+    }
+    known.layout = std::move(laid);
+
+    // The places: those of the rows before and after the stretch stand (a stretch that could
+    // not fit its rows between them was never staged on its own), those after it one rank
+    // further for each row the stretch grew by; the stretch's rows hold the places the write
+    // gave them, and the row read above it stands.
+    const qsizetype rowShift = st.rowsAfter - st.rowsBefore;
+    std::vector<Anchor> anchors;
+    const auto keep = [&](qsizetype rank, qint64 place) {
+        if (rank < st.firstRow)
+            anchors.push_back({rank, place});
+        else if (rank >= endRow)
+            anchors.push_back({rank + rowShift, place});
+    };
+    if (ranged.anchors) {
+        anchors.reserve(ranged.anchors->size() + size_t(st.rowsAfter) + 1);
+        for (const Anchor& a : *ranged.anchors)
+            keep(a.rank, a.place);
+    }
+    if (staged.previous)
+        for (const BlockRow& r : *staged.previous)
+            keep(r.ordinal, r.position);
+    qsizetype rank = st.firstRow;
+    for (const BlockRow& r : staged.rows)
+        if (!r.deletedHLC)
+            anchors.push_back({rank++, r.position});
+    if (rank != st.firstRow + st.rowsAfter)
+        return;
+    std::sort(anchors.begin(), anchors.end(), [](const Anchor& a, const Anchor& b) { return a.rank < b.rank; });
+    anchors.erase(std::unique(anchors.begin(), anchors.end(),
+                              [](const Anchor& a, const Anchor& b) { return a.rank == b.rank; }),
+                  anchors.end());
+    // Places rise with rank, and no rank is past the last row.
+    for (size_t k = 1; k < anchors.size(); ++k)
+        if (anchors[k].place <= anchors[k - 1].place)
+            return;
+    if (anchors.empty() || anchors.back().rank >= blocks + rowShift || anchors.front().rank < 0)
+        return;
+    // A few hundred spread over the file are enough to start near any stretch.
+    constexpr size_t most = 512;
+    while (anchors.size() > most) {
+        std::vector<Anchor> thinned;
+        thinned.reserve(anchors.size() / 2 + 1);
+        for (size_t k = 0; k < anchors.size(); k += 2)
+            thinned.push_back(anchors[k]);
+        anchors = std::move(thinned);
+    }
+    try {
+        m_keptPlaces[slot] = KeptPlaces{true, sha, dataVersion(),
+                                        std::make_shared<const std::vector<Anchor>>(std::move(anchors))};
+    } catch (const std::exception&) {
+        m_keptPlaces[slot] = {};
+    }
+}
+
 std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intents, FileKey file,
                                                const QString& willContain, const StagingBase& base,
                                                const QString& knownText, const HLC& hlc,
                                                const QString& batchID)
 {
     const QString fid = fileID(file);
-    const TextLayout known(knownText, file == FileKey::done ? FileKind::done : FileKind::todos);
+    const int slot = file == FileKey::done ? 1 : 0;
+    m_rangedStage[slot] = {};
+    const std::shared_ptr<const TextLayout> layout = layoutOf(file, knownText);
+    const LaidText known{knownText, *layout};
     const std::optional<Stretch> stretch = stretchOf(file, known, willContain);
     if (!stretch)
         return std::nullopt;
@@ -671,13 +851,25 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     const qsizetype end = bounds->firstRow + bounds->rowsBefore;
     // The commit must be able to tell whether the rows read still stand, the rest of the file
     // with them.
-    StagedRead& read = m_stagedRead[file == FileKey::done ? 1 : 0];
+    StagedRead& read = m_stagedRead[slot];
     read.valid = false;
     std::optional<std::vector<BlockRow>> window;
+    std::shared_ptr<const std::vector<Anchor>> anchors;
+    const quint64 forgotten = m_placesForgotten[slot];
     try {
         read.dataVersion = dataVersion();
         read.sha = base.sha;
-        window = liveRowsRanked(fid, from, end - from, total);
+        anchors = anchorsOf(file, *base.sha, read.dataVersion);
+        // Counted from the nearest kept place at or above the stretch, else from the start.
+        const Anchor* near = nullptr;
+        if (anchors)
+            for (const Anchor& a : *anchors) {
+                if (a.rank > from)
+                    break;
+                near = &a;
+            }
+        window = near ? liveRowsFrom(fid, *anchors, *near, from, end - from, total)
+                      : liveRowsRanked(fid, from, end - from, total);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -730,8 +922,20 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     } catch (const std::exception&) {
         out.reset();
     }
-    if (!out)
+    if (!out) {
         read.valid = false;
+        return out;
+    }
+    // What the commit needs to move the layout and the places on to the text it records.
+    RangedStage& kept = m_rangedStage[slot];
+    kept.valid = true;
+    kept.hlc = hlc;
+    kept.baseSHA = *base.sha;
+    kept.oldSize = knownText.size();
+    kept.linesAfter = bounds->linesAfter;
+    kept.layout = layout;
+    kept.placesForgotten = forgotten;
+    kept.anchors = std::move(anchors);
     return out;
 }
 

@@ -15,6 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace corvantis::VaultFiles {
 
 namespace {
@@ -67,6 +71,56 @@ Read decoded(Bytes read)
     return {std::move(text), {}};
 }
 
+// How many of the first units of `text` are ASCII and stand byte for byte in `bytes`, in
+// whole steps of 16 (none without SSE2). A document is almost all ASCII: comparing it a unit at
+// a time was most of what checking the disk against the text last known cost.
+qsizetype asciiSame(const uchar* bytes, qsizetype n, const char16_t* text, qsizetype units)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const qsizetype limit = std::min(n, units);
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= limit; i += 16) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+        // Any unit at 0x80 or above ends the run; below it, packing to bytes is exact.
+        const __m128i above = _mm_and_si128(_mm_or_si128(lo, hi), high);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(above, zero)) != 0xFFFF)
+            break;
+        const __m128i packed = _mm_packus_epi16(lo, hi);
+        const __m128i read = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(packed, read)) != 0xFFFF)
+            break;
+    }
+#else
+    Q_UNUSED(bytes);
+    Q_UNUSED(n);
+    Q_UNUSED(text);
+    Q_UNUSED(units);
+#endif
+    return i;
+}
+
+// How many of the first units of `text` are ASCII, in whole steps of 8 (none without SSE2).
+qsizetype asciiUnits(const char16_t* text, qsizetype units)
+{
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= units; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF)
+            break;
+    }
+#else
+    Q_UNUSED(text);
+    Q_UNUSED(units);
+#endif
+    return i;
+}
+
 } // namespace
 
 bool isUtf8Of(QByteArrayView bytes, QStringView text)
@@ -79,7 +133,17 @@ bool isUtf8Of(QByteArrayView bytes, QStringView text)
     const qsizetype n = bytes.size();
     qsizetype at = 0;
     const qsizetype units = text.size();
+    // Runs of ASCII go whole; the unit that ends one (and any short rest) goes the slow way.
+    qsizetype slowUntil = 0;
     for (qsizetype i = 0; i < units; ++i) {
+        if (i >= slowUntil) {
+            const qsizetype same = asciiSame(b + at, n - at, text.utf16() + i, units - i);
+            i += same;
+            at += same;
+            slowUntil = i + 16;
+            if (i >= units)
+                break;
+        }
         char32_t c = text[i].unicode();
         if (c < 0x80) {
             if (at >= n || b[at] != c)
@@ -126,6 +190,12 @@ qsizetype utf8Length(QStringView text)
 {
     qsizetype n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (const qsizetype ascii = asciiUnits(text.utf16() + i, text.size() - i)) {
+            n += ascii;
+            i += ascii;
+            if (i >= text.size())
+                break;
+        }
         const char16_t c = text[i].unicode();
         if (c < 0x80) {
             n += 1;

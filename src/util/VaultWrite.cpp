@@ -143,6 +143,24 @@ public:
         }
         return true;
     }
+    // A text written as it is: its stretches are encoded straight from it instead of being
+    // copied into the pending text first (a copy of a whole document per write).
+    bool addWhole(QStringView text)
+    {
+        if (!m_pending.isEmpty())
+            return add(text);
+        while (text.size() > stretch) {
+            qsizetype length = stretch;
+            if (text.at(length - 1).isHighSurrogate())
+                --length; // a surrogate pair is encoded whole
+            const QByteArray bytes = text.first(length).toUtf8();
+            if (!FdIo::writeAll(m_fd, bytes.constData(), std::size_t(bytes.size())))
+                return false;
+            text = text.sliced(length);
+        }
+        m_pending.append(text);
+        return true;
+    }
     bool finish() { return flush(true); }
 
 private:
@@ -180,7 +198,7 @@ Result text(QStringView text, const QString& path)
 {
     return replace(path, [text](int fd) {
         Utf8Writer out(fd);
-        return out.add(text) && out.finish();
+        return out.addWhole(text) && out.finish();
     });
 }
 

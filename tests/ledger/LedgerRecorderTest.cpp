@@ -748,3 +748,110 @@ INSTANTIATE_TEST_SUITE_P(
         {"RowMovedAway", kRowMovedAway, false, true},
     }),
     nameOf);
+
+// Once a write staged on its stretch alone is committed, the next write finds its stretch from
+// what that commit left (the layout of the text it recorded, the places of the rows) and reads
+// the rows of its own stretch only. Whatever comes between must not leave it staging on stale
+// ground: an outside edit this connection folds, a change of places by another connection or
+// behind the ledger's back by this one. Every commit must describe the file as written.
+TEST_F(Recorder, WritesAfterARangedOneStageOnWhatItLeftBehind)
+{
+    QStringList todos{"# Todos", ""};
+    for (int i = 0; i < 60; ++i) {
+        todos << QStringLiteral("- [ ] t%1").arg(i);
+        if (i % 7 == 0)
+            todos << QStringLiteral("  a note of t%1").arg(i);
+    }
+    QStringList done{"# Done", ""};
+    for (int d = 0; d < 12; ++d) {
+        done << "## " + QDate(2024, 5, 3).addDays(-d).toString(Qt::ISODate);
+        for (int e = 0; e < 3; ++e)
+            done << QStringLiteral("- [x] e%1 | at: 09:00").arg(d * 3 + e);
+        done << "";
+    }
+    QString texts[2] = {todos.join(u'\n'), done.join(u'\n')};
+    // Moves every live row of the file to other places, its text and digest unchanged.
+    const char* const replaced = "UPDATE block SET ordinal = -ordinal - 1 WHERE file_id = 'todos' AND deleted_hlc IS NULL;"
+                                 "UPDATE block SET ordinal = (-ordinal - 1) * 3 + 2 WHERE file_id = 'todos' "
+                                 "AND deleted_hlc IS NULL AND ordinal < 0";
+    enum class Between { nothing, outsideEdit, placesMovedByAnother, placesMovedHere };
+    struct Write {
+        const char* name;
+        FileKey file;
+        std::function<void(QStringList&)> edit;
+        Between between = Between::nothing;
+    };
+    const std::vector<Write> writes{
+        {"complete a task", FileKey::todos, [](QStringList& l) { l[40] = l[40].replace("- [ ]", "- [x]"); }},
+        {"complete the next", FileKey::todos, [](QStringList& l) { l[41] = l[41].replace("- [ ]", "- [x]"); }},
+        {"a task with notes added", FileKey::todos,
+         [](QStringList& l) {
+             l.insert(30, "  - [ ] its step");
+             l.insert(30, "  its note");
+             l.insert(30, "- [ ] new");
+         }},
+        {"a task with a note removed", FileKey::todos, [](QStringList& l) { l.remove(10, 2); }},
+        {"the preamble", FileKey::todos, [](QStringList& l) { l[0] = "# My todos"; }},
+        {"the last task removed", FileKey::todos, [](QStringList& l) { l.removeLast(); }},
+        {"a task appended", FileKey::todos, [](QStringList& l) { l.append("- [ ] last"); }},
+        {"after another connection moved the places", FileKey::todos, [](QStringList& l) { l[25] = l[25] + " | p2"; },
+         Between::placesMovedByAnother},
+        {"after this connection moved the places", FileKey::todos, [](QStringList& l) { l[26] = l[26] + " | p3"; },
+         Between::placesMovedHere},
+        {"then once more", FileKey::todos, [](QStringList& l) { l[27] = l[27] + " | p4"; }},
+        {"after an outside edit", FileKey::todos, [](QStringList& l) { l[20] = l[20] + " | p1"; }, Between::outsideEdit},
+        {"an entry of today", FileKey::done, [](QStringList& l) { l.insert(3, "- [x] a | at: 10:00"); }},
+        {"another entry of today", FileKey::done, [](QStringList& l) { l.insert(4, "- [x] b | at: 11:00"); }},
+        {"a new day", FileKey::done, [](QStringList& l) {
+             l.insert(2, "");
+             l.insert(2, "- [x] c | at: 08:00");
+             l.insert(2, "## 2024-05-04");
+         }},
+        {"an entry of the new day", FileKey::done, [](QStringList& l) { l.insert(4, "- [x] d | at: 09:00"); }},
+    };
+    seed(FileKey::todos, texts[0]);
+    seed(FileKey::done, texts[1]);
+    auto opened = openLedger();
+    ASSERT_TRUE(opened);
+    for (const FileKey f : {FileKey::todos, FileKey::done})
+        ASSERT_EQ(opened->fold(f, texts[f == FileKey::done ? 1 : 0], opened->tick(), Op::Origin::import, false),
+                  ImportReport::unchanged());
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.name);
+        QString& text = texts[w.file == FileKey::done ? 1 : 0];
+        switch (w.between) {
+        case Between::nothing:
+            break;
+        case Between::outsideEdit:
+            text = edited(text, [](QStringList& l) { l.insert(2, "- [ ] written elsewhere"); });
+            ASSERT_FALSE(opened->fold(w.file, text, opened->tick(), Op::Origin::import, false).failed);
+            break;
+        case Between::placesMovedByAnother:
+            ledger->database()->exec(replaced);
+            break;
+        case Between::placesMovedHere:
+            opened->database()->exec(replaced);
+            break;
+        }
+        const QString next = edited(text, w.edit);
+        advance(1);
+        const qint64 readBefore = opened->rowsRead();
+        auto staged = opened->stage({}, w.file, next, QStringLiteral("B"));
+        ASSERT_TRUE(staged);
+        // The fold of an outside edit keeps every row it read, and the write stages on those.
+        if (w.between != Between::outsideEdit) {
+            EXPECT_TRUE(staged->range);
+            EXPECT_LE(opened->rowsRead() - readBefore, 8);
+        }
+        ASSERT_EQ(opened->commit(std::move(*staged)), CommitOutcome::committed);
+        // The read after the write finds the text it recorded.
+        EXPECT_EQ(opened->fold(w.file, next, opened->tick(), Op::Origin::import, false), ImportReport::unchanged());
+        EXPECT_EQ(Mirror::render(ledger->liveRows(w.file)), next);
+        text = next;
+    }
+    for (const FileKey f : {FileKey::todos, FileKey::done}) {
+        EXPECT_FALSE(opened->checkDrift(f, texts[f == FileKey::done ? 1 : 0]));
+        EXPECT_EQ(Mirror::render(opened->liveRows(f)), texts[f == FileKey::done ? 1 : 0]);
+    }
+    EXPECT_EQ(opened->driftCount(), 0);
+}

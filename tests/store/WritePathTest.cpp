@@ -343,6 +343,20 @@ TEST(VaultFilesKnownText, BytesMatchATextExactlyWhenTheyDecodeToIt)
         {"not UTF-8", "\xFF", QString(QChar(0xFFFD)), false},
         {"byte order mark dropped by decoding", "\xEF\xBB\xBFtea", QString(QChar(0xFEFF)) + QStringLiteral("tea"), false},
         {"lone surrogate", "\xED\xA0\x80" "a", lone, false},
+        // Long runs of ASCII are compared many units at a time: a difference anywhere in such
+        // a run, and a unit above ASCII whose low byte is the byte read, must still tell.
+        {"long ascii", QByteArray(40, 'a') + "\n", QString(40, u'a') + u'\n', true},
+        {"long ascii, one byte other", QByteArray(37, 'a') + "b" + QByteArray(3, 'a'), QString(41, u'a'), false},
+        {"long ascii, the last byte other", QByteArray(47, 'a') + "b", QString(48, u'a'), false},
+        {"a Latin-1 byte for a unit above ascii", QByteArray(20, 'a') + "\xE9" + QByteArray(20, 'a'),
+         QString(20, u'a') + QChar(0xE9) + QString(20, u'a'), false},
+        {"a unit above ascii with the byte's low bits", QByteArray(20, 'a') + "A" + QByteArray(21, 'a'),
+         QString(20, u'a') + QChar(0x0141) + QString(20, u'a'), false},
+        {"a unit far above ascii with the byte's low bits", QByteArray(20, 'a') + "A" + QByteArray(22, 'a'),
+         QString(20, u'a') + QChar(0x8041) + QString(20, u'a'), false},
+        {"long text, characters between runs",
+         QByteArray(20, 'a') + "\xC3\xA9" + QByteArray(20, 'a') + "\xE2\x82\xAC" + QByteArray(33, 'b'),
+         QString(20, u'a') + QChar(0xE9) + QString(20, u'a') + QChar(0x20AC) + QString(33, u'b'), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

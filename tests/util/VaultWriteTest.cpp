@@ -61,6 +61,8 @@ TEST(VaultWrite, TextsEncodedAStretchAtATimeAreTheWholeTextsBytes)
         {"a lone high half on the edge", filler(16383) + QChar(0xD83D) + QStringLiteral("x")},
         {"a lone half at the end", filler(10) + QChar(0xD83D)},
         {"a long line of pairs", QString(emoji).repeated(20000)},
+        {"exactly two stretches", filler(2 * 16384)},
+        {"a stretch and one more", filler(16384) + QStringLiteral("y")},
     };
     QTemporaryDir dir;
     const QString path = dir.filePath("todos.md");
