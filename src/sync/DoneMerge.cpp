@@ -99,7 +99,10 @@ BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed)
             day = head.toString();
         b.context = day;
         if (keyed) {
-            b.key = MergeText::KeyCounter::start(day.size() + 8 + head.size());
+            const qsizetype stem = kind == BlockKind::doneDay     ? 4 + head.size()
+                                   : kind == BlockKind::doneEntry ? day.size() + 7 + MergeText::titleView(head).size()
+                                                                  : day.size() + 8 + head.size();
+            b.key = MergeText::KeyCounter::start(stem);
             appendStem(b.key, head, kind, day);
             keys.finish(b.key);
         }
