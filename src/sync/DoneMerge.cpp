@@ -83,6 +83,10 @@ BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed)
             heads.push_back(i);
     BlockMerge::Parsed p;
     p.preamble = lines.mid(0, heads.empty() ? n : heads.front());
+    // An unkeyed cut is a side of a merge, and the local side's storage takes the merged
+    // order: room for what the other side adds, which is never touched when nothing comes.
+    if (!keyed)
+        p.blocks.reserve(heads.size() + heads.size() / 32 + 16);
     p.blocks.resize(heads.size());
     MergeText::KeyCounter keys(keyed ? qsizetype(heads.size()) : 0);
     QString day;
@@ -194,7 +198,7 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
             checked = day.constData();
             continue;
         }
-        const BlockMerge::Block* heading = findDay(sides.local.blocks, day);
+        const BlockMerge::Block* heading = findDay(settled.droppedLocal, day);
         if (!heading)
             heading = findDay(sides.server.blocks, day);
         if (!heading)
