@@ -76,13 +76,15 @@ BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed)
     // fourth, so the blocks are counted first and every list is made at its size once: growing
     // them, and the ledger's own block list beside them, was fresh memory touched page by page.
     const qsizetype n = lines.size();
-    std::vector<qsizetype> heads;
+    // A line is a head when it reads as a day, entry or marker line (Blockify::isDoneHead);
+    // each line is read once, and the heads keep their kind.
+    std::vector<std::pair<qsizetype, BlockKind>> heads;
     heads.reserve(size_t(n / 2 + 1));
     for (qsizetype i = 0; i < n; ++i)
-        if (Blockify::isDoneHead(lines[i]))
-            heads.push_back(i);
+        if (const BlockKind kind = Blockify::doneKind(lines[i]); kind != BlockKind::text)
+            heads.emplace_back(i, kind);
     BlockMerge::Parsed p;
-    p.preamble = lines.mid(0, heads.empty() ? n : heads.front());
+    p.preamble = lines.mid(0, heads.empty() ? n : heads.front().first);
     // An unkeyed cut is a side of a merge, and the local side's storage takes the merged
     // order: room for what the other side adds, which is never touched when nothing comes.
     if (!keyed)
@@ -92,13 +94,12 @@ BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed)
     QString day;
     for (size_t k = 0; k < heads.size(); ++k) {
         BlockMerge::Block& b = p.blocks[k];
-        const qsizetype at = heads[k];
-        const qsizetype next = k + 1 < heads.size() ? heads[k + 1] : n;
+        const auto [at, kind] = heads[k];
+        const qsizetype next = k + 1 < heads.size() ? heads[k + 1].first : n;
         b.lines = QStringList{lines[at]};
         if (next > at + 1)
             b.trailing = lines.mid(at + 1, next - at - 1);
         const QStringView head = MergeText::trimmedLine(lines[at]);
-        const BlockKind kind = Blockify::doneKind(lines[at]);
         if (kind == BlockKind::doneDay)
             day = head.toString();
         b.context = day;
@@ -127,11 +128,11 @@ bool eachBlock(const QString& text, const std::function<bool(const BlockMerge::B
         const qsizetype nl = text.indexOf(u'\n', start);
         const qsizetype end = nl < 0 ? text.size() : nl;
         const QString line = QString::fromRawData(data + start, end - start);
-        if (Blockify::isDoneHead(line)) {
+        if (const BlockKind kind = Blockify::doneKind(line); kind != BlockKind::text) {
             if (open && !visit(b))
                 return false;
             open = true;
-            if (Blockify::doneKind(line) == BlockKind::doneDay)
+            if (kind == BlockKind::doneDay)
                 day = MergeText::trimmedLine(line).toString();
             b.context = day;
             if (b.lines.size() == 1)
