@@ -51,26 +51,50 @@ public:
         const auto& L = m_local.blocks;
         const auto& S = m_server.blocks;
         const detail::KeyIds& k = m_keys;
+        detail::Settled out;
         // Local order rules: survivors of local keys are settled straight into their places.
-        std::vector<Block> order;
-        std::vector<int> orderIds;
         // Room for the blocks only the server has too, counted first: room for every server
         // block would double the largest allocation of the merge.
         size_t serverOnly = 0;
         for (size_t j = 0; j < S.size(); ++j)
             serverOnly += k.localAt[size_t(k.server[j])] < 0 ? 1 : 0;
-        order.reserve(L.size() + serverOnly);
+        // Taking from the local cut, the order is written into the cut's own storage: a local
+        // block lands at or before its own place, after every block before it has been read.
+        // A fresh vector of every block was the largest allocation of the merge. What is read
+        // of the local cut later is kept aside: each block's trailing lines (fitGaps) and the
+        // blocks that did not survive, in order.
+        std::vector<Block> fresh;
+        std::vector<Block>& order = m_takeLocal ? m_takeLocal->blocks : fresh;
+        if (m_takeLocal) {
+            out.localTrailing.reserve(L.size());
+            for (const Block& b : L)
+                out.localTrailing.push_back(b.trailing);
+        } else {
+            order.reserve(L.size() + serverOnly);
+        }
+        std::vector<int> orderIds;
         orderIds.reserve(L.size() + serverOnly);
         std::vector<qsizetype> placedAt(L.size(), -1); // local index to its place in `order`
-        for (size_t i = 0; i < L.size(); ++i) {
+        size_t placed = 0;
+        const size_t localCount = L.size();
+        for (size_t i = 0; i < localCount; ++i) {
             const int id = k.local[i];
             std::optional<Block> kept = settle(k.baseAt[size_t(id)], qsizetype(i), k.serverAt[size_t(id)]);
-            if (!kept)
+            if (!kept) {
+                if (m_takeLocal)
+                    out.droppedLocal.push_back(std::move(order[i]));
                 continue;
-            placedAt[i] = qsizetype(order.size());
-            order.push_back(std::move(*kept));
+            }
+            placedAt[i] = qsizetype(placed);
+            if (m_takeLocal)
+                order[placed] = std::move(*kept);
+            else
+                order.push_back(std::move(*kept));
+            ++placed;
             orderIds.push_back(id);
         }
+        if (m_takeLocal)
+            order.resize(placed);
 
         // Each server-only survivor follows its nearest surviving server predecessor, and runs
         // of them keep the server's order. They are few: kept by where they go, not by index.
@@ -111,7 +135,6 @@ public:
         size_t total = order.size() + orphans.size();
         for (const auto& [at, r] : after)
             total += r.size();
-        detail::Settled out;
         if (total > order.size()) {
             // A run after place p, and the orphans before place orphanAt (or at the end).
             const size_t kept = order.size();
@@ -550,15 +573,16 @@ void fitGaps(Settled& settled, const Parsed& local, const Parsed& server)
         const bool inServer = followedBy(k.server, k.serverAt, id, next);
         if (inLocal == inServer)
             continue;
-        const Block& source = inLocal ? local.blocks[size_t(k.localAt[size_t(id)])]
-                                      : server.blocks[size_t(k.serverAt[size_t(id)])];
+        const QStringList& source = !inLocal ? server.blocks[size_t(k.serverAt[size_t(id)])].trailing
+            : settled.localTrailing.empty()  ? local.blocks[size_t(k.localAt[size_t(id)])].trailing
+                                             : settled.localTrailing[size_t(k.localAt[size_t(id)])];
         QStringList& trailing = merged[p].trailing;
         const qsizetype own = blankTail(trailing);
-        const qsizetype theirs = blankTail(source.trailing);
+        const qsizetype theirs = blankTail(source);
         if (own == 0 && theirs == 0)
             continue;
         trailing.remove(trailing.size() - own, own);
-        trailing.append(source.trailing.mid(source.trailing.size() - theirs));
+        trailing.append(source.mid(source.size() - theirs));
     }
 }
 

@@ -30,6 +30,11 @@ struct Settled {
     int overridden = 0;
     std::vector<MergeOverride> overrides;
     KeyIds keys;
+    // Settled by taking from the local cut, whose storage then holds the order: each local
+    // block's trailing lines, by local index, and the local blocks that did not survive, whole
+    // and in local order. Empty otherwise.
+    std::vector<QStringList> localTrailing;
+    std::vector<Block> droppedLocal;
 };
 // Comparison texts without building them: a hash per block over its text's lines, and an
 // equality that walks the lines of two blocks. Re-keying leaves both valid, so a merge hashes
@@ -43,8 +48,10 @@ struct Texts {
 Settled settleAndOrder(const Parsed& base, const Parsed& local, const Parsed& server,
                        bool completion, const Placer& placeOrphan, const Texts* texts = nullptr);
 // The same, moving each settled block out of its side's cut instead of copying it: afterwards
-// a taken block keeps only its trailing lines and epoch (what fitGaps reads); one that did not
-// survive, and every base block, stays whole.
+// a taken server block keeps only its trailing lines and epoch (what fitGaps reads); one that
+// did not survive, and every base block, stays whole. The local cut's blocks are used up: its
+// storage becomes the settled order, and what is still read of them is in the result
+// (localTrailing, droppedLocal).
 Settled settleAndOrderTaking(const Parsed& base, Parsed& local, Parsed& server, bool completion,
                              const Placer& placeOrphan, const Texts* texts);
 // Whether two blocks hold the same lines, trailing lines included, verbatim.

@@ -230,21 +230,30 @@ bool verifies(const QString& name, const BlockMerge::Result& result)
 {
     if (!result.blocks)
         return true;
-    // The cut lives only here, so its lines may borrow the text's characters.
-    const QStringList lines = DocLines::borrowedLines(result.text, result.text.size());
-    const BlockMerge::Parsed again = name == u"done.md" ? DoneMerge::cutLines(lines, false)
-                                                        : TodoMerge::cutLines(lines, false);
     const std::vector<BlockMerge::Block>& expected = *result.blocks;
-    if (again.blocks.size() != expected.size())
-        return false;
-    for (size_t i = 0; i < expected.size(); ++i) {
-        if (again.blocks[i].context != expected[i].context)
+    auto same = [](const BlockMerge::Block& again, const BlockMerge::Block& merged) {
+        if (again.context != merged.context)
             return false;
         // A block rendered and cut again holds its lines verbatim; comparing texts is needed
         // only where blank lines or trailing blanks differ.
-        if (!BlockMerge::detail::rawEqual(again.blocks[i], expected[i]) && !sameWrittenText(again.blocks[i], expected[i]))
-            return false;
+        return BlockMerge::detail::rawEqual(again, merged) || sameWrittenText(again, merged);
+    };
+    if (name == u"done.md") {
+        // The log is the largest document: its blocks are read back one at a time.
+        size_t i = 0;
+        const bool all = DoneMerge::eachBlock(result.text, [&](const BlockMerge::Block& again) {
+            return i < expected.size() && same(again, expected[i++]);
+        });
+        return all && i == expected.size();
     }
+    // The cut lives only here, so its lines may borrow the text's characters.
+    const QStringList lines = DocLines::borrowedLines(result.text, result.text.size());
+    const BlockMerge::Parsed again = TodoMerge::cutLines(lines, false);
+    if (again.blocks.size() != expected.size())
+        return false;
+    for (size_t i = 0; i < expected.size(); ++i)
+        if (!same(again.blocks[i], expected[i]))
+            return false;
     return true;
 }
 

@@ -57,20 +57,25 @@ BlockMerge::Result sameSides(const QString& base, const QString& local, const QS
 Sides prepare(const QString& base, const QString& local, const QString& server,
               const std::optional<BlockIdentity>& ids, const Grammar& grammar)
 {
-    DocLines::Split b = DocLines::borrow(base);
-    DocLines::Split l = DocLines::borrow(local);
-    DocLines::Split s = DocLines::borrow(server);
     Sides sides;
     sides.crlf = DocLines::writesCrLf({&local, &server, &base});
-    for (DocLines::Split* side : {&b, &l, &s})
-        DocLines::dropBreakCrs(*side, true);
+    // Each text is cut as soon as its lines are split, and the line list goes before the next
+    // text is split: the blocks hold the lines they need, and three whole line lists side by
+    // side were as much memory again as a cut.
+    auto cutText = [&grammar](const QString& text, bool keyed, bool& finalBreak) {
+        DocLines::Split split = DocLines::borrow(text);
+        DocLines::dropBreakCrs(split, true);
+        finalBreak = split.finalBreak;
+        return grammar.cutLines(split.lines, keyed);
+    };
+    bool baseBreak = false, localBreak = false, serverBreak = false;
     // Only the base needs the cut keys: a side block takes its base block's key, or a new one.
-    sides.base = grammar.cutLines(b.lines, true);
-    sides.local = grammar.cutLines(l.lines, false);
-    sides.server = grammar.cutLines(s.lines, false);
+    sides.base = cutText(base, true, baseBreak);
+    sides.local = cutText(local, false, localBreak);
+    sides.server = cutText(server, false, serverBreak);
     sides.texts = {BlockMerge::detail::textHashes(sides.base), BlockMerge::detail::textHashes(sides.local),
                    BlockMerge::detail::textHashes(sides.server)};
-    sides.finalBreak = DocLines::mergeFinalBreak(b.finalBreak, l.finalBreak, s.finalBreak);
+    sides.finalBreak = DocLines::mergeFinalBreak(baseBreak, localBreak, serverBreak);
     // Held apart, the final break takes no block with it, so the positional ids still fit.
     BaseAlignment::Alignment la = BaseAlignment::align(sides.base, sides.texts.base, sides.local, sides.texts.local,
                                                        grammar.stem, grammar.pairInPlace);

@@ -70,28 +70,84 @@ const BlockMerge::Block* findDay(const std::vector<BlockMerge::Block>& blocks, c
 
 BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed)
 {
-    std::vector<BlockKind> kinds;
-    BlockMerge::Parsed p = DocumentMerge::fromLedger(Blockify::blocks(lines, FileKind::done), &kinds);
-    MergeText::KeyCounter keys(keyed ? qsizetype(p.blocks.size()) : 0);
+    // The block ledger's done cut (Blockify::blocks), made straight into merge blocks: every head
+    // line opens a block of its own and the lines up to the next head trail it; lines before
+    // the first head are the preamble. A merge cuts three whole logs and render verification a
+    // fourth, so the blocks are counted first and every list is made at its size once: growing
+    // them, and the ledger's own block list beside them, was fresh memory touched page by page.
+    const qsizetype n = lines.size();
+    // A line is a head when it reads as a day, entry or marker line (Blockify::isDoneHead);
+    // each line is read once, and the heads keep their kind.
+    std::vector<std::pair<qsizetype, BlockKind>> heads;
+    heads.reserve(size_t(n / 2 + 1));
+    for (qsizetype i = 0; i < n; ++i)
+        if (const BlockKind kind = Blockify::doneKind(lines[i]); kind != BlockKind::text)
+            heads.emplace_back(i, kind);
+    BlockMerge::Parsed p;
+    p.preamble = lines.mid(0, heads.empty() ? n : heads.front().first);
+    // An unkeyed cut is a side of a merge, and the local side's storage takes the merged
+    // order: room for what the other side adds, which is never touched when nothing comes.
+    if (!keyed)
+        p.blocks.reserve(heads.size() + heads.size() / 32 + 16);
+    p.blocks.resize(heads.size());
+    MergeText::KeyCounter keys(keyed ? qsizetype(heads.size()) : 0);
     QString day;
-    for (size_t i = 0; i < p.blocks.size(); ++i) {
-        BlockMerge::Block& b = p.blocks[i];
-        const BlockKind kind = kinds[i];
-        if (kind != BlockKind::doneDay && !keyed) {
-            b.context = day;
-            continue;
-        }
-        const QStringView head = MergeText::trimmedLine(b.lines.front());
+    for (size_t k = 0; k < heads.size(); ++k) {
+        BlockMerge::Block& b = p.blocks[k];
+        const auto [at, kind] = heads[k];
+        const qsizetype next = k + 1 < heads.size() ? heads[k + 1].first : n;
+        b.lines = QStringList{lines[at]};
+        if (next > at + 1)
+            b.trailing = lines.mid(at + 1, next - at - 1);
+        const QStringView head = MergeText::trimmedLine(lines[at]);
         if (kind == BlockKind::doneDay)
             day = head.toString();
         b.context = day;
         if (keyed) {
-            b.key = MergeText::KeyCounter::start(day.size() + 8 + head.size());
+            const qsizetype stem = kind == BlockKind::doneDay     ? 4 + head.size()
+                                   : kind == BlockKind::doneEntry ? day.size() + 7 + MergeText::titleView(head).size()
+                                                                  : day.size() + 8 + head.size();
+            b.key = MergeText::KeyCounter::start(stem);
             appendStem(b.key, head, kind, day);
             keys.finish(b.key);
         }
     }
     return p;
+}
+
+bool eachBlock(const QString& text, const std::function<bool(const BlockMerge::Block&)>& visit)
+{
+    // One block is filled again and again: render verification walks a whole merged log, and
+    // a cut of it held at once was as much fresh memory as the merge's own blocks.
+    BlockMerge::Block b;
+    bool open = false;
+    QString day;
+    const QChar* data = text.constData();
+    qsizetype start = 0;
+    for (;;) {
+        const qsizetype nl = text.indexOf(u'\n', start);
+        const qsizetype end = nl < 0 ? text.size() : nl;
+        const QString line = QString::fromRawData(data + start, end - start);
+        if (const BlockKind kind = Blockify::doneKind(line); kind != BlockKind::text) {
+            if (open && !visit(b))
+                return false;
+            open = true;
+            if (kind == BlockKind::doneDay)
+                day = MergeText::trimmedLine(line).toString();
+            b.context = day;
+            if (b.lines.size() == 1)
+                b.lines.first() = line;
+            else
+                b.lines = QStringList{line};
+            b.trailing.clear();
+        } else if (open) {
+            b.trailing.append(line);
+        }
+        if (nl < 0)
+            break;
+        start = nl + 1;
+    }
+    return !open || visit(b);
 }
 
 BlockMerge::Parsed cut(const QString& text)
@@ -143,7 +199,7 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
             checked = day.constData();
             continue;
         }
-        const BlockMerge::Block* heading = findDay(sides.local.blocks, day);
+        const BlockMerge::Block* heading = findDay(settled.droppedLocal, day);
         if (!heading)
             heading = findDay(sides.server.blocks, day);
         if (!heading)

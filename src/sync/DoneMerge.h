@@ -4,6 +4,7 @@
 #include "sync/BlockMerge.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The done log cut into day, entry and marker blocks, and its three-way merge.
@@ -16,6 +17,12 @@ namespace corvantis::DoneMerge {
 BlockMerge::Parsed cut(const QString& text);
 // Without keys (`keyed` false) the cut holds what render verification compares, sooner.
 BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed = true);
+
+// The blocks of `text` as cutLines(lines of the text, false) holds them, handed to `visit` one
+// at a time in order, without holding the whole cut; the walk stops at the first false and
+// says whether every call said true. The block passed borrows the text's characters and is
+// valid only during its call.
+bool eachBlock(const QString& text, const std::function<bool(const BlockMerge::Block&)>& visit);
 
 // Three-way merge with the completion rule; missing day headings are restored before their
 // entries, new days land above older ones, and loose blocks above the first day stay first.

@@ -51,18 +51,27 @@ class KeyCounter {
 public:
     explicit KeyCounter(qsizetype blocks) { m_seen.reserve(blocks); }
 
-    // A key with room for its occurrence number; append the stem's parts, then finish().
+    // A key with room for "##" and a one-digit occurrence number; append exactly `stemSize`
+    // characters of stem, then finish(). A cut makes a key for every block of a whole document,
+    // so the keys are made at their size.
     static QString start(qsizetype stemSize)
     {
         QString key;
-        key.reserve(stemSize + 12);
+        key.reserve(stemSize + 3);
         return key;
     }
-    // Appends "##" and the occurrence number. The counter looks at the key's own characters,
-    // which stay where they are: the key was given room for the number.
+    // Appends "##" and the occurrence number. The counter keeps a view of the first key of each
+    // stem, whose characters stay where they are: that key's number is 0 and fits the room it
+    // was given. A later key of the stem may grow for a longer number.
     void finish(QString& key)
     {
-        const int n = m_seen[QStringView(key)]++;
+        if (key.capacity() < key.size() + 3)
+            key.reserve(key.size() + 3);
+        int n = 0;
+        if (const auto seen = m_seen.find(QStringView(key)); seen != m_seen.end())
+            n = seen.value()++;
+        else
+            m_seen.insert(QStringView(key), 1);
         key.append(QLatin1String("##"));
         if (n < 10)
             key.append(QChar(u'0' + n));

@@ -112,6 +112,55 @@ TEST(DoneThreeWay, ADayDeletedHereComesBackForAnEntryAddedThere)
     EXPECT_TRUE(DocSync::verifies("done.md", r));
 }
 
+// The other way round: the heading that comes back is the one this side still holds, as
+// written here, not the agreed one.
+TEST(DoneThreeWay, ADayDeletedThereComesBackAsWrittenHere)
+{
+    const QString base = doc({"## 2024-05-02", "- [x] b", "", "## 2024-05-01", "- [x] a"});
+    const QString local = doc({"## 2024-05-02", "- [x] b", "", "## 2024-05-01  ", "- [x] a", "- [x] late"});
+    const QString server = doc({"## 2024-05-02", "- [x] b"});
+    const auto r = DoneMerge::threeWay(base, local, server);
+    EXPECT_EQ(r.text, doc({"## 2024-05-02", "- [x] b", "", "## 2024-05-01  ", "- [x] late"}));
+    EXPECT_TRUE(DocSync::verifies("done.md", r));
+}
+
+// Render verification reads the merged log back block by block: a text that does not cut into
+// the merged blocks fails it, whatever part of a block differs; blank lines and trailing
+// blanks do not count.
+TEST(DoneVerification, FailsWhereTheTextDoesNotCutIntoTheBlocks)
+{
+    const QString base = doc({"## 2024-05-02", "- [x] b", "", "## 2024-05-01", "- [x] a", "> closed"});
+    const QString local = doc({"## 2024-05-02", "- [x] b", "- [x] b2", "", "## 2024-05-01", "- [x] a", "> closed"});
+    const QString server = doc({"## 2024-05-02", "- [x] b", "", "## 2024-05-01", "- [x] a", "  note", "> closed"});
+    const BlockMerge::Result merged = DoneMerge::threeWay(base, local, server);
+    ASSERT_TRUE(DocSync::verifies("done.md", merged));
+    struct Row {
+        const char* what;
+        QString text;
+        bool verifies;
+    };
+    const std::vector<Row> rows = {
+        {"trailing blanks and a blank line more",
+         doc({"## 2024-05-02  ", "- [x] b", "- [x] b2", "", "", "## 2024-05-01", "- [x] a", "  note", "> closed"}), true},
+        {"a block more at the end",
+         doc({"## 2024-05-02", "- [x] b", "- [x] b2", "", "## 2024-05-01", "- [x] a", "  note", "> closed", "- [x] c"}),
+         false},
+        {"a block less", doc({"## 2024-05-02", "- [x] b", "- [x] b2", "", "## 2024-05-01", "- [x] a", "  note"}), false},
+        {"a trailing line lost", doc({"## 2024-05-02", "- [x] b", "- [x] b2", "", "## 2024-05-01", "- [x] a", "> closed"}),
+         false},
+        {"an entry under another day",
+         doc({"## 2024-05-02", "- [x] b", "", "## 2024-05-01", "- [x] b2", "- [x] a", "  note", "> closed"}), false},
+        {"a head line changed",
+         doc({"## 2024-05-02", "- [x] b", "- [x] b3", "", "## 2024-05-01", "- [x] a", "  note", "> closed"}), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        BlockMerge::Result r = merged;
+        r.text = row.text;
+        EXPECT_EQ(DocSync::verifies("done.md", r), row.verifies);
+    }
+}
+
 TEST(DoneThreeWay, ANewDayLandsAboveOlderDays)
 {
     const QString base = doc({"# Done", "", "## 2024-05-01", "- [x] a"});
