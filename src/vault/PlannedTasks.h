@@ -117,6 +117,17 @@ private:
         std::optional<BlockClass> block;
     };
     qint32 rationaleOf(const std::optional<QString>& text);
+    template <class Tasks>
+    bool sameTasks(const Tasks& other) const
+    {
+        if (size() != other.size())
+            return false;
+        for (qsizetype i = 0; i < size(); ++i) {
+            if (at(i) != other.at(i))
+                return false;
+        }
+        return true;
+    }
 
     QList<TodoItem> m_source;
     QStringList m_rationales;
@@ -190,24 +201,12 @@ inline void PlannedTasks::append(const TodoItem& task)
 
 inline bool operator==(const PlannedTasks& a, const PlannedTasks& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a.at(i) != b.at(i))
-            return false;
-    }
-    return true;
+    return a.sameTasks(b);
 }
 
 inline bool operator==(const PlannedTasks& a, const QList<TodoItem>& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a.at(i) != b.at(i))
-            return false;
-    }
-    return true;
+    return a.sameTasks(b);
 }
 
 inline QList<TodoItem> operator+(const PlannedTasks& a, const PlannedTasks& b)
