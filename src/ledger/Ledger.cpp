@@ -224,6 +224,10 @@ void Ledger::countLiveRowsAsWritten()
     // joins. A change made by another connection moves PRAGMA data_version instead, and the
     // count taken before it is then not used.
     static const char* const ddl[] = {
+        // A row that REPLACE pushes out (its id or its place taken by the row written) is
+        // deleted without DELETE triggers unless recursive triggers are on: the count would go
+        // on holding it.
+        "PRAGMA recursive_triggers = ON",
         "CREATE TEMP TABLE IF NOT EXISTS ledger_live_rows (file_id TEXT PRIMARY KEY, "
         "n INTEGER NOT NULL, data_version INTEGER NOT NULL)",
         "CREATE TEMP TRIGGER IF NOT EXISTS ledger_live_rows_insert AFTER INSERT ON block "

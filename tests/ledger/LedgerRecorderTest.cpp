@@ -679,6 +679,12 @@ const char* const kStrayRow =
 const char* const kLostRow = "DELETE FROM block WHERE raw = '- [ ] t38' AND deleted_hlc IS NULL";
 const char* const kTombstonedRow =
     "UPDATE block SET deleted_hlc = updated_hlc WHERE raw = '- [ ] t38' AND deleted_hlc IS NULL";
+// Taken over in place by a tombstone of itself: REPLACE removes the live row without a DELETE
+// statement of its own.
+const char* const kReplacedByTombstone =
+    "INSERT OR REPLACE INTO block (id, scope_id, file_id, ordinal, kind, raw, created_hlc, updated_hlc, "
+    "deleted_hlc) SELECT id, scope_id, file_id, ordinal, kind, raw, created_hlc, updated_hlc, updated_hlc "
+    "FROM block WHERE raw = '- [ ] t38' AND deleted_hlc IS NULL";
 const char* const kRevivedRow = "UPDATE block SET deleted_hlc = NULL WHERE raw = '- [ ] t39'";
 const char* const kRowMovedAway =
     "UPDATE block SET file_id = 'done' WHERE raw = '- [ ] t38' AND deleted_hlc IS NULL";
@@ -742,7 +748,11 @@ INSTANTIATE_TEST_SUITE_P(
         {"LostRow", kLostRow, false, false},       {"LostRow", kLostRow, true, false},
         {"LostRow", kLostRow, false, true},        {"LostRow", kLostRow, true, true},
         {"TombstonedRow", kTombstonedRow, false, false}, {"TombstonedRow", kTombstonedRow, true, false},
-        {"TombstonedRow", kTombstonedRow, false, true},  {"RevivedRow", kRevivedRow, false, false},
+        {"TombstonedRow", kTombstonedRow, false, true},
+        {"ReplacedByTombstone", kReplacedByTombstone, false, false},
+        {"ReplacedByTombstone", kReplacedByTombstone, true, false},
+        {"ReplacedByTombstone", kReplacedByTombstone, false, true},
+        {"RevivedRow", kRevivedRow, false, false},
         {"RevivedRow", kRevivedRow, true, false},  {"RevivedRow", kRevivedRow, false, true},
         {"RowMovedAway", kRowMovedAway, false, false}, {"RowMovedAway", kRowMovedAway, true, false},
         {"RowMovedAway", kRowMovedAway, false, true},
