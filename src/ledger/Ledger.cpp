@@ -313,6 +313,20 @@ BlockRow& Ledger::appendRow(SQLite::Statement& st, std::optional<BlockRow::Colum
     return r;
 }
 
+std::optional<std::vector<BlockRow>> Ledger::rankedRows(SQLite::Statement& st, qsizetype from, qsizetype count)
+{
+    std::vector<BlockRow> rows;
+    rows.reserve(size_t(count));
+    std::optional<BlockRow::Columns> columns;
+    while (st.executeStep()) {
+        const qint64 ordinal = from + qint64(rows.size());
+        appendRow(st, columns, rows).ordinal = ordinal;
+    }
+    if (qsizetype(rows.size()) != count)
+        return std::nullopt;
+    return rows;
+}
+
 std::vector<BlockRow> Ledger::readRows(const char* sql, const QString& fileID)
 {
     std::vector<BlockRow> rows;
@@ -354,16 +368,7 @@ std::optional<std::vector<BlockRow>> Ledger::liveRowsRanked(const QString& fileI
     st.bind(1, utf8(fileID));
     st.bind(2, static_cast<int64_t>(count));
     st.bind(3, static_cast<int64_t>(from));
-    std::vector<BlockRow> rows;
-    rows.reserve(size_t(count));
-    std::optional<BlockRow::Columns> columns;
-    while (st.executeStep()) {
-        const qint64 ordinal = from + qint64(rows.size());
-        appendRow(st, columns, rows).ordinal = ordinal;
-    }
-    if (qsizetype(rows.size()) != count)
-        return std::nullopt;
-    return rows;
+    return rankedRows(st, from, count);
 }
 
 bool Ledger::holdsLive(const QString& fileID, const QStringList& ids)

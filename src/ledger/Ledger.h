@@ -127,6 +127,9 @@ private:
     // Decodes the statement's current row onto `rows` (its neighbour's equal strings shared).
     BlockRow& appendRow(SQLite::Statement& st, std::optional<BlockRow::Columns>& columns,
                         std::vector<BlockRow>& rows);
+    // The `count` live rows a ranged statement gives, numbered from `from`; none unless it gave
+    // them all.
+    std::optional<std::vector<BlockRow>> rankedRows(SQLite::Statement& st, qsizetype from, qsizetype count);
     // Brings the file's stored rows to `rows` writing only those that differ from `previous`
     // (the rows read before); any live row left uncovered is tombstoned at `stamp`.
     // Answers false when the stored rows turned out other than `previous` said.

@@ -721,20 +721,14 @@ std::optional<std::vector<BlockRow>> Ledger::liveRowsFrom(const QString& fileID,
     st.bind(2, static_cast<int64_t>(anchor.place));
     st.bind(3, static_cast<int64_t>(count));
     st.bind(4, static_cast<int64_t>(from - anchor.rank));
-    std::vector<BlockRow> rows;
-    rows.reserve(size_t(count));
-    std::optional<BlockRow::Columns> columns;
-    while (st.executeStep()) {
-        const qint64 ordinal = from + qint64(rows.size());
-        appendRow(st, columns, rows).ordinal = ordinal;
-    }
-    if (qsizetype(rows.size()) != count)
+    std::optional<std::vector<BlockRow>> rows = rankedRows(st, from, count);
+    if (!rows)
         return std::nullopt;
     // Every row read that an anchor names must stand at the anchor's place.
     auto a = std::lower_bound(anchors.begin(), anchors.end(), from,
                               [](const Anchor& x, qsizetype rank) { return x.rank < rank; });
     for (; a != anchors.end() && a->rank < from + count; ++a)
-        if (rows[size_t(a->rank - from)].position != a->place)
+        if ((*rows)[size_t(a->rank - from)].position != a->place)
             return std::nullopt;
     return rows;
 }
