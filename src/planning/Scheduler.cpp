@@ -98,8 +98,35 @@ QList<qsizetype> sortedOrder(const QList<TodoItem>& tasks, const MemoryContext& 
     const size_t n = size_t(tasks.size());
     std::vector<Entry> entries;
     entries.reserve(n);
-    for (qsizetype i = 0; i < tasks.size(); ++i)
-        entries.push_back({planKey(tasks[i], context), i});
+    // A read shares one text per project name, so a project's priority is looked up once per
+    // text (by its address: the tasks and their texts stay as they are while this runs).
+    struct Known {
+        const QChar* text;
+        qsizetype size;
+        qint64 priority;
+    };
+    std::vector<Known> known;
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const TodoItem& task = tasks[i];
+        PlanKey key{task.deadline ? task.deadline->toJulianDay() : std::numeric_limits<qint64>::max(), 0,
+                    task.file() ? &*task.file() : nullptr, task.lineIndex};
+        if (task.priority || !task.project) {
+            key.priority = effectivePriority(task, context);
+        } else {
+            const QString& project = *task.project;
+            const auto it = std::find_if(known.cbegin(), known.cend(), [&](const Known& k) {
+                return k.text == project.constData() && k.size == project.size();
+            });
+            if (it != known.cend()) {
+                key.priority = it->priority;
+            } else {
+                key.priority = context.priority(task.project);
+                if (known.size() < 16)
+                    known.push_back({project.constData(), project.size(), key.priority});
+            }
+        }
+        entries.push_back({key, i});
+    }
 
     // Most tasks share their deadline and priority with many others (none, and their project's),
     // so the tasks are first dealt into one group per pair, each group keeping their order, and

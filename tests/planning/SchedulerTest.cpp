@@ -217,7 +217,10 @@ TEST(Scheduler, PlanningOrderIsTheStableSortOfTheKeys)
     ctx.projects = {{"Home", 2, std::nullopt}, {"Work", 1, std::nullopt}};
     const QList<std::optional<QString>> files{std::nullopt, QString(), QStringLiteral("b.md"), QStringLiteral("a.md"),
                                               QStringLiteral("caf\u00E9.md"), QStringLiteral("cafe\u0301.md")};
-    const QList<std::optional<QString>> projects{std::nullopt, QStringLiteral("Home"), QStringLiteral("Work")};
+    // "Home" twice, in texts of their own, and "home", which is another project.
+    const QList<std::optional<QString>> projects{std::nullopt, QStringLiteral("Home"), QStringLiteral("Work"),
+                                                 QString(QStringLiteral("Ho")) + QStringLiteral("me"),
+                                                 QStringLiteral("home")};
     struct Case {
         const char* name;
         int tasks;
