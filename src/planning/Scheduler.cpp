@@ -94,14 +94,104 @@ QList<qsizetype> sortedOrder(const QList<TodoItem>& tasks, const MemoryContext& 
         PlanKey key;
         qsizetype index;
     };
+    const auto entryLess = [](const Entry& a, const Entry& b) { return keyLess(a.key, b.key); };
+    const size_t n = size_t(tasks.size());
     std::vector<Entry> entries;
-    entries.reserve(size_t(tasks.size()));
-    for (qsizetype i = 0; i < tasks.size(); ++i)
-        entries.push_back({planKey(tasks[i], context), i});
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return keyLess(a.key, b.key); });
+    entries.reserve(n);
+    // A read shares one text per project name, so a project's priority is looked up once per
+    // text (by its address: the tasks and their texts stay as they are while this runs).
+    struct Known {
+        const QChar* text;
+        qsizetype size;
+        qint64 priority;
+    };
+    std::vector<Known> known;
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const TodoItem& task = tasks[i];
+        PlanKey key{task.deadline ? task.deadline->toJulianDay() : std::numeric_limits<qint64>::max(), 0,
+                    task.file() ? &*task.file() : nullptr, task.lineIndex};
+        if (task.priority || !task.project) {
+            key.priority = effectivePriority(task, context);
+        } else {
+            const QString& project = *task.project;
+            const auto it = std::find_if(known.cbegin(), known.cend(), [&](const Known& k) {
+                return k.text == project.constData() && k.size == project.size();
+            });
+            if (it != known.cend()) {
+                key.priority = it->priority;
+            } else {
+                key.priority = context.priority(task.project);
+                if (known.size() < 16)
+                    known.push_back({project.constData(), project.size(), key.priority});
+            }
+        }
+        entries.push_back({key, i});
+    }
+
+    // Most tasks share their deadline and priority with many others (none, and their project's),
+    // so the tasks are first dealt into one group per pair, each group keeping their order, and
+    // the few groups are sorted instead of the tasks. Within a group, whose tasks are most
+    // often in file order already, only a group that is not is sorted: the order is the one a
+    // stable sort of all the keys gives.
+    struct Group {
+        qint64 deadline;
+        qint64 priority;
+        size_t count = 0;
+        size_t start = 0;
+    };
+    std::vector<Group> groups;
+    QHash<std::pair<qint64, qint64>, quint32> groupOf;
+    std::vector<quint32> groupOfEntry(n);
+    // Past this many groups dealing them out saves little over sorting the keys themselves.
+    const size_t maxGroups = n / 8 + 1;
+    quint32 last = 0;
+    for (size_t i = 0; i < n && groups.size() <= maxGroups; ++i) {
+        const PlanKey& key = entries[i].key;
+        if (groups.empty() || groups[last].deadline != key.deadline || groups[last].priority != key.priority) {
+            const std::pair<qint64, qint64> pair{key.deadline, key.priority};
+            auto it = groupOf.constFind(pair);
+            if (it == groupOf.cend()) {
+                it = groupOf.insert(pair, quint32(groups.size()));
+                groups.push_back({key.deadline, key.priority});
+            }
+            last = *it;
+        }
+        ++groups[last].count;
+        groupOfEntry[i] = last;
+    }
+    std::vector<Entry> sorted;
+    if (groups.size() > maxGroups) {
+        sorted = std::move(entries);
+        std::stable_sort(sorted.begin(), sorted.end(), entryLess);
+    } else {
+        std::vector<quint32> byKey(groups.size());
+        std::iota(byKey.begin(), byKey.end(), 0u);
+        std::sort(byKey.begin(), byKey.end(), [&](quint32 a, quint32 b) {
+            const Group& ga = groups[a];
+            const Group& gb = groups[b];
+            return ga.deadline != gb.deadline ? ga.deadline < gb.deadline : ga.priority < gb.priority;
+        });
+        size_t start = 0;
+        for (const quint32 g : byKey) {
+            groups[g].start = start;
+            start += groups[g].count;
+        }
+        sorted.resize(n);
+        std::vector<size_t> next(groups.size());
+        for (size_t g = 0; g < groups.size(); ++g)
+            next[g] = groups[g].start;
+        for (size_t i = 0; i < n; ++i)
+            sorted[next[groupOfEntry[i]]++] = entries[i];
+        for (const Group& g : groups) {
+            const auto begin = sorted.begin() + std::ptrdiff_t(g.start);
+            const auto end = begin + std::ptrdiff_t(g.count);
+            if (!std::is_sorted(begin, end, entryLess))
+                std::stable_sort(begin, end, entryLess);
+        }
+    }
     QList<qsizetype> order;
     order.reserve(tasks.size());
-    for (const Entry& e : entries)
+    for (const Entry& e : sorted)
         order.append(e.index);
     return order;
 }

@@ -63,7 +63,46 @@ DigestText digestOf(qsizetype n, const QStringList& titles)
 
 } // namespace
 
+LineFacts factsOf(const QString& raw)
+{
+    LineFacts facts;
+    facts.raw = raw;
+    const QStringView line = Text::trimmedView(raw);
+    if (line.startsWith(u"- [ ] ")) {
+        facts.kind = LineFacts::Kind::open;
+        if (RepeatLine::mayHold(line, u"deadline")) {
+            const auto deadline = RepeatLine::valueView(u"deadline", line);
+            if (deadline && RepeatLine::parseDay(*deadline)) {
+                facts.deadlineFrom = deadline->data() - line.data();
+                facts.deadlineSize = deadline->size();
+            }
+        }
+    } else if (line.startsWith(u"- [x] ")) {
+        // Only a finished repeating task waiting for its next day rings.
+        if (!RepeatLine::mayHold(line, u"repeat") || !RepeatLine::mayHold(line, u"defer") || !RepeatLine::rule(line)
+            || !RepeatLine::value(u"defer", line))
+            return facts;
+        facts.kind = LineFacts::Kind::waitingToRepeat;
+    } else {
+        return facts;
+    }
+    facts.mayRemind = RepeatLine::mayHold(line, Reminder::key);
+    return facts;
+}
+
 QList<PlannedReminder> upcoming(const QStringList& todoLines, const QStringList& memoryLines,
+                                const WorkHours::Reading& hours, const QDateTime& now, qint64 horizonSeconds)
+{
+    QList<LineFacts> facts;
+    if (now.isValid()) {
+        facts.reserve(todoLines.size());
+        for (const QString& raw : todoLines)
+            facts.append(factsOf(raw));
+    }
+    return upcoming(facts, memoryLines, hours, now, horizonSeconds);
+}
+
+QList<PlannedReminder> upcoming(const QList<LineFacts>& todoLines, const QStringList& memoryLines,
                                 const WorkHours::Reading& hours, const QDateTime& now, qint64 horizonSeconds)
 {
     QList<PlannedReminder> out;
@@ -76,32 +115,21 @@ QList<PlannedReminder> upcoming(const QStringList& todoLines, const QStringList&
     struct Due {
         QStringView line;
         QStringView deadline;
+        bool mayRemind;
         std::optional<QString> title;
         std::optional<std::optional<QString>> remindDay;
     };
     QList<Due> withDeadline;
 
-    // Most lines of a large document hold none of the keys looked for here: a scan of their
-    // colons passes them over before any piece is read.
-    for (const QString& raw : todoLines) {
-        const QStringView line = Text::trimmedView(raw);
-        bool doneRepeating = false;
-        if (line.startsWith(u"- [ ] ")) {
-            if (RepeatLine::mayHold(line, u"deadline")) {
-                const auto deadline = RepeatLine::valueView(u"deadline", line);
-                if (deadline && RepeatLine::parseDay(*deadline))
-                    withDeadline.append({line, *deadline, std::nullopt, std::nullopt});
-            }
-        } else if (line.startsWith(u"- [x] ")) {
-            // Only a finished repeating task waiting for its next day rings.
-            if (!RepeatLine::mayHold(line, u"repeat") || !RepeatLine::mayHold(line, u"defer")
-                || !RepeatLine::rule(line) || !RepeatLine::value(u"defer", line))
-                continue;
-            doneRepeating = true;
-        } else {
+    for (const LineFacts& facts : todoLines) {
+        if (facts.kind == LineFacts::Kind::none)
             continue;
-        }
-        if (!RepeatLine::mayHold(line, Reminder::key))
+        const QStringView line = Text::trimmedView(facts.raw);
+        const bool doneRepeating = facts.kind == LineFacts::Kind::waitingToRepeat;
+        if (facts.deadlineFrom >= 0)
+            withDeadline.append({line, line.sliced(facts.deadlineFrom, facts.deadlineSize), facts.mayRemind,
+                                 std::nullopt, std::nullopt});
+        if (!facts.mayRemind)
             continue;
         const auto at = Reminder::at(line);
         if (!at || !window.holds(*at))
@@ -134,7 +162,7 @@ QList<PlannedReminder> upcoming(const QStringList& todoLines, const QStringList&
                 // A task that rings on its own that day is not repeated in the digest.
                 if (!task.remindDay) {
                     task.remindDay.emplace();
-                    if (RepeatLine::mayHold(task.line, Reminder::key)) {
+                    if (task.mayRemind) {
                         if (const auto at = Reminder::at(task.line))
                             task.remindDay->emplace(DateText::day(at->toLocalTime().date()));
                     }

@@ -21,9 +21,25 @@ struct DigestText {
     bool operator==(const DigestText&) const = default;
 };
 
+// What `upcoming` reads of one line of todos.md before the time matters: the same for the same
+// text, so a reader that keeps its lines between changes reads each line once.
+struct LineFacts {
+    QString raw;
+    enum class Kind : quint8 { none, open, waitingToRepeat } kind = Kind::none;
+    // The readable deadline of an open task, as a place in the trimmed line (none: -1).
+    qsizetype deadlineFrom = -1;
+    qsizetype deadlineSize = 0;
+    bool mayRemind = false; // the line may hold a reminder time
+    bool operator==(const LineFacts&) const = default;
+};
+LineFacts factsOf(const QString& raw);
+
 // Every reminder later than `now` and not later than `now` + `horizonSeconds`, sorted by
 // fire time, then id.
 QList<PlannedReminder> upcoming(const QStringList& todoLines, const QStringList& memoryLines,
+                                const WorkHours::Reading& hours, const QDateTime& now, qint64 horizonSeconds);
+// The same from the facts of the lines, in their order.
+QList<PlannedReminder> upcoming(const QList<LineFacts>& todoLines, const QStringList& memoryLines,
                                 const WorkHours::Reading& hours, const QDateTime& now, qint64 horizonSeconds);
 // Whether a line of todos.md can bring a reminder, or a task to a digest: `upcoming` of the
 // lines this keeps, in their order, is `upcoming` of them all. A reader that keeps a large list

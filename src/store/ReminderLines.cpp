@@ -3,6 +3,8 @@
 #include "records/ReminderSet.h"
 #include "store/TodoReading.h"
 
+#include <algorithm>
+
 namespace corvantis {
 
 const QStringList& ReminderLines::read(const QStringList& lines)
@@ -19,11 +21,23 @@ const QStringList& ReminderLines::read(const QStringList& lines)
     for (qsizetype i = ends.head; i < n - ends.tail; ++i)
         rings.push_back(ReminderSet::mayRing(lines[i]));
     rings.insert(rings.end(), m_rings.end() - ends.tail, m_rings.end());
+    // The ringing lines of the unchanged head and tail are the first and the last of the ones
+    // kept, and so are their facts.
+    const auto headRinging = std::count(m_rings.begin(), m_rings.begin() + ends.head, true);
+    const auto tailRinging = std::count(m_rings.end() - ends.tail, m_rings.end(), true);
+    QList<ReminderSet::LineFacts> facts;
+    facts.reserve(m_facts.size() + 16);
+    facts.append(m_facts.mid(0, headRinging));
     m_ringing.clear();
     for (qsizetype i = 0; i < n; ++i) {
-        if (rings[size_t(i)])
-            m_ringing.append(lines[i]);
+        if (!rings[size_t(i)])
+            continue;
+        m_ringing.append(lines[i]);
+        if (i >= ends.head && i < n - ends.tail)
+            facts.append(ReminderSet::factsOf(lines[i]));
     }
+    facts.append(m_facts.mid(m_facts.size() - tailRinging));
+    m_facts = std::move(facts);
     m_rings = std::move(rings);
     m_lines = lines;
     m_valid = true;

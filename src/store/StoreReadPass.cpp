@@ -223,9 +223,11 @@ void ScheduleStore::recompute()
     const WorkHours::Reading hours = WorkHours::learn(doneLines, memoryLines, now);
     assign(m_workHours, hours, &ScheduleStore::workHoursChanged);
     assign(m_reminderDigest, ReminderSet::digestOn(memoryLines), &ScheduleStore::reminderDigestChanged);
-    // Starting 15 minutes back keeps a reminder that came due a moment ago.
+    // Starting 15 minutes back keeps a reminder that came due a moment ago. The lines that may
+    // ring are planned from what was read of them when they were last carried.
+    memo.reminderLines.read(m_rawTodoLines);
     m_neighbours->setPlannedReminders(
-        ReminderSet::upcoming(memo.reminderLines.read(m_rawTodoLines), memoryLines, hours, now.addSecs(-900), 173700));
+        ReminderSet::upcoming(memo.reminderLines.facts(), memoryLines, hours, now.addSecs(-900), 173700));
     if (m_calendar)
         m_calendar->refresh();
     for (const QUuid& id : handedBack) {

@@ -117,6 +117,8 @@ private:
         std::optional<BlockClass> block;
     };
     qint32 rationaleOf(const std::optional<QString>& text);
+    // The planner's own texts are passed as they are: no optional copy of each is made.
+    qint32 rationaleOf(const QString& text);
     template <class Tasks>
     bool sameTasks(const Tasks& other) const
     {
@@ -157,18 +159,21 @@ inline void PlannedTasks::place(qsizetype index, const QString& rationale, std::
 
 inline qint32 PlannedTasks::rationaleOf(const std::optional<QString>& text)
 {
-    if (!text)
-        return noRationale;
+    return text ? rationaleOf(*text) : noRationale;
+}
+
+inline qint32 PlannedTasks::rationaleOf(const QString& text)
+{
     // The planner hands most of a long backlog one of a few shared texts, placed in runs: the
     // latest texts kept are looked at first, by address, and only those. A text not found is
     // kept again; that costs its bytes, never a wrong rationale.
     const qsizetype look = std::min<qsizetype>(m_rationales.size(), 8);
     for (qsizetype i = m_rationales.size() - 1; i >= m_rationales.size() - look; --i) {
         const QString& kept = m_rationales[i];
-        if (kept.constData() == text->constData() && kept.size() == text->size() && !kept.isNull() == !text->isNull())
+        if (kept.constData() == text.constData() && kept.size() == text.size() && !kept.isNull() == !text.isNull())
             return qint32(i);
     }
-    m_rationales.append(*text);
+    m_rationales.append(text);
     return qint32(m_rationales.size() - 1);
 }
 

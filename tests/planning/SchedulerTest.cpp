@@ -1,5 +1,7 @@
 #include "planning/Scheduler.h"
 
+#include "planning/PlanningOrder.h"
+
 #include "records/CalibrationSummary.h"
 
 #include "QtPrinters.h"
@@ -7,6 +9,11 @@
 #include "vault/TodoParser.h"
 
 #include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <numeric>
 
 using namespace corvantis;
 
@@ -199,4 +206,62 @@ TEST(Scheduler, SamePlanUnderAnotherZone)
     const DayQueue newYork = Scheduler::schedule(tasks(lines), capacity(240), QDateTime(QDate(2025, 3, 4), QTime(10, 0)));
     EXPECT_EQ(rationales(newYork.today), rationales(berlin.today));
     EXPECT_EQ(rationales(newYork.tomorrow), rationales(berlin.tomorrow));
+}
+
+// The planning order is the stable sort of the tasks by their keys, however the tasks share
+// deadlines and priorities, whatever order they come in, and with files named alike written
+// two ways (composed and decomposed) or repeated lines.
+TEST(Scheduler, PlanningOrderIsTheStableSortOfTheKeys)
+{
+    MemoryContext ctx;
+    ctx.projects = {{"Home", 2, std::nullopt}, {"Work", 1, std::nullopt}};
+    const QList<std::optional<QString>> files{std::nullopt, QString(), QStringLiteral("b.md"), QStringLiteral("a.md"),
+                                              QStringLiteral("caf\u00E9.md"), QStringLiteral("cafe\u0301.md")};
+    // "Home" twice, in texts of their own, and "home", which is another project.
+    const QList<std::optional<QString>> projects{std::nullopt, QStringLiteral("Home"), QStringLiteral("Work"),
+                                                 QString(QStringLiteral("Ho")) + QStringLiteral("me"),
+                                                 QStringLiteral("home")};
+    struct Case {
+        const char* name;
+        int tasks;
+        int deadlines; // distinct deadlines besides none
+        bool withFiles;
+        bool shuffled;
+        bool repeatedLines;
+    };
+    const Case cases[] = {
+        {"few deadlines, file order", 400, 3, false, false, false},
+        {"few deadlines, files", 400, 3, true, false, false},
+        {"few deadlines, shuffled", 400, 4, true, true, false},
+        {"lines repeated", 300, 2, true, true, true},
+        {"every deadline its own", 400, 400, true, true, false},
+        {"one task", 1, 1, true, false, false},
+        {"none", 0, 1, false, false, false},
+    };
+    QRandomGenerator random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<TodoItem> list;
+        for (int i = 0; i < c.tasks; ++i) {
+            TodoItem t;
+            t.title = QString::number(i);
+            t.lineIndex = c.repeatedLines ? i / 3 : i;
+            const int d = random.bounded(c.deadlines + 1);
+            if (d > 0)
+                t.deadline = QDate(2025, 1, 1).addDays(d);
+            if (random.bounded(4) == 0)
+                t.priority = random.bounded(3);
+            t.project = projects[random.bounded(int(projects.size()))];
+            if (c.withFiles)
+                t.setFile(files[random.bounded(int(files.size()))]);
+            list.append(t);
+        }
+        if (c.shuffled)
+            std::shuffle(list.begin(), list.end(), random);
+        QList<qsizetype> expected(list.size());
+        std::iota(expected.begin(), expected.end(), 0);
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](qsizetype a, qsizetype b) { return Scheduler::lessThan(list[a], list[b], ctx); });
+        EXPECT_EQ(Scheduler::detail::sortedOrder(list, ctx), expected);
+    }
 }

@@ -51,15 +51,36 @@ TEST(ReminderLines, CarriedAsAFreshReadFindsThem)
         {"a repeated line that rings added beside its twin",
          [](QStringList& l) { l.insert(5, "- [ ] Call Ada | remind: 2026-03-10 14:00"); }},
         {"every line gone", [](QStringList& l) { l.clear(); }},
+        {"a deadline moved into the digest", [](QStringList& l) { l[1] = "- [ ] Pay rent | deadline: 2026-03-11"; }},
+        {"a reminder moved", [](QStringList& l) { l[5] = "- [ ] Call Ada | remind: 2026-03-11 10:00"; }},
+        {"a deadline set where a line was added above",
+         [](QStringList& l) {
+             l.insert(1, "- [ ] Early | remind: 2026-03-10 12:00");
+             l[4] = "- [ ] Standup | effort: 15m | deadline: 2026-03-10";
+         }},
         {"a proposal accepted", [](QStringList& l) { l[6] = "- [ ] Try the new tool | remind: 2026-03-10 15:00"; }},
+    };
+    // The reminders planned from the carried facts are those planned from the lines themselves:
+    // a fact kept for a line that changed would ring at the old time or miss the digest.
+    const QDateTime now(QDate(2026, 3, 10), QTime(8, 0));
+    WorkHours::Reading hours;
+    hours.peaks = {9};
+    const auto planned = [&](const ReminderLines& reading) {
+        return ReminderSet::upcoming(reading.facts(), {}, hours, now, ReminderSet::horizon);
+    };
+    const auto plannedFresh = [&](const QStringList& lines) {
+        return ReminderSet::upcoming(lines, {}, hours, now, ReminderSet::horizon);
     };
     for (const Edit& edit : edits) {
         ReminderLines reading;
         EXPECT_EQ(reading.read(remindingDocument), ringingOf(remindingDocument)) << edit.name;
+        EXPECT_EQ(planned(reading), plannedFresh(remindingDocument)) << edit.name;
         QStringList after = remindingDocument;
         edit.apply(after);
         EXPECT_EQ(reading.read(after), ringingOf(after)) << edit.name;
+        EXPECT_EQ(planned(reading), plannedFresh(after)) << edit.name;
         // And back again, from the carried reading.
         EXPECT_EQ(reading.read(remindingDocument), ringingOf(remindingDocument)) << edit.name;
+        EXPECT_EQ(planned(reading), plannedFresh(remindingDocument)) << edit.name;
     }
 }
