@@ -30,6 +30,8 @@ public:
     Entry request(const Attachment& attachment, const QString& home);
     // How many decodes were started (tests check that repaints do not decode again).
     int decodesStarted() const { return m_started; }
+    // Whether a decode started has yet to land.
+    bool decoding() const { return !m_pending.isEmpty(); }
     void clear();
 
 signals:

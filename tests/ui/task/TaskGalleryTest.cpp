@@ -6,6 +6,7 @@
 #include "support/GalleryShot.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/task/ThumbnailCache.h"
 #include "ui/task/TaskCardView.h"
 #include "ui/task/TaskEditorSheet.h"
 
@@ -79,9 +80,12 @@ TEST_F(TaskGallery, CardsAndEditorPerStyleAndAppearance)
             }
             // The keyboard is in the sheet, as when it has just opened.
             sheet->titleField()->setFocus(Qt::OtherFocusReason);
-            pump(300); // thumbnails decode off the main thread
+            pump(300);
             MotionClock::advance(5);
             pump(100);
+            // Thumbnails decode on the pool, however busy: the picture waits for every decode started.
+            ASSERT_TRUE(waitUntil([] { return !ThumbnailCache::shared().decoding(); }, 20000));
+            QCoreApplication::sendPostedEvents();
             const QImage image = RenderHarness::render(&root, 1);
             const QString name = GalleryShot::look(style, dark);
             GalleryShot::keepAndMatch(image, out + "/cards-" + name + ".png", refs + "/cards-" + name + ".png");

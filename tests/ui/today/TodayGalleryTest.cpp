@@ -6,6 +6,7 @@
 #include "support/GalleryShot.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "ui/task/ThumbnailCache.h"
 #include "ui/today/TodayHeader.h"
 #include "ui/today/TodayView.h"
 
@@ -41,9 +42,12 @@ TEST_F(TodayGallery, TodayTabPerStyleAndAppearance)
             auto* today = new TodayView(s, TaskServices{nullptr, home()}, std::nullopt, &root);
             layout->addWidget(today);
             root.show();
-            pump(300); // thumbnails decode off the main thread
+            pump(300);
             MotionClock::advance(5); // readouts sweep in when they come on screen
             pump(100);
+            // Thumbnails decode on the pool, however busy: the picture waits for every decode started.
+            ASSERT_TRUE(waitUntil([] { return !ThumbnailCache::shared().decoding(); }, 20000));
+            QCoreApplication::sendPostedEvents();
             const QImage image = RenderHarness::render(&root, 1);
             const QString name = GalleryShot::look(style, dark);
             GalleryShot::keepAndMatch(image, out + "/today-" + name + ".png", refs + "/today-" + name + ".png");
