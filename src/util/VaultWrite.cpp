@@ -135,6 +135,15 @@ public:
     bool add(QStringView text)
     {
         while (!text.isEmpty()) {
+            if (m_pending.isEmpty() && text.size() > stretch) {
+                // A long text goes out a stretch at a time straight from itself, not through a
+                // copy in the pending text (a copy of a whole document per write).
+                const qsizetype went = put(text.first(stretch), false);
+                if (went < 0)
+                    return false;
+                text = text.sliced(went);
+                continue;
+            }
             const qsizetype room = std::min(text.size(), stretch - m_pending.size());
             m_pending.append(text.first(room));
             text = text.sliced(room);
@@ -143,37 +152,29 @@ public:
         }
         return true;
     }
-    // A text written as it is: its stretches are encoded straight from it instead of being
-    // copied into the pending text first (a copy of a whole document per write).
-    bool addWhole(QStringView text)
-    {
-        if (!m_pending.isEmpty())
-            return add(text);
-        while (text.size() > stretch) {
-            qsizetype length = stretch;
-            if (text.at(length - 1).isHighSurrogate())
-                --length; // a surrogate pair is encoded whole
-            const QByteArray bytes = text.first(length).toUtf8();
-            if (!FdIo::writeAll(m_fd, bytes.constData(), std::size_t(bytes.size())))
-                return false;
-            text = text.sliced(length);
-        }
-        m_pending.append(text);
-        return true;
-    }
     bool finish() { return flush(true); }
 
 private:
     static constexpr qsizetype stretch = 16 * 1024;
 
+    // Encodes and writes `text`, short of a high surrogate at its end unless `last`; how many
+    // units went, or -1 when the write failed.
+    qsizetype put(QStringView text, bool last)
+    {
+        qsizetype length = text.size();
+        if (!last && length > 0 && text.at(length - 1).isHighSurrogate())
+            --length;
+        const QByteArray bytes = text.first(length).toUtf8();
+        return FdIo::writeAll(m_fd, bytes.constData(), std::size_t(bytes.size())) ? length : -1;
+    }
+
     bool flush(bool last)
     {
-        qsizetype length = m_pending.size();
-        if (!last && length > 0 && m_pending.at(length - 1).isHighSurrogate())
-            --length;
-        const QByteArray bytes = QStringView(m_pending).first(length).toUtf8();
-        m_pending.remove(0, length);
-        return FdIo::writeAll(m_fd, bytes.constData(), std::size_t(bytes.size()));
+        const qsizetype went = put(m_pending, last);
+        if (went < 0)
+            return false;
+        m_pending.remove(0, went);
+        return true;
     }
 
     int m_fd;
@@ -198,7 +199,7 @@ Result text(QStringView text, const QString& path)
 {
     return replace(path, [text](int fd) {
         Utf8Writer out(fd);
-        return out.addWhole(text) && out.finish();
+        return out.add(text) && out.finish();
     });
 }
 
