@@ -14,11 +14,8 @@ namespace {
 
 std::optional<int> positionOf(const PlannedTasks& list, const QUuid& id)
 {
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (list.parsed(i).id == id)
-            return int(i);
-    }
-    return std::nullopt;
+    const qsizetype at = list.indexOf(id);
+    return at >= 0 ? std::optional<int>(int(at)) : std::nullopt;
 }
 
 } // namespace

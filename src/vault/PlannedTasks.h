@@ -80,6 +80,15 @@ public:
     // The task at place i as it was parsed, without the plan's rationale and block: for finding
     // a task by what it is (its id, its line) without building it.
     const TodoItem& parsed(qsizetype i) const { return m_source.at(m_entries.at(i).task); }
+    // The place of the task with `id`, or -1; found without building a task.
+    qsizetype indexOf(const QUuid& id) const
+    {
+        for (qsizetype i = 0; i < size(); ++i) {
+            if (parsed(i).id == id)
+                return i;
+        }
+        return -1;
+    }
     TodoItem operator[](qsizetype i) const { return at(i); }
     TodoItem value(qsizetype i, const TodoItem& otherwise = {}) const
     {

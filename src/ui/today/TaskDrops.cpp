@@ -17,15 +17,6 @@ bool holds(const QList<TodoItem>& shown, const QUuid& id)
     return false;
 }
 
-bool holds(const PlannedTasks& planned, const QUuid& id)
-{
-    for (qsizetype i = 0; i < planned.size(); ++i) {
-        if (planned.parsed(i).id == id)
-            return true;
-    }
-    return false;
-}
-
 // Another list's task joins this one; the store refuses (with its notice) a task that left the
 // plan while it was dragged, and any task onto a today already closed out.
 Outcome moveToSection(ScheduleStore& store, const QUuid& id, Section section, bool commit)
@@ -57,7 +48,7 @@ std::optional<QUuid> draggedId(const QMimeData* data)
 std::optional<Section> sectionOf(const ScheduleStore& store, const QUuid& id)
 {
     for (Section s : {Section::today, Section::tomorrow, Section::backlog}) {
-        if (holds(BoardMoves::sectionList(store.queue(), s), id))
+        if (BoardMoves::sectionList(store.queue(), s).indexOf(id) >= 0)
             return s;
     }
     return std::nullopt;
