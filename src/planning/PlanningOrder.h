@@ -21,6 +21,8 @@ struct PlanKey {
 };
 
 PlanKey planKey(const TodoItem& task, const MemoryContext& context);
+// The same with the task's effective priority already known.
+PlanKey planKey(const TodoItem& task, qint64 priority);
 bool keyLess(const PlanKey& a, const PlanKey& b);
 // Effective minutes with the multiplier looked up once per project, not once per task.
 class EffortScale {

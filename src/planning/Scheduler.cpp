@@ -21,8 +21,13 @@ namespace detail {
 
 PlanKey planKey(const TodoItem& task, const MemoryContext& context)
 {
-    return PlanKey{task.deadline ? task.deadline->toJulianDay() : std::numeric_limits<qint64>::max(),
-                   effectivePriority(task, context), task.file() ? &*task.file() : nullptr, task.lineIndex};
+    return planKey(task, effectivePriority(task, context));
+}
+
+PlanKey planKey(const TodoItem& task, qint64 priority)
+{
+    return PlanKey{task.deadline ? task.deadline->toJulianDay() : std::numeric_limits<qint64>::max(), priority,
+                   task.file() ? &*task.file() : nullptr, task.lineIndex};
 }
 
 namespace {
@@ -108,23 +113,23 @@ QList<qsizetype> sortedOrder(const QList<TodoItem>& tasks, const MemoryContext& 
     std::vector<Known> known;
     for (qsizetype i = 0; i < tasks.size(); ++i) {
         const TodoItem& task = tasks[i];
-        PlanKey key{task.deadline ? task.deadline->toJulianDay() : std::numeric_limits<qint64>::max(), 0,
-                    task.file() ? &*task.file() : nullptr, task.lineIndex};
+        qint64 priority = 0;
         if (task.priority || !task.project) {
-            key.priority = effectivePriority(task, context);
+            priority = effectivePriority(task, context);
         } else {
             const QString& project = *task.project;
             const auto it = std::find_if(known.cbegin(), known.cend(), [&](const Known& k) {
                 return k.text == project.constData() && k.size == project.size();
             });
             if (it != known.cend()) {
-                key.priority = it->priority;
+                priority = it->priority;
             } else {
-                key.priority = context.priority(task.project);
+                priority = context.priority(task.project);
                 if (known.size() < 16)
-                    known.push_back({project.constData(), project.size(), key.priority});
+                    known.push_back({project.constData(), project.size(), priority});
             }
         }
+        const PlanKey key = planKey(task, priority);
         entries.push_back({key, i});
     }
 
