@@ -62,6 +62,17 @@ QString rawOf(const RawBlock& b)
 
 } // namespace
 
+void Fold::Cut::hollowOut()
+{
+    if (blocks.empty())
+        return;
+    heads.clear();
+    heads.reserve(blocks.size());
+    for (const RawBlock& b : blocks)
+        heads.push_back({b.headLineIndex, b.kind});
+    std::vector<RawBlock>().swap(blocks);
+}
+
 Op::Verb Fold::verb(const BlockRow& from, const RawBlock& to)
 {
     const auto next = BlockTokens::state(headOf(to));
@@ -87,16 +98,16 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
 
     live.reserve(previous.size());
     for (const BlockRow& r : previous)
-        if (!r.deletedHLC)
+        if (!r.deletedHLC())
             live.push_back(&r);
     std::stable_sort(live.begin(), live.end(),
                      [](const BlockRow* a, const BlockRow* b) { return a->ordinal < b->ordinal; });
 
     QStringList oldLines;
-    if (previousCut && previousCut->blocks.size() == live.size()) {
+    if (previousCut && previousCut->blockCount() == live.size()) {
         oldLines = previousCut->lines;
         // A kept cut holds its blocks hollow (kinds and head lines only): its lines are cut again.
-        if (!previousCut->blocks.empty() && previousCut->blocks.front().lines.isEmpty())
+        if (previousCut->hollow())
             previousBlocks = Blockify::blocks(oldLines, kind);
         else
             previousBlocks = previousCut->blocks;
@@ -166,7 +177,7 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
 
     QSet<QString> tombstoned;
     for (const BlockRow& r : previous)
-        if (r.deletedHLC)
+        if (r.deletedHLC())
             tombstoned.insert(r.id);
     for (size_t i = 0; i < n; ++i)
         if (!anchors[i] && tombstoned.contains(ids[qsizetype(i)]))
@@ -189,7 +200,7 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
         bool changed = true;
         if (prior) {
             changed = !same && BlockText::text(prior->raw) != BlockText::text(rawOf(b));
-            if (!changed && prior->day != days[i])
+            if (!changed && prior->day() != days[i])
                 tally.dayMoves += 1;
         }
         if (changed && f == FileKey::done && b.kind == BlockKind::doneDay) {
@@ -203,12 +214,11 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
 
         // A block whose text and day stand as they were reads into the very row it had; only
         // its position can differ.
-        if (same && prior->day == days[i] && prior->kind == b.kind) {
+        if (same && prior->day() == days[i] && prior->kind == b.kind) {
             // Copied in place: a further move of every unchanged row was a fifth of a fold.
             BlockRow& r = rows.emplace_back(*prior);
             r.ordinal = qint64(i);
-            if (r.scopeID != vaultScope)
-                r.scopeID = vaultScope;
+            r.setScopeID(vaultScope);
             continue;
         }
         const qint64 epoch =
@@ -225,7 +235,7 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
             continue;
         dropped.push_back(int(r));
         BlockRow t = *live[r];
-        t.deletedHLC = stamp;
+        t.setDeletedHLC(stamp);
         rows.push_back(std::move(t));
     }
 }
@@ -265,7 +275,7 @@ const std::vector<FieldReader>& fieldReaders()
         {u"owner", [](const BlockRow&, const BlockRow::Head& h) { return h.owner; }},
         {u"done_at", [](const BlockRow&, const BlockRow::Head& h) { return h.doneAt; }},
         {u"finished", [](const BlockRow&, const BlockRow::Head& h) { return h.finished; }},
-        {u"day", [](const BlockRow& r, const BlockRow::Head&) { return r.day; }},
+        {u"day", [](const BlockRow& r, const BlockRow::Head&) { return r.day(); }},
         {u"at", [](const BlockRow&, const BlockRow::Head& h) { return h.at; }},
         {u"effort_raw", [](const BlockRow&, const BlockRow::Head& h) { return h.effortRaw; }},
     };
