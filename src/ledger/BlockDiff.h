@@ -60,7 +60,8 @@ struct Fold {
     std::vector<RawBlock> currentBlocks;
     std::vector<std::optional<int>> anchors;
     std::set<int> moved;
-    QStringList ids;
+    // Kept as the rows keep them: ten thousand minted ids as text were most of an import's peak.
+    std::vector<BlockID> ids;
     std::vector<std::optional<Op::Verb>> verbs;
     std::vector<BlockRow> rows; // one per current block in order, then the tombstones
     std::vector<int> dropped;

@@ -141,16 +141,21 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
     }
     std::vector<std::optional<QString>> days(n);
     std::optional<QString> day = around ? around->day : std::nullopt;
-    ids.reserve(qsizetype(n));
+    ids.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const RawBlock& b = currentBlocks[i];
         if (b.kind == BlockKind::doneDay)
             day = headOf(b);
         days[i] = day;
-        QString id;
         if (anchors[i]) {
-            id = live[size_t(*anchors[i])]->id;
-        } else if (f == FileKey::todos) {
+            // Taken as the row keeps it, without a text made of it and read back.
+            const BlockID& kept = ids.emplace_back(live[size_t(*anchors[i])]->id);
+            if (derives)
+                taken.insert(kept.text());
+            continue;
+        }
+        QString id;
+        if (f == FileKey::todos) {
             id = UUIDv7::mint(at.ms);
         } else if (b.kind == BlockKind::doneDay || b.kind == BlockKind::doneEntry) {
             // done.md ids derive from the day and the first line, so an entry written again
@@ -170,7 +175,7 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
             id = UUIDv7::mint(at.ms);
             tally.markerMints += 1;
         }
-        ids.append(id);
+        ids.emplace_back(id);
         if (derives)
             taken.insert(id);
     }
@@ -180,7 +185,7 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
         if (r.deletedHLC())
             tombstoned.insert(r.id);
     for (size_t i = 0; i < n; ++i)
-        if (!anchors[i] && tombstoned.contains(ids[qsizetype(i)]))
+        if (!anchors[i] && tombstoned.contains(ids[i].text()))
             tally.resurrections += 1;
 
     // Tombstones follow for the live rows no block continues. Room for a tombstone of every
@@ -223,7 +228,7 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
         }
         const qint64 epoch =
             (prior ? prior->stateEpoch : 0) + (v == Op::Verb::uncomplete ? 1 : 0);
-        BlockRow& made = rows.emplace_back(BlockRow::make(ids[qsizetype(i)], QStringLiteral("vault"), f, int(i),
+        BlockRow& made = rows.emplace_back(BlockRow::make(ids[i], QStringLiteral("vault"), f, int(i),
                                                           b, days[i], prior ? prior->createdHLC : stamp,
                                                           changed ? stamp : prior->updatedHLC, epoch));
         // A block rewritten in place keeps its place in the index.
@@ -354,13 +359,13 @@ void operations(const Fold& fold, Op::Origin origin, const QString& device, cons
         op.batchID = batch;
         return op;
     };
-    const qsizetype n = fold.ids.size();
+    const qsizetype n = qsizetype(fold.ids.size());
     auto siblings = [&](Op& op, int i) {
         op.ordinal = i;
         if (i > 0)
-            op.prevSibling = fold.ids[i - 1];
+            op.prevSibling = fold.ids[size_t(i - 1)].text();
         if (i + 1 < n)
-            op.nextSibling = fold.ids[i + 1];
+            op.nextSibling = fold.ids[size_t(i + 1)].text();
     };
     // Counted first: a whole file imported afresh is an operation per block, and growing the
     // vector of them by doubling held half as many again at the peak of the import.

@@ -132,7 +132,7 @@ std::optional<qint64> BlockRow::clampedPriority(const QString& text)
     return std::clamp<qint64>(*n, 1, 3);
 }
 
-BlockRow BlockRow::make(const QString& id, const QString& scope, FileKey file, int ordinal,
+BlockRow BlockRow::make(const BlockID& id, const QString& scope, FileKey file, int ordinal,
                         const RawBlock& block, const std::optional<QString>& day,
                         const QString& created, const QString& updated, qint64 stateEpoch)
 {
@@ -296,7 +296,7 @@ void BlockRow::bindAll(SQLite::Statement& st) const
 {
     const Head h = head();
     // Parameters are positional in column order (1-based).
-    bindText(st, 1, id);
+    bindText(st, 1, id.text());
     bindText(st, 2, scopeID());
     bindText(st, 3, fileID());
     bindInt(st, 4, position);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledger/BlockID.h"
 #include "ledger/Blockify.h"
 #include "ledger/Op.h"
 
@@ -22,7 +23,7 @@ namespace corvantis {
 // for. A vault's rows are held whole while a file is folded, and twenty decoded values each
 // were four fifths of what a row took.
 struct BlockRow {
-    QString id;
+    BlockID id;
     // Where the block stands among the live blocks of its file, counted from 0. Known in memory
     // only: the index stores `position` instead.
     qint64 ordinal = 0;
@@ -80,9 +81,15 @@ struct BlockRow {
     // Whether the two would be stored alike: every column, the in-memory ordinal aside.
     bool storedAs(const BlockRow& other) const;
 
-    static BlockRow make(const QString& id, const QString& scope, FileKey file, int ordinal,
+    static BlockRow make(const BlockID& id, const QString& scope, FileKey file, int ordinal,
                          const RawBlock& block, const std::optional<QString>& day,
                          const QString& created, const QString& updated, qint64 stateEpoch);
+    static BlockRow make(const QString& id, const QString& scope, FileKey file, int ordinal,
+                         const RawBlock& block, const std::optional<QString>& day,
+                         const QString& created, const QString& updated, qint64 stateEpoch)
+    {
+        return make(BlockID(id), scope, file, ordinal, block, day, created, updated, stateEpoch);
+    }
 
     static std::optional<qint64> clampedPriority(const QString& text);
 
