@@ -56,6 +56,26 @@ const QExplicitlySharedDataPointer<const BlockRow::Shared>& BlockRow::SharedRef:
     return values;
 }
 
+namespace {
+
+bool sameText(const QString& a, const QString& b)
+{
+    return a.isNull() == b.isNull() && a == b;
+}
+
+bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
+}
+
+} // namespace
+
+bool BlockRow::Shared::sameAs(const Shared& o) const
+{
+    return sameText(scopeID, o.scopeID) && sameText(fileID, o.fileID) && sameText(day, o.day)
+           && sameText(deletedHLC, o.deletedHLC);
+}
+
 void BlockRow::share(Shared values)
 {
     if (m_shared.p->sameAs(values))
@@ -78,7 +98,7 @@ void BlockRow::share(Shared values)
 
 void BlockRow::setScopeID(const QString& scope)
 {
-    if (scopeID() == scope)
+    if (sameText(scopeID(), scope))
         return;
     Shared v = *m_shared.p;
     v.scopeID = scope;
@@ -87,7 +107,7 @@ void BlockRow::setScopeID(const QString& scope)
 
 void BlockRow::setFileID(const QString& file)
 {
-    if (fileID() == file)
+    if (sameText(fileID(), file))
         return;
     Shared v = *m_shared.p;
     v.fileID = file;
@@ -96,7 +116,7 @@ void BlockRow::setFileID(const QString& file)
 
 void BlockRow::setDay(const std::optional<QString>& d)
 {
-    if (day() == d)
+    if (sameText(day(), d))
         return;
     Shared v = *m_shared.p;
     v.day = d;
@@ -105,7 +125,7 @@ void BlockRow::setDay(const std::optional<QString>& d)
 
 void BlockRow::setDeletedHLC(const std::optional<QString>& stamp)
 {
-    if (deletedHLC() == stamp)
+    if (sameText(deletedHLC(), stamp))
         return;
     Shared v = *m_shared.p;
     v.deletedHLC = stamp;
@@ -117,7 +137,8 @@ bool operator==(const BlockRow& a, const BlockRow& b)
     return a.id == b.id && a.ordinal == b.ordinal && a.position == b.position && a.kind == b.kind
            && a.raw == b.raw && a.stateEpoch == b.stateEpoch && a.createdHLC == b.createdHLC
            && a.updatedHLC == b.updatedHLC
-           && (a.m_shared.p == b.m_shared.p || a.m_shared.p->sameAs(*b.m_shared.p));
+           && a.scopeID() == b.scopeID() && a.fileID() == b.fileID() && a.day() == b.day()
+           && a.deletedHLC() == b.deletedHLC();
 }
 
 std::optional<qint64> BlockRow::clampedPriority(const QString& text)

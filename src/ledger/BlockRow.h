@@ -38,7 +38,7 @@ struct BlockRow {
 
     // The values most rows hold alike (a file's rows share their scope and file, the rows of a
     // done.md day their day, live rows their missing tombstone) are kept once for a run of rows
-    // that share them: held in each row, they were a third of what a vault's kept rows took.
+    // that share them: held in each row, they were almost half of a row's own size.
     const QString& scopeID() const { return m_shared.p->scopeID; }
     const QString& fileID() const { return m_shared.p->fileID; }
     // The day a done.md block stands under (a day heading's own); none for a task.
@@ -109,10 +109,9 @@ struct BlockRow {
         QString fileID;
         std::optional<QString> day;
         std::optional<QString> deletedHLC;
-        bool sameAs(const Shared& o) const
-        {
-            return scopeID == o.scopeID && fileID == o.fileID && day == o.day && deletedHLC == o.deletedHLC;
-        }
+        // Alike to the letter: a null text and an empty one are told apart, so sharing never
+        // changes what a row holds.
+        bool sameAs(const Shared& o) const;
     };
 
 private:

@@ -142,6 +142,16 @@ TEST(BlockRow, RowsSharingValuesStayApart)
     EXPECT_EQ(a.fileID(), QStringLiteral("done")); // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(taken.day(), day);
 
+    // A null text and an empty one are not taken for each other's.
+    BlockRow nullDay = BlockRow::make("n", "vault", FileKey::done, 2, b, QString(), "c", "u", 0);
+    BlockRow emptyDay = BlockRow::make("e", "vault", FileKey::done, 3, b, QStringLiteral(""), "c", "u", 0);
+    EXPECT_TRUE(nullDay.day()->isNull());
+    EXPECT_FALSE(emptyDay.day()->isNull());
+    emptyDay.setDay(QString());
+    EXPECT_TRUE(emptyDay.day()->isNull());
+    nullDay.setDeletedHLC(QStringLiteral(""));
+    EXPECT_FALSE(nullDay.deletedHLC()->isNull());
+
     const BlockRow blank;
     EXPECT_EQ(blank.scopeID(), QString());
     EXPECT_EQ(blank.day(), std::nullopt);
