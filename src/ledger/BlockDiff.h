@@ -60,7 +60,8 @@ struct Fold {
     std::vector<RawBlock> currentBlocks;
     std::vector<std::optional<int>> anchors;
     std::set<int> moved;
-    QStringList ids;
+    // Kept as the rows keep them: ten thousand minted ids as text were most of an import's peak.
+    std::vector<BlockID> ids;
     std::vector<std::optional<Op::Verb>> verbs;
     std::vector<BlockRow> rows; // one per current block in order, then the tombstones
     std::vector<int> dropped;
@@ -72,6 +73,23 @@ struct Fold {
     struct Cut {
         QStringList lines;
         std::vector<RawBlock> blocks;
+        // The blocks as the kept rows hold them (Ledger::keepRows): each one's kind and head
+        // line only, with `blocks` left empty. A RawBlock emptied of its lists still took 64
+        // bytes, a megabyte of a large vault's peak; whoever needs a stretch's blocks whole
+        // cuts its lines again.
+        struct Head {
+            int line = 0;
+            BlockKind kind = BlockKind::text;
+            friend bool operator==(const Head&, const Head&) = default;
+        };
+        std::vector<Head> heads;
+
+        bool hollow() const { return blocks.empty() && !heads.empty(); }
+        size_t blockCount() const { return hollow() ? heads.size() : blocks.size(); }
+        int headLine(size_t b) const { return hollow() ? heads[b].line : blocks[b].headLineIndex; }
+        BlockKind kindAt(size_t b) const { return hollow() ? heads[b].kind : blocks[b].kind; }
+        // Turns `blocks` into `heads`, releasing the blocks.
+        void hollowOut();
     };
 
     // What a fold of a part of a document (the blocks a write touched, with an unchanged

@@ -62,6 +62,17 @@ QString rawOf(const RawBlock& b)
 
 } // namespace
 
+void Fold::Cut::hollowOut()
+{
+    if (blocks.empty())
+        return;
+    heads.clear();
+    heads.reserve(blocks.size());
+    for (const RawBlock& b : blocks)
+        heads.push_back({b.headLineIndex, b.kind});
+    std::vector<RawBlock>().swap(blocks);
+}
+
 Op::Verb Fold::verb(const BlockRow& from, const RawBlock& to)
 {
     const auto next = BlockTokens::state(headOf(to));
@@ -87,16 +98,16 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
 
     live.reserve(previous.size());
     for (const BlockRow& r : previous)
-        if (!r.deletedHLC)
+        if (!r.deletedHLC())
             live.push_back(&r);
     std::stable_sort(live.begin(), live.end(),
                      [](const BlockRow* a, const BlockRow* b) { return a->ordinal < b->ordinal; });
 
     QStringList oldLines;
-    if (previousCut && previousCut->blocks.size() == live.size()) {
+    if (previousCut && previousCut->blockCount() == live.size()) {
         oldLines = previousCut->lines;
         // A kept cut holds its blocks hollow (kinds and head lines only): its lines are cut again.
-        if (!previousCut->blocks.empty() && previousCut->blocks.front().lines.isEmpty())
+        if (previousCut->hollow())
             previousBlocks = Blockify::blocks(oldLines, kind);
         else
             previousBlocks = previousCut->blocks;
@@ -130,16 +141,21 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
     }
     std::vector<std::optional<QString>> days(n);
     std::optional<QString> day = around ? around->day : std::nullopt;
-    ids.reserve(qsizetype(n));
+    ids.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const RawBlock& b = currentBlocks[i];
         if (b.kind == BlockKind::doneDay)
             day = headOf(b);
         days[i] = day;
-        QString id;
         if (anchors[i]) {
-            id = live[size_t(*anchors[i])]->id;
-        } else if (f == FileKey::todos) {
+            // Taken as the row keeps it, without a text made of it and read back.
+            const BlockID& kept = ids.emplace_back(live[size_t(*anchors[i])]->id);
+            if (derives)
+                taken.insert(kept.text());
+            continue;
+        }
+        QString id;
+        if (f == FileKey::todos) {
             id = UUIDv7::mint(at.ms);
         } else if (b.kind == BlockKind::doneDay || b.kind == BlockKind::doneEntry) {
             // done.md ids derive from the day and the first line, so an entry written again
@@ -159,17 +175,17 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
             id = UUIDv7::mint(at.ms);
             tally.markerMints += 1;
         }
-        ids.append(id);
+        ids.emplace_back(id);
         if (derives)
             taken.insert(id);
     }
 
     QSet<QString> tombstoned;
     for (const BlockRow& r : previous)
-        if (r.deletedHLC)
+        if (r.deletedHLC())
             tombstoned.insert(r.id);
     for (size_t i = 0; i < n; ++i)
-        if (!anchors[i] && tombstoned.contains(ids[qsizetype(i)]))
+        if (!anchors[i] && tombstoned.contains(ids[i].text()))
             tally.resurrections += 1;
 
     // Tombstones follow for the live rows no block continues. Room for a tombstone of every
@@ -189,7 +205,7 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
         bool changed = true;
         if (prior) {
             changed = !same && BlockText::text(prior->raw) != BlockText::text(rawOf(b));
-            if (!changed && prior->day != days[i])
+            if (!changed && prior->day() != days[i])
                 tally.dayMoves += 1;
         }
         if (changed && f == FileKey::done && b.kind == BlockKind::doneDay) {
@@ -203,17 +219,16 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
 
         // A block whose text and day stand as they were reads into the very row it had; only
         // its position can differ.
-        if (same && prior->day == days[i] && prior->kind == b.kind) {
+        if (same && prior->day() == days[i] && prior->kind == b.kind) {
             // Copied in place: a further move of every unchanged row was a fifth of a fold.
             BlockRow& r = rows.emplace_back(*prior);
             r.ordinal = qint64(i);
-            if (r.scopeID != vaultScope)
-                r.scopeID = vaultScope;
+            r.setScopeID(vaultScope);
             continue;
         }
         const qint64 epoch =
             (prior ? prior->stateEpoch : 0) + (v == Op::Verb::uncomplete ? 1 : 0);
-        BlockRow& made = rows.emplace_back(BlockRow::make(ids[qsizetype(i)], QStringLiteral("vault"), f, int(i),
+        BlockRow& made = rows.emplace_back(BlockRow::make(ids[i], QStringLiteral("vault"), f, int(i),
                                                           b, days[i], prior ? prior->createdHLC : stamp,
                                                           changed ? stamp : prior->updatedHLC, epoch));
         // A block rewritten in place keeps its place in the index.
@@ -225,7 +240,7 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
             continue;
         dropped.push_back(int(r));
         BlockRow t = *live[r];
-        t.deletedHLC = stamp;
+        t.setDeletedHLC(stamp);
         rows.push_back(std::move(t));
     }
 }
@@ -265,7 +280,7 @@ const std::vector<FieldReader>& fieldReaders()
         {u"owner", [](const BlockRow&, const BlockRow::Head& h) { return h.owner; }},
         {u"done_at", [](const BlockRow&, const BlockRow::Head& h) { return h.doneAt; }},
         {u"finished", [](const BlockRow&, const BlockRow::Head& h) { return h.finished; }},
-        {u"day", [](const BlockRow& r, const BlockRow::Head&) { return r.day; }},
+        {u"day", [](const BlockRow& r, const BlockRow::Head&) { return r.day(); }},
         {u"at", [](const BlockRow&, const BlockRow::Head& h) { return h.at; }},
         {u"effort_raw", [](const BlockRow&, const BlockRow::Head& h) { return h.effortRaw; }},
     };
@@ -344,13 +359,13 @@ void operations(const Fold& fold, Op::Origin origin, const QString& device, cons
         op.batchID = batch;
         return op;
     };
-    const qsizetype n = fold.ids.size();
+    const qsizetype n = qsizetype(fold.ids.size());
     auto siblings = [&](Op& op, int i) {
         op.ordinal = i;
         if (i > 0)
-            op.prevSibling = fold.ids[i - 1];
+            op.prevSibling = fold.ids[size_t(i - 1)].text();
         if (i + 1 < n)
-            op.nextSibling = fold.ids[i + 1];
+            op.nextSibling = fold.ids[size_t(i + 1)].text();
     };
     // Counted first: a whole file imported afresh is an operation per block, and growing the
     // vector of them by doubling held half as many again at the peak of the import.

@@ -50,6 +50,97 @@ struct Tokens {
 
 } // namespace
 
+const QExplicitlySharedDataPointer<const BlockRow::Shared>& BlockRow::SharedRef::none()
+{
+    static const QExplicitlySharedDataPointer<const Shared> values(new Shared);
+    return values;
+}
+
+namespace {
+
+bool sameText(const QString& a, const QString& b)
+{
+    return a.isNull() == b.isNull() && a == b;
+}
+
+bool sameText(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    return a.has_value() == b.has_value() && (!a || sameText(*a, *b));
+}
+
+} // namespace
+
+bool BlockRow::Shared::sameAs(const Shared& o) const
+{
+    return sameText(scopeID, o.scopeID) && sameText(fileID, o.fileID) && sameText(day, o.day)
+           && sameText(deletedHLC, o.deletedHLC);
+}
+
+void BlockRow::share(Shared values)
+{
+    if (m_shared.p->sameAs(values))
+        return;
+    // The values of the last few rows made on this thread: rows are made and read in runs that
+    // share them (a file's rows in order, a day's entries, a fold's tombstones among live rows).
+    static thread_local std::array<QExplicitlySharedDataPointer<const Shared>, 4> recent;
+    static thread_local size_t next = 0;
+    for (const auto& r : recent) {
+        if (r && r->sameAs(values)) {
+            m_shared.p = r;
+            return;
+        }
+    }
+    QExplicitlySharedDataPointer<const Shared> made(new Shared(std::move(values)));
+    recent[next] = made;
+    next = (next + 1) % recent.size();
+    m_shared.p = std::move(made);
+}
+
+void BlockRow::setScopeID(const QString& scope)
+{
+    if (sameText(scopeID(), scope))
+        return;
+    Shared v = *m_shared.p;
+    v.scopeID = scope;
+    share(std::move(v));
+}
+
+void BlockRow::setFileID(const QString& file)
+{
+    if (sameText(fileID(), file))
+        return;
+    Shared v = *m_shared.p;
+    v.fileID = file;
+    share(std::move(v));
+}
+
+void BlockRow::setDay(const std::optional<QString>& d)
+{
+    if (sameText(day(), d))
+        return;
+    Shared v = *m_shared.p;
+    v.day = d;
+    share(std::move(v));
+}
+
+void BlockRow::setDeletedHLC(const std::optional<QString>& stamp)
+{
+    if (sameText(deletedHLC(), stamp))
+        return;
+    Shared v = *m_shared.p;
+    v.deletedHLC = stamp;
+    share(std::move(v));
+}
+
+bool operator==(const BlockRow& a, const BlockRow& b)
+{
+    return a.id == b.id && a.ordinal == b.ordinal && a.position == b.position && a.kind == b.kind
+           && a.raw == b.raw && a.stateEpoch == b.stateEpoch && a.createdHLC == b.createdHLC
+           && a.updatedHLC == b.updatedHLC
+           && a.scopeID() == b.scopeID() && a.fileID() == b.fileID() && a.day() == b.day()
+           && a.deletedHLC() == b.deletedHLC();
+}
+
 std::optional<qint64> BlockRow::clampedPriority(const QString& text)
 {
     QString t = Text::lower(text);
@@ -62,14 +153,15 @@ std::optional<qint64> BlockRow::clampedPriority(const QString& text)
     return std::clamp<qint64>(*n, 1, 3);
 }
 
-BlockRow BlockRow::make(const QString& id, const QString& scope, FileKey file, int ordinal,
+BlockRow BlockRow::make(const BlockID& id, const QString& scope, FileKey file, int ordinal,
                         const RawBlock& block, const std::optional<QString>& day,
                         const QString& created, const QString& updated, qint64 stateEpoch)
 {
     BlockRow r;
     r.id = id;
-    r.scopeID = scope;
-    r.fileID = corvantis::fileID(file);
+    Shared shared;
+    shared.scopeID = scope;
+    shared.fileID = corvantis::fileID(file);
     r.ordinal = ordinal;
     r.kind = block.kind;
     r.stateEpoch = stateEpoch;
@@ -86,14 +178,15 @@ BlockRow BlockRow::make(const QString& id, const QString& scope, FileKey file, i
     case BlockKind::task:
         break;
     case BlockKind::doneDay:
-        r.day = block.lines.isEmpty() ? QString() : block.lines.front();
+        shared.day = block.lines.isEmpty() ? QString() : block.lines.front();
         break;
     case BlockKind::doneEntry:
     case BlockKind::marker:
     case BlockKind::text:
-        r.day = day;
+        shared.day = day;
         break;
     }
+    r.share(std::move(shared));
     return r;
 }
 
@@ -209,8 +302,8 @@ namespace {
 // The head line's columns follow from `raw` and `kind`, so these decide every column.
 auto storedColumns(const BlockRow& r)
 {
-    return std::tie(r.id, r.scopeID, r.fileID, r.position, r.kind, r.raw, r.stateEpoch, r.day,
-                    r.createdHLC, r.updatedHLC, r.deletedHLC);
+    return std::tie(r.id, r.scopeID(), r.fileID(), r.position, r.kind, r.raw, r.stateEpoch, r.day(),
+                    r.createdHLC, r.updatedHLC, r.deletedHLC());
 }
 
 } // namespace
@@ -224,9 +317,9 @@ void BlockRow::bindAll(SQLite::Statement& st) const
 {
     const Head h = head();
     // Parameters are positional in column order (1-based).
-    bindText(st, 1, id);
-    bindText(st, 2, scopeID);
-    bindText(st, 3, fileID);
+    bindText(st, 1, id.text());
+    bindText(st, 2, scopeID());
+    bindText(st, 3, fileID());
     bindInt(st, 4, position);
     bindText(st, 5, toText(kind));
     bindText(st, 6, raw);
@@ -248,12 +341,12 @@ void BlockRow::bindAll(SQLite::Statement& st) const
     bindText(st, 22, h.owner);
     bindText(st, 23, h.doneAt);
     bindText(st, 24, h.finished);
-    bindText(st, 25, day);
+    bindText(st, 25, day());
     bindText(st, 26, h.at);
     bindText(st, 27, h.effortRaw);
     bindText(st, 28, createdHLC);
     bindText(st, 29, updatedHLC);
-    bindText(st, 30, deletedHLC);
+    bindText(st, 30, deletedHLC());
 }
 
 BlockRow::Columns BlockRow::columnsOf(SQLite::Statement& st)
@@ -284,8 +377,9 @@ BlockRow BlockRow::decode(SQLite::Statement& st, const Columns& idx)
 {
     BlockRow r;
     r.id = req(st, idx[0]);
-    r.scopeID = req(st, idx[1]);
-    r.fileID = req(st, idx[2]);
+    Shared shared;
+    shared.scopeID = req(st, idx[1]);
+    shared.fileID = req(st, idx[2]);
     // The readers that need it count the ordinal from the places (Ledger::readRows).
     r.position = reqInt(st, idx[3]);
     r.ordinal = r.position;
@@ -308,10 +402,11 @@ BlockRow BlockRow::decode(SQLite::Statement& st, const Columns& idx)
     // Required columns are still checked, so a damaged row is refused as before.
     reqInt(st, idx[11]);
     reqInt(st, idx[18]);
-    r.day = opt(st, idx[24]);
+    shared.day = opt(st, idx[24]);
     r.createdHLC = req(st, idx[27]);
     r.updatedHLC = req(st, idx[28]);
-    r.deletedHLC = opt(st, idx[29]);
+    shared.deletedHLC = opt(st, idx[29]);
+    r.share(std::move(shared));
     return r;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ledger/BlockID.h"
 #include "ledger/Blockify.h"
 #include "ledger/Op.h"
 
+#include <QSharedData>
 #include <QString>
 #include <array>
 #include <optional>
@@ -21,9 +23,7 @@ namespace corvantis {
 // for. A vault's rows are held whole while a file is folded, and twenty decoded values each
 // were four fifths of what a row took.
 struct BlockRow {
-    QString id;
-    QString scopeID;
-    QString fileID;
+    BlockID id;
     // Where the block stands among the live blocks of its file, counted from 0. Known in memory
     // only: the index stores `position` instead.
     qint64 ordinal = 0;
@@ -33,11 +33,21 @@ struct BlockRow {
     BlockKind kind = BlockKind::text;
     QString raw;
     qint64 stateEpoch = 0;
-    // The day a done.md block stands under (a day heading's own); none for a task.
-    std::optional<QString> day;
     QString createdHLC;
     QString updatedHLC;
-    std::optional<QString> deletedHLC;
+
+    // The values most rows hold alike (a file's rows share their scope and file, the rows of a
+    // done.md day their day, live rows their missing tombstone) are kept once for a run of rows
+    // that share them: held in each row, they were almost half of a row's own size.
+    const QString& scopeID() const { return m_shared.p->scopeID; }
+    const QString& fileID() const { return m_shared.p->fileID; }
+    // The day a done.md block stands under (a day heading's own); none for a task.
+    const std::optional<QString>& day() const { return m_shared.p->day; }
+    const std::optional<QString>& deletedHLC() const { return m_shared.p->deletedHLC; }
+    void setScopeID(const QString& scope);
+    void setFileID(const QString& file);
+    void setDay(const std::optional<QString>& day);
+    void setDeletedHLC(const std::optional<QString>& stamp);
 
     // The values of the head line, as the index stores them in their own columns.
     struct Head {
@@ -67,13 +77,19 @@ struct BlockRow {
     std::optional<QString> title() const { return head().title; }
     std::optional<qint64> state() const;
 
-    friend bool operator==(const BlockRow&, const BlockRow&) = default;
+    friend bool operator==(const BlockRow& a, const BlockRow& b);
     // Whether the two would be stored alike: every column, the in-memory ordinal aside.
     bool storedAs(const BlockRow& other) const;
 
-    static BlockRow make(const QString& id, const QString& scope, FileKey file, int ordinal,
+    static BlockRow make(const BlockID& id, const QString& scope, FileKey file, int ordinal,
                          const RawBlock& block, const std::optional<QString>& day,
                          const QString& created, const QString& updated, qint64 stateEpoch);
+    static BlockRow make(const QString& id, const QString& scope, FileKey file, int ordinal,
+                         const RawBlock& block, const std::optional<QString>& day,
+                         const QString& created, const QString& updated, qint64 stateEpoch)
+    {
+        return make(BlockID(id), scope, file, ordinal, block, day, created, updated, stateEpoch);
+    }
 
     static std::optional<qint64> clampedPriority(const QString& text);
 
@@ -87,6 +103,39 @@ struct BlockRow {
     using Columns = std::array<int, 30>;
     static Columns columnsOf(SQLite::Statement& st);
     static BlockRow decode(SQLite::Statement& st, const Columns& columns);
+
+    struct Shared : QSharedData {
+        QString scopeID;
+        QString fileID;
+        std::optional<QString> day;
+        std::optional<QString> deletedHLC;
+        // Alike to the letter: a null text and an empty one are told apart, so sharing never
+        // changes what a row holds.
+        bool sameAs(const Shared& o) const;
+    };
+
+private:
+    // Never null, and never written through: a row that changes one of the values takes
+    // another one, so the rows sharing it stay as they were. A move copies it, so a row moved
+    // from still reads as it did.
+    class SharedRef {
+    public:
+        SharedRef() : p(none()) {}
+        SharedRef(const SharedRef&) = default;
+        SharedRef(SharedRef&& o) noexcept : p(o.p) {}
+        SharedRef& operator=(const SharedRef&) = default;
+        SharedRef& operator=(SharedRef&& o) noexcept
+        {
+            p = o.p;
+            return *this;
+        }
+        QExplicitlySharedDataPointer<const Shared> p;
+
+    private:
+        static const QExplicitlySharedDataPointer<const Shared>& none();
+    };
+    SharedRef m_shared;
+    void share(Shared values);
 };
 
 } // namespace corvantis

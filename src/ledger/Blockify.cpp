@@ -98,6 +98,12 @@ std::vector<RawBlock> cut(const QStringList& lines, const std::function<bool(QSt
     const qsizetype n = lines.size();
     if (n == 0)
         return out;
+    // Counted first, so the blocks of a whole document take room for themselves only: grown
+    // by doubling, those of ten thousand tasks held room for six thousand more.
+    qsizetype heads = 0;
+    for (const QString& l : lines)
+        heads += isHead(l) ? 1 : 0;
+    out.reserve(size_t(heads) + (n > 0 && !isHead(lines[0]) ? 1 : 0));
     qsizetype i = 0;
     while (i < n && !isHead(lines[i]))
         ++i;

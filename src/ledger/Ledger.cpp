@@ -304,8 +304,6 @@ BlockRow& Ledger::appendRow(SQLite::Statement& st, std::optional<BlockRow::Colum
             if (mine == theirs)
                 mine = theirs;
         };
-        share(r.scopeID, p.scopeID);
-        share(r.fileID, p.fileID);
         share(r.createdHLC, p.createdHLC);
         share(r.updatedHLC, p.updatedHLC);
         share(r.createdHLC, r.updatedHLC);
@@ -345,7 +343,7 @@ std::vector<BlockRow> Ledger::readRows(const char* sql, const QString& fileID)
     std::vector<BlockRow*> live;
     live.reserve(rows.size());
     for (BlockRow& r : rows)
-        if (!r.deletedHLC)
+        if (!r.deletedHLC())
             live.push_back(&r);
     std::stable_sort(live.begin(), live.end(),
                      [](const BlockRow* a, const BlockRow* b) { return a->position < b->position; });

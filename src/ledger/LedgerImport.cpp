@@ -147,19 +147,17 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
     const QString batch = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     BlockDiff::Fold fold(file, previous, lines, at, previousCut ? &*previousCut : nullptr);
     Positions::place(fold.rows);
-    // Rows that render the very text folded share its digest; the rendering is let go at once,
-    // before the rows and operations are stored.
-    const QString renderedSHA = [&] {
-        const QString rendered = Mirror::render(fold.rows);
-        return rendered == bytes ? sha : DocSync::hash(rendered);
-    }();
+    // Rows that render the very text folded share its digest; they are compared with it without
+    // a rendering of them, which is made only to be hashed when they differ.
+    const QString renderedSHA =
+        Mirror::renders(fold.rows, bytes) ? sha : DocSync::hash(Mirror::render(fold.rows));
     const QString fileSHA = sha; // lines cut at "\n" join back to the very bytes
     bool exact = true;
     int unparsable = 0;
     bool anyOps = false;
     std::vector<Op> reported;
     for (const BlockRow& r : fold.rows)
-        if (!r.deletedHLC && (r.kind == BlockKind::task || r.kind == BlockKind::doneEntry) &&
+        if (!r.deletedHLC() && (r.kind == BlockKind::task || r.kind == BlockKind::doneEntry) &&
             !r.title())
             ++unparsable;
 
@@ -170,12 +168,12 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         if (origin != Op::Origin::sync) {
             QHash<QString, const BlockRow*> before;
             for (const BlockRow& r : previous)
-                if (!r.deletedHLC && r.kind != BlockKind::text)
+                if (!r.deletedHLC() && r.kind != BlockKind::text)
                     before.insert(r.id, &r);
             if (!before.isEmpty()) {
                 qsizetype changed = 0;
                 for (const BlockRow& r : fold.rows) {
-                    if (r.deletedHLC || r.kind == BlockKind::text)
+                    if (r.deletedHLC() || r.kind == BlockKind::text)
                         continue;
                     const BlockRow* old = before.value(r.id);
                     if (!old || (old->raw != r.raw &&
@@ -228,7 +226,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         // whole file when nothing read was already a tombstone (always so on a first import):
         // then they are taken as they are, without a second vector of them grown row by row.
         const bool anyTombstoneRead = std::any_of(previous.begin(), previous.end(),
-                                                  [](const BlockRow& r) { return bool(r.deletedHLC); });
+                                                  [](const BlockRow& r) { return bool(r.deletedHLC()); });
         std::vector<BlockRow> now;
         if (!anyTombstoneRead) {
             previous = {};
@@ -253,7 +251,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         }
         // The cut describes the rows only when they render the folded text exactly.
         if (renderedSHA == fileSHA)
-            keepRows(file, sha, std::move(now), BlockDiff::Fold::Cut{lines, std::move(fold.currentBlocks)});
+            keepRows(file, sha, std::move(now), BlockDiff::Fold::Cut{lines, std::move(fold.currentBlocks), {}});
         else
             forgetRows();
     }

@@ -34,12 +34,12 @@ void widen(StagedWrite& staged)
     rows.reserve(previous.size() + staged.rows.size());
     rows.insert(rows.end(), previous.begin(), previous.begin() + st.firstRow);
     for (BlockRow& r : staged.rows)
-        if (!r.deletedHLC)
+        if (!r.deletedHLC())
             rows.push_back(std::move(r));
     for (qsizetype k = end; k < qsizetype(previous.size()); ++k)
         rows.emplace_back(previous[size_t(k)]).ordinal += shift;
     for (BlockRow& r : staged.rows)
-        if (r.deletedHLC)
+        if (r.deletedHLC())
             rows.push_back(std::move(r));
     staged.rows = std::move(rows);
     staged.stretch.reset();
@@ -53,12 +53,18 @@ void splice(std::vector<BlockRow>& rows, BlockDiff::Fold::Cut& cut, StagedWrite&
     std::vector<BlockRow> live;
     live.reserve(size_t(st.rowsAfter));
     for (BlockRow& r : staged.rows)
-        if (!r.deletedHLC)
+        if (!r.deletedHLC())
             live.push_back(std::move(r));
-    const auto first = rows.begin() + st.firstRow;
     if (st.rowsAfter == st.rowsBefore) {
-        std::move(live.begin(), live.end(), first);
+        std::move(live.begin(), live.end(), rows.begin() + st.firstRow);
     } else {
+        // Grown by what the stretch adds and a little room, not doubled: each completion adds
+        // a row to done.md's, and a doubled vector of a year's log was half a megabyte of the
+        // peak spare.
+        const size_t wanted = rows.size() + size_t(std::max<qsizetype>(0, st.rowsAfter - st.rowsBefore));
+        if (wanted > rows.capacity())
+            rows.reserve(wanted + std::min<size_t>(64, wanted / 16));
+        const auto first = rows.begin() + st.firstRow;
         rows.erase(first, first + st.rowsBefore);
         rows.insert(rows.begin() + st.firstRow, std::make_move_iterator(live.begin()),
                     std::make_move_iterator(live.end()));
@@ -80,20 +86,28 @@ void splice(std::vector<BlockRow>& rows, BlockDiff::Fold::Cut& cut, StagedWrite&
         joined.append(cut.lines.mid(st.firstLine + st.linesBefore));
         cut.lines = std::move(joined);
     }
-    std::vector<RawBlock>& blocks = cut.blocks;
-    for (RawBlock& b : staged.cut.blocks)
-        b.headLineIndex += int(st.firstLine);
-    const auto from = blocks.begin() + st.firstRow;
+    // The kept cut is hollow (keepRows): the stretch's blocks go in as their heads.
+    cut.hollowOut();
+    std::vector<BlockDiff::Fold::Cut::Head>& heads = cut.heads;
+    const BlockDiff::Fold::Cut& made = staged.cut;
+    std::vector<BlockDiff::Fold::Cut::Head> stretch;
+    stretch.reserve(made.blockCount());
+    for (size_t b = 0; b < made.blockCount(); ++b)
+        stretch.push_back({made.headLine(b) + int(st.firstLine), made.kindAt(b)});
+    const auto from = heads.begin() + st.firstRow;
     if (st.rowsAfter == st.rowsBefore) {
-        std::move(staged.cut.blocks.begin(), staged.cut.blocks.end(), from);
+        std::copy(stretch.begin(), stretch.end(), from);
     } else {
-        blocks.erase(from, from + st.rowsBefore);
-        blocks.insert(blocks.begin() + st.firstRow, std::make_move_iterator(staged.cut.blocks.begin()),
-                      std::make_move_iterator(staged.cut.blocks.end()));
+        const size_t wanted = heads.size() + size_t(std::max<qsizetype>(0, st.rowsAfter - st.rowsBefore));
+        if (wanted > heads.capacity())
+            heads.reserve(wanted + std::min<size_t>(64, wanted / 16));
+        const auto at = heads.begin() + st.firstRow;
+        heads.erase(at, at + st.rowsBefore);
+        heads.insert(heads.begin() + st.firstRow, stretch.begin(), stretch.end());
     }
     if (lineShift != 0)
-        for (size_t k = size_t(st.firstRow + st.rowsAfter); k < blocks.size(); ++k)
-            blocks[k].headLineIndex += int(lineShift);
+        for (size_t k = size_t(st.firstRow + st.rowsAfter); k < heads.size(); ++k)
+            heads[k].line += int(lineShift);
 }
 
 } // namespace
@@ -253,7 +267,7 @@ CommitOutcome Ledger::commit(StagedWrite staged)
         std::vector<BlockRow> now = shared.use_count() == 1 ? std::move(*shared) : *shared;
         shared.reset();
         const bool dropsAny = std::any_of(staged.rows.begin(), staged.rows.end(),
-                                          [](const BlockRow& r) { return bool(r.deletedHLC); });
+                                          [](const BlockRow& r) { return bool(r.deletedHLC()); });
         try {
             splice(now, kept->cut, staged);
             keepRows(file, expectedSHA, std::move(now), std::move(kept->cut), kept->liveOnly || dropsAny);

@@ -65,13 +65,13 @@ bool Ledger::saveRows(const QString& fileID, std::span<const BlockRow> previous,
     QJsonArray asideIDs; // ids of live rows to step aside, all in one statement
     qsizetype liveCount = 0;
     for (const BlockRow& r : rows) {
-        if (!r.deletedHLC)
+        if (!r.deletedHLC())
             ++liveCount;
         const BlockRow* p = before.value(r.id);
         if (p && p->storedAs(r))
             continue;
         changed.push_back(&r);
-        if (p && !p->deletedHLC)
+        if (p && !p->deletedHLC())
             asideIDs.append(r.id);
     }
     if (!asideIDs.isEmpty()) {
@@ -175,11 +175,7 @@ void Ledger::keepRows(FileKey file, const QString& sha, std::vector<BlockRow> ro
     // The blocks are kept hollow: their kinds and head lines only, without lists of their
     // lines, which the kept lines hold already. A list per block of ten thousand was a megabyte
     // held between writes; whoever needs a stretch's blocks whole cuts its lines again.
-    for (RawBlock& b : cut.blocks) {
-        b.lines = QStringList();
-        b.trailing = QStringList();
-    }
-    cut.blocks.shrink_to_fit(); // a cut grown block by block holds room for as many again
+    cut.hollowOut();
     c.cut = std::move(cut);
     c.liveOnly = liveOnly;
     c.valid = true;

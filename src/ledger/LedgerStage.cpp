@@ -101,7 +101,7 @@ QStringList entityIDs(const Intent& i, const std::vector<BlockRow>& previous,
             ids.append(newByOrdinal.value(d->ordinal));
         bool dayKnown = false;
         for (const BlockRow& r : previous)
-            if (r.day == d->day) {
+            if (r.day() == d->day) {
                 dayKnown = true;
                 break;
             }
@@ -138,7 +138,7 @@ BlockDiff::FoldResult diffWrite(FileKey file, const std::vector<BlockRow>& previ
     for (Op& op : fold.ops)
         op.scopeID = stamp.scope;
     for (BlockRow& r : fold.rows)
-        r.scopeID = stamp.scope;
+        r.setScopeID(stamp.scope);
     Positions::place(fold.rows);
     return fold;
 }
@@ -151,7 +151,7 @@ QStringList freshIDs(const std::vector<BlockRow>& previous, const std::vector<Bl
         previousIDs.insert(r.id);
     QStringList fresh;
     for (const BlockRow& r : rows)
-        if (!r.deletedHLC && !previousIDs.contains(r.id))
+        if (!r.deletedHLC() && !previousIDs.contains(r.id))
             fresh.append(r.id);
     return fresh;
 }
@@ -175,7 +175,7 @@ struct WrittenRows {
         // Only moves look rows up by id; the other intents need the ordinals alone.
         newByOrdinal.reserve(qsizetype(fold.rows.size()));
         for (const BlockRow& r : fold.rows)
-            if (!r.deletedHLC) {
+            if (!r.deletedHLC()) {
                 newByOrdinal.insert(r.ordinal, r.id);
                 if (movesAny)
                     newByID.insert(r.id, &r);
@@ -276,9 +276,9 @@ struct CutLayout {
     const BlockDiff::Fold::Cut& cut;
     qsizetype lineCount() const { return cut.lines.size(); }
     QStringView line(qsizetype k) const { return cut.lines[k]; }
-    qsizetype blockCount() const { return qsizetype(cut.blocks.size()); }
-    qsizetype head(qsizetype b) const { return cut.blocks[size_t(b)].headLineIndex; }
-    bool isDay(qsizetype b) const { return cut.blocks[size_t(b)].kind == BlockKind::doneDay; }
+    qsizetype blockCount() const { return qsizetype(cut.blockCount()); }
+    qsizetype head(qsizetype b) const { return cut.headLine(size_t(b)); }
+    bool isDay(qsizetype b) const { return cut.kindAt(size_t(b)) == BlockKind::doneDay; }
 };
 
 } // namespace
@@ -471,13 +471,13 @@ std::shared_ptr<const std::vector<BlockRow>> Ledger::rowsToStageAgainst(
         };
         const std::vector<BlockRow>& all = *kept->rows;
         const bool allLive = std::none_of(all.begin(), all.end(),
-                                          [](const BlockRow& r) { return bool(r.deletedHLC); });
+                                          [](const BlockRow& r) { return bool(r.deletedHLC()); });
         if (allLive && std::is_sorted(all.begin(), all.end(), byOrdinal))
             return kept->rows;
         auto previous = std::make_shared<std::vector<BlockRow>>();
         previous->reserve(all.size());
         for (const BlockRow& r : all)
-            if (!r.deletedHLC)
+            if (!r.deletedHLC())
                 previous->push_back(r);
         if (!std::is_sorted(previous->begin(), previous->end(), byOrdinal))
             std::sort(previous->begin(), previous->end(), byOrdinal);
@@ -491,7 +491,7 @@ std::shared_ptr<const std::vector<BlockRow>> Ledger::rowsToStageAgainst(
         const KnownDigest& known = m_knownDigest[file == FileKey::done ? 1 : 0];
         if (known.valid && known.sha == *baseSHA) {
             std::vector<BlockRow> live = liveRows(file);
-            if (!live.empty() && Mirror::render(live) == known.text) {
+            if (!live.empty() && Mirror::renders(live, known.text)) {
                 BlockDiff::Fold::Cut cut;
                 cut.lines = Blockify::lines(known.text);
                 cut.blocks = Blockify::blocks(cut.lines, file == FileKey::done ? FileKind::done : FileKind::todos);
@@ -571,8 +571,8 @@ std::optional<Ledger::Stretch> stretchOf(FileKey file, const BlockDiff::Fold::Cu
         return std::nullopt;
     for (qsizetype b = first; b < end; ++b) {
         const RawBlock& cut = before.blocks[size_t(b - first)];
-        const RawBlock& kept = previousCut.blocks[size_t(b)];
-        if (cut.kind != kept.kind || cut.headLineIndex != kept.headLineIndex - int(bounds->firstLine))
+        if (cut.kind != previousCut.kindAt(size_t(b))
+            || cut.headLineIndex != previousCut.headLine(size_t(b)) - int(bounds->firstLine))
             return std::nullopt;
     }
     return Ledger::Stretch{std::move(*bounds), std::move(before)};
@@ -620,7 +620,7 @@ std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& inten
 
     BlockDiff::Fold::Surroundings around;
     if (first > 0)
-        around.day = previous[size_t(first - 1 - off)].day;
+        around.day = previous[size_t(first - 1 - off)].day();
     // Only done.md derives ids, and a derived id must not take one a row outside holds (rows
     // read by range ask the index afterwards instead).
     QSet<QString> outside;
@@ -641,8 +641,8 @@ std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& inten
     }
     qsizetype liveAfter = 0;
     for (BlockRow& r : fold.rows) {
-        r.scopeID = stamp.scope;
-        if (!r.deletedHLC) {
+        r.setScopeID(stamp.scope);
+        if (!r.deletedHLC()) {
             r.ordinal += first;
             ++liveAfter;
         }
@@ -795,7 +795,7 @@ void Ledger::keepRanged(FileKey file, const StagedWrite& staged, const RangedSta
             keep(r.ordinal, r.position);
     qsizetype rank = st.firstRow;
     for (const BlockRow& r : staged.rows)
-        if (!r.deletedHLC)
+        if (!r.deletedHLC())
             anchors.push_back({rank++, r.position});
     if (rank != st.firstRow + st.rowsAfter)
         return;
@@ -880,7 +880,7 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
             return std::nullopt;
         if (const auto* d = std::get_if<intent::DoneInsert>(&i)) {
             const bool inWindow = std::any_of(window->begin(), window->end(),
-                                              [&](const BlockRow& r) { return r.day == d->day; });
+                                              [&](const BlockRow& r) { return r.day() == d->day; });
             if (!inWindow) {
                 try {
                     SQLite::Statement& st = statement(
@@ -981,7 +981,7 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
     // Without a move the rows keep their order, and copying them all would be wasted.
     const RowCache& kept = m_rowCache[file == FileKey::done ? 1 : 0];
     if (!movesAny && previousCut && kept.rows == previousRows
-        && previousCut->blocks.size() == previous.size()) {
+        && previousCut->blockCount() == previous.size()) {
         const std::optional<Stretch> stretch = stretchOf(file, *previousCut, willContain);
         if (std::optional<StagedWrite> out =
                 stretch ? stageStretch(intents, file, *base, previousRows, *stretch, hlc, batchID)

@@ -4,13 +4,48 @@
 
 namespace corvantis::Mirror {
 
+namespace {
+
+// The live rows in the order they render.
+std::vector<const BlockRow*> liveInOrder(const std::vector<BlockRow>& rows)
+{
+    std::vector<const BlockRow*> live;
+    live.reserve(rows.size());
+    for (const BlockRow& r : rows)
+        if (!r.deletedHLC())
+            live.push_back(&r);
+    std::stable_sort(live.begin(), live.end(),
+                     [](const BlockRow* a, const BlockRow* b) { return a->ordinal < b->ordinal; });
+    return live;
+}
+
+} // namespace
+
+bool renders(const std::vector<BlockRow>& rows, QStringView text)
+{
+    const std::vector<const BlockRow*> live = liveInOrder(rows);
+    qsizetype at = 0;
+    for (size_t i = 0; i < live.size(); ++i) {
+        if (i > 0) {
+            if (at >= text.size() || text[at] != u'\n')
+                return false;
+            ++at;
+        }
+        const QString& raw = live[i]->raw;
+        if (text.size() - at < raw.size() || text.mid(at, raw.size()) != QStringView(raw))
+            return false;
+        at += raw.size();
+    }
+    return at == text.size();
+}
+
 QString render(const std::vector<BlockRow>& rows)
 {
     std::vector<const BlockRow*> live;
     live.reserve(rows.size());
     qsizetype size = 0;
     for (const BlockRow& r : rows)
-        if (!r.deletedHLC) {
+        if (!r.deletedHLC()) {
             live.push_back(&r);
             size += r.raw.size() + 1;
         }

@@ -46,7 +46,7 @@ bool place(std::vector<BlockRow>& rows)
     std::vector<BlockRow*> live;
     live.reserve(rows.size());
     for (BlockRow& r : rows)
-        if (!r.deletedHLC)
+        if (!r.deletedHLC())
             live.push_back(&r);
     if (!std::is_sorted(live.begin(), live.end(),
                         [](const BlockRow* a, const BlockRow* b) { return a->ordinal < b->ordinal; }))

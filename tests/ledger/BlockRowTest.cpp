@@ -34,7 +34,7 @@ TEST(BlockRow, ReadsTaskTokens)
     EXPECT_EQ(r.head().priority, 1);
     EXPECT_EQ(r.head().blockClass, QStringLiteral("deep"));
     EXPECT_EQ(r.head().carried, 2);
-    EXPECT_EQ(r.day, std::nullopt);
+    EXPECT_EQ(r.day(), std::nullopt);
 
     const BlockRow soon = task("- [ ] x | effort: soon | block: evening | carried: two");
     EXPECT_EQ(soon.head().effortMin, 15);
@@ -69,13 +69,13 @@ TEST(BlockRow, ReadsDoneBlocks)
     EXPECT_EQ(e.head().effortMin, std::nullopt);
     EXPECT_FALSE(e.head().effortGiven);
     EXPECT_EQ(e.head().at, QStringLiteral("2024-05-01T10:30"));
-    EXPECT_EQ(e.day, QStringLiteral("## 2024-05-01"));
-    EXPECT_EQ(task("  ## 2024-05-01", BlockKind::doneDay, QStringLiteral("other")).day,
+    EXPECT_EQ(e.day(), QStringLiteral("## 2024-05-01"));
+    EXPECT_EQ(task("  ## 2024-05-01", BlockKind::doneDay, QStringLiteral("other")).day(),
               QStringLiteral("  ## 2024-05-01"));
     const BlockRow m = task("> closed 18:00", BlockKind::marker, QStringLiteral("## d"));
     EXPECT_EQ(m.head().state, std::nullopt);
     EXPECT_EQ(m.head().title, std::nullopt);
-    EXPECT_EQ(m.day, QStringLiteral("## d"));
+    EXPECT_EQ(m.day(), QStringLiteral("## d"));
 }
 
 TEST(BlockRow, EncodesAndDecodesThroughTheTable)
@@ -86,7 +86,7 @@ TEST(BlockRow, EncodesAndDecodesThroughTheTable)
     db.exec("PRAGMA foreign_keys = OFF");
     BlockRow r = task("- [ ] Write report | effort: 1h | priority: 2 | by: claude | attach: a/b");
     r.raw += QStringLiteral("\n  note\r");
-    r.deletedHLC = QStringLiteral("z");
+    r.setDeletedHLC(QStringLiteral("z"));
     r.stateEpoch = 4;
     SQLite::Statement in(db, "INSERT INTO block (id, scope_id, file_id, ordinal, kind, raw, title, "
                              "project, state, state_epoch, effort_min, effort_given, deadline, "
@@ -112,7 +112,7 @@ TEST(Mirror, RendersLiveRowsInOrdinalOrder)
         r.ordinal = ord;
         r.raw = QString::fromUtf8(raw);
         if (dead)
-            r.deletedHLC = QStringLiteral("x");
+            r.setDeletedHLC(QStringLiteral("x"));
         return r;
     };
     EXPECT_EQ(Mirror::render({}), QString());

@@ -87,7 +87,7 @@ TEST(Fold, AddsRemovesAndRejects)
     EXPECT_EQ(after.ops[2].nextHash, std::nullopt);
     // Tombstones follow the live rows and keep their old position.
     ASSERT_EQ(after.rows.size(), 4u);
-    EXPECT_EQ(after.rows[2].deletedHLC, t1.text());
+    EXPECT_EQ(after.rows[2].deletedHLC(), t1.text());
     EXPECT_EQ(after.rows[3].ordinal, 2);
 
     // A changed line in the same run as a vanished one continues the first of its kind.
@@ -103,7 +103,7 @@ TEST(Fold, DoneIdsDeriveFromDayAndFirstLine)
     EXPECT_EQ(rows[1].id, QStringLiteral("done:## 2024-05-01:ad50f69f"));
     EXPECT_EQ(rows[2].id, QStringLiteral("done:## 2024-05-01:ad50f4ec"));
     EXPECT_NE(rows[3].id, rows[2].id);
-    EXPECT_EQ(rows[1].day, QStringLiteral("## 2024-05-01"));
+    EXPECT_EQ(rows[1].day(), QStringLiteral("## 2024-05-01"));
 
     // Removed, then written again: the same id comes back as a counted resurrection.
     const auto removed = fold(FileKey::done, rows, "## 2024-05-01\n- [x] a\n- [x] a");
@@ -123,7 +123,7 @@ TEST(Fold, DoneDayRewritesMarkersAndHeaders)
     EXPECT_EQ(after.tally.dayMoves, 2);
     EXPECT_EQ(after.tally.headerDenormalised, 1);
     EXPECT_EQ(after.rows[1].id, rows[1].id);
-    EXPECT_EQ(after.rows[1].day, QStringLiteral("## 2024-05-02 "));
+    EXPECT_EQ(after.rows[1].day(), QStringLiteral("## 2024-05-02 "));
     // Unchanged, the denormalised header is not counted again.
     EXPECT_EQ(fold(FileKey::done, after.rows, "## 2024-05-02 \n- [x] a\n> closed 18:00").tally,
               Tally{});

@@ -78,8 +78,8 @@ TEST_F(Identity, EpochsOnlyRiseAndTombstonesGiveUpTheirIds)
 {
     auto* db = ledger->database();
     const auto rows = ledger->identityRows(FileKey::todos)->rows;
-    db->exec("UPDATE block SET state_epoch = 2 WHERE id = '" + rows[0].id.toStdString() + "'");
-    db->exec("UPDATE block SET state_epoch = 1 WHERE id = '" + rows[1].id.toStdString() + "'");
+    db->exec("UPDATE block SET state_epoch = 2 WHERE id = '" + rows[0].id.text().toStdString() + "'");
+    db->exec("UPDATE block SET state_epoch = 1 WHERE id = '" + rows[1].id.text().toStdString() + "'");
     ASSERT_TRUE(ledger->recordAliases(FileKey::todos, texts(FileKey::todos), {"r1", "r2"},
                                       std::vector<qint64>{0, 3}));
     const auto after = ledger->identityRows(FileKey::todos)->rows;
@@ -89,13 +89,13 @@ TEST_F(Identity, EpochsOnlyRiseAndTombstonesGiveUpTheirIds)
     // Tombstoning drops the alias in the same statement; clearing the tombstone does not bring it back.
     fold(FileKey::todos, "# Tasks\n- [ ] a\nfree text");
     EXPECT_EQ(db->execAndGet("SELECT COUNT(*) FROM block_alias WHERE remote_id = 'r2'").getInt(), 0);
-    db->exec("UPDATE block SET deleted_hlc = NULL WHERE id = '" + rows[1].id.toStdString() + "'");
+    db->exec("UPDATE block SET deleted_hlc = NULL WHERE id = '" + rows[1].id.text().toStdString() + "'");
     EXPECT_EQ(db->execAndGet("SELECT COUNT(*) FROM block_alias WHERE remote_id = 'r2'").getInt(), 0);
-    db->exec("UPDATE block SET deleted_hlc = 'x' WHERE id = '" + rows[1].id.toStdString() + "'");
+    db->exec("UPDATE block SET deleted_hlc = 'x' WHERE id = '" + rows[1].id.text().toStdString() + "'");
 
     // An id once held by a block that is gone now can be given to another.
     fold(FileKey::todos, "# Tasks\n- [ ] a\nfree text\n- [ ] c");
-    db->exec("INSERT INTO block_alias VALUES ('" + rows[1].id.toStdString() + "', 'r3')");
+    db->exec("INSERT INTO block_alias VALUES ('" + rows[1].id.text().toStdString() + "', 'r3')");
     EXPECT_TRUE(ledger->recordAliases(FileKey::todos, texts(FileKey::todos), {"r1", "r3"}, std::nullopt));
     EXPECT_EQ(ledger->identityRows(FileKey::todos)->ids, (QStringList{"r1", "r3"}));
 }

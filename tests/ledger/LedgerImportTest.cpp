@@ -89,7 +89,7 @@ TEST_F(LedgerImport, IdsSurviveTokenAndCheckboxEdits)
     EXPECT_EQ(QString::fromStdString(
                   ledger->database()
                       ->execAndGet("SELECT hlc FROM field_clocks WHERE field = 'state' AND "
-                                   "entity_id = '" + after[0].id.toStdString() + "'")
+                                   "entity_id = '" + after[0].id.text().toStdString() + "'")
                       .getString()),
               ledger->lastHLC().text());
 }

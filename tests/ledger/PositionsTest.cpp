@@ -25,7 +25,7 @@ std::vector<qint64> placesOf(const std::vector<BlockRow>& rows)
 {
     std::vector<qint64> out;
     for (const BlockRow& r : rows)
-        if (!r.deletedHLC)
+        if (!r.deletedHLC())
             out.push_back(r.position);
     return out;
 }
