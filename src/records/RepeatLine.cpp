@@ -104,9 +104,9 @@ bool mayHold(QStringView line, QStringView key)
     const qsizetype n = key.size();
     const char16_t* text = line.utf16();
     const char16_t* keyText = key.utf16();
-    for (qsizetype colon = n; colon < line.size(); ++colon) {
-        if (text[colon] != u':')
-            continue;
+    // The colons are found by the library's vectorised search: most of a line is text between
+    // them, and a loop over every character of every line of a long log shows in each read.
+    for (qsizetype colon = line.indexOf(u':', n); colon >= 0; colon = line.indexOf(u':', colon + 1)) {
         bool same = true;
         for (qsizetype i = 0; i < n && same; ++i) {
             const char16_t c = text[colon - n + i];
