@@ -91,7 +91,7 @@ Samples samples(const QStringList& doneLines)
         const qint64 order = ++counter;
         // An entry neither timed nor run is no sample: most of a long log, passed over by a
         // scan of its colons before any piece is read.
-        if (!RepeatLine::mayHold(line, u"spent") && !RepeatLine::mayHold(line, u"ran"))
+        if (!RepeatLine::mayHoldEither(line, u"spent", u"ran"))
             continue;
         const auto project = RepeatLine::valueView(u"project", line);
         if (!project || project->isEmpty())

@@ -135,6 +135,11 @@ std::optional<Carry> planCarry(const QStringList& before, const QStringList& aft
         if (tailBegin != list.cend())
             toBefore = std::min(toBefore, tailBegin->lineIndex);
     }
+    // Nor need the lines read again run past the tail's first line that is no note (the notes
+    // of a task read again end there, and every task below it is kept): a list with no task
+    // in the tail, the proposals most often, would otherwise be read again to the end.
+    if (const qsizetype settled = n0 - tail; settled > 0 && settled < toBefore)
+        toBefore = std::min(toBefore, settled + TodoParser::noteLineCount(before, settled - 1));
     const qsizetype to = toBefore + carry.shift;
     carry.from = from;
     carry.to = to;

@@ -89,6 +89,9 @@ TEST(TodoReading, EditsAreCarriedAsAFreshReadWouldReadThem)
         {"the task after a repeated step ticked", [](QStringList& l) { l[8] = "- [x] Try the new tool | by: claude"; }},
         {"a repeated title swapped with its neighbour", [](QStringList& l) { l.swapItemsAt(9, 12); }},
         {"a repeated title moved to the end", [](QStringList& l) { l.append(l.takeAt(1)); }},
+        // Notes under a line read again that run on into the unchanged lines below.
+        {"a proposal put above another task's note", [](QStringList& l) { l.insert(10, "- [?] squeezed in"); }},
+        {"notes added under the last task", [](QStringList& l) { l << "  one" << "\ttwo"; }},
         {"a step added under the task before a ticked one", [](QStringList& l) {
              l.insert(7, "  - [ ] a step");
              l[9] = "- [x] Try the new tool | by: claude";
