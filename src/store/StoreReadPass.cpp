@@ -164,7 +164,10 @@ void ScheduleStore::recompute()
     }
     if (!doneText) {
         memo.learned = Calibration::Reading{};
-    } else if (memo.learnedLines.constData() != doneLines.constData() || memo.learnedLines.size() != doneLines.size()) {
+    } else if ((memo.learnedLines.constData() != doneLines.constData() || memo.learnedLines.size() != doneLines.size())
+               && !Calibration::learnsAlike(memo.learnedLines, doneLines)) {
+        // A completion's untimed entry teaches nothing: the log is learned again only when a
+        // heading or a timed entry came or went.
         memo.learned = Calibration::learn(doneLines);
     }
     memo.learnedLines = doneLines;
