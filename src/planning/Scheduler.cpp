@@ -194,10 +194,11 @@ QList<qsizetype> sortedOrder(const QList<TodoItem>& tasks, const MemoryContext& 
                 std::stable_sort(begin, end, entryLess);
         }
     }
-    QList<qsizetype> order;
-    order.reserve(tasks.size());
+    // Written in place: ten thousand appends each check for room and grow.
+    QList<qsizetype> order(qsizetype(sorted.size()));
+    qsizetype* out = order.data();
     for (const Entry& e : sorted)
-        order.append(e.index);
+        *out++ = e.index;
     return order;
 }
 

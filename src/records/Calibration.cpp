@@ -91,7 +91,7 @@ Samples samples(const QStringList& doneLines)
         const qint64 order = ++counter;
         // An entry neither timed nor run is no sample: most of a long log, passed over by a
         // scan of its colons before any piece is read.
-        if (!RepeatLine::mayHold(line, u"spent") && !RepeatLine::mayHold(line, u"ran"))
+        if (!RepeatLine::mayHoldEither(line, u"spent", u"ran"))
             continue;
         const auto project = RepeatLine::valueView(u"project", line);
         if (!project || project->isEmpty())
@@ -166,6 +166,32 @@ Reading learn(const QStringList& doneLines)
             r.agentProjects.insert(it.key(), *p);
     r.names = s.names;
     return r;
+}
+
+bool learnsAlike(const QStringList& before, const QStringList& after)
+{
+    // What samples() may take something from: a heading sets the day of the entries below it,
+    // and only an entry with a timing key makes a sample.
+    const auto mayTeach = [](const QString& raw) {
+        const QStringView line = Text::trimmedView(raw);
+        return line.startsWith(u"## ") || RepeatLine::mayHoldEither(line, u"spent", u"ran");
+    };
+    const qsizetype n0 = before.size();
+    const qsizetype n1 = after.size();
+    const qsizetype shorter = std::min(n0, n1);
+    qsizetype head = 0;
+    while (head < shorter && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && before[n0 - 1 - tail] == after[n1 - 1 - tail])
+        ++tail;
+    for (qsizetype i = head; i < n0 - tail; ++i)
+        if (mayTeach(before[i]))
+            return false;
+    for (qsizetype i = head; i < n1 - tail; ++i)
+        if (mayTeach(after[i]))
+            return false;
+    return true;
 }
 
 QMap<QString, double> pins(const QStringList& memoryLines)

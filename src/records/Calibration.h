@@ -86,6 +86,11 @@ struct Samples {
 Samples samples(const QStringList& doneLines);
 
 Reading learn(const QStringList& doneLines);
+// Whether learn() reads both logs alike because every line that differs between them is one
+// it passes over: neither a day's heading nor an entry that may be timed. A line passed over
+// changes no sample but the running numbers of those after it, all alike, and those only order
+// the samples.
+bool learnsAlike(const QStringList& before, const QStringList& after);
 // The pace of a newest-first sample list, clamped into [lowest, highest]; nothing below
 // minimumSamples.
 std::optional<Pace> pace(const QList<Sample>& newestFirst, double lowest, double highest);

@@ -6,6 +6,7 @@
 #include "records/TaskTimer.h"
 #include "util/Text.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace corvantis::RepeatLine {
@@ -96,23 +97,43 @@ std::optional<QString> value(QStringView key, QStringView line)
     return std::nullopt;
 }
 
+namespace {
+
+// Whether the characters before the colon at `colon` could lower-case to `key`. Lower-casing
+// maps a character to at least one, so a head that lower-cases to "key:" has its colon right
+// after as many characters as the key; of those only ASCII letters of the key's own, or
+// characters beyond ASCII (taken to match), can lower-case to its letters.
+bool mayEndIn(const char16_t* text, qsizetype colon, QStringView key)
+{
+    const qsizetype n = key.size();
+    if (colon < n)
+        return false;
+    const char16_t* keyText = key.utf16();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = text[colon - n + i];
+        if (!(c >= 0x80 || c == keyText[i] || ((c >= u'A' && c <= u'Z') && char16_t(c + 32) == keyText[i])))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool mayHold(QStringView line, QStringView key)
 {
-    // Lower-casing maps a character to at least one, so a head that lower-cases to "key:" has
-    // its colon right after as many characters as the key; of those only ASCII letters of the
-    // key's own, or characters beyond ASCII (taken to match), can lower-case to its letters.
-    const qsizetype n = key.size();
     const char16_t* text = line.utf16();
-    const char16_t* keyText = key.utf16();
-    for (qsizetype colon = n; colon < line.size(); ++colon) {
-        if (text[colon] != u':')
-            continue;
-        bool same = true;
-        for (qsizetype i = 0; i < n && same; ++i) {
-            const char16_t c = text[colon - n + i];
-            same = c >= 0x80 || c == keyText[i] || ((c >= u'A' && c <= u'Z') && char16_t(c + 32) == keyText[i]);
-        }
-        if (same)
+    for (qsizetype colon = key.size(); colon < line.size(); ++colon) {
+        if (text[colon] == u':' && mayEndIn(text, colon, key))
+            return true;
+    }
+    return false;
+}
+
+bool mayHoldEither(QStringView line, QStringView one, QStringView other)
+{
+    const char16_t* text = line.utf16();
+    for (qsizetype colon = std::min(one.size(), other.size()); colon < line.size(); ++colon) {
+        if (text[colon] == u':' && (mayEndIn(text, colon, one) || mayEndIn(text, colon, other)))
             return true;
     }
     return false;

@@ -20,6 +20,8 @@ std::optional<QStringView> valueView(QStringView key, QStringView line);
 // False only when no piece of the line can begin with "key:" (an ASCII key): one scan of the
 // line's colons, to pass over most lines of a large document before reading their pieces.
 bool mayHold(QStringView line, QStringView key);
+// The same for either of two keys, in one scan of the line.
+bool mayHoldEither(QStringView line, QStringView one, QStringView other);
 // Replaces the first such piece by "key: value" where it stands, or appends it. The value
 // is outside text: line breaks become blanks and "|" becomes "/", so it stays one token.
 QString setInPlace(QStringView line, QStringView key, QStringView value);

@@ -6,6 +6,8 @@
 #include "vault/DoneLog.h"
 #include "vault/MemoryContext.h"
 
+#include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +30,14 @@ struct ReadPassMemo {
     MemoryContext memory;
     QStringList learnedLines;
     Calibration::Reading learned;
+    // The todos.md lines a pass found no repeat to move along in, with the day and the zone it
+    // looked on (none: the last pass moved some, or none looked yet).
+    struct QuietRepeats {
+        QStringList lines;
+        QDate day;
+        QByteArray zone;
+    };
+    std::optional<QuietRepeats> quietRepeats;
 };
 
 } // namespace corvantis

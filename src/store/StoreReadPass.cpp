@@ -12,6 +12,7 @@
 #include "util/Text.h"
 
 #include <QFileInfo>
+#include <QTimeZone>
 #include <QSet>
 #include <algorithm>
 
@@ -109,7 +110,24 @@ void ScheduleStore::recompute()
     // After the store's own write the text is the lines it holds: they are taken as they are.
     QStringList lines = writePath().todoLinesOf(text, m_rawTodoLines);
 
-    if (const auto rearmed = Repeat::reconcile(lines, now)) {
+    ReadPassMemo& memo = *m_readMemo;
+    // Repeats are moved along only on the lines that changed since a pass on the same day, in
+    // the same zone, found none to move: it would leave every other line as it is again.
+    const QDate day = now.toLocalTime().date();
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    qsizetype from = 0;
+    qsizetype to = lines.size();
+    if (memo.quietRepeats && memo.quietRepeats->day == day && memo.quietRepeats->zone == zone) {
+        const CommonEnds same = commonEnds(memo.quietRepeats->lines, lines);
+        from = same.head;
+        to = lines.size() - same.tail;
+    }
+    const std::optional<QStringList> rearmed = Repeat::reconcile(lines, now, from, to);
+    if (rearmed)
+        memo.quietRepeats.reset();
+    else
+        memo.quietRepeats = ReadPassMemo::QuietRepeats{lines, day, zone};
+    if (rearmed) {
         setRawTodoLines(*rearmed);
         writePath().markSelfWrite();
         if (writePath().writeBack({})) {
@@ -122,8 +140,6 @@ void ScheduleStore::recompute()
     const QList<QUuid> handedBack = m_neighbours->newlyCompletedCollabIDs(old, lines);
     assign(m_previousTodoLines, std::optional<QStringList>(lines), &ScheduleStore::previousTodoLinesChanged);
     assign(m_rawTodoLines, lines, &ScheduleStore::rawTodoLinesChanged);
-
-    ReadPassMemo& memo = *m_readMemo;
 
     std::optional<QString> memoryText;
     const QString memoryPath = documentPath(QStringLiteral("memory.md"));
@@ -148,7 +164,10 @@ void ScheduleStore::recompute()
     }
     if (!doneText) {
         memo.learned = Calibration::Reading{};
-    } else if (memo.learnedLines.constData() != doneLines.constData() || memo.learnedLines.size() != doneLines.size()) {
+    } else if ((memo.learnedLines.constData() != doneLines.constData() || memo.learnedLines.size() != doneLines.size())
+               && !Calibration::learnsAlike(memo.learnedLines, doneLines)) {
+        // A completion's untimed entry teaches nothing: the log is learned again only when a
+        // heading or a timed entry came or went.
         memo.learned = Calibration::learn(doneLines);
     }
     memo.learnedLines = doneLines;

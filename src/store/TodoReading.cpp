@@ -3,11 +3,12 @@
 #include "util/Text.h"
 #include "vault/TodoParser.h"
 
-#include <QSet>
+#include <QHash>
 #include <QUuid>
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -50,11 +51,32 @@ QStringView leadingPiece(QStringView identity)
     return Text::trimmedView(bar < 0 ? identity : identity.left(bar));
 }
 
+// A hash of a leading piece, four characters at a time: the first change carried hashes every
+// line of the document, and a match is always confirmed on the text, so a plain mix will do.
+size_t leadHash(QStringView piece)
+{
+    const char16_t* text = piece.utf16();
+    const qsizetype n = piece.size();
+    constexpr quint64 mix = 0xff51afd7ed558ccdULL;
+    quint64 h = 0x9e3779b97f4a7c15ULL ^ quint64(n);
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        quint64 word;
+        std::memcpy(&word, text + i, sizeof word);
+        h = (h ^ word) * mix;
+        h ^= h >> 32;
+    }
+    quint64 rest = 0;
+    std::memcpy(&rest, text + i, size_t(n - i) * sizeof(char16_t));
+    h = (h ^ rest) * mix;
+    return size_t(h ^ (h >> 29));
+}
+
 // What the identities of a line are looked up by: a hash of its leading piece, which every
 // line of an identity shares with it (the identity keeps that piece as it is).
 size_t leadOf(const QString& raw)
 {
-    return qHash(leadingPiece(Text::trimmedView(raw)));
+    return leadHash(leadingPiece(Text::trimmedView(raw)));
 }
 
 // The task of `line` in whichever list holds it: the list's place in `lists` and the task.
@@ -77,9 +99,13 @@ struct Carry {
     Kinds kinds = Kinds::openAndDone;
     std::span<QList<TodoItem>* const> lists;
     qsizetype shift = 0;
+    qsizetype from = 0; // the lines read again: [from, to) of the new text
+    qsizetype to = 0;
     std::array<std::pair<qsizetype, qsizetype>, 2> kept; // [head end, tail begin) in each list
     std::array<QList<TodoItem>, 2> fresh;
-    QSet<QString> identities; // of the tasks that left or arrived
+    // The identities of the tasks that left or arrived, each with how many more arrived than
+    // left: the tail's tasks of an identity with as many of each keep their ids.
+    QHash<QString, qsizetype> identities;
 };
 
 // Nothing when the change is too large to carry.
@@ -109,7 +135,14 @@ std::optional<Carry> planCarry(const QStringList& before, const QStringList& aft
         if (tailBegin != list.cend())
             toBefore = std::min(toBefore, tailBegin->lineIndex);
     }
+    // Nor need the lines read again run past the tail's first line that is no note (the notes
+    // of a task read again end there, and every task below it is kept): a list with no task
+    // in the tail, the proposals most often, would otherwise be read again to the end.
+    if (const qsizetype settled = n0 - tail; settled > 0 && settled < toBefore)
+        toBefore = std::min(toBefore, settled + TodoParser::noteLineCount(before, settled - 1));
     const qsizetype to = toBefore + carry.shift;
+    carry.from = from;
+    carry.to = to;
 
     const QStringList middle = after.mid(from, to - from);
     if (kinds == Kinds::proposed) {
@@ -124,10 +157,10 @@ std::optional<Carry> planCarry(const QStringList& before, const QStringList& aft
     for (size_t l = 0; l < lists.size(); ++l) {
         const QList<TodoItem>& list = *lists[l];
         for (qsizetype i = carry.kept[l].first; i < carry.kept[l].second; ++i)
-            carry.identities.insert(identityAt(before, list[i].lineIndex));
+            --carry.identities[identityAt(before, list[i].lineIndex)];
         for (TodoItem& task : carry.fresh[l]) {
             task.lineIndex += from;
-            carry.identities.insert(identityAt(after, task.lineIndex));
+            ++carry.identities[identityAt(after, task.lineIndex)];
         }
         reread += carry.kept[l].second - carry.kept[l].first + carry.fresh[l].size();
     }
@@ -163,32 +196,43 @@ std::array<bool, 2> applyCarry(Carry& carry, const QStringList& after, const std
     }
 
     // A task's id counts the earlier lines of its identity: every identity that left or arrived
-    // between head and tail is counted again over the whole document, all of them in one pass
-    // over its lines (a line has one identity, so it counts for one of them at most).
+    // between head and tail is counted again, all of them in one pass over the lines (a line
+    // has one identity, so it counts for one of them at most). The head's lines are the same
+    // as before, so its tasks keep their ids and are only counted; a tail task's count moves
+    // by as many of its identity as arrived more than left, so where that is none for every
+    // identity the pass ends with the lines read again.
     struct Recount {
         const QString* identity;
         QStringView lead;
-        size_t leadHash;
+        size_t hash; // of the lead
+        bool tailMoves;
         int ordinal = 0;
     };
     std::vector<Recount> recounts;
     recounts.reserve(size_t(carry.identities.size()));
-    for (const QString& identity : std::as_const(carry.identities)) {
-        const QStringView lead = leadingPiece(identity);
-        recounts.push_back({&identity, lead, qHash(lead)});
+    bool tailMoves = false;
+    for (auto it = carry.identities.cbegin(); it != carry.identities.cend(); ++it) {
+        const QStringView lead = leadingPiece(it.key());
+        recounts.push_back({&it.key(), lead, leadHash(lead), it.value() != 0});
+        tailMoves = tailMoves || it.value() != 0;
     }
-    for (qsizetype i = 0; i < after.size() && !recounts.empty(); ++i) {
+    const qsizetype end = tailMoves ? after.size() : std::min(carry.to, after.size());
+    for (qsizetype i = 0; i < end && !recounts.empty(); ++i) {
+        const bool inTail = i >= carry.to;
         for (Recount& recount : recounts) {
             // The lines' leading pieces are hashed already: most lines are ruled out without
             // their text being looked at.
-            if (leads[size_t(i)] != recount.leadHash)
+            if (leads[size_t(i)] != recount.hash || (inTail && !recount.tailMoves))
                 continue;
             const QStringView line = Text::trimmedView(after[i]);
             if (!line.startsWith(recount.lead) || !accepts(carry.kinds, line)
                 || TodoParser::identityKey(line) != *recount.identity)
                 continue;
+            const int ordinal = recount.ordinal++;
+            if (i < carry.from)
+                break;
             const QUuid id = TodoParser::stableId(u'|' + *recount.identity + QStringLiteral("##")
-                                                  + QString::number(recount.ordinal++));
+                                                  + QString::number(ordinal));
             const auto [l, task] = taskAt(carry.lists, i);
             if (task && task->id != id) {
                 task->id = id;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <random>
 #include <limits>
 
 using namespace corvantis;
@@ -208,4 +210,69 @@ TEST(CalibrationPins, EffectiveMinutesNeverOverflow)
     EXPECT_EQ(Calibration::effectiveMinutes(9999999999999999LL, 1000.0), max);
     EXPECT_EQ(Calibration::effectiveMinutes(60, std::numeric_limits<double>::infinity()), max);
     EXPECT_EQ(Calibration::effectiveMinutes(0, std::numeric_limits<double>::infinity()), 0);
+}
+
+// Two logs learned alike are learned the same; the lines that can change a reading (headings,
+// timed entries, wherever they stand) are never passed over.
+TEST(CalibrationReading, LogsLearnedAlikeGiveTheSameReading)
+{
+    const QStringList log{
+        "## 2026-03-09",
+        "- [x] a | project: Web | effort: 30m | spent: 45m",
+        "- [x] b | project: Web | effort: 30m | at: 10:00",
+        "  a note",
+        "- [x] c | project: Web | effort: 20m | ran: 10m",
+        "",
+        "## 2026-03-10",
+        "- [x] d | project: Web | effort: 30m | spent: 30m",
+        "- [x] e | project: Web | effort: 30m | spent: 60m",
+        "- [x] f | project: Web | effort: 30m | SPENT: 40m",
+        "- [x] g | project: Web | effort: 30m | spent: 35m",
+    };
+    struct Edit {
+        const char* name;
+        std::function<void(QStringList&)> apply;
+        bool alike;
+    };
+    const std::vector<Edit> edits{
+        {"an untimed entry added to a day", [](QStringList& l) { l.insert(9, "- [x] h | effort: 30m | at: 11:00"); }, true},
+        {"an untimed entry added before the first heading", [](QStringList& l) { l.prepend("- [x] h | effort: 5m"); }, true},
+        {"a note edited, CR LF lines", [](QStringList& l) { l[3] = "  a note\r"; }, true},
+        {"nothing changed", [](QStringList&) {}, true},
+        {"a timed entry added", [](QStringList& l) { l.insert(9, "- [x] h | project: Web | effort: 30m | spent: 90m"); }, false},
+        {"an entry run by an agent removed", [](QStringList& l) { l.remove(4); }, false},
+        {"a timed entry moved to another day", [](QStringList& l) { l.move(1, 8); }, false},
+        {"a heading added", [](QStringList& l) { l.insert(8, "## 2026-03-11"); }, false},
+        {"a heading indented", [](QStringList& l) { l[6] = "  ## 2026-03-10"; }, false},
+        {"an untimed entry turned timed", [](QStringList& l) { l[2] = "- [x] b | project: Web | effort: 30m | spent: 90m"; }, false},
+        {"everything removed", [](QStringList& l) { l.clear(); }, false},
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        QStringList after = log;
+        edit.apply(after);
+        EXPECT_EQ(Calibration::learnsAlike(log, after), edit.alike);
+        EXPECT_EQ(Calibration::learnsAlike(after, log), edit.alike);
+        if (edit.alike) {
+            EXPECT_EQ(Calibration::learn(after), Calibration::learn(log));
+        }
+    }
+    // Whatever is passed over, the readings agree.
+    const QStringList pool{"## 2026-03-09", "## 2026-03-10", "- [x] t | project: Web | effort: 30m | spent: 45m",
+                           "- [x] u | project: Ops | effort: 10m | ran: 25m", "- [x] v | effort: 30m | at: 09:00",
+                           "  note", "", "- [ ] open | spent: 5m"};
+    std::mt19937 random(20260310);
+    QStringList lines;
+    for (int round = 0; round < 400; ++round) {
+        QStringList next = lines;
+        const qsizetype at = qsizetype(random() % quint32(next.size() + 1));
+        if (random() % 3 == 0 && !next.isEmpty())
+            next.remove(std::min(at, next.size() - 1));
+        else
+            next.insert(at, pool[qsizetype(random() % quint32(pool.size()))]);
+        if (Calibration::learnsAlike(lines, next)) {
+            EXPECT_EQ(Calibration::learn(next), Calibration::learn(lines)) << round;
+        }
+        lines = next;
+    }
 }

@@ -117,6 +117,13 @@ TEST(RepeatLine, TheQuickScanPassesEveryLineThatHoldsTheKey)
             EXPECT_TRUE(RepeatLine::mayHold(line, u"remind"));
         }
         ruledOut += !RepeatLine::mayHold(line, u"remind");
+        // One scan for two keys, of either length, says what the two scans say.
+        for (const QStringView other : {u"effort", u"x", u"ran"}) {
+            EXPECT_EQ(RepeatLine::mayHoldEither(line, u"remind", other),
+                      RepeatLine::mayHold(line, u"remind") || RepeatLine::mayHold(line, other));
+            EXPECT_EQ(RepeatLine::mayHoldEither(line, other, u"remind"),
+                      RepeatLine::mayHold(line, u"remind") || RepeatLine::mayHold(line, other));
+        }
     }
     // "reminder:", "remind :", a value of "remind", no token, no piece at all.
     EXPECT_EQ(ruledOut, 7);

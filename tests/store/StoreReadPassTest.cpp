@@ -1,5 +1,7 @@
 #include "StoreFixture.h"
 
+#include "vault/Repeat.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -154,6 +156,54 @@ TEST_F(StoreReadPassTest, ARepeatWhoseDayHasComeIsReopenedAndPlannedInTheSamePas
     EXPECT_EQ(store.admittedTodos().size(), 2);
     EXPECT_TRUE(store.armedRepeats().isEmpty());
     ASSERT_TRUE(waitFor([&] { return git(vaultDir(), {"log", "--format=%s"}).trimmed() == "app: update todos"; }));
+}
+
+// A pass moves repeats along only on the lines changed since the last quiet one on the same
+// day: outside edits, days that come and line breaks of either kind give what a whole pass
+// gives.
+TEST_F(StoreReadPassTest, RepeatsMoveAlongAfterEveryEditAndDayAsAWholePassMovesThem)
+{
+    struct Step {
+        const char* name;
+        QDate day;
+        std::optional<QString> put; // an outside edit of todos.md, made before the pass
+        QString expected;
+    };
+    const QString quiet = "# Todos\n- [x] a | repeat: daily | defer: 2026-03-11\n- [ ] b\n"
+                          "- [x] c | repeat: daily | defer: 2026-03-12\n";
+    const std::vector<Step> steps{
+        {"nothing to move", QDate(2026, 3, 10), quiet, quiet},
+        {"the same lines again", QDate(2026, 3, 10), std::nullopt, quiet},
+        {"a done repeat added below, a line above it edited", QDate(2026, 3, 10),
+         "# Todos\n- [x] a | repeat: daily | defer: 2026-03-11\n- [ ] b, edited\n"
+         "- [x] c | repeat: daily | defer: 2026-03-12\n- [x] d | repeat: daily\n",
+         "# Todos\n- [x] a | repeat: daily | defer: 2026-03-11\n- [ ] b, edited\n"
+         "- [x] c | repeat: daily | defer: 2026-03-12\n- [x] d | repeat: daily | defer: 2026-03-11\n"},
+        {"the next day, no edit", QDate(2026, 3, 11), std::nullopt,
+         "# Todos\n- [ ] a | repeat: daily\n- [ ] b, edited\n"
+         "- [x] c | repeat: daily | defer: 2026-03-12\n- [ ] d | repeat: daily\n"},
+        {"CR LF, a done repeat added between unchanged lines", QDate(2026, 3, 11),
+         "# Todos\r\n- [ ] a | repeat: daily\r\n- [x] e | repeat: daily\r\n- [ ] b, edited\r\n"
+         "- [x] c | repeat: daily | defer: 2026-03-12\r\n- [ ] d | repeat: daily\r\n",
+         "# Todos\r\n- [ ] a | repeat: daily\r\n- [x] e | repeat: daily | defer: 2026-03-12\r\n- [ ] b, edited\r\n"
+         "- [x] c | repeat: daily | defer: 2026-03-12\r\n- [ ] d | repeat: daily\r\n"},
+        {"a task moved to another day's place, the next day", QDate(2026, 3, 12),
+         "# Todos\r\n- [x] c | repeat: daily | defer: 2026-03-12\r\n- [ ] a | repeat: daily\r\n"
+         "- [x] e | repeat: daily | defer: 2026-03-12\r\n- [ ] b, edited\r\n- [ ] d | repeat: daily\r\n",
+         "# Todos\r\n- [ ] c | repeat: daily\r\n- [ ] a | repeat: daily\r\n"
+         "- [ ] e | repeat: daily\r\n- [ ] b, edited\r\n- [ ] d | repeat: daily\r\n"},
+    };
+    put("todos.md", quiet.toUtf8());
+    ScheduleStore& store = makeStore();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        m_clock.set(QDateTime(step.day, QTime(9, 30)));
+        if (step.put)
+            put("todos.md", step.put->toUtf8());
+        store.recompute();
+        EXPECT_EQ(QString::fromUtf8(get("todos.md")), step.expected);
+        EXPECT_FALSE(Repeat::reconcile(store.rawTodoLines(), m_clock.now()).has_value());
+    }
 }
 
 } // namespace

@@ -82,6 +82,20 @@ TEST(TodoReading, EditsAreCarriedAsAFreshReadWouldReadThem)
         {"a task appended at the end", [](QStringList& l) { l.append("- [ ] Standup | effort: 15m"); }},
         {"the last line removed", [](QStringList& l) { l.removeLast(); }},
         {"a line duplicated", [](QStringList& l) { l.insert(12, l[12]); }},
+        // Repeats of a title above and below the lines read again: as many of the identity
+        // arrive as leave (the tail keeps its ids), or not (the tail's count moves).
+        {"a repeated title's timer restarted between its repeats", [](QStringList& l) { l[9] = "- [ ] Standup | effort: 15m | timer: 2026-03-10T11:00"; }},
+        {"a repeated title ticked between its repeats", [](QStringList& l) { l[9] = "- [x] Standup | effort: 15m"; }},
+        {"the task after a repeated step ticked", [](QStringList& l) { l[8] = "- [x] Try the new tool | by: claude"; }},
+        {"a repeated title swapped with its neighbour", [](QStringList& l) { l.swapItemsAt(9, 12); }},
+        {"a repeated title moved to the end", [](QStringList& l) { l.append(l.takeAt(1)); }},
+        // Notes under a line read again that run on into the unchanged lines below.
+        {"a proposal put above another task's note", [](QStringList& l) { l.insert(10, "- [?] squeezed in"); }},
+        {"notes added under the last task", [](QStringList& l) { l << "  one" << "\ttwo"; }},
+        {"a step added under the task before a ticked one", [](QStringList& l) {
+             l.insert(7, "  - [ ] a step");
+             l[9] = "- [x] Try the new tool | by: claude";
+         }},
         {"everything removed", [](QStringList& l) { l.clear(); }},
         {"nothing changed", [](QStringList&) {}},
     };
