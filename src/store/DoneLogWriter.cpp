@@ -93,7 +93,9 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
         std::optional<StagedWrite> staged;
         if (Ledger* ledger = m_store.ledger())
             staged = ledger->stage(intents, FileKey::done, joined);
-        if (!VaultFiles::write(path, joined)) {
+        // Under the hold: a completion's tick and its entry are made durable by one folder sync
+        // when the hold ends (WritePath::Hold).
+        if (!VaultFiles::write(path, joined, nullptr, m_write.folderSyncs())) {
             m_store.setVaultNotice(writeNotice);
             return false;
         }

@@ -73,9 +73,28 @@ void WritePath::settleLeftCompletion()
     }
 }
 
+VaultWrite::FolderSyncs* WritePath::folderSyncs()
+{
+    return m_holds > 0 ? &m_folderSyncs : nullptr;
+}
+
 WritePath::Hold::~Hold()
 {
     if (m_path && --m_path->m_holds == 0) {
+        // The writes of the hold are renamed in place and not yet all durable: the folder is
+        // synced once for all of them here, so a change (a completion's tick and its log entry)
+        // is durable before the operation that made it returns, as a sync after each rename
+        // would have it, for one sync of the vault folder instead of one per document.
+        // A power cut before this sync may lose a rename that had not reached the disk, as it
+        // may before any sync after a rename: each new text's bytes were synced before its
+        // rename, so either document holds its old text or its new one, never a part. The
+        // renames reach the disk in the order they were made, for the file systems' journals
+        // (ext4's, XFS's, btrfs's transactions) commit metadata in order, and the sync of the
+        // second document's new text commits the journal holding the first rename on ext4: a log
+        // entry never survives without its tick. A kill of the process loses nothing of a rename
+        // (it is in the kernel's hands once made), and the completion note settles a change the
+        // kill cut between its writes.
+        m_path->m_folderSyncs.sync();
         m_path->m_lock.reset();
         m_path->m_writtenUnderHold.clear();
     }
@@ -294,7 +313,7 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
     if (ledger)
         staged = ledger->stage(intents, FileKey::todos, joined, batch);
     markSelfWrite();
-    if (!VaultFiles::write(path, joined)) {
+    if (!VaultFiles::write(path, joined, nullptr, folderSyncs())) {
         m_store.setVaultNotice(QStringLiteral("couldn't write todos.md — the change wasn't saved, retry shortly"));
         forgetUnwritten();
         return false;

@@ -2,6 +2,7 @@
 
 #include "ledger/Ledger.h"
 #include "store/TaskLookup.h"
+#include "util/VaultWrite.h"
 #include "vault/TodoItem.h"
 
 #include <QHash>
@@ -58,6 +59,11 @@ public:
     // Sets the busy notice when busy(); true then, so a writer can stop with `if (refuseBusy())`.
     bool refuseBusy();
     static QString busyNotice();
+    // The batch that writes under the hold this store has now hand their folder syncs to, so
+    // the documents a change replaces together are made durable by one sync of the vault folder
+    // when the hold ends (the outermost one, before the lock goes); nothing without a hold, and
+    // such a write syncs at once.
+    VaultWrite::FolderSyncs* folderSyncs();
     // Takes the vault lock when a change (a completion, a reopening, a close) left half-done
     // by a killed writer of either program waits, so it is finished before the vault is read.
     void settleLeftCompletion();
@@ -147,6 +153,7 @@ private:
     QHash<QString, QString> m_lastKnownBytes;
     std::unique_ptr<VaultLock> m_lock;
     int m_holds = 0;
+    VaultWrite::FolderSyncs m_folderSyncs;
     // The texts written under the hold this store has now, by key; emptied when it ends.
     QHash<QString, QString> m_writtenUnderHold;
     std::vector<Intent> m_lastWrittenIntents;
