@@ -92,6 +92,9 @@ public:
     std::optional<QString> writtenUnderHold(const QString& key) const;
     // Imports text that changed outside the app into the index.
     void foldImport(FileKey file, const QString& text);
+    // Commits a write of another document staged by a writer under the same hold: in one index
+    // transaction with the todos.md write of the same change when that one waits (changeTask).
+    void commitStaged(FileKey file, StagedWrite staged);
 
     // Takes todos.md as it is on disk into the store's lines (importing an outside change);
     // true when the lines changed.
@@ -147,6 +150,8 @@ public:
 
 private:
     void forgetUnwritten();
+    // Commits the todos.md write waiting for its change's second document, alone.
+    void commitWaiting();
     bool writeLocked(const std::vector<Intent>& intents, const Change& reapply, const std::optional<QString>& batch);
 
     ScheduleStore& m_store;
@@ -157,6 +162,11 @@ private:
     // The texts written under the hold this store has now, by key; emptied when it ends.
     QHash<QString, QString> m_writtenUnderHold;
     std::vector<Intent> m_lastWrittenIntents;
+    // A change of two documents is under way (a TaskChange with an afterWrite): the index
+    // commit of its todos.md write waits in m_waiting for the second document's, and both go
+    // in one transaction, one flush of the index instead of two.
+    bool m_pairing = false;
+    std::optional<StagedWrite> m_waiting;
     // The text todoLinesOf last cut, and its lines; both held, so neither's data can be freed
     // and taken by another text while they are kept.
     QString m_cutText;

@@ -7,6 +7,8 @@
 #include "util/VaultWrite.h"
 
 #include <QStringDecoder>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <QTemporaryDir>
 
 using namespace corvantis;
@@ -353,6 +355,35 @@ TEST_F(WritePathTest, AHoldSyncsItsWritesWhenItEndsThoughItsSecondWriteFailed)
     syncs.seen.clear();
     EXPECT_TRUE(store.addTaskLine("c"));
     EXPECT_EQ(syncs.seen.size(), 1u);
+}
+
+// A completion's tick waits for its log entry to go into the index in one transaction; done.md
+// changed outside meanwhile is folded in after the tick, so the index keeps its operations in
+// the order of their clocks.
+TEST_F(WritePathTest, ALogEditedOutsideIsFoldedAfterTheTickWaitingForItsEntry)
+{
+    put("todos.md", "- [ ] a\n");
+    put("done.md", "## 2026-03-10\n- [x] earlier | at: 08:00\n");
+    ScheduleStore& store = readStore();
+    put("done.md", "## 2026-03-10\n- [x] earlier | at: 08:00\n- [x] typed | at: 09:00\n");
+    ASSERT_TRUE(store.completeTask(task(store, "a")));
+    EXPECT_EQ(get("done.md"),
+              "## 2026-03-10\n- [x] earlier | at: 08:00\n- [x] typed | at: 09:00\n- [x] a | at: 09:30\n");
+    ASSERT_NE(store.ledger(), nullptr);
+    EXPECT_EQ(store.ledger()->checkDrift(FileKey::todos, QString::fromUtf8(get("todos.md"))), std::nullopt);
+    EXPECT_EQ(store.ledger()->checkDrift(FileKey::done, QString::fromUtf8(get("done.md"))), std::nullopt);
+    QStringList clocks, origins;
+    SQLite::Statement ops(*store.ledger()->database(), "SELECT hlc, origin, file_id FROM op ORDER BY seq");
+    while (ops.executeStep()) {
+        clocks << QString::fromStdString(ops.getColumn(0).getString());
+        origins << QString::fromStdString(ops.getColumn(2).getString() + " " + ops.getColumn(1).getString());
+    }
+    QStringList sorted = clocks;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_TRUE(clocks == sorted) << "operations out of the order of their clocks: " << origins.join(", ").toStdString();
+    // The tick, then the outside edit, then the entry.
+    EXPECT_LT(origins.lastIndexOf("todos app"), origins.lastIndexOf("done import")) << origins.join(", ").toStdString();
+    EXPECT_LT(origins.lastIndexOf("done import"), origins.lastIndexOf("done app")) << origins.join(", ").toStdString();
 }
 
 } // namespace
