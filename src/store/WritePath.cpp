@@ -438,6 +438,9 @@ bool WritePath::changeTask(const TodoItem& task, const TaskChange& change)
         change.afterWrite(m_store.m_rawTodoLines, at);
     // The first write's rows go in alone when the second wrote nothing (or failed).
     commitWaiting();
+    // Both documents are in place: the folder's sync waits on the disk beside the read pass
+    // that follows under a caller's hold (a completion's), and the hold's end waits for it.
+    m_folderSyncs.syncAhead();
     if (change.settled)
         change.settled(wrote);
     held.reset();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <system_error>
 #include <utility>
 
 #include <cerrno>
@@ -147,13 +148,37 @@ void FolderSyncs::add(const QByteArray& folder)
         m_folders.append(folder);
 }
 
-void FolderSyncs::sync()
+namespace {
+
+void syncAndSweep(const QList<QByteArray>& folders)
 {
-    // Taken out first: a sweep or an observer that writes again starts a batch of its own.
-    const QList<QByteArray> folders = std::exchange(m_folders, {});
     for (const QByteArray& folder : folders) {
         syncFolder(folder);
         StaleTemporaries::sweep(folder.constData());
+    }
+}
+
+} // namespace
+
+void FolderSyncs::sync()
+{
+    if (m_ahead.valid())
+        m_ahead.get();
+    // Taken out first: a sweep or an observer that writes again starts a batch of its own.
+    syncAndSweep(std::exchange(m_folders, {}));
+}
+
+void FolderSyncs::syncAhead()
+{
+    if (m_folders.isEmpty())
+        return;
+    if (m_ahead.valid())
+        m_ahead.get();
+    const QList<QByteArray> folders = std::exchange(m_folders, {});
+    try {
+        m_ahead = std::async(std::launch::async, syncAndSweep, folders);
+    } catch (const std::system_error&) {
+        syncAndSweep(folders); // no thread to be had: synced here and now
     }
 }
 

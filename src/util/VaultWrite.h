@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <functional>
+#include <future>
 #include <optional>
 
 namespace corvantis {
@@ -46,12 +47,16 @@ public:
     // Notes a folder a write renamed into (its local encoding), to be synced with the batch.
     void add(const QByteArray& folder);
     // Syncs each folder written since the last sync, once, then removes the stale temporary
-    // files there (what every write does after its rename).
+    // files there (what every write does after its rename); waits for a sync started ahead.
     void sync();
-    bool pending() const { return !m_folders.isEmpty(); }
+    // Starts the sync of the folders written so far on another thread, so the wait for the disk
+    // goes on beside what the writer does next; sync() waits for it.
+    void syncAhead();
+    bool pending() const { return !m_folders.isEmpty() || m_ahead.valid(); }
 
 private:
     QList<QByteArray> m_folders;
+    std::future<void> m_ahead;
 };
 
 // Writes the lines joined by `lineBreak` (no final break added) as UTF-8 to the absolute path.
@@ -64,7 +69,8 @@ Result lines(const QStringList& lines, const QString& path, QStringView lineBrea
 // The same for a whole text, written as it is.
 Result text(QStringView text, const QString& path, FolderSyncs* deferred = nullptr);
 
-// For tests: called with each folder just synced after a rename, until set to nothing.
+// For tests: called with each folder just synced after a rename (on the thread that synced it),
+// until set to nothing.
 void setFolderSyncObserver(std::function<void(const QString& folder)> observer);
 
 // The line break the document at `path` is written back with (Text::lineBreakOf its text): CR

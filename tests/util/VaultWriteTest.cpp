@@ -256,12 +256,21 @@ TEST(VaultWrite, AWriteSyncsItsFolderAtOnceAndABatchOnceForAllItsWrites)
         EXPECT_FALSE(QFileInfo::exists(dir.filePath(".ideas.md.0.tmp")));
         EXPECT_FALSE(batch.pending());
 
+        // A sync started ahead is waited for by the next.
+        ASSERT_TRUE(VaultWrite::text(u"ahead\n", dir.filePath("todos.md"), &batch).ok());
+        batch.syncAhead();
+        EXPECT_TRUE(batch.pending());
+        batch.sync();
+        ASSERT_EQ(synced.size(), 2);
+        EXPECT_EQ(synced[1], qMakePair(folder, QByteArray("ahead\n")));
+        EXPECT_FALSE(batch.pending());
+
         // A batch that ends with writes still unsynced syncs them then.
         ASSERT_TRUE(VaultWrite::text(u"second\n", dir.filePath("todos.md"), &batch).ok());
-        EXPECT_EQ(synced.size(), 1);
+        EXPECT_EQ(synced.size(), 2);
     }
-    ASSERT_EQ(synced.size(), 2);
-    EXPECT_EQ(synced[1], qMakePair(folder, QByteArray("second\n")));
+    ASSERT_EQ(synced.size(), 3);
+    EXPECT_EQ(synced[2], qMakePair(folder, QByteArray("second\n")));
     EXPECT_EQ(test::readFile(dir.filePath("done.md")), "entry");
     VaultWrite::setFolderSyncObserver({});
 }
