@@ -189,6 +189,24 @@ std::optional<QString> Ledger::meta(MetaKey key)
     }
 }
 
+bool Ledger::holds(FileKey file, const QString& text)
+{
+    if (m_degraded || !m_db)
+        return true; // nothing would be folded
+    try {
+        const QString sha = digest(file, text);
+        SQLite::Statement& st = statement("SELECT current_sha FROM vault_file WHERE id = ?");
+        st.bind(1, utf8(fileID(file)));
+        std::optional<QString> stored;
+        if (st.executeStep() && !st.getColumn(0).isNull())
+            stored = QString::fromStdString(st.getColumn(0).getString());
+        st.reset();
+        return stored == sha;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void Ledger::setMeta(MetaKey key, const QString& value)
 {
     if (!m_db)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace SQLite {
@@ -91,6 +92,12 @@ public:
     // Taking the staged write (std::move) lets its rows become the ones kept in memory
     // without a copy.
     CommitOutcome commit(StagedWrite staged);
+    // Two staged writes of one change (a document each), committed in one transaction; each
+    // stands or fails alone within it, as if committed one after the other.
+    std::pair<CommitOutcome, CommitOutcome> commitPair(StagedWrite first, StagedWrite second);
+    // Whether the index holds `text` as the file's text (its digest is the one stored), so a
+    // fold of it would change nothing.
+    bool holds(FileKey file, const QString& text);
 
     // Block aliases and sync identity.
     struct IdentityRows {
@@ -284,6 +291,7 @@ private:
     bool m_degraded = false;
     bool m_clockUnsaved = false;
     bool m_liveRowsCounted = false;
+    bool m_pairOpen = false; // commitPair's transaction is open: a commit is a savepoint in it
     qint64 m_rowsRead = 0;
     QHash<QByteArray, std::shared_ptr<SQLite::Statement>> m_statements;
 };

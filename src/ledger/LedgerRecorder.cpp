@@ -6,7 +6,10 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <exception>
 #include <span>
 
 #include <SQLiteCpp/Database.h>
@@ -231,7 +234,22 @@ CommitOutcome Ledger::commit(StagedWrite staged)
     bool exact = false;
     QString expectedSHA;
     try {
-        SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
+        // Inside a pair's transaction (commitPair) each write is a savepoint of its own, so one
+        // that fails leaves the other's rows to be committed with the pair.
+        std::optional<SQLite::Transaction> tx;
+        if (m_pairOpen)
+            m_db->exec("SAVEPOINT staged_write");
+        else
+            tx.emplace(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
+        const auto undoSavepoint = qScopeGuard([&] {
+            if (m_pairOpen && std::uncaught_exceptions() > 0) {
+                try {
+                    m_db->exec("ROLLBACK TO staged_write");
+                    m_db->exec("RELEASE staged_write");
+                } catch (const std::exception&) {
+                }
+            }
+        });
         exact = saveRows(staged.fileID, previous, staged.rows, staged.hlc.text(), liveAfter);
         insertAndStampOps(staged.ops);
         expectedSHA = staged.expectedSHA();
@@ -241,7 +259,10 @@ CommitOutcome Ledger::commit(StagedWrite staged)
         st.bind(2, utf8(staged.fileID));
         st.exec();
         bump(staged.tally);
-        tx.commit();
+        if (tx)
+            tx->commit();
+        else
+            m_db->exec("RELEASE staged_write");
     } catch (const std::exception& e) {
         forgetRows();
         qCWarning(lcLedger).noquote() << "Corvantis: ledger commit failed for " + staged.fileID +
@@ -307,6 +328,40 @@ CommitOutcome Ledger::commit(StagedWrite staged)
         }
     }
     return rendersWritten ? CommitOutcome::committed : CommitOutcome::drifted;
+}
+
+std::pair<CommitOutcome, CommitOutcome> Ledger::commitPair(StagedWrite first, StagedWrite second)
+{
+    if (!m_db)
+        return {commit(std::move(first)), commit(std::move(second))};
+    // One transaction for both writes of a change: the index reaches the disk with one flush
+    // instead of two. Until it commits, the index holds the documents' digests from before the
+    // change, so a process that dies with the documents written and the transaction not yet in
+    // finds them changed when it opens the index again and folds them in, as it would after
+    // dying between any write and its commit.
+    try {
+        m_db->exec("BEGIN IMMEDIATE");
+    } catch (const std::exception& e) {
+        qCWarning(lcLedger).noquote() << "Corvantis: ledger commit failed: " + QString::fromUtf8(e.what());
+        return {commit(std::move(first)), commit(std::move(second))};
+    }
+    m_pairOpen = true;
+    std::pair<CommitOutcome, CommitOutcome> outcome{commit(std::move(first)), CommitOutcome::failed};
+    outcome.second = commit(std::move(second));
+    m_pairOpen = false;
+    try {
+        m_db->exec("COMMIT");
+    } catch (const std::exception& e) {
+        try {
+            m_db->exec("ROLLBACK");
+        } catch (const std::exception&) {
+        }
+        // The rows kept in memory were moved on to what the pair would have stored.
+        forgetRows();
+        qCWarning(lcLedger).noquote() << "Corvantis: ledger commit failed: " + QString::fromUtf8(e.what());
+        return {CommitOutcome::failed, CommitOutcome::failed};
+    }
+    return outcome;
 }
 
 } // namespace corvantis

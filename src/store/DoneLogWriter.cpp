@@ -53,8 +53,9 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
     for (int attempt = 0; attempt < 2; ++attempt) {
         QStringList lines;
         QStringView lineBreak = u"\n";
+        std::optional<QString> text; // as read, when the file is there
         if (QFileInfo::exists(path)) {
-            const auto text = VaultFiles::text(path);
+            text = VaultFiles::text(path);
             if (!text) {
                 if (!unreadableNotice.isEmpty())
                     m_store.setVaultNotice(unreadableNotice);
@@ -76,7 +77,9 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
             return change.result;
 
         m_write.markSelfWrite();
-        if (!m_write.casPasses(doneName, VaultFiles::text(path))) {
+        // Compared with the text just read as the bytes come in: an unchanged file is not
+        // decoded a second time.
+        if (!m_write.casPasses(doneName, text ? VaultFiles::read(path, *text).text : VaultFiles::text(path))) {
             if (attempt == 0)
                 continue;
             m_store.setVaultNotice(writeNotice);
@@ -93,15 +96,16 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
         std::optional<StagedWrite> staged;
         if (Ledger* ledger = m_store.ledger())
             staged = ledger->stage(intents, FileKey::done, joined);
-        if (!VaultFiles::write(path, joined)) {
+        // Under the hold: a completion's tick and its entry are made durable by one folder sync
+        // when the hold ends (WritePath::Hold).
+        if (!VaultFiles::write(path, joined, nullptr, m_write.folderSyncs())) {
             m_store.setVaultNotice(writeNotice);
             return false;
         }
         m_write.remember(doneName, joined);
         m_write.noteWritten(doneName, joined);
-        Ledger* ledger = m_store.ledger();
-        if (staged && ledger && ledger->commit(std::move(*staged)) == CommitOutcome::drifted)
-            m_store.noteDrift(FileKey::done);
+        if (staged)
+            m_write.commitStaged(FileKey::done, std::move(*staged));
         // A marker or a call logged on its own is the app's write too; beside a task list write
         // the one commit names both.
         m_store.git().commitSoon(QStringLiteral("app: update done"));

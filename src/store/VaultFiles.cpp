@@ -274,9 +274,9 @@ Status status(const QString& path)
     return read(path).text ? Status::present : Status::unusable;
 }
 
-bool write(const QString& path, const QString& text, QString* error)
+bool write(const QString& path, const QString& text, QString* error, VaultWrite::FolderSyncs* deferred)
 {
-    const VaultWrite::Result result = VaultWrite::text(text, path);
+    const VaultWrite::Result result = VaultWrite::text(text, path, deferred);
     if (!result.ok() && error)
         *error = result.error;
     return result.ok();

@@ -5,6 +5,10 @@
 #include <QStringView>
 #include <optional>
 
+namespace corvantis::VaultWrite {
+class FolderSyncs;
+}
+
 // Reading vault documents as the store needs them: whole, as strict UTF-8.
 namespace corvantis::VaultFiles {
 
@@ -34,7 +38,9 @@ bool isUtf8Of(QByteArrayView bytes, QStringView text);
 inline std::optional<QString> text(const QString& path) { return read(path).text; }
 
 // Writes the text atomically (a reader sees the old text or the new one), following a
-// symbolic link to its target and keeping the target's permissions.
-bool write(const QString& path, const QString& text, QString* error = nullptr);
+// symbolic link to its target and keeping the target's permissions. The rename is made durable
+// before the call returns, or, with `deferred`, when that batch syncs (VaultWrite::FolderSyncs).
+bool write(const QString& path, const QString& text, QString* error = nullptr,
+           VaultWrite::FolderSyncs* deferred = nullptr);
 
 } // namespace corvantis::VaultFiles

@@ -73,9 +73,29 @@ void WritePath::settleLeftCompletion()
     }
 }
 
+VaultWrite::FolderSyncs* WritePath::folderSyncs()
+{
+    return m_holds > 0 ? &m_folderSyncs : nullptr;
+}
+
 WritePath::Hold::~Hold()
 {
     if (m_path && --m_path->m_holds == 0) {
+        // The writes of the hold are renamed in place and not yet all durable: the folder is
+        // synced once for all of them here, so a change (a completion's tick and its log entry)
+        // is durable before the operation that made it returns, as a sync after each rename
+        // would have it, for one sync of the vault folder instead of one per document.
+        // A power cut before this sync may lose a rename that had not reached the disk, as it
+        // may before any sync after a rename: each new text's bytes were synced before its
+        // rename, so either document holds its old text or its new one, never a part. The
+        // renames reach the disk in the order they were made, for the file systems' journals
+        // (ext4's, XFS's, btrfs's transactions) commit metadata in order, and the sync of the
+        // second document's new text commits the journal holding the first rename on ext4: a log
+        // entry never survives without its tick. A kill of the process loses nothing of a rename
+        // (it is in the kernel's hands once made), and the completion note settles a change the
+        // kill cut between its writes.
+        m_path->commitWaiting(); // a change's index commit never outlives its hold
+        m_path->m_folderSyncs.sync();
         m_path->m_lock.reset();
         m_path->m_writtenUnderHold.clear();
     }
@@ -200,6 +220,10 @@ void WritePath::foldImport(FileKey file, const QString& text)
     Ledger* ledger = m_store.m_ledger.get();
     if (!ledger)
         return;
+    // A fold that changes the index goes after the write already made: its operations follow
+    // that write's in the index, as their clocks do.
+    if (m_waiting && !ledger->holds(file, text))
+        commitWaiting();
     if (ledger->fold(file, text, ledger->tick(), Op::Origin::import, false, nullptr, false).drift)
         m_store.noteDrift(file);
 }
@@ -289,12 +313,15 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
     disk = {};
     // The read pass after the write finds this very text, cut into these very lines.
     const QString joined = joinTodoLines(m_store.m_rawTodoLines, crlf ? QStringView(u"\r\n") : QStringView(u"\n"));
+    // A write of todos.md is staged on the index as it holds the file: one still waiting for
+    // its commit goes in first.
+    commitWaiting();
     Ledger* ledger = m_store.m_ledger.get();
     std::optional<StagedWrite> staged;
     if (ledger)
         staged = ledger->stage(intents, FileKey::todos, joined, batch);
     markSelfWrite();
-    if (!VaultFiles::write(path, joined)) {
+    if (!VaultFiles::write(path, joined, nullptr, folderSyncs())) {
         m_store.setVaultNotice(QStringLiteral("couldn't write todos.md — the change wasn't saved, retry shortly"));
         forgetUnwritten();
         return false;
@@ -302,11 +329,49 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
     m_lastKnownBytes.insert(QString(), joined);
     noteWritten(QString(), joined);
     m_lastWrittenIntents = intents;
-    ledger = m_store.m_ledger.get();
-    if (staged && ledger && ledger->commit(std::move(*staged)) == CommitOutcome::drifted)
-        m_store.noteDrift(FileKey::todos);
+    if (staged && m_pairing) {
+        m_waiting = std::move(*staged);
+    } else {
+        ledger = m_store.m_ledger.get();
+        if (staged && ledger && ledger->commit(std::move(*staged)) == CommitOutcome::drifted)
+            m_store.noteDrift(FileKey::todos);
+    }
     m_store.git().commitSoon(QStringLiteral("app: update todos"));
     return true;
+}
+
+void WritePath::commitWaiting()
+{
+    if (!m_waiting)
+        return;
+    StagedWrite waiting = std::move(*m_waiting);
+    m_waiting.reset();
+    Ledger* ledger = m_store.m_ledger.get();
+    if (ledger && ledger->commit(std::move(waiting)) == CommitOutcome::drifted)
+        m_store.noteDrift(FileKey::todos);
+}
+
+void WritePath::commitStaged(FileKey file, StagedWrite staged)
+{
+    Ledger* ledger = m_store.m_ledger.get();
+    if (!ledger) {
+        m_waiting.reset();
+        return;
+    }
+    if (!m_waiting || file == FileKey::todos) {
+        // A write of todos.md itself never pairs with the one waiting: that one goes first.
+        commitWaiting();
+        if (ledger->commit(std::move(staged)) == CommitOutcome::drifted)
+            m_store.noteDrift(file);
+        return;
+    }
+    StagedWrite waiting = std::move(*m_waiting);
+    m_waiting.reset();
+    const auto [todos, other] = ledger->commitPair(std::move(waiting), std::move(staged));
+    if (todos == CommitOutcome::drifted)
+        m_store.noteDrift(FileKey::todos);
+    if (other == CommitOutcome::drifted)
+        m_store.noteDrift(file);
 }
 
 void WritePath::forgetUnwritten()
@@ -365,9 +430,17 @@ bool WritePath::changeTask(const TodoItem& task, const TaskChange& change)
             change.beforeWrite(previous, fresh, found);
         return change.intents(previous, fresh, found);
     };
+    // The second document's write (afterWrite) commits the index with the first's.
+    m_pairing = bool(change.afterWrite);
     const bool wrote = write(said, again, std::nullopt);
+    m_pairing = false;
     if (wrote && change.afterWrite)
         change.afterWrite(m_store.m_rawTodoLines, at);
+    // The first write's rows go in alone when the second wrote nothing (or failed).
+    commitWaiting();
+    // Both documents are in place: the folder's sync waits on the disk beside the read pass
+    // that follows under a caller's hold (a completion's), and the hold's end waits for it.
+    m_folderSyncs.syncAhead();
     if (change.settled)
         change.settled(wrote);
     held.reset();

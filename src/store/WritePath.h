@@ -2,6 +2,7 @@
 
 #include "ledger/Ledger.h"
 #include "store/TaskLookup.h"
+#include "util/VaultWrite.h"
 #include "vault/TodoItem.h"
 
 #include <QHash>
@@ -58,6 +59,11 @@ public:
     // Sets the busy notice when busy(); true then, so a writer can stop with `if (refuseBusy())`.
     bool refuseBusy();
     static QString busyNotice();
+    // The batch that writes under the hold this store has now hand their folder syncs to, so
+    // the documents a change replaces together are made durable by one sync of the vault folder
+    // when the hold ends (the outermost one, before the lock goes); nothing without a hold, and
+    // such a write syncs at once.
+    VaultWrite::FolderSyncs* folderSyncs();
     // Takes the vault lock when a change (a completion, a reopening, a close) left half-done
     // by a killed writer of either program waits, so it is finished before the vault is read.
     void settleLeftCompletion();
@@ -86,6 +92,9 @@ public:
     std::optional<QString> writtenUnderHold(const QString& key) const;
     // Imports text that changed outside the app into the index.
     void foldImport(FileKey file, const QString& text);
+    // Commits a write of another document staged by a writer under the same hold: in one index
+    // transaction with the todos.md write of the same change when that one waits (changeTask).
+    void commitStaged(FileKey file, StagedWrite staged);
 
     // Takes todos.md as it is on disk into the store's lines (importing an outside change);
     // true when the lines changed.
@@ -141,15 +150,23 @@ public:
 
 private:
     void forgetUnwritten();
+    // Commits the todos.md write waiting for its change's second document, alone.
+    void commitWaiting();
     bool writeLocked(const std::vector<Intent>& intents, const Change& reapply, const std::optional<QString>& batch);
 
     ScheduleStore& m_store;
     QHash<QString, QString> m_lastKnownBytes;
     std::unique_ptr<VaultLock> m_lock;
     int m_holds = 0;
+    VaultWrite::FolderSyncs m_folderSyncs;
     // The texts written under the hold this store has now, by key; emptied when it ends.
     QHash<QString, QString> m_writtenUnderHold;
     std::vector<Intent> m_lastWrittenIntents;
+    // A change of two documents is under way (a TaskChange with an afterWrite): the index
+    // commit of its todos.md write waits in m_waiting for the second document's, and both go
+    // in one transaction, one flush of the index instead of two.
+    bool m_pairing = false;
+    std::optional<StagedWrite> m_waiting;
     // The text todoLinesOf last cut, and its lines; both held, so neither's data can be freed
     // and taken by another text while they are kept.
     QString m_cutText;

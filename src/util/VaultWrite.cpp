@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <system_error>
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
@@ -113,6 +115,73 @@ int removeStaleTemporaries(const QString& folder)
     return StaleTemporaries::sweep(QFile::encodeName(folder).constData());
 }
 
+namespace {
+
+std::function<void(const QString&)>& folderSyncObserver()
+{
+    static std::function<void(const QString&)> observer;
+    return observer;
+}
+
+// Makes the renames into the folder survive a power cut; the new texts are already complete
+// either way.
+void syncFolder(const QByteArray& folder)
+{
+    if (const int dirFd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    if (const auto& observer = folderSyncObserver())
+        observer(QFile::decodeName(folder));
+}
+
+} // namespace
+
+void setFolderSyncObserver(std::function<void(const QString& folder)> observer)
+{
+    folderSyncObserver() = std::move(observer);
+}
+
+void FolderSyncs::add(const QByteArray& folder)
+{
+    if (!m_folders.contains(folder))
+        m_folders.append(folder);
+}
+
+namespace {
+
+void syncAndSweep(const QList<QByteArray>& folders)
+{
+    for (const QByteArray& folder : folders) {
+        syncFolder(folder);
+        StaleTemporaries::sweep(folder.constData());
+    }
+}
+
+} // namespace
+
+void FolderSyncs::sync()
+{
+    if (m_ahead.valid())
+        m_ahead.get();
+    // Taken out first: a sweep or an observer that writes again starts a batch of its own.
+    syncAndSweep(std::exchange(m_folders, {}));
+}
+
+void FolderSyncs::syncAhead()
+{
+    if (m_folders.isEmpty())
+        return;
+    if (m_ahead.valid())
+        m_ahead.get();
+    const QList<QByteArray> folders = std::exchange(m_folders, {});
+    try {
+        m_ahead = std::async(std::launch::async, syncAndSweep, folders);
+    } catch (const std::system_error&) {
+        syncAndSweep(folders); // no thread to be had: synced here and now
+    }
+}
+
 QStringView lineBreakAt(const QString& path)
 {
     const std::optional<QString> text = SharedFile::readUtf8(path);
@@ -122,8 +191,9 @@ QStringView lineBreakAt(const QString& path)
 namespace {
 
 // Replaces the file at `path` atomically with the bytes `fill` writes to the descriptor of the
-// new file (false when a write failed, errno telling why).
-Result replace(const QString& path, const std::function<bool(int fd)>& fill);
+// new file (false when a write failed, errno telling why); the folder is synced at once, or
+// noted in `deferred` for its batch's sync.
+Result replace(const QString& path, const std::function<bool(int fd)>& fill, FolderSyncs* deferred);
 
 // Text written to a file as UTF-8 a stretch at a time, so a whole document is never held
 // encoded beside the text it came from. A stretch never ends between the halves of a
@@ -183,7 +253,7 @@ private:
 
 } // namespace
 
-Result lines(const QStringList& lines, const QString& path, QStringView lineBreak)
+Result lines(const QStringList& lines, const QString& path, QStringView lineBreak, FolderSyncs* deferred)
 {
     return replace(path, [&](int fd) {
         Utf8Writer out(fd);
@@ -192,20 +262,20 @@ Result lines(const QStringList& lines, const QString& path, QStringView lineBrea
                 return false;
         }
         return out.finish();
-    });
+    }, deferred);
 }
 
-Result text(QStringView text, const QString& path)
+Result text(QStringView text, const QString& path, FolderSyncs* deferred)
 {
     return replace(path, [text](int fd) {
         Utf8Writer out(fd);
         return out.add(text) && out.finish();
-    });
+    }, deferred);
 }
 
 namespace {
 
-Result replace(const QString& path, const std::function<bool(int fd)>& fill)
+Result replace(const QString& path, const std::function<bool(int fd)>& fill, FolderSyncs* deferred)
 {
     const QString target = resolvedTarget(path);
     if (target.isEmpty())
@@ -261,11 +331,11 @@ Result replace(const QString& path, const std::function<bool(int fd)>& fill)
     if (::rename(temp->path.constData(), finalPath.constData()) != 0)
         return fail(systemError());
     releaseLock();
-    // Makes the rename itself survive a power cut; the new text is already complete either way.
-    if (const int dirFd = ::open(dirPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
+    if (deferred) {
+        deferred->add(dirPath);
+        return Result::wrote();
     }
+    syncFolder(dirPath);
     removeStaleTemporaries(info.absolutePath());
     return Result::wrote();
 }

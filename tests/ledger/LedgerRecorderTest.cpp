@@ -5,6 +5,7 @@
 #include "util/DocSyncHash.h"
 
 #include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 
 #include <QDate>
 #include <QSet>
@@ -864,4 +865,84 @@ TEST_F(Recorder, WritesAfterARangedOneStageOnWhatItLeftBehind)
         EXPECT_EQ(Mirror::render(opened->liveRows(f)), texts[f == FileKey::done ? 1 : 0]);
     }
     EXPECT_EQ(opened->driftCount(), 0);
+}
+
+// The two writes of one change (a task ticked off, its entry logged) are committed in one
+// transaction, each standing or failing alone in it; written and never committed (the process
+// died first), the next fold of the texts brings the index to them.
+TEST_F(Recorder, APairOfWritesIsOneTransactionInWhichEachStandsAlone)
+{
+    const QString todos = "- [ ] a\n- [ ] b";
+    const QString done = "## 2024-05-01\n- [x] old | at: 09:00";
+    seed(FileKey::todos, todos);
+    seed(FileKey::done, done);
+    const auto stagePair = [&](const QString& ticked, const QString& logged) {
+        auto first = ledger->stage({intent::Complete{at(FileKey::todos, 0, "- [ ] a"), "- [x] a", "10:00"}},
+                                   FileKey::todos, ticked);
+        auto second = ledger->stage({intent::DoneInsert{"## 2024-05-01", "- [x] a | at: 10:00", 2}},
+                                    FileKey::done, logged);
+        EXPECT_TRUE(first && second);
+        return std::pair{std::move(*first), std::move(*second)};
+    };
+    int commits = 0;
+    sqlite3_commit_hook(
+        ledger->database()->getHandle(),
+        [](void* n) {
+            ++*static_cast<int*>(n);
+            return 0;
+        },
+        &commits);
+    const auto sha = [&](const char* file) {
+        return ledger->database()
+            ->execAndGet("SELECT current_sha FROM vault_file WHERE id = '" + std::string(file) + "'")
+            .getString();
+    };
+
+    const QString ticked = "- [x] a\n- [ ] b";
+    const QString logged = done + "\n- [x] a | at: 10:00";
+    {
+        auto [first, second] = stagePair(ticked, logged);
+        EXPECT_EQ(ledger->commitPair(std::move(first), std::move(second)),
+                  std::pair(CommitOutcome::committed, CommitOutcome::committed));
+    }
+    EXPECT_EQ(commits, 1);
+    EXPECT_FALSE(ledger->checkDrift(FileKey::todos, ticked));
+    EXPECT_FALSE(ledger->checkDrift(FileKey::done, logged));
+    EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), ticked);
+    EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::done)), logged);
+
+    // The second write refused (a full disk, say): the first's rows are committed all the same.
+    seed(FileKey::todos, todos);
+    seed(FileKey::done, done);
+    const std::string doneSHA = sha("done");
+    ledger->database()->exec("CREATE TEMP TRIGGER refuse BEFORE UPDATE OF current_sha ON vault_file "
+                             "WHEN NEW.id = 'done' BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    commits = 0;
+    {
+        auto [first, second] = stagePair(ticked, logged);
+        EXPECT_EQ(ledger->commitPair(std::move(first), std::move(second)),
+                  std::pair(CommitOutcome::committed, CommitOutcome::failed));
+    }
+    EXPECT_EQ(commits, 1);
+    ledger->database()->exec("DROP TRIGGER refuse");
+    EXPECT_FALSE(ledger->checkDrift(FileKey::todos, ticked));
+    EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), ticked);
+    EXPECT_EQ(sha("done"), doneSHA);
+    EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::done)), done);
+
+    // Staged, written, never committed: the index still holds the texts from before, and the
+    // next fold of the written ones takes them in.
+    seed(FileKey::todos, todos);
+    seed(FileKey::done, done);
+    { auto dropped = stagePair(ticked, logged); }
+    EXPECT_FALSE(ledger->holds(FileKey::todos, ticked));
+    EXPECT_TRUE(ledger->holds(FileKey::done, done));
+    ledger.reset();
+    ledger = openLedger();
+    ASSERT_TRUE(ledger);
+    EXPECT_TRUE(ledger->fold(FileKey::todos, ticked, ledger->tick(), Op::Origin::import, false).changed);
+    EXPECT_TRUE(ledger->fold(FileKey::done, logged, ledger->tick(), Op::Origin::import, false).changed);
+    EXPECT_FALSE(ledger->checkDrift(FileKey::todos, ticked));
+    EXPECT_FALSE(ledger->checkDrift(FileKey::done, logged));
+    EXPECT_EQ(ledger->driftCount(), 0);
 }

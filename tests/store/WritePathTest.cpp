@@ -4,8 +4,11 @@
 #include "store/WritePath.h"
 #include "vault/TodoParser.h"
 #include "util/Text.h"
+#include "util/VaultWrite.h"
 
 #include <QStringDecoder>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <QTemporaryDir>
 
 using namespace corvantis;
@@ -251,6 +254,136 @@ TEST_F(WritePathTest, WritesAreRecordedInTheLedgerWithoutDrift)
     EXPECT_EQ(store.ledger()->checkDrift(FileKey::todos, QString::fromUtf8(get("todos.md"))), std::nullopt);
     EXPECT_EQ(store.ledger()->checkDrift(FileKey::done, QString::fromUtf8(get("done.md"))), std::nullopt);
     EXPECT_EQ(store.ledger()->driftCount(), 0);
+}
+
+// Every sync of a folder after renames while it lives, with todos.md and done.md as the disk
+// held them then.
+class RecordedFolderSyncs {
+public:
+    struct Sync {
+        QString folder;
+        QByteArray todos, done;
+        bool operator==(const Sync&) const = default;
+    };
+    explicit RecordedFolderSyncs(const QString& vault) : m_vault(QFileInfo(vault).absoluteFilePath())
+    {
+        VaultWrite::setFolderSyncObserver([this](const QString& folder) { seen.push_back(now(folder)); });
+    }
+    ~RecordedFolderSyncs() { VaultWrite::setFolderSyncObserver({}); }
+    // The one sync the vault folder should have had, the documents as they are now.
+    std::vector<Sync> onceNow() const { return {now(m_vault)}; }
+    std::vector<Sync> seen;
+
+private:
+    Sync now(const QString& folder) const
+    {
+        return {folder, readFile(m_vault + "/todos.md"), readFile(m_vault + "/done.md")};
+    }
+    QString m_vault;
+};
+
+// A change of both documents under one hold (a completion, a reopening, two writes a caller
+// holds together) makes its renames durable with one sync of the vault folder, after the last
+// rename and before it returns, and the index records both documents as written.
+TEST_F(WritePathTest, BothDocumentsOfAHeldChangeAreSyncedOnceBeforeItReturns)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ScheduleStore&)> change;
+    };
+    const Case cases[] = {
+        {"completion", [this](ScheduleStore& s) { EXPECT_TRUE(s.completeTask(task(s, "a"))); }},
+        {"reopening",
+         [this](ScheduleStore& s) {
+             s.uncompleteTask(task(s, "done before"));
+             EXPECT_TRUE(get("todos.md").contains("- [ ] done before"));
+         }},
+        {"reopening from the log",
+         [this](ScheduleStore& s) {
+             ASSERT_FALSE(s.doneLog().isEmpty());
+             ASSERT_FALSE(s.doneLog().front().entries.isEmpty());
+             s.uncomplete(s.doneLog().front().entries.front(), "2026-03-10");
+             EXPECT_TRUE(get("todos.md").contains("- [ ] done before"));
+         }},
+        {"two writes held together",
+         [this](ScheduleStore& s) {
+             const WritePath::Hold held = s.writePath().hold();
+             EXPECT_TRUE(s.addTaskLine("c"));
+             s.appendDayMarker("noted");
+             EXPECT_TRUE(get("done.md").contains("> noted"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("todos.md", "- [ ] a\n- [ ] b\n- [x] done before | effort: 30m\n");
+        put("done.md", "## 2026-03-10\n- [x] done before | effort: 30m | at: 09:00\n");
+        ScheduleStore& store = readStore();
+        const QByteArray todosBefore = get("todos.md"), doneBefore = get("done.md");
+        RecordedFolderSyncs syncs(vaultDir());
+        c.change(store);
+        EXPECT_NE(get("todos.md"), todosBefore);
+        EXPECT_NE(get("done.md"), doneBefore);
+        EXPECT_EQ(syncs.seen, syncs.onceNow());
+        ASSERT_NE(store.ledger(), nullptr);
+        EXPECT_EQ(store.ledger()->checkDrift(FileKey::todos, QString::fromUtf8(get("todos.md"))), std::nullopt);
+        EXPECT_EQ(store.ledger()->checkDrift(FileKey::done, QString::fromUtf8(get("done.md"))), std::nullopt);
+        EXPECT_EQ(store.ledger()->driftCount(), 0);
+    }
+}
+
+// The writes under a hold wait for its end to be synced, and a second write that fails does
+// not keep the first from being synced then and recorded in the index.
+TEST_F(WritePathTest, AHoldSyncsItsWritesWhenItEndsThoughItsSecondWriteFailed)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = readStore();
+    ASSERT_TRUE(QDir(vaultDir()).mkdir("done.md")); // cannot be replaced by a document
+    RecordedFolderSyncs syncs(vaultDir());
+    {
+        const WritePath::Hold held = store.writePath().hold();
+        EXPECT_TRUE(store.addTaskLine("b"));
+        EXPECT_TRUE(syncs.seen.empty()) << "synced before the hold ended";
+        store.appendDayMarker("never logged");
+        EXPECT_TRUE(syncs.seen.empty());
+    }
+    ASSERT_EQ(syncs.seen.size(), 1u);
+    EXPECT_EQ(syncs.seen[0].todos, "- [ ] a\n- [ ] b\n");
+    ASSERT_NE(store.ledger(), nullptr);
+    EXPECT_EQ(store.ledger()->checkDrift(FileKey::todos, QString::fromUtf8(get("todos.md"))), std::nullopt);
+
+    // Without a hold of the caller's, a write is synced before it returns.
+    syncs.seen.clear();
+    EXPECT_TRUE(store.addTaskLine("c"));
+    EXPECT_EQ(syncs.seen.size(), 1u);
+}
+
+// A completion's tick waits for its log entry to go into the index in one transaction; done.md
+// changed outside meanwhile is folded in after the tick, so the index keeps its operations in
+// the order of their clocks.
+TEST_F(WritePathTest, ALogEditedOutsideIsFoldedAfterTheTickWaitingForItsEntry)
+{
+    put("todos.md", "- [ ] a\n");
+    put("done.md", "## 2026-03-10\n- [x] earlier | at: 08:00\n");
+    ScheduleStore& store = readStore();
+    put("done.md", "## 2026-03-10\n- [x] earlier | at: 08:00\n- [x] typed | at: 09:00\n");
+    ASSERT_TRUE(store.completeTask(task(store, "a")));
+    EXPECT_EQ(get("done.md"),
+              "## 2026-03-10\n- [x] earlier | at: 08:00\n- [x] typed | at: 09:00\n- [x] a | at: 09:30\n");
+    ASSERT_NE(store.ledger(), nullptr);
+    EXPECT_EQ(store.ledger()->checkDrift(FileKey::todos, QString::fromUtf8(get("todos.md"))), std::nullopt);
+    EXPECT_EQ(store.ledger()->checkDrift(FileKey::done, QString::fromUtf8(get("done.md"))), std::nullopt);
+    QStringList clocks, origins;
+    SQLite::Statement ops(*store.ledger()->database(), "SELECT hlc, origin, file_id FROM op ORDER BY seq");
+    while (ops.executeStep()) {
+        clocks << QString::fromStdString(ops.getColumn(0).getString());
+        origins << QString::fromStdString(ops.getColumn(2).getString() + " " + ops.getColumn(1).getString());
+    }
+    QStringList sorted = clocks;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_TRUE(clocks == sorted) << "operations out of the order of their clocks: " << origins.join(", ").toStdString();
+    // The tick, then the outside edit, then the entry.
+    EXPECT_LT(origins.lastIndexOf("todos app"), origins.lastIndexOf("done import")) << origins.join(", ").toStdString();
+    EXPECT_LT(origins.lastIndexOf("done import"), origins.lastIndexOf("done app")) << origins.join(", ").toStdString();
 }
 
 } // namespace

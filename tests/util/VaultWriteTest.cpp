@@ -225,3 +225,52 @@ TEST(VaultWrite, ConcurrentWritersNeverLoseTheirTemporaryFile)
         EXPECT_EQ(test::readFile(dir.filePath(name)), (name + "\n149").toUtf8());
     EXPECT_EQ(hiddenEntries(dir.path()).size(), documents.size());
 }
+
+// A write syncs its folder before it returns; writes handed one batch leave their folder to
+// the batch's sync, once for all of them, and the stale temporaries go with that sync.
+TEST(VaultWrite, AWriteSyncsItsFolderAtOnceAndABatchOnceForAllItsWrites)
+{
+    QTemporaryDir dir;
+    QList<QPair<QString, QByteArray>> synced; // the folder and todos.md as it stood at the sync
+    VaultWrite::setFolderSyncObserver([&](const QString& folder) {
+        synced.append({folder, test::readFile(dir.filePath("todos.md"))});
+    });
+    const QString folder = QFileInfo(dir.path()).absoluteFilePath();
+
+    ASSERT_TRUE(VaultWrite::text(u"alone\n", dir.filePath("todos.md")).ok());
+    ASSERT_EQ(synced.size(), 1);
+    EXPECT_EQ(synced[0], qMakePair(folder, QByteArray("alone\n")));
+
+    synced.clear();
+    ASSERT_TRUE(test::writeFile(dir.filePath(".ideas.md.0.tmp"), "left by a killed writer"));
+    {
+        VaultWrite::FolderSyncs batch;
+        ASSERT_TRUE(VaultWrite::text(u"first\n", dir.filePath("todos.md"), &batch).ok());
+        ASSERT_TRUE(VaultWrite::lines({"entry"}, dir.filePath("done.md"), u"\n", &batch).ok());
+        EXPECT_TRUE(synced.isEmpty());
+        EXPECT_TRUE(batch.pending());
+        EXPECT_TRUE(QFileInfo::exists(dir.filePath(".ideas.md.0.tmp"))) << "swept with the batch's sync";
+        batch.sync();
+        ASSERT_EQ(synced.size(), 1);
+        EXPECT_EQ(synced[0], qMakePair(folder, QByteArray("first\n")));
+        EXPECT_FALSE(QFileInfo::exists(dir.filePath(".ideas.md.0.tmp")));
+        EXPECT_FALSE(batch.pending());
+
+        // A sync started ahead is waited for by the next.
+        ASSERT_TRUE(VaultWrite::text(u"ahead\n", dir.filePath("todos.md"), &batch).ok());
+        batch.syncAhead();
+        EXPECT_TRUE(batch.pending());
+        batch.sync();
+        ASSERT_EQ(synced.size(), 2);
+        EXPECT_EQ(synced[1], qMakePair(folder, QByteArray("ahead\n")));
+        EXPECT_FALSE(batch.pending());
+
+        // A batch that ends with writes still unsynced syncs them then.
+        ASSERT_TRUE(VaultWrite::text(u"second\n", dir.filePath("todos.md"), &batch).ok());
+        EXPECT_EQ(synced.size(), 2);
+    }
+    ASSERT_EQ(synced.size(), 3);
+    EXPECT_EQ(synced[2], qMakePair(folder, QByteArray("second\n")));
+    EXPECT_EQ(test::readFile(dir.filePath("done.md")), "entry");
+    VaultWrite::setFolderSyncObserver({});
+}
