@@ -46,8 +46,12 @@ public:
         }
         m_starts.push_back(quint32(m_end + 1)); // where a line after the last would start
         const quint32 n = lineCount();
-        // Every head line opens a block; the lines up to the next head trail it.
-        blocks.reserve(n);
+        // Every head line opens a block; the lines up to the next head trail it. The heads are
+        // counted first, so the blocks are held at their size.
+        size_t heads = 0;
+        for (quint32 i = 0; i < n; ++i)
+            heads += Blockify::doneKind(line(i)) == BlockKind::text ? 0 : 1;
+        blocks.reserve(heads);
         qint32 day = -1;
         for (quint32 i = 0; i < n; ++i) {
             const BlockKind kind = Blockify::doneKind(line(i));
@@ -279,7 +283,7 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
     if (base.size() > most || local.size() > most || server.size() > most)
         return std::nullopt;
     const bool crlf = DocLines::writesCrLf({&local, &server, &base});
-    const Log B(base), L(local), S(server);
+    Log B(base), L(local), S(server);
     const Log* logs[3] = {&B, &L, &S};
     const bool finalBreak = DocLines::mergeFinalBreak(B.finalBreak, L.finalBreak, S.finalBreak);
     const qint32 nBase = qint32(B.blocks.size());
@@ -482,6 +486,10 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
         }
     }
 
+    // Settled: the comparison hashes are done with.
+    for (Log* log : {&B, &L, &S})
+        log->hashes = {};
+
     // A day heading deleted on one side while the other added an entry under it comes back,
     // right before the first block of that day: the heading as the local side dropped it, else
     // as the server or the base holds it.
@@ -569,6 +577,8 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
     }
     localAt = {};
     serverAt = {};
+    localIds = {};
+    serverIds = {};
 
     BlockMerge::Result r;
     r.overridden = overridden;
@@ -664,6 +674,7 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
             dayBlock = d;
         }
         b.context = day;
+        b.trailing.reserve(qsizetype(p.keep < 0 ? own.trailingCount(size_t(p.index)) : quint32(p.keep)) + p.tailCount);
         bool head = true;
         eachLine(p, [&](QStringView l) {
             const qsizetype size = l.size();
