@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include <sys/resource.h>
+
 using namespace corvantis;
 
 namespace {
@@ -156,9 +158,19 @@ double fastest(const std::vector<double>& v)
     return *std::min_element(v.begin(), v.end());
 }
 
+long minorFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
 void BM_Merge(benchmark::State& state, const QString& name)
 {
     const Triple& t = g_triples[name];
+    // Fresh pages a merge touches, per merge: memory the allocator handed back to the system
+    // between merges and took again shows here, not in the instruction count.
+    const long faultsBefore = minorFaults();
     for (auto _ : state) {
         const BlockMerge::Result r = ourMerge(t);
         if (r.text.isEmpty()) {
@@ -167,6 +179,7 @@ void BM_Merge(benchmark::State& state, const QString& name)
         }
         benchmark::DoNotOptimize(r.text.size());
     }
+    state.counters["faults"] = benchmark::Counter(double(minorFaults() - faultsBefore), benchmark::Counter::kAvgIterations);
 }
 
 void BM_GitMergeFile(benchmark::State& state, const QString& name)

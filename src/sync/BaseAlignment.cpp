@@ -13,16 +13,6 @@ struct Gap {
 
 using Pair = std::pair<qsizetype, qsizetype>; // (base, side)
 
-// A block's text where blocks are compared one by one: equal hashes confirmed line by line.
-struct TextRef {
-    const BlockMerge::Block* block;
-    size_t hash;
-    friend bool operator==(const TextRef& a, const TextRef& b)
-    {
-        return a.hash == b.hash && BlockMerge::detail::sameText(*a.block, *b.block);
-    }
-};
-
 // The longest chain of pairs increasing in both indices; `pairs` come in side order.
 std::vector<Pair> longestChain(const std::vector<Pair>& pairs)
 {
@@ -57,10 +47,23 @@ Alignment align(const BlockMerge::Parsed& base, const std::vector<size_t>& bh,
                 const BlockMerge::Parsed& side, const std::vector<size_t>& sh,
                 const StemOf& sideStem, bool pairInPlace)
 {
+    return align(Blocks{bh, sh,
+                        [&](qsizetype b, qsizetype s) {
+                            return BlockMerge::detail::sameText(base.blocks[size_t(b)], side.blocks[size_t(s)]);
+                        },
+                        [&](qsizetype b) { return stemView(base.blocks[size_t(b)].key).toString(); },
+                        [&](qsizetype s) { return sideStem(side.blocks[size_t(s)]); }},
+                 pairInPlace);
+}
+
+Alignment align(const Blocks& blocks, bool pairInPlace)
+{
+    const std::vector<size_t>& bh = blocks.baseHashes;
+    const std::vector<size_t>& sh = blocks.sideHashes;
     const qsizetype n = qsizetype(bh.size());
     const qsizetype m = qsizetype(sh.size());
-    auto bt = [&](qsizetype b) { return TextRef{&base.blocks[size_t(b)], bh[size_t(b)]}; };
-    auto st = [&](qsizetype s) { return TextRef{&side.blocks[size_t(s)], sh[size_t(s)]}; };
+    // Equal hashes confirmed line by line.
+    auto same = [&](qsizetype b, qsizetype s) { return bh[size_t(b)] == sh[size_t(s)] && blocks.sameText(b, s); };
     Alignment out{std::vector<qsizetype>(size_t(m), -1), std::vector<char>(size_t(m), 0)};
     std::vector<qsizetype>& anchor = out.anchor;
     std::vector<char> taken(size_t(n), 0);
@@ -75,9 +78,9 @@ Alignment align(const BlockMerge::Parsed& base, const std::vector<size_t>& bh,
     while (!work.empty()) {
         Gap g = work.back();
         work.pop_back();
-        while (g.b0 < g.b1 && g.s0 < g.s1 && bt(g.b0) == st(g.s0))
+        while (g.b0 < g.b1 && g.s0 < g.s1 && same(g.b0, g.s0))
             pair(g.b0++, g.s0++);
-        while (g.b0 < g.b1 && g.s0 < g.s1 && bt(g.b1 - 1) == st(g.s1 - 1))
+        while (g.b0 < g.b1 && g.s0 < g.s1 && same(g.b1 - 1, g.s1 - 1))
             pair(--g.b1, --g.s1);
         if (g.b0 == g.b1 || g.s0 == g.s1)
             continue;
@@ -122,16 +125,16 @@ Alignment align(const BlockMerge::Parsed& base, const std::vector<size_t>& bh,
     }
 
     // Blocks that kept their title (or day and marker text): edited in place or moved.
-    QHash<QStringView, std::vector<qsizetype>> freeByStem;
+    QHash<QString, std::vector<qsizetype>> freeByStem;
     for (qsizetype b = 0; b < n; ++b)
         if (!taken[size_t(b)])
-            freeByStem[stemView(base.blocks[size_t(b)].key)].push_back(b);
+            freeByStem[blocks.baseStem(b)].push_back(b);
     if (!freeByStem.isEmpty()) {
-        QHash<QStringView, size_t> used;
+        QHash<QString, size_t> used;
         for (qsizetype s = 0; s < m; ++s) {
             if (anchor[size_t(s)] >= 0)
                 continue;
-            const QString stem = sideStem(side.blocks[size_t(s)]);
+            const QString stem = blocks.sideStem(s);
             const auto it = freeByStem.constFind(stem);
             if (it == freeByStem.cend())
                 continue;

@@ -22,6 +22,19 @@ struct Alignment {
     std::vector<char> inPlace;     // paired only by standing where a base block of another title stood
 };
 
+// The blocks of a base and one side as the alignment reads them, whatever holds them: their text
+// hashes, whether two blocks with equal hashes hold the same text, and their key stems.
+struct Blocks {
+    const std::vector<size_t>& baseHashes;
+    const std::vector<size_t>& sideHashes;
+    std::function<bool(qsizetype base, qsizetype side)> sameText;
+    // A base block's key without its occurrence number; asked only of base blocks not matched by text.
+    std::function<QString(qsizetype base)> baseStem;
+    // A side block's key without its occurrence number; asked only of blocks not matched by text.
+    std::function<QString(qsizetype side)> sideStem;
+};
+Alignment align(const Blocks& blocks, bool pairInPlace);
+
 // `baseHashes` and `sideHashes` are the blocks' text hashes (BlockMerge::detail::textHashes);
 // the base is keyed, and `sideStem` gives a side block's key without its occurrence number
 // (asked only of blocks whose text the base does not hold as it is).

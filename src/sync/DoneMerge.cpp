@@ -1,6 +1,7 @@
 #include "sync/DoneMerge.h"
 
 #include "sync/DocumentMerge.h"
+#include "sync/DoneLogMerge.h"
 #include "sync/MergeText.h"
 
 #include <QHash>
@@ -16,22 +17,7 @@ bool isDayBlock(const BlockMerge::Block& b)
     return !b.lines.isEmpty() && MergeText::trimmedLine(b.lines.front()).startsWith(u"## ");
 }
 
-// The key of a block without its occurrence number: the day, what kind of block, and the
-// entry's title or the whole heading or marker line.
-void appendStem(QString& key, QStringView head, BlockKind kind, const QString& day)
-{
-    switch (kind) {
-    case BlockKind::doneDay:
-        key.append(QLatin1String("day:")).append(head);
-        break;
-    case BlockKind::doneEntry:
-        key.append(day).append(QLatin1String("|entry:")).append(MergeText::titleView(head));
-        break;
-    default:
-        key.append(day).append(QLatin1String("|marker:")).append(head);
-        break;
-    }
-}
+using detail::appendStem;
 
 QString stemOf(const BlockMerge::Block& b)
 {
@@ -67,6 +53,21 @@ const BlockMerge::Block* findDay(const std::vector<BlockMerge::Block>& blocks, c
 }
 
 } // namespace
+
+void detail::appendStem(QString& key, QStringView head, BlockKind kind, QStringView day)
+{
+    switch (kind) {
+    case BlockKind::doneDay:
+        key.append(QLatin1String("day:")).append(head);
+        break;
+    case BlockKind::doneEntry:
+        key.append(day).append(QLatin1String("|entry:")).append(MergeText::titleView(head));
+        break;
+    default:
+        key.append(day).append(QLatin1String("|marker:")).append(head);
+        break;
+    }
+}
 
 BlockMerge::Parsed cutLines(const QStringList& lines, bool keyed)
 {
@@ -172,6 +173,17 @@ std::optional<qsizetype> placeOrphan(const BlockMerge::Block& orphan,
 
 BlockMerge::Result threeWay(const QString& base, const QString& local, const QString& server,
                             const std::optional<BlockIdentity>& ids)
+{
+    // Without identities the log is merged as offsets into the three texts (DoneLogMerge):
+    // whole blocks of three long logs at once were the merge's memory, touched afresh each time.
+    if (!ids && local != server && local != base && server != base)
+        if (auto lean = DoneLogMerge::threeWay(base, local, server))
+            return std::move(*lean);
+    return detail::threeWayByBlocks(base, local, server, ids);
+}
+
+BlockMerge::Result detail::threeWayByBlocks(const QString& base, const QString& local, const QString& server,
+                                            const std::optional<BlockIdentity>& ids)
 {
     if (local == server)
         return DocumentMerge::sameSides(base, local, server, ids, doneGrammar());

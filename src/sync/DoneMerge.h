@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ledger/Blockify.h"
 #include "sync/BlockIdentity.h"
 #include "sync/BlockMerge.h"
 
@@ -29,6 +30,16 @@ bool eachBlock(const QString& text, const std::function<bool(const BlockMerge::B
 // An entry both sides added stays twice when the two differ: it was done twice.
 BlockMerge::Result threeWay(const QString& base, const QString& local, const QString& server,
                             const std::optional<BlockIdentity>& ids = std::nullopt);
+
+namespace detail {
+// The same merge over whole blocks, as it runs with block identities: the merge without them
+// (DoneLogMerge) gives back its result, byte for byte and block for block.
+BlockMerge::Result threeWayByBlocks(const QString& base, const QString& local, const QString& server,
+                                    const std::optional<BlockIdentity>& ids);
+// Appends a block's key without its occurrence number: the day, what kind of block, and the
+// entry's title or the whole heading or marker line; `head` is the trimmed head line.
+void appendStem(QString& key, QStringView head, BlockKind kind, QStringView day);
+} // namespace detail
 
 // Where a server block without a surviving server predecessor goes.
 std::optional<qsizetype> placeOrphan(const BlockMerge::Block& orphan,

@@ -1,0 +1,697 @@
+#include "sync/DoneLogMerge.h"
+
+#include "ledger/Blockify.h"
+#include "sync/BaseAlignment.h"
+#include "sync/BlockMergeSteps.h"
+#include "sync/DocLines.h"
+#include "sync/DoneMerge.h"
+#include "sync/MergeText.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
+#include <limits>
+#include <unordered_map>
+
+namespace corvantis::DoneLogMerge {
+
+namespace {
+
+namespace lean {
+
+// A block of one version: its head line, the lines after it that trail it, and its day.
+struct LogBlock {
+    quint32 head = 0;
+    quint32 end = 0; // past its last trailing line
+    qint32 day = -1; // the block of the day heading it is under (a heading's own); -1 above the first day
+    BlockKind kind = BlockKind::text;
+};
+
+// One version of the log as the merge cuts it: lines cut at "\n", without the final line break
+// and without the CR of a CR LF break, held as where they start; blocks as ranges of lines.
+class Log {
+public:
+    explicit Log(const QString& text) : m_text(text)
+    {
+        finalBreak = text.endsWith(u'\n');
+        m_end = finalBreak ? text.size() - 1 : text.size();
+        m_starts.reserve(size_t(std::count(text.utf16(), text.utf16() + m_end, u'\n') + 2));
+        qsizetype start = 0;
+        for (;;) {
+            m_starts.push_back(quint32(start));
+            const qsizetype nl = text.indexOf(u'\n', start);
+            if (nl < 0 || nl >= m_end)
+                break;
+            start = nl + 1;
+        }
+        m_starts.push_back(quint32(m_end + 1)); // where a line after the last would start
+        const quint32 n = lineCount();
+        // Every head line opens a block; the lines up to the next head trail it. The heads are
+        // counted first, so the blocks are held at their size.
+        size_t heads = 0;
+        for (quint32 i = 0; i < n; ++i)
+            heads += Blockify::doneKind(line(i)) == BlockKind::text ? 0 : 1;
+        blocks.reserve(heads);
+        qint32 day = -1;
+        for (quint32 i = 0; i < n; ++i) {
+            const BlockKind kind = Blockify::doneKind(line(i));
+            if (kind == BlockKind::text)
+                continue;
+            if (kind == BlockKind::doneDay)
+                day = qint32(blocks.size());
+            if (!blocks.empty())
+                blocks.back().end = i;
+            blocks.push_back({i, n, day, kind});
+        }
+        preambleEnd = blocks.empty() ? n : blocks.front().head;
+        hashes.reserve(blocks.size());
+        for (size_t k = 0; k < blocks.size(); ++k)
+            hashes.push_back(textHash(k));
+    }
+
+    quint32 lineCount() const { return quint32(m_starts.size() - 1); }
+    QStringView line(quint32 i) const
+    {
+        const qsizetype start = m_starts[i];
+        qsizetype end = qsizetype(m_starts[i + 1]) - 1;
+        if (end > start && m_text.at(end - 1) == u'\r')
+            --end;
+        return QStringView(m_text).mid(start, end - start);
+    }
+    QStringView head(size_t k) const { return line(blocks[k].head); }
+    quint32 trailingCount(size_t k) const { return blocks[k].end - blocks[k].head - 1; }
+    QStringView trailing(size_t k, quint32 t) const { return line(blocks[k].head + 1 + t); }
+    // The day heading above the block, trimmed; empty above the first day.
+    QStringView context(size_t k) const
+    {
+        const qint32 d = blocks[k].day;
+        return d < 0 ? QStringView() : MergeText::trimmedLine(head(size_t(d)));
+    }
+    bool isDay(size_t k) const { return blocks[k].kind == BlockKind::doneDay; }
+
+    QString stem(size_t k) const
+    {
+        QString s;
+        appendStem(s, k);
+        return s;
+    }
+    void appendStem(QString& s, size_t k) const
+    {
+        DoneMerge::detail::appendStem(s, MergeText::trimmedLine(head(k)), blocks[k].kind, context(k));
+    }
+    // A new entry is the same as a new entry of the other side only when the whole line agrees.
+    QString newStem(size_t k) const
+    {
+        const QStringView h = MergeText::trimmedLine(head(k));
+        if (h.startsWith(u"- [x] "))
+            return context(k).toString() + QStringLiteral("|entryline:") + h.toString();
+        return stem(k);
+    }
+
+    // The lines of a block's comparison text, one at a time, as BlockMerge's blocks compare:
+    // trailing spaces, tabs and CRs off, empty lines skipped.
+    class TextLines {
+    public:
+        TextLines(const Log& log, size_t k) : m_log(log), m_i(log.blocks[k].head), m_end(log.blocks[k].end) {}
+        bool next(QStringView& out)
+        {
+            while (m_i < m_end) {
+                const QStringView l = m_log.line(m_i++);
+                qsizetype e = l.size();
+                while (e > 0 && (l[e - 1] == u' ' || l[e - 1] == u'\t' || l[e - 1] == u'\r'))
+                    --e;
+                if (e > 0) {
+                    out = l.left(e);
+                    return true;
+                }
+            }
+            return false;
+        }
+
+    private:
+        const Log& m_log;
+        quint32 m_i;
+        quint32 m_end;
+    };
+    size_t textHash(size_t k) const
+    {
+        size_t h = 0;
+        TextLines it(*this, k);
+        for (QStringView l; it.next(l);)
+            h = qHashMulti(0, h, l);
+        return h;
+    }
+    static bool sameText(const Log& a, size_t x, const Log& b, size_t y)
+    {
+        TextLines ia(a, x), ib(b, y);
+        QStringView la, lb;
+        for (;;) {
+            const bool more = ia.next(la);
+            if (more != ib.next(lb))
+                return false;
+            if (!more)
+                return true;
+            if (la != lb)
+                return false;
+        }
+    }
+    static bool rawEqual(const Log& a, size_t x, const Log& b, size_t y)
+    {
+        const quint32 n = a.blocks[x].end - a.blocks[x].head;
+        if (n != b.blocks[y].end - b.blocks[y].head)
+            return false;
+        for (quint32 i = 0; i < n; ++i)
+            if (a.line(a.blocks[x].head + i) != b.line(b.blocks[y].head + i))
+                return false;
+        return true;
+    }
+    // How many of the block's trailing lines at its end are blank.
+    quint32 blankTail(size_t k) const
+    {
+        const quint32 n = trailingCount(k);
+        quint32 b = 0;
+        while (b < n && Blockify::isBlankLine(trailing(k, n - 1 - b)))
+            ++b;
+        return b;
+    }
+    // The block as the merge over whole blocks holds it, for the rules that read one.
+    BlockMerge::Block block(size_t k) const
+    {
+        BlockMerge::Block b;
+        b.lines = QStringList{head(k).toString()};
+        for (quint32 t = 0; t < trailingCount(k); ++t)
+            b.trailing.append(trailing(k, t).toString());
+        b.context = context(k).toString();
+        return b;
+    }
+    QStringList preamble() const
+    {
+        QStringList out;
+        out.reserve(preambleEnd);
+        for (quint32 i = 0; i < preambleEnd; ++i) {
+            const QStringView l = line(i);
+            out.append(QString::fromRawData(l.data(), l.size()));
+        }
+        return out;
+    }
+
+    bool finalBreak = false;
+    quint32 preambleEnd = 0;
+    std::vector<LogBlock> blocks;
+    std::vector<size_t> hashes; // each block's comparison text hashed (BlockMerge::detail::textHash)
+
+private:
+    const QString& m_text;
+    qsizetype m_end = 0;
+    std::vector<quint32> m_starts;
+};
+
+enum Side : quint8 { fromBase, fromLocal, fromServer };
+
+// One block of the merged log: which version's block it is, its key as a number, and, where the
+// gap after it was fitted, how many of its own trailing lines stay and whose blank lines follow.
+struct Pick {
+    qint32 index = -1;
+    qint32 id = -1;
+    Side side = fromLocal;
+    Side tailSide = fromLocal;
+    qint32 keep = -1; // -1: every trailing line
+    qint32 tailIndex = -1;
+    quint32 tailCount = 0;
+};
+
+// Base keys are their stem and how many earlier base blocks share it. Every base block's stem
+// is made once in one scratch string and counted in a table of block indices.
+std::vector<qint32> occurrences(const Log& b, std::vector<qint32>& stemSizes)
+{
+    const size_t n = b.blocks.size();
+    std::vector<qint32> occ(n, 0);
+    stemSizes.assign(n, 0);
+    size_t tableSize = 16;
+    while (tableSize < 2 * n)
+        tableSize *= 2;
+    struct Slot {
+        qint32 first = -1;
+        qint32 count = 0;
+    };
+    std::vector<Slot> table(tableSize);
+    std::vector<size_t> hashes(n);
+    QString stem, other;
+    for (size_t k = 0; k < n; ++k) {
+        stem.truncate(0);
+        b.appendStem(stem, k);
+        stemSizes[k] = qint32(stem.size());
+        const size_t h = qHash(QStringView(stem));
+        hashes[k] = h;
+        for (size_t s = h & (tableSize - 1);; s = (s + 1) & (tableSize - 1)) {
+            Slot& slot = table[s];
+            if (slot.first < 0) {
+                slot = {qint32(k), 1};
+                break;
+            }
+            if (hashes[size_t(slot.first)] != h)
+                continue;
+            other.truncate(0);
+            b.appendStem(other, size_t(slot.first));
+            if (other == stem) {
+                occ[k] = slot.count++;
+                break;
+            }
+        }
+    }
+    return occ;
+}
+
+qsizetype digits(qint32 n)
+{
+    qsizetype d = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++d;
+    }
+    return d;
+}
+
+} // namespace lean
+
+} // namespace
+
+std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& local, const QString& server)
+{
+    using namespace lean;
+    constexpr qsizetype most = qsizetype(std::numeric_limits<quint32>::max()) - 2;
+    if (base.size() > most || local.size() > most || server.size() > most)
+        return std::nullopt;
+    const bool crlf = DocLines::writesCrLf({&local, &server, &base});
+    Log B(base), L(local), S(server);
+    const Log* logs[3] = {&B, &L, &S};
+    const bool finalBreak = DocLines::mergeFinalBreak(B.finalBreak, L.finalBreak, S.finalBreak);
+    const qint32 nBase = qint32(B.blocks.size());
+
+    // Keys as numbers: a base block's is its index, a side block continuing one takes it, and a
+    // new block's key ("new:", its new stem, its occurrence among the side's new blocks) is
+    // numbered after the base's, the same number on both sides when the key is the same.
+    QHash<QString, qint32> newIds;
+    std::vector<QString> newKeys;
+    auto keysOf = [&](const Log& side) {
+        const BaseAlignment::Alignment a = BaseAlignment::align(
+            BaseAlignment::Blocks{B.hashes, side.hashes,
+                                  [&](qsizetype b, qsizetype s) { return Log::sameText(B, size_t(b), side, size_t(s)); },
+                                  [&](qsizetype b) { return B.stem(size_t(b)); },
+                                  [&](qsizetype s) { return side.stem(size_t(s)); }},
+            false);
+        return a.anchor;
+    };
+    std::vector<qint32> localIds, serverIds;
+    {
+        const std::vector<qsizetype> la = keysOf(L);
+        const std::vector<qsizetype> sa = keysOf(S);
+        auto number = [&](const Log& side, const std::vector<qsizetype>& anchor, std::vector<qint32>& ids) {
+            ids.resize(side.blocks.size());
+            QHash<QString, int> fresh;
+            for (size_t s = 0; s < side.blocks.size(); ++s) {
+                if (anchor[s] >= 0) {
+                    ids[s] = qint32(anchor[s]);
+                    continue;
+                }
+                const QString stem = side.newStem(s);
+                int& n = fresh[stem];
+                const QString key = QStringLiteral("new:") + stem + QStringLiteral("##") + QString::number(n++);
+                auto it = newIds.constFind(key);
+                if (it == newIds.cend()) {
+                    it = newIds.insert(key, nBase + qint32(newKeys.size()));
+                    newKeys.push_back(key);
+                }
+                ids[s] = it.value();
+            }
+        };
+        number(L, la, localIds);
+        number(S, sa, serverIds);
+    }
+    newIds = {};
+    const size_t idCount = size_t(nBase) + newKeys.size();
+    std::vector<qint32> localAt(idCount, -1), serverAt(idCount, -1);
+    for (size_t i = 0; i < localIds.size(); ++i)
+        localAt[size_t(localIds[i])] = qint32(i);
+    for (size_t i = 0; i < serverIds.size(); ++i)
+        serverAt[size_t(serverIds[i])] = qint32(i);
+    auto baseAt = [nBase](qint32 id) { return id < nBase ? id : -1; };
+
+    // Settling each key, as BlockMerge's settler does under the completion rule (no epochs here).
+    int overridden = 0;
+    std::vector<MergeOverride> overrides;
+    auto contested = [&](qint32 l, qint32 s, qint32 b) {
+        const BlockMerge::Block lb = L.block(size_t(l));
+        const BlockMerge::Block sb = S.block(size_t(s));
+        BlockMerge::Contest c = BlockMerge::contest(lb, sb, true);
+        const BlockMerge::Block& loser = c.serverWon ? lb : sb;
+        const QString lost = BlockMerge::detail::completionFree(loser);
+        if (lost != BlockMerge::detail::completionFree(c.winner)
+            && (b < 0 || lost != BlockMerge::detail::completionFree(B.block(size_t(b))))) {
+            const auto side = c.serverWon ? MergeOverride::Side::local : MergeOverride::Side::server;
+            overrides.push_back({c.byCompletion ? MergeOverride::Kind::completion : MergeOverride::Kind::editConflict,
+                                 side, BlockMerge::detail::headOf(loser)});
+            if (side == MergeOverride::Side::local)
+                ++overridden;
+        }
+        return c.serverWon ? std::pair{fromServer, s} : std::pair{fromLocal, l};
+    };
+    using Choice = std::optional<std::pair<Side, qint32>>;
+    auto same = [&](const Log& side, qint32 k, qint32 b) {
+        return side.hashes[size_t(k)] == B.hashes[size_t(b)] && Log::sameText(side, size_t(k), B, size_t(b));
+    };
+    auto settle = [&](qint32 b, qint32 l, qint32 s) -> Choice {
+        if (b >= 0 && l >= 0 && s >= 0) {
+            const bool localSame = same(L, l, b);
+            const bool serverSame = same(S, s, b);
+            if (localSame && serverSame) {
+                // Only blank lines or trailing blanks changed: the server's whitespace wins
+                // when both sides made such a change.
+                if (!Log::rawEqual(S, size_t(s), B, size_t(b)))
+                    return std::pair{fromServer, s};
+                if (!Log::rawEqual(L, size_t(l), B, size_t(b)))
+                    return std::pair{fromLocal, l};
+                return std::pair{fromServer, s};
+            }
+            if (localSame)
+                return std::pair{fromServer, s};
+            if (serverSame)
+                return std::pair{fromLocal, l};
+            return contested(l, s, b);
+        }
+        if (b >= 0 && l >= 0)
+            return same(L, l, b) ? Choice() : Choice(std::pair{fromLocal, l});
+        if (b >= 0 && s >= 0)
+            return same(S, s, b) ? Choice() : Choice(std::pair{fromServer, s});
+        if (b >= 0)
+            return std::nullopt;
+        if (l >= 0 && s >= 0)
+            return contested(l, s, -1);
+        return l >= 0 ? std::pair{fromLocal, l} : std::pair{fromServer, s};
+    };
+    auto pickOf = [](std::pair<Side, qint32> c, qint32 id) {
+        Pick p;
+        p.side = c.first;
+        p.index = c.second;
+        p.id = id;
+        return p;
+    };
+    auto contextOf = [&](const Pick& p) { return logs[p.side]->context(size_t(p.index)); };
+
+    std::vector<Pick> order;
+    std::vector<qint32> droppedLocal; // local blocks that did not survive, in local order
+    {
+        // Local order rules: survivors of local keys in their local order.
+        size_t serverOnly = 0;
+        for (size_t j = 0; j < serverIds.size(); ++j)
+            serverOnly += localAt[size_t(serverIds[j])] < 0 ? 1 : 0;
+        order.reserve(localIds.size() + serverOnly);
+        std::vector<qint32> placedAt(localIds.size(), -1);
+        for (size_t i = 0; i < localIds.size(); ++i) {
+            const qint32 id = localIds[i];
+            const Choice kept = settle(baseAt(id), qint32(i), serverAt[size_t(id)]);
+            if (!kept) {
+                droppedLocal.push_back(qint32(i));
+                continue;
+            }
+            placedAt[i] = qint32(order.size());
+            order.push_back(pickOf(*kept, id));
+        }
+        // Each server-only survivor follows its nearest surviving server predecessor, runs of
+        // them in the server's order; a run without one goes where a loose block or its day
+        // belongs (DoneMerge::placeOrphan).
+        using Run = std::vector<Pick>;
+        std::unordered_map<qsizetype, Run> after;
+        Run orphans;
+        qsizetype orphanAt = -1;
+        qsizetype anchor = -1;
+        Run* run = nullptr;
+        for (size_t j = 0; j < serverIds.size(); ++j) {
+            const qint32 id = serverIds[j];
+            const qint32 l = localAt[size_t(id)];
+            if (l >= 0 && placedAt[size_t(l)] >= 0) {
+                run = nullptr;
+                anchor = placedAt[size_t(l)];
+                continue;
+            }
+            if (l >= 0)
+                continue;
+            const Choice kept = settle(baseAt(id), -1, qint32(j));
+            if (!kept)
+                continue;
+            const Pick p = pickOf(*kept, id);
+            if (!run) {
+                if (anchor >= 0) {
+                    run = &after[anchor];
+                } else {
+                    std::optional<qsizetype> at;
+                    const QStringView day = contextOf(p);
+                    if (day.isEmpty()) {
+                        at = 0;
+                    } else {
+                        for (size_t i = 0; i < order.size() && !at; ++i) {
+                            const QStringView c = contextOf(order[i]);
+                            if (!c.isEmpty() && c.compare(day) < 0)
+                                at = qsizetype(i);
+                        }
+                    }
+                    if (at && *at >= 0 && *at < qsizetype(order.size()))
+                        orphanAt = *at;
+                    run = &orphans;
+                }
+            }
+            run->push_back(p);
+        }
+        size_t total = order.size() + orphans.size();
+        for (const auto& [at, r] : after)
+            total += r.size();
+        if (total > order.size()) {
+            const size_t kept = order.size();
+            order.resize(total);
+            size_t w = total;
+            auto putRun = [&](Run& r) {
+                for (auto it = r.rbegin(); it != r.rend(); ++it)
+                    order[--w] = *it;
+            };
+            if (orphanAt < 0)
+                putRun(orphans);
+            for (size_t p = kept; p-- > 0;) {
+                if (const auto a = after.find(qsizetype(p)); a != after.end())
+                    putRun(a->second);
+                if (--w != p)
+                    order[w] = order[p];
+                if (orphanAt == qsizetype(p))
+                    putRun(orphans);
+            }
+        }
+    }
+
+    // Settled: the comparison hashes are done with.
+    for (Log* log : {&B, &L, &S})
+        log->hashes = {};
+
+    // A day heading deleted on one side while the other added an entry under it comes back,
+    // right before the first block of that day: the heading as the local side dropped it, else
+    // as the server or the base holds it.
+    {
+        QSet<QStringView> present;
+        for (const Pick& p : order)
+            if (logs[p.side]->isDay(size_t(p.index)))
+                present.insert(contextOf(p));
+        auto findDay = [](const Log& log, QStringView day, auto&& indices) -> qint32 {
+            for (qint32 k : indices)
+                if (log.isDay(size_t(k)) && log.context(size_t(k)) == day)
+                    return k;
+            return -1;
+        };
+        struct Range {
+            qint32 n;
+            struct It {
+                qint32 k;
+                qint32 operator*() const { return k; }
+                It& operator++()
+                {
+                    ++k;
+                    return *this;
+                }
+                bool operator!=(const It& o) const { return k != o.k; }
+            };
+            It begin() const { return {0}; }
+            It end() const { return {n}; }
+        };
+        for (size_t i = 0; i < order.size(); ++i) {
+            const QStringView day = contextOf(order[i]);
+            if (day.isEmpty() || present.contains(day))
+                continue;
+            std::optional<Pick> heading;
+            if (const qint32 k = findDay(L, day, droppedLocal); k >= 0)
+                heading = pickOf({fromLocal, k}, localIds[size_t(k)]);
+            else if (const qint32 k = findDay(S, day, Range{qint32(S.blocks.size())}); k >= 0)
+                heading = pickOf({fromServer, k}, serverIds[size_t(k)]);
+            else if (const qint32 k = findDay(B, day, Range{nBase}); k >= 0)
+                heading = pickOf({fromBase, k}, k);
+            if (!heading)
+                continue;
+            order.insert(order.begin() + qsizetype(i), *heading);
+            present.insert(day);
+            ++i;
+        }
+    }
+    // Loose blocks from above the first day stay first (mostly they already are).
+    {
+        auto loose = [&](const Pick& p) { return contextOf(p).isEmpty(); };
+        if (!std::is_partitioned(order.begin(), order.end(), loose))
+            std::stable_partition(order.begin(), order.end(), loose);
+    }
+
+    // Blank lines between blocks belong to the block above them: where the block after one is
+    // its successor on one side only, its closing blank lines come from that side.
+    {
+        auto followedBy = [](const std::vector<qint32>& sideIds, const std::vector<qint32>& at, qint32 id, qint32 next) {
+            const qint32 i = at[size_t(id)];
+            if (i < 0)
+                return false;
+            const size_t afterIt = size_t(i) + 1;
+            return afterIt == sideIds.size() ? next < 0 : sideIds[afterIt] == next;
+        };
+        for (size_t p = 0; p < order.size(); ++p) {
+            const qint32 id = order[p].id;
+            const qint32 next = p + 1 < order.size() ? order[p + 1].id : -1;
+            const bool inLocal = followedBy(localIds, localAt, id, next);
+            const bool inServer = followedBy(serverIds, serverAt, id, next);
+            if (inLocal == inServer)
+                continue;
+            const Side from = inLocal ? fromLocal : fromServer;
+            const qint32 k = inLocal ? localAt[size_t(id)] : serverAt[size_t(id)];
+            Pick& pick = order[p];
+            const Log& own = *logs[pick.side];
+            const quint32 ownBlank = own.blankTail(size_t(pick.index));
+            const quint32 theirs = logs[from]->blankTail(size_t(k));
+            if (ownBlank == 0 && theirs == 0)
+                continue;
+            pick.keep = qint32(own.trailingCount(size_t(pick.index)) - ownBlank);
+            pick.tailSide = from;
+            pick.tailIndex = k;
+            pick.tailCount = theirs;
+        }
+    }
+    localAt = {};
+    serverAt = {};
+    localIds = {};
+    serverIds = {};
+
+    BlockMerge::Result r;
+    r.overridden = overridden;
+    r.overrides = std::move(overrides);
+    BlockMerge::Parsed pb, pl, ps;
+    pb.preamble = B.preamble();
+    pl.preamble = L.preamble();
+    ps.preamble = S.preamble();
+    const QStringList preamble = BlockMerge::detail::preambleInto(r, pb, pl, ps);
+
+    // The lines of a merged block: its head, the trailing lines it keeps, the blank lines taken.
+    auto eachLine = [&](const Pick& p, auto&& visit) {
+        const Log& own = *logs[p.side];
+        const size_t k = size_t(p.index);
+        visit(own.head(k));
+        const quint32 kept = p.keep < 0 ? own.trailingCount(k) : quint32(p.keep);
+        for (quint32 t = 0; t < kept; ++t)
+            visit(own.trailing(k, t));
+        if (p.tailCount > 0) {
+            const Log& from = *logs[p.tailSide];
+            const quint32 n = from.trailingCount(size_t(p.tailIndex));
+            for (quint32 t = n - p.tailCount; t < n; ++t)
+                visit(from.trailing(size_t(p.tailIndex), t));
+        }
+    };
+    const QStringView lineBreak = crlf ? QStringView(u"\r\n") : QStringView(u"\n");
+    const qsizetype breakSize = lineBreak.size();
+    {
+        qsizetype size = 0;
+        for (const QString& l : preamble)
+            size += l.size() + breakSize;
+        for (const Pick& p : order)
+            eachLine(p, [&](QStringView l) { size += l.size() + breakSize; });
+        r.text.reserve(size);
+        bool first = true;
+        auto add = [&](QStringView l) {
+            if (!first)
+                r.text.append(lineBreak);
+            first = false;
+            r.text.append(l);
+        };
+        for (const QString& l : preamble)
+            add(l);
+        for (const Pick& p : order)
+            eachLine(p, add);
+        if (finalBreak)
+            r.text.append(lineBreak);
+    }
+
+    // The merged blocks as a cut of the merged text holds them: lines sharing the text's
+    // characters (with a break's CR kept on CR LF lines), keys sharing one buffer, the blocks
+    // of one day sharing its heading.
+    std::vector<qint32> stemSizes;
+    const std::vector<qint32> occ = occurrences(B, stemSizes);
+    auto keySize = [&](qint32 id) {
+        return id < nBase ? stemSizes[size_t(id)] + 2 + digits(occ[size_t(id)]) : newKeys[size_t(id - nBase)].size();
+    };
+    QString keys;
+    {
+        qsizetype size = 0;
+        for (const Pick& p : order)
+            size += keySize(p.id);
+        keys.reserve(std::max<qsizetype>(size, 1));
+        for (const Pick& p : order) {
+            if (p.id < nBase) {
+                B.appendStem(keys, size_t(p.id));
+                keys.append(QLatin1String("##")).append(QString::number(occ[size_t(p.id)]));
+            } else {
+                keys.append(newKeys[size_t(p.id - nBase)]);
+            }
+        }
+    }
+    std::vector<BlockMerge::Block> blocks(order.size());
+    const QString& text = r.text;
+    qsizetype at = 0;
+    for (const QString& l : preamble)
+        at += l.size() + breakSize;
+    qsizetype keyAt = 0;
+    QString day;
+    const Log* dayLog = nullptr;
+    qint32 dayBlock = -2;
+    for (size_t i = 0; i < order.size(); ++i) {
+        const Pick& p = order[i];
+        BlockMerge::Block& b = blocks[i];
+        const qsizetype ks = keySize(p.id);
+        b.key = DocLines::sharedSlice(keys, keyAt, ks);
+        keyAt += ks;
+        const Log& own = *logs[p.side];
+        const qint32 d = own.blocks[size_t(p.index)].day;
+        if (&own != dayLog || d != dayBlock) {
+            day = d < 0 ? QString() : own.context(size_t(p.index)).toString();
+            dayLog = &own;
+            dayBlock = d;
+        }
+        b.context = day;
+        b.trailing.reserve(qsizetype(p.keep < 0 ? own.trailingCount(size_t(p.index)) : quint32(p.keep)) + p.tailCount);
+        bool head = true;
+        eachLine(p, [&](QStringView l) {
+            const qsizetype size = l.size();
+            const bool broken = at + size < text.size();
+            QString line = DocLines::sharedSlice(text, at, size + (crlf && broken ? 1 : 0));
+            at += size + breakSize;
+            if (head)
+                b.lines = QStringList{std::move(line)};
+            else
+                b.trailing.append(std::move(line));
+            head = false;
+        });
+    }
+    if (finalBreak && !blocks.empty())
+        blocks.back().trailing.append(QString());
+    r.blocks = std::move(blocks);
+    return r;
+}
+
+} // namespace corvantis::DoneLogMerge

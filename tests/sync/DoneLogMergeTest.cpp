@@ -1,0 +1,171 @@
+#include "SyncFixtures.h"
+
+#include "sync/DocSync.h"
+#include "sync/DoneLogMerge.h"
+#include "sync/DoneMerge.h"
+
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace corvantis;
+using corvantis::test::doc;
+
+namespace {
+
+// The merge over offsets gives what the merge over whole blocks gives: text, blocks (keys,
+// lines, trailing lines, days), and what was set aside.
+void expectSameAsByBlocks(const QString& base, const QString& local, const QString& server)
+{
+    const std::optional<BlockMerge::Result> lean = DoneLogMerge::threeWay(base, local, server);
+    ASSERT_TRUE(lean);
+    const BlockMerge::Result byBlocks = DoneMerge::detail::threeWayByBlocks(base, local, server, std::nullopt);
+    EXPECT_EQ(lean->text, byBlocks.text);
+    EXPECT_EQ(lean->overridden, byBlocks.overridden);
+    EXPECT_EQ(lean->overrides, byBlocks.overrides);
+    ASSERT_TRUE(lean->blocks);
+    ASSERT_EQ(lean->blocks->size(), byBlocks.blocks->size());
+    for (size_t i = 0; i < lean->blocks->size(); ++i)
+        EXPECT_EQ((*lean->blocks)[i], (*byBlocks.blocks)[i]) << i;
+    EXPECT_EQ(DocSync::verifies(QStringLiteral("done.md"), *lean), DocSync::verifies(QStringLiteral("done.md"), byBlocks));
+}
+
+QString withCrLf(QString text)
+{
+    return text.replace(u"\n"_qs, u"\r\n"_qs);
+}
+
+TEST(DoneLogMerge, GivesTheExpectedMerges)
+{
+    const QString base = doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 10:00", "  note b", "- [x] c", "",
+                              "## 2024-05-01", "- [x] a", "- [x] d", "> closed 18:00"});
+    struct Row {
+        const char* what;
+        QString base, local, server, expected;
+        int overridden;
+        size_t overrides;
+    };
+    const std::vector<Row> rows = {
+        {"both sides edit other entries", base,
+         doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 10:30", "  note b", "- [x] c", "", "## 2024-05-01",
+              "- [x] a", "- [x] d", "> closed 18:00"}),
+         doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 10:00", "  note b", "- [x] c", "", "## 2024-05-01",
+              "- [x] a", "  why a", "- [x] d", "> closed 18:00"}),
+         doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 10:30", "  note b", "- [x] c", "", "## 2024-05-01",
+              "- [x] a", "  why a", "- [x] d", "> closed 18:00"}),
+         0, 0},
+        {"both sides edit the same entry: the server's edit stands, the local one is set aside", base,
+         doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 10:30", "  note b", "- [x] c", "", "## 2024-05-01",
+              "- [x] a", "- [x] d", "> closed 18:00"}),
+         doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 11:00", "  note b", "- [x] c", "", "## 2024-05-01",
+              "- [x] a", "- [x] d", "> closed 18:00"}),
+         doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 11:00", "  note b", "- [x] c", "", "## 2024-05-01",
+              "- [x] a", "- [x] d", "> closed 18:00"}),
+         1, 1},
+        {"one side deletes an entry, the other adds one", base,
+         doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 10:00", "  note b", "", "## 2024-05-01", "- [x] a",
+              "- [x] d", "> closed 18:00"}),
+         doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 10:00", "  note b", "- [x] c", "", "## 2024-05-01",
+              "- [x] a", "- [x] d", "- [x] e", "> closed 18:00"}),
+         doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 10:00", "  note b", "", "## 2024-05-01", "- [x] a",
+              "- [x] d", "- [x] e", "> closed 18:00"}),
+         0, 0},
+        {"a deleted day comes back for an entry added under it", base,
+         doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 10:00", "  note b", "- [x] c", ""}),
+         doc({"# Done", "", "## 2024-05-03", "- [x] new", "", "## 2024-05-02", "- [x] b | at: 10:00", "  note b",
+              "- [x] c", "", "## 2024-05-01", "- [x] a", "- [x] d", "- [x] late", "> closed 18:00"}),
+         doc({"# Done", "", "## 2024-05-03", "- [x] new", "", "## 2024-05-02", "- [x] b | at: 10:00", "  note b",
+              "- [x] c", "", "## 2024-05-01", "- [x] late"}),
+         0, 0},
+        {"CR LF on both sides", withCrLf(base),
+         withCrLf(doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 10:00", "  note b", "- [x] c", "- [x] c2", "",
+                   "## 2024-05-01", "- [x] a", "- [x] d", "> closed 18:00"})),
+         withCrLf(doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 10:00", "  note b", "- [x] c", "", "## 2024-05-01",
+                   "- [x] a", "- [x] d", "> closed 18:30"})),
+         withCrLf(doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 10:00", "  note b", "- [x] c", "- [x] c2", "",
+                   "## 2024-05-01", "- [x] a", "- [x] d", "> closed 18:30"})),
+         0, 0},
+        {"LF here, CR LF there: the local breaks", base,
+         doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 10:00", "  note b", "- [x] c", "", "## 2024-05-01",
+              "- [x] a", "- [x] a", "- [x] d", "> closed 18:00"}),
+         withCrLf(doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 10:00", "  note b", "- [x] c", "- [x] z", "",
+                   "## 2024-05-01", "- [x] a", "- [x] d", "> closed 18:00"})),
+         doc({"# Done", "", "## 2024-05-02", "- [x] b | at: 10:00", "  note b", "- [x] c", "- [x] z", "",
+              "## 2024-05-01", "- [x] a", "- [x] a", "- [x] d", "> closed 18:00"}),
+         0, 0},
+        {"duplicate entries: one copy deleted, one added", doc({"## 2024-05-01", "- [x] a", "- [x] a", "- [x] a"}),
+         doc({"## 2024-05-01", "- [x] a", "- [x] a"}), doc({"## 2024-05-01", "- [x] a", "- [x] a", "- [x] a", "- [x] a"}),
+         doc({"## 2024-05-01", "- [x] a", "- [x] a", "- [x] a"}), 0, 0},
+        {"entries without a day heading stay first",
+         doc({"- [x] loose", "> started 08:00", "## 2024-05-01", "- [x] a"}),
+         doc({"- [x] loose", "  more", "> started 08:00", "## 2024-05-01", "- [x] a"}),
+         doc({"- [x] loose", "> started 08:30", "## 2024-05-02", "- [x] b", "## 2024-05-01", "- [x] a", "- [x] a2"}),
+         doc({"- [x] loose", "  more", "> started 08:30", "## 2024-05-02", "- [x] b", "## 2024-05-01", "- [x] a",
+              "- [x] a2"}),
+         0, 0},
+        {"no day headings at all, no final break", u"# Done\nfree text"_qs, u"# Done\nfree text\nmine"_qs,
+         u"# Done\nother text"_qs, u"# Done\nother text"_qs, 1, 1},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const BlockMerge::Result r = DoneMerge::threeWay(row.base, row.local, row.server);
+        EXPECT_EQ(r.text, row.expected);
+        EXPECT_EQ(r.overridden, row.overridden);
+        EXPECT_EQ(r.overrides.size(), row.overrides);
+        expectSameAsByBlocks(row.base, row.local, row.server);
+    }
+}
+
+// Random edits of both sides of a small log, with repeated entries, loose lines, blank lines,
+// trailing blanks and CR LF breaks: both merges agree on every one.
+TEST(DoneLogMerge, AgreesWithTheMergeOverWholeBlocks)
+{
+    const QStringList pool{"## 2024-05-03", "## 2024-05-02", "## 2024-05-01", "- [x] a", "- [x] a", "- [x] b | at: 09:00",
+                           "- [x] b | at: 10:00", "- [x] c  ", "  note", "  other note", "", "  ", "> started 08:00",
+                           "> closed 18:00", "loose text", "- [ ] open", "- [x] ", "## 2024-05-02  "};
+    QRandomGenerator rng(49);
+    auto pick = [&] { return pool[int(rng.bounded(pool.size()))]; };
+    auto edit = [&](QStringList lines) {
+        const int edits = 1 + int(rng.bounded(4));
+        for (int e = 0; e < edits; ++e) {
+            const int at = lines.isEmpty() ? 0 : int(rng.bounded(lines.size()));
+            switch (rng.bounded(3)) {
+            case 0: lines.insert(at, pick()); break;
+            case 1:
+                if (!lines.isEmpty())
+                    lines.removeAt(at);
+                break;
+            default:
+                if (!lines.isEmpty())
+                    lines[at] = pick();
+                break;
+            }
+        }
+        return lines;
+    };
+    auto text = [&](const QStringList& lines, bool crlfBreaks, bool finalBreak) {
+        QString t = lines.join(crlfBreaks ? u"\r\n"_qs : u"\n"_qs);
+        if (finalBreak)
+            t += crlfBreaks ? u"\r\n"_qs : u"\n"_qs;
+        return t;
+    };
+    int merged = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QStringList baseLines{"# Done", ""};
+        for (int i = 0, n = 3 + int(rng.bounded(10)); i < n; ++i)
+            baseLines << pick();
+        const bool crlfBase = rng.bounded(4) == 0;
+        const QString base = text(baseLines, crlfBase, rng.bounded(5) != 0);
+        const QString local = text(edit(baseLines), rng.bounded(4) == 0 ? !crlfBase : crlfBase, rng.bounded(5) != 0);
+        const QString server = text(edit(baseLines), crlfBase, rng.bounded(5) != 0);
+        if (local == server || local == base || server == base)
+            continue;
+        SCOPED_TRACE(("base: " + base + "\nlocal: " + local + "\nserver: " + server).toStdString());
+        expectSameAsByBlocks(base, local, server);
+        if (HasFailure())
+            return;
+        ++merged;
+    }
+    EXPECT_GT(merged, 2000);
+}
+
+} // namespace
