@@ -2,6 +2,7 @@
 
 #include "ledger/Blockify.h"
 #include "sync/BlockMergeSteps.h"
+#include "sync/MergeText.h"
 #include "util/Text.h"
 #include "vault/TodoParser.h"
 
@@ -470,17 +471,7 @@ size_t textHash(const Block& block)
 
 bool sameText(const Block& a, const Block& b)
 {
-    TextLines ia(a), ib(b);
-    QStringView la, lb;
-    for (;;) {
-        const bool more = ia.next(la);
-        if (more != ib.next(lb))
-            return false;
-        if (!more)
-            return true;
-        if (la != lb)
-            return false;
-    }
+    return MergeText::sameLines(TextLines(a), TextLines(b));
 }
 
 std::vector<size_t> textHashes(const Parsed& p)

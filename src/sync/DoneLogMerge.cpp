@@ -143,17 +143,7 @@ public:
     }
     static bool sameText(const Log& a, size_t x, const Log& b, size_t y)
     {
-        TextLines ia(a, x), ib(b, y);
-        QStringView la, lb;
-        for (;;) {
-            const bool more = ia.next(la);
-            if (more != ib.next(lb))
-                return false;
-            if (!more)
-                return true;
-            if (la != lb)
-                return false;
-        }
+        return MergeText::sameLines(TextLines(a, x), TextLines(b, y));
     }
     static bool rawEqual(const Log& a, size_t x, const Log& b, size_t y)
     {

@@ -92,4 +92,21 @@ inline QString firstNonBlankLine(QStringView text)
     return {};
 }
 
+// Whether two blocks' comparison texts hold the same lines, each read one line at a time by
+// `next(QStringView&)` (false once there are none left).
+template <typename Lines>
+bool sameLines(Lines a, Lines b)
+{
+    QStringView la, lb;
+    for (;;) {
+        const bool more = a.next(la);
+        if (more != b.next(lb))
+            return false;
+        if (!more)
+            return true;
+        if (la != lb)
+            return false;
+    }
+}
+
 } // namespace corvantis::MergeText
