@@ -549,14 +549,6 @@ void fitGaps(Settled& settled, const Parsed& local, const Parsed& server)
 {
     const KeyIds& k = settled.keys;
     std::vector<Block>& merged = settled.blocks;
-    // Whether the block `id` is followed by the block `next` (-1: the end) on one side.
-    auto followedBy = [](const std::vector<int>& sideIds, const std::vector<qsizetype>& at, int id, int next) {
-        const qsizetype i = at[size_t(id)];
-        if (i < 0)
-            return false;
-        const size_t after = size_t(i) + 1;
-        return after == sideIds.size() ? next < 0 : sideIds[after] == next;
-    };
     for (size_t p = 0; p < merged.size(); ++p) {
         const int id = settled.ids[p];
         const int next = p + 1 < merged.size() ? settled.ids[p + 1] : -1;

@@ -60,6 +60,18 @@ bool rawEqual(const Block& a, const Block& b);
 // output is its successor on one side only, its closing blank lines are taken from that side,
 // so a block inserted after another does not bring a second separator.
 void fitGaps(Settled& settled, const Parsed& local, const Parsed& server);
+
+// Whether the block with key id `id` is followed by the one with `next` (-1: the end) on the
+// side whose key ids are `sideIds` and whose block index by id is `at` (-1: not on that side).
+template <typename Id, typename Index>
+bool followedBy(const std::vector<Id>& sideIds, const std::vector<Index>& at, Id id, Id next)
+{
+    const Index i = at[size_t(id)];
+    if (i < 0)
+        return false;
+    const size_t after = size_t(i) + 1;
+    return after == sideIds.size() ? next < 0 : sideIds[after] == next;
+}
 // The lines joined with `lineBreak`: "\r\n" for documents whose lines lost their break's CR
 // (DocLines::dropBreakCrs).
 QString render(const QStringList& preamble, const std::vector<Block>& blocks, QStringView lineBreak = u"\n");

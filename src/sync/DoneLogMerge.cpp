@@ -537,18 +537,11 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
     // Blank lines between blocks belong to the block above them: where the block after one is
     // its successor on one side only, its closing blank lines come from that side.
     {
-        auto followedBy = [](const std::vector<qint32>& sideIds, const std::vector<qint32>& at, qint32 id, qint32 next) {
-            const qint32 i = at[size_t(id)];
-            if (i < 0)
-                return false;
-            const size_t afterIt = size_t(i) + 1;
-            return afterIt == sideIds.size() ? next < 0 : sideIds[afterIt] == next;
-        };
         for (size_t p = 0; p < order.size(); ++p) {
             const qint32 id = order[p].id;
             const qint32 next = p + 1 < order.size() ? order[p + 1].id : -1;
-            const bool inLocal = followedBy(localIds, localAt, id, next);
-            const bool inServer = followedBy(serverIds, serverAt, id, next);
+            const bool inLocal = BlockMerge::detail::followedBy(localIds, localAt, id, next);
+            const bool inServer = BlockMerge::detail::followedBy(serverIds, serverAt, id, next);
             if (inLocal == inServer)
                 continue;
             const Side from = inLocal ? fromLocal : fromServer;
