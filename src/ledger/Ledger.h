@@ -278,6 +278,38 @@ private:
     // ones kept before moved on.
     void keepRanged(FileKey file, const StagedWrite& staged, const RangedStage& ranged, const QString& sha);
     void forgetPlaces(FileKey file);
+    // What the first write staged by range would otherwise find out for itself, read on another
+    // connection once an unchanged fold has shown the file's stored text to be `text`: the
+    // layout of the text, and the places of the file's live rows (their count and every
+    // kSurveyStep-th rank). Counting ten thousand rows through the index of their places and
+    // walking half of them again to the stretch were a third of the first write's cost.
+    struct Survey {
+        std::shared_ptr<const TextLayout> layout;
+        bool placesRead = false; // the stored digest was still `sha` when the places were read
+        qint64 live = 0;
+        std::vector<Anchor> anchors;
+    };
+    static constexpr qsizetype kSurveyStep = 64;
+    // Smaller files are laid out and counted at their first write in less than a thread costs.
+    static constexpr qsizetype kSurveyMinSize = 16 * 1024;
+    struct PendingSurvey {
+        bool valid = false;
+        QString sha;
+        QString text;
+        // This connection's data version when the survey began: its places and count are
+        // trusted only while the version stays the same (and no row of the file is written here,
+        // which drops the survey), as for the places kept after a write.
+        qint64 dataVersion = 0;
+        std::shared_future<std::shared_ptr<const Survey>> result;
+    };
+    PendingSurvey m_survey[2];
+    void surveyAhead(FileKey file, const QString& sha);
+    // Takes the survey of the file into the kept layout, places and count, when it describes
+    // `text` at digest `sha` as this connection sees it now.
+    void adoptSurvey(FileKey file, const QString& sha, const QString& text);
+    static std::shared_ptr<const Survey> survey(const QString& databasePath, FileKey file, const QString& sha,
+                                                const QString& text);
+    static std::shared_ptr<const TextLayout> laidOut(QStringView text, FileKey file);
     QString digest(FileKey file, const QString& text);
     const QString* knownDigest(FileKey file, const QString& text) const;
     // The same, begun on another thread (or ready at once when the text is the one known).

@@ -124,6 +124,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
             if (knownLines && kept.valid && kept.sha == sha
                 && kept.cut.lines.constData() != knownLines->constData() && kept.cut.lines == *knownLines)
                 kept.cut.lines = *knownLines;
+            surveyAhead(file, sha);
             return ImportReport::unchanged();
         }
         if (auto cached = stored ? cachedRows(file, *stored) : std::nullopt) {

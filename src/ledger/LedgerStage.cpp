@@ -682,10 +682,16 @@ std::shared_ptr<const Ledger::TextLayout> Ledger::layoutOf(FileKey file, const Q
     const bool isKnown = known.valid && known.text.constData() == text.constData() && known.text.size() == text.size();
     if (isKnown && known.layout)
         return known.layout;
-    auto laid = std::make_shared<TextLayout>();
-    laid->lay(text, 0, -1, file == FileKey::done ? FileKind::done : FileKind::todos);
+    std::shared_ptr<const TextLayout> laid = laidOut(text, file);
     if (isKnown)
         known.layout = laid;
+    return laid;
+}
+
+std::shared_ptr<const Ledger::TextLayout> Ledger::laidOut(QStringView text, FileKey file)
+{
+    auto laid = std::make_shared<TextLayout>();
+    laid->lay(text, 0, -1, file == FileKey::done ? FileKind::done : FileKind::todos);
     return laid;
 }
 
@@ -694,6 +700,7 @@ void Ledger::forgetPlaces(FileKey file)
     const int slot = file == FileKey::done ? 1 : 0;
     m_keptPlaces[slot] = {};
     m_rangedStage[slot] = {};
+    m_survey[slot] = {};
     ++m_placesForgotten[slot];
 }
 
@@ -834,6 +841,7 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     const QString fid = fileID(file);
     const int slot = file == FileKey::done ? 1 : 0;
     m_rangedStage[slot] = {};
+    adoptSurvey(file, *base.sha, knownText);
     const std::shared_ptr<const TextLayout> layout = layoutOf(file, knownText);
     const LaidText known{knownText, *layout};
     const std::optional<Stretch> stretch = stretchOf(file, known, willContain);
