@@ -867,6 +867,85 @@ TEST_F(Recorder, WritesAfterARangedOneStageOnWhatItLeftBehind)
     EXPECT_EQ(opened->driftCount(), 0);
 }
 
+// The first write after an open finds its stretch from what was read beside the open, on
+// another connection, once the fold showed the index to hold the text: the text's layout, and the
+// count and places of the live rows. It walks the index from a place near its stretch instead of
+// counting every row and walking half of them. Places moved between that read and the write, by
+// another connection or by this one, must not leave it staging on stale ground.
+TEST_F(Recorder, TheFirstWriteAfterAnOpenStagesOnWhatWasReadBesideIt)
+{
+    const char* const moved = "UPDATE block SET ordinal = -ordinal - 1 WHERE file_id = 'todos' AND deleted_hlc IS NULL;"
+                              "UPDATE block SET ordinal = (-ordinal - 1) * 3 + 2 WHERE file_id = 'todos' "
+                              "AND deleted_hlc IS NULL AND ordinal < 0";
+    enum class Between { nothing, placesMovedByAnother, placesMovedHere };
+    struct Write {
+        const char* name;
+        int line;
+        Between between = Between::nothing;
+    };
+    const std::vector<Write> writes{
+        {"a task near the top", 3},
+        {"a task in the middle", 1500},
+        {"the last task", 2999},
+        {"after another connection moved every place", 1700, Between::placesMovedByAnother},
+        {"after this connection moved every place", 1800, Between::placesMovedHere},
+        {"a task below, once more", 2500},
+    };
+    QString text = numbered(3000);
+    seed(FileKey::todos, text);
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.name);
+        auto opened = openLedger();
+        auto whole = openLedger();
+        ASSERT_TRUE(opened && whole);
+        // Counts the steps the connection's statements take, a hundred at a time.
+        int steps = 0;
+        sqlite3_progress_handler(
+            opened->database()->getHandle(), 100,
+            [](void* n) {
+                ++*static_cast<int*>(n);
+                return 0;
+            },
+            &steps);
+        ASSERT_EQ(opened->fold(FileKey::todos, text, opened->tick(), Op::Origin::import, false),
+                  ImportReport::unchanged());
+        if (w.between == Between::placesMovedByAnother)
+            ledger->database()->exec(moved);
+        if (w.between == Between::placesMovedHere)
+            opened->database()->exec(moved);
+        const QString head = QStringLiteral("- [ ] t%1").arg(w.line);
+        const QString next = edited(text, [&](QStringList& l) { l[w.line] = QStringLiteral("- [x] t%1").arg(w.line); });
+        const std::vector<Intent> intents{
+            intent::Complete{at(FileKey::todos, w.line, head), QStringLiteral("- [x] t%1").arg(w.line), "10:00"}};
+        advance(1);
+        const qint64 readBefore = opened->rowsRead();
+        const int stepsBefore = steps;
+        auto staged = opened->stage(intents, FileKey::todos, next, QStringLiteral("B"));
+        const int stepsTaken = steps - stepsBefore;
+        auto asWhole = whole->stage(intents, FileKey::todos, next, QStringLiteral("B"));
+        ASSERT_TRUE(staged && asWhole);
+        EXPECT_TRUE(staged->range);
+        EXPECT_LE(opened->rowsRead() - readBefore, 6);
+        // Counting three thousand rows alone takes tens of thousands of steps.
+        if (w.between == Between::nothing) {
+            EXPECT_LT(stepsTaken * 100, 5000);
+        }
+        ASSERT_EQ(staged->ops.size(), asWhole->ops.size());
+        for (size_t k = 0; k < staged->ops.size(); ++k) {
+            EXPECT_EQ(staged->ops[k].verb, asWhole->ops[k].verb);
+            EXPECT_EQ(staged->ops[k].entityID, asWhole->ops[k].entityID);
+            EXPECT_EQ(staged->ops[k].ordinal, asWhole->ops[k].ordinal);
+        }
+        EXPECT_EQ(staged->renderedSHA(), asWhole->renderedSHA());
+        whole.reset();
+        ASSERT_EQ(opened->commit(std::move(*staged)), CommitOutcome::committed);
+        EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), next);
+        EXPECT_FALSE(opened->checkDrift(FileKey::todos, next));
+        text = next;
+    }
+    EXPECT_EQ(ledger->driftCount(), 0);
+}
+
 // The two writes of one change (a task ticked off, its entry logged) are committed in one
 // transaction, each standing or failing alone in it; written and never committed (the process
 // died first), the next fold of the texts brings the index to them.
