@@ -10,6 +10,9 @@
 #include <QSet>
 #include <QUuid>
 
+#include <cstring>
+#include <type_traits>
+
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -347,6 +350,35 @@ struct LaidText {
     bool isDay(qsizetype b) const { return layout.days[size_t(b)]; }
 };
 
+// How many characters two texts share at their start, and at their end: compared a stretch at
+// a time, since most of a document is unchanged by a write, and comparing it line by line was
+// ten thousand calls per write.
+constexpr qsizetype kCompared = 256;
+
+qsizetype sharedHead(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i + kCompared <= n && std::memcmp(a.data() + i, b.data() + i, size_t(kCompared) * sizeof(QChar)) == 0)
+        i += kCompared;
+    while (i < n && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+qsizetype sharedTail(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i + kCompared <= n
+           && std::memcmp(a.data() + a.size() - i - kCompared, b.data() + b.size() - i - kCompared,
+                          size_t(kCompared) * sizeof(QChar)) == 0)
+        i += kCompared;
+    while (i < n && a[a.size() - 1 - i] == b[b.size() - 1 - i])
+        ++i;
+    return i;
+}
+
 template <typename Layout>
 std::optional<StretchBounds> touchedStretch(FileKey file, const Layout& old, const QString& text)
 {
@@ -361,11 +393,24 @@ std::optional<StretchBounds> touchedStretch(FileKey file, const Layout& old, con
     const QStringView all(text);
     // The lines both share from the start; `at` is where the written text's next line starts
     // (size + 1 once the text has no more lines).
+    // A laid out text is compared whole first: a line that ends (its break included) within the
+    // characters both texts share at the start, or starts (the break before it included) within
+    // those they share at the end, is the same line in both, at the same place from that end.
+    constexpr bool whole = std::is_same_v<Layout, LaidText>;
+    qsizetype sameHead = 0, sameTail = 0, oldSize = 0;
+    if constexpr (whole) {
+        sameHead = sharedHead(old.text, all);
+        sameTail = sharedTail(old.text, all);
+        oldSize = old.text.size();
+    }
     qsizetype p = 0, at = 0;
     while (p < n && at <= size) {
         const QStringView line = old.line(p);
         const qsizetype end = at + line.size();
-        if (end > size || all.mid(at, line.size()) != line || (end < size && all[end] != u'\n'))
+        bool same = false;
+        if constexpr (whole)
+            same = old.lineEnd(p) < sameHead; // `at` is where line p starts in both
+        if (!same && (end > size || all.mid(at, line.size()) != line || (end < size && all[end] != u'\n')))
             break;
         ++p;
         at = end + 1;
@@ -376,7 +421,12 @@ std::optional<StretchBounds> touchedStretch(FileKey file, const Layout& old, con
     while (s < n - p && at <= size) {
         const QStringView line = old.line(n - 1 - s);
         const qsizetype start = endAt - line.size();
-        if (start < at || all.mid(start, line.size()) != line || (start > 0 && all[start - 1] != u'\n'))
+        bool same = false;
+        if constexpr (whole) {
+            const qsizetype j = n - 1 - s; // its break before it: oldSize - starts[j] + 1 from the end
+            same = j > 0 && oldSize - old.layout.starts[size_t(j)] + 1 <= sameTail;
+        }
+        if (start < at || (!same && (all.mid(start, line.size()) != line || (start > 0 && all[start - 1] != u'\n'))))
             break;
         ++s;
         endAt = start - 1;

@@ -290,10 +290,16 @@ CommonEnds commonEnds(const QStringList& before, const QStringList& after)
     const qsizetype n0 = before.size();
     const qsizetype n1 = after.size();
     const qsizetype shorter = std::min(n0, n1);
+    // The lines of one pass share the strings of the last wherever they are unchanged
+    // (splitLinesSharing): those are told equal by their address, without a call to compare
+    // them. Ten thousand compares per reading, and a pass has several readings of todos.md.
+    const auto same = [](const QString& a, const QString& b) {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    };
     CommonEnds ends;
-    while (ends.head < shorter && before[ends.head] == after[ends.head])
+    while (ends.head < shorter && same(before[ends.head], after[ends.head]))
         ++ends.head;
-    while (ends.tail < shorter - ends.head && before[n0 - 1 - ends.tail] == after[n1 - 1 - ends.tail])
+    while (ends.tail < shorter - ends.head && same(before[n0 - 1 - ends.tail], after[n1 - 1 - ends.tail]))
         ++ends.tail;
     return ends;
 }

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QRandomGenerator>
 #include <QSet>
 #include <functional>
 
@@ -941,6 +942,73 @@ TEST_F(Recorder, TheFirstWriteAfterAnOpenStagesOnWhatWasReadBesideIt)
         ASSERT_EQ(opened->commit(std::move(*staged)), CommitOutcome::committed);
         EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), next);
         EXPECT_FALSE(opened->checkDrift(FileKey::todos, next));
+        text = next;
+    }
+    EXPECT_EQ(ledger->driftCount(), 0);
+}
+
+// Seeded random edits of a document with runs of equal lines, staged on the stretch they touched
+// by the first write after an open (the stretch found from the text and its layout) and staged
+// whole by a ledger that reads every row: both must say the same, and the commit must describe
+// the text written.
+TEST_F(Recorder, AStretchFoundFromTheTextIsTheOneTheWholeWriteFinds)
+{
+    QRandomGenerator rng(20261217);
+    const QStringList pool{"- [ ] same", "  a note", "- [x] done one", "", "- [ ] t", "  - [ ] a step"};
+    QStringList lines{"# Todos", ""};
+    for (int i = 0; i < 400; ++i)
+        lines << (rng.bounded(3) == 0 ? pool[rng.bounded(int(pool.size()))] : QStringLiteral("- [ ] t%1").arg(i));
+    QString text = lines.join(u'\n');
+    seed(FileKey::todos, text);
+    for (int round = 0; round < 80; ++round) {
+        SCOPED_TRACE(round);
+        QStringList l = text.split(u'\n');
+        const int at = rng.bounded(3) == 0 ? (rng.bounded(2) ? 0 : int(l.size()) - 1) : rng.bounded(int(l.size()));
+        const QString line = rng.bounded(2) ? pool[rng.bounded(int(pool.size()))] : QStringLiteral("- [ ] n%1").arg(round);
+        switch (rng.bounded(6)) {
+        case 0:
+            l[at] = line;
+            break;
+        case 4:
+            l[at] += QStringLiteral(" | p2"); // the line goes on where its break stood
+            break;
+        case 5:
+            l[at] = l[at].left(l[at].size() / 2);
+            break;
+        case 1:
+            l.insert(at, line);
+            break;
+        case 2:
+            if (l.size() > 3)
+                l.removeAt(at);
+            break;
+        default:
+            l.insert(at, l[at]); // a line doubled
+            break;
+        }
+        const QString next = l.join(u'\n');
+        if (next == text)
+            continue;
+        auto opened = openLedger();
+        auto whole = openLedger();
+        ASSERT_TRUE(opened && whole);
+        ASSERT_EQ(opened->fold(FileKey::todos, text, opened->tick(), Op::Origin::import, false),
+                  ImportReport::unchanged());
+        advance(1);
+        auto staged = opened->stage({}, FileKey::todos, next, QStringLiteral("B"));
+        auto asWhole = whole->stage({}, FileKey::todos, next, QStringLiteral("B"));
+        ASSERT_TRUE(staged && asWhole);
+        EXPECT_TRUE(staged->range) << "staged whole instead";
+        ASSERT_EQ(staged->ops.size(), asWhole->ops.size());
+        for (size_t k = 0; k < staged->ops.size(); ++k) {
+            EXPECT_EQ(staged->ops[k].verb, asWhole->ops[k].verb);
+            EXPECT_EQ(staged->ops[k].ordinal, asWhole->ops[k].ordinal);
+        }
+        EXPECT_EQ(staged->tally, asWhole->tally);
+        EXPECT_EQ(staged->renderedSHA(), asWhole->renderedSHA());
+        whole.reset();
+        ASSERT_EQ(opened->commit(std::move(*staged)), CommitOutcome::committed);
+        EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), next);
         text = next;
     }
     EXPECT_EQ(ledger->driftCount(), 0);
