@@ -150,16 +150,31 @@ QList<qsizetype> sortedOrder(const QList<TodoItem>& tasks, const MemoryContext& 
     // Past this many groups dealing them out saves little over sorting the keys themselves.
     const size_t maxGroups = n / 8 + 1;
     quint32 last = 0;
+    // Neighbouring tasks mostly take turns among a few groups (a list's projects alternate): the
+    // last few groups dealt to are looked at before the table of all of them.
+    constexpr size_t recentCount = 8;
+    quint32 recent[recentCount] = {};
+    size_t recentFilled = 0, recentNext = 0;
     for (size_t i = 0; i < n && groups.size() <= maxGroups; ++i) {
         const PlanKey& key = entries[i].key;
         if (groups.empty() || groups[last].deadline != key.deadline || groups[last].priority != key.priority) {
-            const std::pair<qint64, qint64> pair{key.deadline, key.priority};
-            auto it = groupOf.constFind(pair);
-            if (it == groupOf.cend()) {
-                it = groupOf.insert(pair, quint32(groups.size()));
-                groups.push_back({key.deadline, key.priority});
+            const auto found = std::find_if(recent, recent + recentFilled, [&](quint32 g) {
+                return groups[g].deadline == key.deadline && groups[g].priority == key.priority;
+            });
+            if (found != recent + recentFilled) {
+                last = *found;
+            } else {
+                const std::pair<qint64, qint64> pair{key.deadline, key.priority};
+                auto it = groupOf.constFind(pair);
+                if (it == groupOf.cend()) {
+                    it = groupOf.insert(pair, quint32(groups.size()));
+                    groups.push_back({key.deadline, key.priority});
+                }
+                last = *it;
+                recent[recentNext] = last;
+                recentNext = (recentNext + 1) % recentCount;
+                recentFilled = std::min(recentFilled + 1, recentCount);
             }
-            last = *it;
         }
         ++groups[last].count;
         groupOfEntry[i] = last;
@@ -187,11 +202,17 @@ QList<qsizetype> sortedOrder(const QList<TodoItem>& tasks, const MemoryContext& 
             next[g] = groups[g].start;
         for (size_t i = 0; i < n; ++i)
             sorted[next[groupOfEntry[i]]++] = entries[i];
+        // Within a group the deadlines and priorities are the same: the files and lines decide.
+        const auto inGroupLess = [](const Entry& a, const Entry& b) {
+            if (const int c = compareFiles(a.key.file, b.key.file))
+                return c < 0;
+            return a.key.lineIndex < b.key.lineIndex;
+        };
         for (const Group& g : groups) {
             const auto begin = sorted.begin() + std::ptrdiff_t(g.start);
             const auto end = begin + std::ptrdiff_t(g.count);
-            if (!std::is_sorted(begin, end, entryLess))
-                std::stable_sort(begin, end, entryLess);
+            if (!std::is_sorted(begin, end, inGroupLess))
+                std::stable_sort(begin, end, inGroupLess);
         }
     }
     // Written in place: ten thousand appends each check for room and grow.

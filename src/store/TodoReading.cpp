@@ -51,32 +51,20 @@ QStringView leadingPiece(QStringView identity)
     return Text::trimmedView(bar < 0 ? identity : identity.left(bar));
 }
 
-// A hash of a leading piece, four characters at a time: the first change carried hashes every
-// line of the document, and a match is always confirmed on the text, so a plain mix will do.
-size_t leadHash(QStringView piece)
+// Whether `raw`, trimmed, may start with `lead` (a leading piece, trimmed, not empty): told by
+// its first and last characters where the line starts with ASCII after its spaces and tabs,
+// else left to the whole comparison. Hashing the leading piece of every line for this, the
+// first time a change was carried, cost more than the rest of the carry.
+bool mayLeadWith(const QString& raw, QStringView lead)
 {
-    const char16_t* text = piece.utf16();
-    const qsizetype n = piece.size();
-    constexpr quint64 mix = 0xff51afd7ed558ccdULL;
-    quint64 h = 0x9e3779b97f4a7c15ULL ^ quint64(n);
-    qsizetype i = 0;
-    for (; i + 4 <= n; i += 4) {
-        quint64 word;
-        std::memcpy(&word, text + i, sizeof word);
-        h = (h ^ word) * mix;
-        h ^= h >> 32;
-    }
-    quint64 rest = 0;
-    std::memcpy(&rest, text + i, size_t(n - i) * sizeof(char16_t));
-    h = (h ^ rest) * mix;
-    return size_t(h ^ (h >> 29));
-}
-
-// What the identities of a line are looked up by: a hash of its leading piece, which every
-// line of an identity shares with it (the identity keeps that piece as it is).
-size_t leadOf(const QString& raw)
-{
-    return leadHash(leadingPiece(Text::trimmedView(raw)));
+    const QChar* d = raw.constData();
+    const qsizetype n = raw.size();
+    qsizetype k = 0;
+    while (k < n && (d[k] == u' ' || d[k] == u'\t'))
+        ++k;
+    if (k == n || d[k].unicode() >= 0x80)
+        return true; // another blank may follow: trimmedView settles it
+    return n - k >= lead.size() && d[k] == lead.front() && d[k + lead.size() - 1] == lead.back();
 }
 
 // The task of `line` in whichever list holds it: the list's place in `lists` and the task.
@@ -171,7 +159,7 @@ std::optional<Carry> planCarry(const QStringList& before, const QStringList& aft
 
 // Carries the lists in place (a list nobody else holds is not copied); per list, whether it
 // changed.
-std::array<bool, 2> applyCarry(Carry& carry, const QStringList& after, const std::vector<size_t>& leads)
+std::array<bool, 2> applyCarry(Carry& carry, const QStringList& after)
 {
     std::array<bool, 2> changed{false, false};
     std::array<QList<TodoItem>, 2> leaving;
@@ -204,7 +192,6 @@ std::array<bool, 2> applyCarry(Carry& carry, const QStringList& after, const std
     struct Recount {
         const QString* identity;
         QStringView lead;
-        size_t hash; // of the lead
         bool tailMoves;
         int ordinal = 0;
     };
@@ -213,16 +200,15 @@ std::array<bool, 2> applyCarry(Carry& carry, const QStringList& after, const std
     bool tailMoves = false;
     for (auto it = carry.identities.cbegin(); it != carry.identities.cend(); ++it) {
         const QStringView lead = leadingPiece(it.key());
-        recounts.push_back({&it.key(), lead, leadHash(lead), it.value() != 0});
+        recounts.push_back({&it.key(), lead, it.value() != 0});
         tailMoves = tailMoves || it.value() != 0;
     }
     const qsizetype end = tailMoves ? after.size() : std::min(carry.to, after.size());
     for (qsizetype i = 0; i < end && !recounts.empty(); ++i) {
         const bool inTail = i >= carry.to;
         for (Recount& recount : recounts) {
-            // The lines' leading pieces are hashed already: most lines are ruled out without
-            // their text being looked at.
-            if (leads[size_t(i)] != recount.hash || (inTail && !recount.tailMoves))
+            // Most lines are ruled out by two of their characters.
+            if ((inTail && !recount.tailMoves) || (!recount.lead.isEmpty() && !mayLeadWith(after[i], recount.lead)))
                 continue;
             const QStringView line = Text::trimmedView(after[i]);
             if (!line.startsWith(recount.lead) || !accepts(carry.kinds, line)
@@ -323,7 +309,6 @@ TodoReading::Changes TodoReading::readWhole(const QStringList& lines)
     TodoParser::Split split = TodoParser::parseSplit(lines);
     QList<TodoItem> proposals = TodoParser::proposals(lines);
     const Changes changes{split.open != m_open, split.done != m_done, proposals != m_proposals};
-    m_leads.clear(); // hashed when a change is first carried
     m_open = std::move(split.open);
     m_done = std::move(split.done);
     m_proposals = std::move(proposals);
@@ -350,22 +335,8 @@ std::optional<TodoReading::Changes> TodoReading::carry(const QStringList& lines)
     std::optional<Carry> proposals = planCarry(before, lines, head, tail, Kinds::proposed, proposed);
     if (!proposals)
         return std::nullopt;
-    // The leads of the kept lines are kept; those of the lines between are hashed now (all of
-    // them the first time a change is carried).
-    std::vector<size_t> leads;
-    leads.reserve(size_t(n1));
-    if (m_leads.size() == size_t(n0)) {
-        leads.insert(leads.end(), m_leads.begin(), m_leads.begin() + head);
-        for (qsizetype i = head; i < n1 - tail; ++i)
-            leads.push_back(leadOf(lines[i]));
-        leads.insert(leads.end(), m_leads.end() - tail, m_leads.end());
-    } else {
-        for (const QString& line : lines)
-            leads.push_back(leadOf(line));
-    }
-    const std::array<bool, 2> tasksChanged = applyCarry(*tasks, lines, leads);
-    const bool proposalsChanged = applyCarry(*proposals, lines, leads)[0];
-    m_leads = std::move(leads);
+    const std::array<bool, 2> tasksChanged = applyCarry(*tasks, lines);
+    const bool proposalsChanged = applyCarry(*proposals, lines)[0];
     return Changes{tasksChanged[0], tasksChanged[1], proposalsChanged};
 }
 

@@ -59,8 +59,6 @@ private:
     QList<TodoItem> m_open;
     QList<TodoItem> m_done;
     QList<TodoItem> m_proposals;
-    // A hash of each line's leading piece, for recounting identities (none: not hashed yet).
-    std::vector<size_t> m_leads;
 };
 
 } // namespace corvantis

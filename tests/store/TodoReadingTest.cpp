@@ -107,6 +107,17 @@ TEST(TodoReading, EditsAreCarriedAsAFreshReadWouldReadThem)
         // And back again, with the same reading carried twice.
         expectCarried(after, readingDocument);
     }
+    // A repeat of a title above the change, behind blanks other than spaces and tabs, counts
+    // for the ids below it as any other repeat does.
+    for (const QString& blank : {QStringLiteral("\u3000"), QStringLiteral("\u00A0\t")}) {
+        SCOPED_TRACE(blank.toStdString());
+        QStringList before = readingDocument;
+        before.insert(1, blank + "- [ ] Standup | effort: 15m");
+        QStringList after = before;
+        after[10] = "- [x] Standup | effort: 15m | timer: 2026-03-10T09:00";
+        expectCarried(before, after);
+        expectCarried(after, before);
+    }
 }
 
 // Many small edits in a row on one reading, as the store's passes make them: after each the
