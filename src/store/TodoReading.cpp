@@ -51,10 +51,10 @@ QStringView leadingPiece(QStringView identity)
     return Text::trimmedView(bar < 0 ? identity : identity.left(bar));
 }
 
-// Whether `raw`, trimmed, may start with `lead` (a leading piece, trimmed, not empty): told by
-// its first and last characters where the line starts with ASCII after its spaces and tabs,
-// else left to the whole comparison. Hashing the leading piece of every line for this, the
-// first time a change was carried, cost more than the rest of the carry.
+// Whether `raw`, trimmed, may start with `lead` (a leading piece, trimmed, not empty): told
+// where the line starts with ASCII after its spaces and tabs, else left to the whole
+// comparison. Hashing the leading piece of every line for this, the first time a change was
+// carried, cost more than the rest of the carry.
 bool mayLeadWith(const QString& raw, QStringView lead)
 {
     const QChar* d = raw.constData();
@@ -64,7 +64,8 @@ bool mayLeadWith(const QString& raw, QStringView lead)
         ++k;
     if (k == n || d[k].unicode() >= 0x80)
         return true; // another blank may follow: trimmedView settles it
-    return n - k >= lead.size() && d[k] == lead.front() && d[k + lead.size() - 1] == lead.back();
+    return n - k >= lead.size() && d[k] == lead.front() && d[k + lead.size() - 1] == lead.back()
+           && std::memcmp(d + k, lead.data(), size_t(lead.size()) * sizeof(QChar)) == 0;
 }
 
 // The task of `line` in whichever list holds it: the list's place in `lists` and the task.
