@@ -295,6 +295,7 @@ qint64 Ledger::countLiveRows(const QString& fileID)
     cnt.bind(1, utf8(fileID));
     const qint64 live = cnt.executeStep() ? cnt.getColumn(0).getInt64() : -1;
     cnt.reset();
+    m_placesWalked += std::max<qint64>(live, 0);
     if (live < 0 || !m_liveRowsCounted)
         return live;
     SQLite::Statement& keep = statement(
@@ -384,6 +385,7 @@ std::optional<std::vector<BlockRow>> Ledger::liveRowsRanked(const QString& fileI
     st.bind(1, utf8(fileID));
     st.bind(2, static_cast<int64_t>(count));
     st.bind(3, static_cast<int64_t>(from));
+    m_placesWalked += from + count;
     return rankedRows(st, from, count);
 }
 

@@ -59,6 +59,9 @@ public:
     // How many rows were read from the index since it opened, for tests that check a write
     // reads no more than it needs.
     qint64 rowsRead() const { return m_rowsRead; }
+    // How many entries of the index of places were walked to count rows or to reach a stretch,
+    // for the same tests.
+    qint64 placesWalked() const { return m_placesWalked; }
     void pruneOps(int olderThanDays, int limit);
     void degrade(LedgerFault fault);
 
@@ -278,37 +281,42 @@ private:
     // ones kept before moved on.
     void keepRanged(FileKey file, const StagedWrite& staged, const RangedStage& ranged, const QString& sha);
     void forgetPlaces(FileKey file);
-    // What the first write staged by range would otherwise find out for itself, read on another
-    // connection once an unchanged fold has shown the file's stored text to be `text`: the
-    // layout of the text, and the places of the file's live rows (their count and every
-    // kSurveyStep-th rank). Counting ten thousand rows through the index of their places and
-    // walking half of them again to the stretch were a third of the first write's cost.
-    struct Survey {
-        std::shared_ptr<const TextLayout> layout;
-        bool placesRead = false; // the stored digest was still `sha` when the places were read
+    // What the first write staged by range would otherwise find out for itself, read beside the
+    // open on other threads: the places of each file's live rows (their count and every
+    // kSurveyStep-th rank), read on a connection of their own as the open finds them, and the
+    // layout of the text an unchanged fold showed the index to hold. Counting ten thousand rows
+    // through the index of their places, walking half of them again to the stretch, and laying
+    // out the text were half of the first write's cost.
+    struct PlacesSurvey {
+        bool read = false;
+        std::optional<QString> sha; // the file's stored digest in the snapshot the places come from
         qint64 live = 0;
         std::vector<Anchor> anchors;
     };
     static constexpr qsizetype kSurveyStep = 64;
-    // Smaller files are laid out and counted at their first write in less than a thread costs.
+    // Smaller texts are laid out at their first write in less than a thread costs.
     static constexpr qsizetype kSurveyMinSize = 16 * 1024;
-    struct PendingSurvey {
+    struct PendingPlaces {
         bool valid = false;
-        QString sha;
-        QString text;
         // This connection's data version when the survey began: its places and count are
         // trusted only while the version stays the same (and no row of the file is written here,
         // which drops the survey), as for the places kept after a write.
         qint64 dataVersion = 0;
-        std::shared_future<std::shared_ptr<const Survey>> result;
+        std::shared_future<std::shared_ptr<const PlacesSurvey>> result;
     };
-    PendingSurvey m_survey[2];
+    struct PendingLayout {
+        bool valid = false;
+        QString text;
+        std::shared_future<std::shared_ptr<const TextLayout>> result;
+    };
+    PendingPlaces m_pendingPlaces[2];
+    PendingLayout m_pendingLayout[2];
+    void surveyPlaces();
     void surveyAhead(FileKey file, const QString& sha);
-    // Takes the survey of the file into the kept layout, places and count, when it describes
-    // `text` at digest `sha` as this connection sees it now.
+    // Takes what was surveyed of the file into the kept layout, places and count, when it
+    // describes `text` at digest `sha` as this connection sees it now.
     void adoptSurvey(FileKey file, const QString& sha, const QString& text);
-    static std::shared_ptr<const Survey> survey(const QString& databasePath, FileKey file, const QString& sha,
-                                                const QString& text);
+    static std::shared_ptr<const PlacesSurvey> placesOf(const QString& databasePath, FileKey file);
     static std::shared_ptr<const TextLayout> laidOut(QStringView text, FileKey file);
     QString digest(FileKey file, const QString& text);
     const QString* knownDigest(FileKey file, const QString& text) const;
@@ -325,6 +333,7 @@ private:
     bool m_liveRowsCounted = false;
     bool m_pairOpen = false; // commitPair's transaction is open: a commit is a savepoint in it
     qint64 m_rowsRead = 0;
+    qint64 m_placesWalked = 0;
     QHash<QByteArray, std::shared_ptr<SQLite::Statement>> m_statements;
 };
 

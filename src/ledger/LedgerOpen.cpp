@@ -192,6 +192,7 @@ LedgerOpenOutcome Ledger::open(const QString& vaultPath, StoreMode mode)
         new Ledger(dir, seeded.deviceID, std::move(db), seeded.clock));
     ledger->countLiveRowsAsWritten();
     ledger->pruneOps(90, 5000);
+    ledger->surveyPlaces();
 
     const auto override = qEnvironmentVariable("CORVANTIS_LEDGER");
     QThreadPool::globalInstance()->start([vaultPath, mode, override] {

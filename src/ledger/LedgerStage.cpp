@@ -750,7 +750,8 @@ void Ledger::forgetPlaces(FileKey file)
     const int slot = file == FileKey::done ? 1 : 0;
     m_keptPlaces[slot] = {};
     m_rangedStage[slot] = {};
-    m_survey[slot] = {};
+    m_pendingPlaces[slot] = {};
+    m_pendingLayout[slot] = {};
     ++m_placesForgotten[slot];
 }
 
@@ -778,6 +779,7 @@ std::optional<std::vector<BlockRow>> Ledger::liveRowsFrom(const QString& fileID,
     st.bind(2, static_cast<int64_t>(anchor.place));
     st.bind(3, static_cast<int64_t>(count));
     st.bind(4, static_cast<int64_t>(from - anchor.rank));
+    m_placesWalked += from - anchor.rank + count;
     std::optional<std::vector<BlockRow>> rows = rankedRows(st, from, count);
     if (!rows)
         return std::nullopt;

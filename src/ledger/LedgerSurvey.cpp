@@ -3,76 +3,80 @@
 #include "ledger/LedgerSql.h"
 
 #include <QFile>
+#include <QThreadPool>
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
 
-#include <system_error>
 #include <utility>
 
 // The survey: what the first write after an open needs of a file's index and text, read beside
 // the open instead of by the write.
 namespace corvantis {
 
-void Ledger::surveyAhead(FileKey file, const QString& sha)
+namespace {
+
+// Runs `work` on the shared pool; its result comes through the future. Letting go of the future
+// does not wait for the work, which ends on its own.
+template <typename T, typename Work>
+std::shared_future<T> beside(Work work)
 {
-    const int slot = file == FileKey::done ? 1 : 0;
-    const KnownDigest& known = m_knownDigest[slot];
-    if (m_degraded || !m_db || !known.valid || known.sha != sha || known.text.size() < kSurveyMinSize)
-        return;
-    // Already under way, or nothing left to find: the places and the layout are kept, or the
-    // rows themselves are, and a write is staged on those.
-    const PendingSurvey& pending = m_survey[slot];
-    if (pending.valid && pending.sha == sha && pending.text.constData() == known.text.constData())
-        return;
-    const KeptPlaces& places = m_keptPlaces[slot];
-    const RowCache& rows = m_rowCache[slot];
-    if ((rows.valid && rows.sha == sha && rows.rows) || (places.valid && places.sha == sha && known.layout))
+    auto promise = std::make_shared<std::promise<T>>();
+    std::shared_future<T> result = promise->get_future().share();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        try {
+            promise->set_value(work());
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
+    return result;
+}
+
+} // namespace
+
+void Ledger::surveyPlaces()
+{
+    if (m_degraded || !m_db)
         return;
     // The other connection reads what is committed; inside a transaction of this one, that may
     // not be what this one sees.
     if (!sqlite3_get_autocommit(m_db->getHandle()))
         return;
-    PendingSurvey next;
+    qint64 version = 0;
     try {
-        next.dataVersion = dataVersion();
+        version = dataVersion();
     } catch (const std::exception&) {
         return;
     }
-    next.sha = sha;
-    next.text = known.text;
     const QString path = m_directory + QStringLiteral("/ledger.sqlite");
-    try {
-        next.result = std::async(std::launch::async, [path, file, sha, text = known.text] {
-                          return survey(path, file, sha, text);
-                      }).share();
-    } catch (const std::system_error&) {
-        return; // no thread to be had: the first write finds it all out itself
+    for (const FileKey file : {FileKey::todos, FileKey::done}) {
+        PendingPlaces& pending = m_pendingPlaces[file == FileKey::done ? 1 : 0];
+        pending.dataVersion = version;
+        pending.result = beside<std::shared_ptr<const PlacesSurvey>>([path, file] { return placesOf(path, file); });
+        pending.valid = true;
     }
-    next.valid = true;
-    m_survey[slot] = std::move(next);
 }
 
-std::shared_ptr<const Ledger::Survey> Ledger::survey(const QString& databasePath, FileKey file, const QString& sha,
-                                                     const QString& text)
+std::shared_ptr<const Ledger::PlacesSurvey> Ledger::placesOf(const QString& databasePath, FileKey file)
 {
-    auto out = std::make_shared<Survey>();
-    out->layout = laidOut(text, file);
+    auto out = std::make_shared<PlacesSurvey>();
     try {
         SQLite::Database db(QFile::encodeName(databasePath).toStdString(), SQLite::OPEN_READONLY);
         // A walk of the index once: the pages need not stay.
         db.exec("PRAGMA cache_size = -128");
         db.exec("PRAGMA busy_timeout = 3000");
         // The digest and the places are read in one snapshot, so the places are those of the
-        // text whose digest is checked.
+        // text whose digest they are kept with.
         db.exec("BEGIN");
         SQLite::Statement stored(db, "SELECT current_sha FROM vault_file WHERE id = ?");
         stored.bind(1, ledgersql::utf8(fileID(file)));
-        if (!stored.executeStep() || stored.getColumn(0).isNull()
-            || QString::fromStdString(stored.getColumn(0).getString()) != sha)
+        if (!stored.executeStep())
             return out;
+        if (!stored.getColumn(0).isNull())
+            out->sha = QString::fromStdString(stored.getColumn(0).getString());
         SQLite::Statement st(db, "SELECT ordinal FROM block INDEXED BY block_position WHERE file_id = ? AND "
                                  "deleted_hlc IS NULL ORDER BY ordinal");
         st.bind(1, ledgersql::utf8(fileID(file)));
@@ -83,37 +87,59 @@ std::shared_ptr<const Ledger::Survey> Ledger::survey(const QString& databasePath
             ++rank;
         }
         out->live = rank;
-        out->placesRead = true;
+        out->read = true;
     } catch (const std::exception&) {
-        out->placesRead = false;
+        out->read = false;
         out->anchors.clear();
     }
     return out;
 }
 
+void Ledger::surveyAhead(FileKey file, const QString& sha)
+{
+    const int slot = file == FileKey::done ? 1 : 0;
+    const KnownDigest& known = m_knownDigest[slot];
+    if (m_degraded || !known.valid || known.sha != sha || known.layout || known.text.size() < kSurveyMinSize)
+        return;
+    PendingLayout& pending = m_pendingLayout[slot];
+    if (pending.valid && pending.text.constData() == known.text.constData() && pending.text.size() == known.text.size())
+        return;
+    // The rows are kept: a write is staged on those, and needs no layout.
+    const RowCache& rows = m_rowCache[slot];
+    if (rows.valid && rows.sha == sha && rows.rows)
+        return;
+    pending.text = known.text;
+    pending.result = beside<std::shared_ptr<const TextLayout>>(
+        [text = known.text, file] { return laidOut(text, file); });
+    pending.valid = true;
+}
+
 void Ledger::adoptSurvey(FileKey file, const QString& sha, const QString& text)
 {
     const int slot = file == FileKey::done ? 1 : 0;
-    if (!m_survey[slot].valid)
+    KnownDigest& known = m_knownDigest[slot];
+    if (m_pendingLayout[slot].valid) {
+        const PendingLayout pending = std::exchange(m_pendingLayout[slot], PendingLayout{});
+        // The layout describes the text it was made of, and goes with it.
+        if (known.valid && !known.layout && known.sha == sha
+            && known.text.constData() == pending.text.constData() && known.text.size() == pending.text.size()
+            && text.constData() == known.text.constData() && text.size() == known.text.size()) {
+            try {
+                known.layout = pending.result.get();
+            } catch (const std::exception&) {
+            }
+        }
+    }
+    if (!m_pendingPlaces[slot].valid)
         return;
-    const PendingSurvey pending = std::exchange(m_survey[slot], PendingSurvey{});
-    if (pending.sha != sha)
-        return;
-    std::shared_ptr<const Survey> found;
+    const PendingPlaces pending = std::exchange(m_pendingPlaces[slot], PendingPlaces{});
+    std::shared_ptr<const PlacesSurvey> found;
     try {
         found = pending.result.get();
     } catch (const std::exception&) {
         return;
     }
-    if (!found)
-        return;
-    // The layout describes the text surveyed, and goes with it.
-    KnownDigest& known = m_knownDigest[slot];
-    if (found->layout && known.valid && !known.layout && known.sha == sha
-        && known.text.constData() == pending.text.constData() && known.text.size() == pending.text.size()
-        && text.constData() == known.text.constData() && text.size() == known.text.size())
-        known.layout = found->layout;
-    if (!found->placesRead || found->anchors.empty())
+    if (!found || !found->read || found->sha != sha || found->anchors.empty())
         return;
     try {
         // Another connection's commit since the survey began may have moved any row.

@@ -868,9 +868,9 @@ TEST_F(Recorder, WritesAfterARangedOneStageOnWhatItLeftBehind)
     EXPECT_EQ(opened->driftCount(), 0);
 }
 
-// The first write after an open finds its stretch from what was read beside the open, on
-// another connection, once the fold showed the index to hold the text: the text's layout, and the
-// count and places of the live rows. It walks the index from a place near its stretch instead of
+// The first write after an open finds its stretch from what was read beside the open: the count
+// and places of the live rows, read on another connection as the open found them, and the
+// layout of the text the fold showed the index to hold. It walks the index from a place near its stretch instead of
 // counting every row and walking half of them. Places moved between that read and the write, by
 // another connection or by this one, must not leave it staging on stale ground.
 TEST_F(Recorder, TheFirstWriteAfterAnOpenStagesOnWhatWasReadBesideIt)
@@ -899,15 +899,6 @@ TEST_F(Recorder, TheFirstWriteAfterAnOpenStagesOnWhatWasReadBesideIt)
         auto opened = openLedger();
         auto whole = openLedger();
         ASSERT_TRUE(opened && whole);
-        // Counts the steps the connection's statements take, a hundred at a time.
-        int steps = 0;
-        sqlite3_progress_handler(
-            opened->database()->getHandle(), 100,
-            [](void* n) {
-                ++*static_cast<int*>(n);
-                return 0;
-            },
-            &steps);
         ASSERT_EQ(opened->fold(FileKey::todos, text, opened->tick(), Op::Origin::import, false),
                   ImportReport::unchanged());
         if (w.between == Between::placesMovedByAnother)
@@ -920,16 +911,16 @@ TEST_F(Recorder, TheFirstWriteAfterAnOpenStagesOnWhatWasReadBesideIt)
             intent::Complete{at(FileKey::todos, w.line, head), QStringLiteral("- [x] t%1").arg(w.line), "10:00"}};
         advance(1);
         const qint64 readBefore = opened->rowsRead();
-        const int stepsBefore = steps;
+        const qint64 walkedBefore = opened->placesWalked();
         auto staged = opened->stage(intents, FileKey::todos, next, QStringLiteral("B"));
-        const int stepsTaken = steps - stepsBefore;
+        const qint64 walked = opened->placesWalked() - walkedBefore;
         auto asWhole = whole->stage(intents, FileKey::todos, next, QStringLiteral("B"));
         ASSERT_TRUE(staged && asWhole);
         EXPECT_TRUE(staged->range);
         EXPECT_LE(opened->rowsRead() - readBefore, 6);
-        // Counting three thousand rows alone takes tens of thousands of steps.
+        // From a surveyed place near the stretch, not from the start after counting every row.
         if (w.between == Between::nothing) {
-            EXPECT_LT(stepsTaken * 100, 5000);
+            EXPECT_LE(walked, 100);
         }
         ASSERT_EQ(staged->ops.size(), asWhole->ops.size());
         for (size_t k = 0; k < staged->ops.size(); ++k) {
