@@ -195,8 +195,9 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         }
 
         // Stored a stretch at a time: the operations of a first import, one per block with its
-        // field map, were the largest thing held while the import ran.
-        BlockDiff::operations(fold, origin, m_deviceID, batch, 512, [&](std::vector<Op>& ops) {
+        // field map, were the largest thing held while the import ran; a stretch of 512 of them
+        // was still half a megabyte.
+        BlockDiff::operations(fold, origin, m_deviceID, batch, 128, [&](std::vector<Op>& ops) {
             insertAndStampOps(ops);
             anyOps = true;
             if (reportingOps)
@@ -278,6 +279,15 @@ const QString* Ledger::knownDigest(FileKey file, const QString& text) const
 void Ledger::rememberDigest(FileKey file, const QString& text, const QString& sha)
 {
     m_knownDigest[file == FileKey::done ? 1 : 0] = KnownDigest{true, text, sha, nullptr};
+}
+
+void Ledger::replacing(FileKey file, bool staged)
+{
+    const int slot = file == FileKey::done ? 1 : 0;
+    KnownDigest& known = m_knownDigest[slot];
+    const RowCache& kept = m_rowCache[slot];
+    if (known.valid && (staged || (kept.valid && kept.rows && kept.sha == known.sha)))
+        known = {};
 }
 
 QString Ledger::digest(FileKey file, const QString& text)

@@ -55,7 +55,10 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
         QStringView lineBreak = u"\n";
         std::optional<QString> text; // as read, when the file is there
         if (QFileInfo::exists(path)) {
-            text = VaultFiles::text(path);
+            // The text the read pass took is most often still the file's: that one is kept, and
+            // no second copy of the log is decoded.
+            const std::optional<QString> known = m_write.known(doneName);
+            text = known ? VaultFiles::read(path, *known).text : VaultFiles::text(path);
             if (!text) {
                 if (!unreadableNotice.isEmpty())
                     m_store.setVaultNotice(unreadableNotice);
@@ -94,8 +97,10 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
         if (ordinal && change.intent)
             intents.push_back(change.intent(*ordinal));
         std::optional<StagedWrite> staged;
-        if (Ledger* ledger = m_store.ledger())
+        if (Ledger* ledger = m_store.ledger()) {
             staged = ledger->stage(intents, FileKey::done, joined);
+            ledger->replacing(FileKey::done, true);
+        }
         // Under the hold: a completion's tick and its entry are made durable by one folder sync
         // when the hold ends (WritePath::Hold).
         if (!VaultFiles::write(path, joined, nullptr, m_write.folderSyncs())) {

@@ -99,8 +99,13 @@ void ScheduleStore::recompute()
     }
     // A document this store wrote under the vault lock it still holds is what the disk holds:
     // it is taken as written instead of read back.
+    // Another is compared with the text last read or written as its bytes come in, and decoded
+    // only when it differs: a second whole text of an unchanged document is never made.
     const std::optional<QString> todosWritten = writePath().writtenUnderHold(QString());
-    VaultFiles::Read todosRead = todosWritten ? VaultFiles::Read{todosWritten, {}} : VaultFiles::read(todosPath);
+    const std::optional<QString> todosKnown = todosWritten ? std::nullopt : writePath().known(QString());
+    VaultFiles::Read todosRead = todosWritten ? VaultFiles::Read{todosWritten, {}}
+                                 : todosKnown ? VaultFiles::read(todosPath, *todosKnown)
+                                              : VaultFiles::read(todosPath);
     if (!todosRead.text)
         return readFailure(todosRead.error);
     // After the store's own write the file holds the text it wrote: that one is kept.
@@ -151,8 +156,14 @@ void ScheduleStore::recompute()
     }
     // done.md is read once: every reading below and the index see the same text.
     std::optional<QString> doneText = writePath().writtenUnderHold(QStringLiteral("done.md"));
-    if (!doneText)
-        doneText = VaultFiles::text(documentPath(QStringLiteral("done.md")));
+    if (!doneText) {
+        const QString donePath = documentPath(QStringLiteral("done.md"));
+        const std::optional<QString> doneKnown = writePath().known(QStringLiteral("done.md"));
+        doneText = doneKnown ? VaultFiles::read(donePath, *doneKnown).text : VaultFiles::text(donePath);
+    }
+    // A writer of the log then checks the disk against this very text, and holds no second one.
+    if (doneText)
+        writePath().remember(QStringLiteral("done.md"), *doneText);
     memo.doneLines = doneText ? splitLinesSharing(*doneText, memo.doneLines) : QStringList{};
     const QStringList& doneLines = memo.doneLines;
     // The context as MemoryContext::load reads it, in its two halves, each read again only when
@@ -187,6 +198,10 @@ void ScheduleStore::recompute()
     }
     const QStringList todayEntries = doneText ? DoneEntryIdentity::entries(today, doneLines) : QStringList{};
 
+    // The index takes the documents in before the tasks are read: a fold of a whole document
+    // (a vault's first) then runs before ten thousand tasks are read into a list beside it.
+    importAfterRead(text, doneText);
+
     // The tasks are read again only where the lines changed since the last pass, in lists the
     // reading changes in place: the published ones, and the plan that shares the open tasks,
     // let go of them first, or ten thousand tasks would be copied. The new plan is made at
@@ -217,8 +232,6 @@ void ScheduleStore::recompute()
             removals.append(item);
     }
     assign(m_armedRepeats, armed, &ScheduleStore::armedRepeatsChanged);
-
-    importAfterRead(text, doneText);
 
     if (changed.proposals)
         emit proposalsChanged();
