@@ -230,13 +230,19 @@ QString WritePath::joinTodoLines(const QStringList& lines, QStringView lineBreak
             }
         }
     } else {
-        // The text last cut is not needed for this join: held here alone, it goes first.
-        m_cutText = QString();
         qsizetype size = n > 0 ? (n - 1) * lineBreak.size() : 0;
         for (const QString& line : lines)
             size += line.size();
-        // With room for the next writes' few more characters, made then in this text's place.
-        joined.reserve(size + roomToGrow(size));
+        if (m_cutText.isDetached() && m_cutText.capacity() >= size) {
+            // The text last cut, held here alone, has room for this one: it is made in its place.
+            joined = std::move(m_cutText);
+            joined.resize(0);
+        } else {
+            // Not needed for this join; held here alone, it goes first.
+            m_cutText = QString();
+            // With room for the next writes' few more characters, made then in this text's place.
+            joined.reserve(size + roomToGrow(size));
+        }
         for (qsizetype i = 0; i < n; ++i) {
             if (i > 0)
                 joined.append(lineBreak);
