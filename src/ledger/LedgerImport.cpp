@@ -195,9 +195,8 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         }
 
         // Stored a stretch at a time: the operations of a first import, one per block with its
-        // field map, were the largest thing held while the import ran; a stretch of 512 of them
-        // was still half a megabyte.
-        BlockDiff::operations(fold, origin, m_deviceID, batch, 128, [&](std::vector<Op>& ops) {
+        // field map, were the largest thing held while the import ran.
+        BlockDiff::operations(fold, origin, m_deviceID, batch, 512, [&](std::vector<Op>& ops) {
             insertAndStampOps(ops);
             anyOps = true;
             if (reportingOps)
