@@ -55,15 +55,15 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
         QStringView lineBreak = u"\n";
         std::optional<QString> text; // as read, when the file is there
         if (QFileInfo::exists(path)) {
-            // The text the read pass took is most often still the file's: that one is kept, and
-            // no second copy of the log is decoded.
-            const std::optional<QString> known = m_write.known(doneName);
-            text = known ? VaultFiles::read(path, *known).text : VaultFiles::text(path);
+            text = VaultFiles::text(path);
             if (!text) {
                 if (!unreadableNotice.isEmpty())
                     m_store.setVaultNotice(unreadableNotice);
                 return false;
             }
+            // The text the read pass took is most often still the file's: that one is kept, and
+            // the copy just read goes at once.
+            *text = m_write.sharingKnown(doneName, std::move(*text));
             m_write.remember(doneName, *text);
             // Most often the text the last read pass split: its lines are shared, not made again.
             lines = splitLinesSharing(*text, m_store.m_readMemo->doneLines);

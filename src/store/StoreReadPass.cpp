@@ -99,13 +99,8 @@ void ScheduleStore::recompute()
     }
     // A document this store wrote under the vault lock it still holds is what the disk holds:
     // it is taken as written instead of read back.
-    // Another is compared with the text last read or written as its bytes come in, and decoded
-    // only when it differs: a second whole text of an unchanged document is never made.
     const std::optional<QString> todosWritten = writePath().writtenUnderHold(QString());
-    const std::optional<QString> todosKnown = todosWritten ? std::nullopt : writePath().known(QString());
-    VaultFiles::Read todosRead = todosWritten ? VaultFiles::Read{todosWritten, {}}
-                                 : todosKnown ? VaultFiles::read(todosPath, *todosKnown)
-                                              : VaultFiles::read(todosPath);
+    VaultFiles::Read todosRead = todosWritten ? VaultFiles::Read{todosWritten, {}} : VaultFiles::read(todosPath);
     if (!todosRead.text)
         return readFailure(todosRead.error);
     // After the store's own write the file holds the text it wrote: that one is kept.
@@ -156,14 +151,14 @@ void ScheduleStore::recompute()
     }
     // done.md is read once: every reading below and the index see the same text.
     std::optional<QString> doneText = writePath().writtenUnderHold(QStringLiteral("done.md"));
-    if (!doneText) {
-        const QString donePath = documentPath(QStringLiteral("done.md"));
-        const std::optional<QString> doneKnown = writePath().known(QStringLiteral("done.md"));
-        doneText = doneKnown ? VaultFiles::read(donePath, *doneKnown).text : VaultFiles::text(donePath);
-    }
-    // A writer of the log then checks the disk against this very text, and holds no second one.
-    if (doneText)
+    if (!doneText)
+        doneText = VaultFiles::text(documentPath(QStringLiteral("done.md")));
+    // The text last known is kept when the file still holds it; a writer of the log then checks
+    // the disk against this very text, and holds no second one.
+    if (doneText) {
+        *doneText = writePath().sharingKnown(QStringLiteral("done.md"), std::move(*doneText));
         writePath().remember(QStringLiteral("done.md"), *doneText);
+    }
     memo.doneLines = doneText ? splitLinesSharing(*doneText, memo.doneLines) : QStringList{};
     const QStringList& doneLines = memo.doneLines;
     // The context as MemoryContext::load reads it, in its two halves, each read again only when

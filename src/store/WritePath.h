@@ -78,12 +78,6 @@ public:
             m_letGoLines = QStringList();
         }
     }
-    // That text; nothing when none is known.
-    std::optional<QString> known(const QString& key) const
-    {
-        const auto at = m_lastKnownBytes.constFind(key);
-        return at == m_lastKnownBytes.cend() ? std::nullopt : std::optional<QString>(*at);
-    }
     // `text`, just read from the document under `key`, or the text last read or written when
     // the two are the same: the one copy already held (and shared with the index) is kept, and
     // the copy just read goes at once.
