@@ -101,6 +101,12 @@ public:
     // Whether the index holds `text` as the file's text (its digest is the one stored), so a
     // fold of it would change nothing.
     bool holds(FileKey file, const QString& text);
+    // The file's text is being replaced by a write (`staged` once the write is staged): the
+    // text whose digest is known, a whole document, is let go now instead of at the write's
+    // commit, which brings the new text's. Before the write is staged it goes only when the
+    // rows kept stand for it (the staging works on them and their lines then, not on the text).
+    // Were the old text folded again after all (the write failed), it would be hashed again.
+    void replacing(FileKey file, bool staged);
 
     // Block aliases and sync identity.
     struct IdentityRows {

@@ -281,6 +281,15 @@ void Ledger::rememberDigest(FileKey file, const QString& text, const QString& sh
     m_knownDigest[file == FileKey::done ? 1 : 0] = KnownDigest{true, text, sha, nullptr};
 }
 
+void Ledger::replacing(FileKey file, bool staged)
+{
+    const int slot = file == FileKey::done ? 1 : 0;
+    KnownDigest& known = m_knownDigest[slot];
+    const RowCache& kept = m_rowCache[slot];
+    if (known.valid && (staged || (kept.valid && kept.rows && kept.sha == known.sha)))
+        known = {};
+}
+
 QString Ledger::digest(FileKey file, const QString& text)
 {
     if (const QString* known = knownDigest(file, text))

@@ -61,6 +61,9 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
                     m_store.setVaultNotice(unreadableNotice);
                 return false;
             }
+            // The text the read pass took is most often still the file's: that one is kept, and
+            // the copy just read goes at once.
+            *text = m_write.sharingKnown(doneName, std::move(*text));
             m_write.remember(doneName, *text);
             // Most often the text the last read pass split: its lines are shared, not made again.
             lines = splitLinesSharing(*text, m_store.m_readMemo->doneLines);
@@ -94,8 +97,10 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
         if (ordinal && change.intent)
             intents.push_back(change.intent(*ordinal));
         std::optional<StagedWrite> staged;
-        if (Ledger* ledger = m_store.ledger())
+        if (Ledger* ledger = m_store.ledger()) {
             staged = ledger->stage(intents, FileKey::done, joined);
+            ledger->replacing(FileKey::done, true);
+        }
         // Under the hold: a completion's tick and its entry are made durable by one folder sync
         // when the hold ends (WritePath::Hold).
         if (!VaultFiles::write(path, joined, nullptr, m_write.folderSyncs())) {

@@ -153,6 +153,12 @@ void ScheduleStore::recompute()
     std::optional<QString> doneText = writePath().writtenUnderHold(QStringLiteral("done.md"));
     if (!doneText)
         doneText = VaultFiles::text(documentPath(QStringLiteral("done.md")));
+    // The text last known is kept when the file still holds it; a writer of the log then checks
+    // the disk against this very text, and holds no second one.
+    if (doneText) {
+        *doneText = writePath().sharingKnown(QStringLiteral("done.md"), std::move(*doneText));
+        writePath().remember(QStringLiteral("done.md"), *doneText);
+    }
     memo.doneLines = doneText ? splitLinesSharing(*doneText, memo.doneLines) : QStringList{};
     const QStringList& doneLines = memo.doneLines;
     // The context as MemoryContext::load reads it, in its two halves, each read again only when
@@ -187,6 +193,10 @@ void ScheduleStore::recompute()
     }
     const QStringList todayEntries = doneText ? DoneEntryIdentity::entries(today, doneLines) : QStringList{};
 
+    // The index takes the documents in before the tasks are read: a fold of a whole document
+    // (a vault's first) then runs before ten thousand tasks are read into a list beside it.
+    importAfterRead(text, doneText);
+
     // The tasks are read again only where the lines changed since the last pass, in lists the
     // reading changes in place: the published ones, and the plan that shares the open tasks,
     // let go of them first, or ten thousand tasks would be copied. The new plan is made at
@@ -217,8 +227,6 @@ void ScheduleStore::recompute()
             removals.append(item);
     }
     assign(m_armedRepeats, armed, &ScheduleStore::armedRepeatsChanged);
-
-    importAfterRead(text, doneText);
 
     if (changed.proposals)
         emit proposalsChanged();

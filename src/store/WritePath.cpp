@@ -29,6 +29,13 @@ VaultFiles::Read knownOrFresh(const QString& path, const QHash<QString, QString>
     return last == known.cend() ? VaultFiles::read(path) : VaultFiles::read(path, *last);
 }
 
+// Room left at the end of a joined text of `size` characters for the edits of the next writes,
+// so they are made in its place without moving the whole document.
+qsizetype roomToGrow(qsizetype size)
+{
+    return 256 + size / 256;
+}
+
 } // namespace
 
 WritePath::WritePath(ScheduleStore& store) : m_store(store) {}
@@ -133,6 +140,8 @@ QString WritePath::sharingKnown(const QString& key, QString text) const
 
 bool WritePath::casPasses(const std::optional<QString>& key, const std::optional<QString>& disk) const
 {
+    if (disk && m_knownLetGo && key.value_or(QString()).isEmpty())
+        return false;
     if (!disk || m_lastKnownBytes.isEmpty())
         return true;
     const auto known = m_lastKnownBytes.constFind(key.value_or(QString()));
@@ -181,32 +190,74 @@ QString WritePath::joinTodoLines(const QStringList& lines, QStringView lineBreak
         qsizetype tailStart = m_cutText.size() + lb; // the start of line k - tail there
         for (qsizetype j = 0; j < tail; ++j)
             tailStart -= cut[k - 1 - j].size() + lb;
-        qsizetype size = (head > 0 ? headEnd : 0) + (tail > 0 ? m_cutText.size() - tailStart : 0);
-        qsizetype units = (head > 0 ? 1 : 0) + (tail > 0 ? 1 : 0) + (n - head - tail);
-        for (qsizetype i = head; i < n - tail; ++i)
-            size += lines[i].size();
-        joined.reserve(size + (units - 1) * lb);
-        if (head > 0)
-            joined.append(QStringView(m_cutText).first(headEnd));
-        for (qsizetype i = head; i < n - tail; ++i) {
+        if (m_cutText.isDetached()) {
+            // Held here alone (letGoOfKnown): nothing can see it change, so the new text is made
+            // in its place, the lines between the shared stretches put in for the ones there.
+            // Two whole texts of the document side by side were the peak of a write.
+            const qsizetype from = head > 0 ? headEnd : 0;
+            const qsizetype to = tail > 0 ? tailStart : m_cutText.size();
+            QString middle;
+            for (qsizetype i = head; i < n - tail; ++i) {
+                if (i > 0)
+                    middle.append(lineBreak);
+                middle.append(lines[i]);
+            }
+            if (tail > 0 && n - tail > 0)
+                middle.append(lineBreak);
+            joined = std::move(m_cutText);
+            m_cutText = QString();
+            const qsizetype size = joined.size() - (to - from) + middle.size();
+            if (size > joined.capacity())
+                joined.reserve(size + roomToGrow(size)); // not Qt's doubling of a whole document
+            joined.replace(from, to - from, middle);
+        } else {
+            qsizetype size = (head > 0 ? headEnd : 0) + (tail > 0 ? m_cutText.size() - tailStart : 0);
+            qsizetype units = (head > 0 ? 1 : 0) + (tail > 0 ? 1 : 0) + (n - head - tail);
+            for (qsizetype i = head; i < n - tail; ++i)
+                size += lines[i].size();
+            joined.reserve(size + (units - 1) * lb);
+            if (head > 0)
+                joined.append(QStringView(m_cutText).first(headEnd));
+            for (qsizetype i = head; i < n - tail; ++i) {
+                if (i > 0)
+                    joined.append(lineBreak);
+                joined.append(lines[i]);
+            }
+            if (tail > 0) {
+                if (n - tail > 0)
+                    joined.append(lineBreak);
+                joined.append(QStringView(m_cutText).sliced(tailStart));
+            }
+        }
+    } else {
+        qsizetype size = n > 0 ? (n - 1) * lineBreak.size() : 0;
+        for (const QString& line : lines)
+            size += line.size();
+        if (m_cutText.isDetached() && m_cutText.capacity() >= size) {
+            // The text last cut, held here alone, has room for this one: it is made in its place.
+            joined = std::move(m_cutText);
+            joined.resize(0);
+        } else {
+            // Not needed for this join; held here alone, it goes first.
+            m_cutText = QString();
+            // With room for the next writes' few more characters, made then in this text's place.
+            joined.reserve(size + roomToGrow(size));
+        }
+        for (qsizetype i = 0; i < n; ++i) {
             if (i > 0)
                 joined.append(lineBreak);
             joined.append(lines[i]);
         }
-        if (tail > 0) {
-            if (n - tail > 0)
-                joined.append(lineBreak);
-            joined.append(QStringView(m_cutText).sliced(tailStart));
-        }
-    } else {
-        joined = Text::joinLines(lines, lineBreak);
     }
     // Cutting the text gives these lines back unless one of them holds a line break; those
     // still shared with the lines last cut hold none.
     for (qsizetype i = head; i < n - tail; ++i)
         for (QChar c : lines[i])
-            if (Text::isLineBreak(c))
+            if (Text::isLineBreak(c)) {
+                m_cutText = QString();
+                m_cutLines = QStringList();
                 return joined;
+            }
     if (n > 0 && !joined.isEmpty()) {
         m_cutText = joined;
         m_cutLines = lines;
@@ -239,7 +290,7 @@ bool WritePath::adoptFreshLines(const std::optional<QString>& name)
     if (!text || VaultFiles::hasPlaceholder(path))
         return false;
     *text = sharingKnown(QString(), std::move(*text));
-    m_lastKnownBytes.insert(QString(), *text);
+    remember(QString(), *text);
     // The file as the store last wrote or read it gives back the store's own lines: no copy,
     // and the comparison below is one of two pointers.
     const QStringList lines = todoLinesOf(*text, m_store.m_rawTodoLines);
@@ -290,7 +341,7 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
             return false;
         }
     } else if (!casPasses(std::nullopt, disk.text)) {
-        m_lastKnownBytes.insert(QString(), *disk.text);
+        remember(QString(), *disk.text);
         foldImport(FileKey::todos, *disk.text);
         const QStringList fresh = Text::splitLines(*disk.text);
         m_store.setRawTodoLines(fresh);
@@ -311,6 +362,7 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
     // file is held beside the one last known.
     const bool crlf = Text::lineBreakOf(disk.text.value_or(QString())) == u"\r\n";
     disk = {};
+    letGoOfKnown();
     // The read pass after the write finds this very text, cut into these very lines.
     const QString joined = joinTodoLines(m_store.m_rawTodoLines, crlf ? QStringView(u"\r\n") : QStringView(u"\n"));
     // A write of todos.md is staged on the index as it holds the file: one still waiting for
@@ -318,15 +370,17 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
     commitWaiting();
     Ledger* ledger = m_store.m_ledger.get();
     std::optional<StagedWrite> staged;
-    if (ledger)
+    if (ledger) {
         staged = ledger->stage(intents, FileKey::todos, joined, batch);
+        ledger->replacing(FileKey::todos, true);
+    }
     markSelfWrite();
     if (!VaultFiles::write(path, joined, nullptr, folderSyncs())) {
         m_store.setVaultNotice(QStringLiteral("couldn't write todos.md — the change wasn't saved, retry shortly"));
         forgetUnwritten();
         return false;
     }
-    m_lastKnownBytes.insert(QString(), joined);
+    remember(QString(), joined);
     noteWritten(QString(), joined);
     m_lastWrittenIntents = intents;
     if (staged && m_pairing) {
@@ -374,10 +428,28 @@ void WritePath::commitStaged(FileKey file, StagedWrite staged)
         m_store.noteDrift(file);
 }
 
+void WritePath::letGoOfKnown()
+{
+    // Only a text whose lines are held goes: the ones it was last cut into or joined from.
+    const auto known = m_lastKnownBytes.constFind(QString());
+    if (known == m_lastKnownBytes.cend() || m_cutLines.isEmpty() || known->constData() != m_cutText.constData()
+        || known->size() != m_cutText.size())
+        return;
+    m_letGoLines = m_cutLines;
+    m_knownLetGo = true;
+    m_lastKnownBytes.remove(QString());
+    if (Ledger* ledger = m_store.m_ledger.get())
+        ledger->replacing(FileKey::todos, false);
+}
+
 void WritePath::forgetUnwritten()
 {
     // The store's lines held an edit that never reached the file; they go back to the text last
     // read or written, so nothing shows or is written later that the file never had.
+    if (m_knownLetGo) {
+        m_store.setRawTodoLines(m_letGoLines);
+        return;
+    }
     const auto known = m_lastKnownBytes.constFind(QString());
     if (known != m_lastKnownBytes.constEnd())
         m_store.setRawTodoLines(Text::splitLines(*known));

@@ -70,7 +70,14 @@ public:
 
     void markSelfWrite();
     // The text last read or written under `key` ("" for todos.md, "done.md", ...).
-    void remember(const QString& key, const QString& text) { m_lastKnownBytes.insert(key, text); }
+    void remember(const QString& key, const QString& text)
+    {
+        m_lastKnownBytes.insert(key, text);
+        if (key.isEmpty()) {
+            m_knownLetGo = false;
+            m_letGoLines = QStringList();
+        }
+    }
     // `text`, just read from the document under `key`, or the text last read or written when
     // the two are the same: the one copy already held (and shared with the index) is kept, and
     // the copy just read goes at once.
@@ -150,6 +157,9 @@ public:
 
 private:
     void forgetUnwritten();
+    // Lets go of todos.md's text last known (and the index's copy of it) before the text that
+    // replaces it is made, keeping the lines it was cut into for a write that fails.
+    void letGoOfKnown();
     // Commits the todos.md write waiting for its change's second document, alone.
     void commitWaiting();
     bool writeLocked(const std::vector<Intent>& intents, const Change& reapply, const std::optional<QString>& batch);
@@ -174,6 +184,11 @@ private:
     // The break between every two of those lines in that text when it was joined from them;
     // empty when it was read.
     QString m_cutBreak;
+    // todos.md's text last known was let go for a write that has not gone through yet; its
+    // lines stand for it. Nothing is known to hold the disk against until the file is read again
+    // or the write goes through: a compare fails meanwhile, so the file is read and imported.
+    bool m_knownLetGo = false;
+    QStringList m_letGoLines;
 };
 
 } // namespace corvantis

@@ -11,6 +11,9 @@
 #include <SQLiteCpp/Statement.h>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace corvantis;
 using namespace corvantis::test;
 
@@ -149,6 +152,107 @@ TEST_F(WritePathTest, LinesJoinedAfterAnEditComeOutAsAWholeJoin)
         // Another break than the one last joined with is joined whole.
         EXPECT_EQ(path.joinTodoLines(lines, u"\r"), lines.join(u'\r'));
     }
+}
+
+// The next write makes its text in the place of the one last joined only while nothing else
+// holds that one: a text handed out (to the index, to the read pass) never changes after.
+TEST_F(WritePathTest, ATextHandedOutStaysAsItWasThroughTheNextJoins)
+{
+    put("todos.md", "- [ ] a\n");
+    ScheduleStore& store = readStore();
+    const std::vector<std::pair<const char*, std::function<void(QStringList&)>>> edits{
+        {"a middle line", [](QStringList& l) { l[25] = "- [x] t24 | done: 09:30"; }},
+        {"a line inserted", [](QStringList& l) { l.insert(10, "- [ ] new"); }},
+        {"a line removed", [](QStringList& l) { l.removeAt(10); }},
+        {"the first line", [](QStringList& l) { l[0] = "# Todos and more"; }},
+        {"the last line", [](QStringList& l) { l.last() = "- [ ] end"; }},
+    };
+    for (const bool holding : {true, false}) {
+        SCOPED_TRACE(holding ? "held" : "let go");
+        WritePath path(store);
+        QStringList lines{"# Todos"};
+        for (int i = 0; i < 50; ++i)
+            lines << QStringLiteral("- [ ] t%1").arg(i);
+        QString held = path.joinTodoLines(lines, u"\n");
+        for (const auto& [name, edit] : edits) {
+            SCOPED_TRACE(name);
+            const QString expectedHeld = lines.join(u'\n');
+            QStringList next = lines;
+            edit(next);
+            if (!holding)
+                held = QString();
+            const QString joined = path.joinTodoLines(next, u"\n");
+            EXPECT_EQ(joined, next.join(u'\n'));
+            if (holding) {
+                EXPECT_EQ(held, expectedHeld);
+            }
+            held = joined;
+            lines = next;
+        }
+    }
+}
+
+// A text that was read, held elsewhere, is not overwritten by a whole join either.
+TEST_F(WritePathTest, ATextReadAndHeldStaysAsReadThroughAWholeJoin)
+{
+    put("todos.md", "- [ ] a\n- [ ] b\n");
+    ScheduleStore& store = readStore();
+    WritePath path(store);
+    const QString read = *VaultFiles::text(vault("todos.md"));
+    const QStringList lines = path.todoLinesOf(read, store.rawTodoLines());
+    QStringList next = lines;
+    next[1] = "- [x] b";
+    EXPECT_EQ(path.joinTodoLines(next, u"\n"), "- [ ] a\n- [x] b\n");
+    EXPECT_EQ(read, "- [ ] a\n- [ ] b\n");
+}
+
+// The write lets go of the text it replaces before it makes the new one. When the file cannot
+// be written after all, the store's lines go back to the file's, and the disk is not taken for
+// the text last known until it is read again: a change made there meanwhile is imported, not
+// written over.
+TEST_F(WritePathTest, AWriteThatFailsAfterLettingGoOfTheTextLeavesNothingWrittenOver)
+{
+    QByteArray original = "# Todos\n";
+    for (int i = 0; i < 200; ++i)
+        original += "- [ ] task " + QByteArray::number(i) + "\n";
+    put("todos.md", original);
+    ScheduleStore& store = readStore();
+    const QStringList before = store.rawTodoLines();
+    ASSERT_TRUE(store.addTaskLine("first"));
+    const QByteArray known = get("todos.md");
+    const QStringList written = store.rawTodoLines();
+    {
+        // No file may grow past a kilobyte: the temporary of the document is cut short.
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit small{1024, limit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &small);
+        const bool wrote = store.writeBack({});
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_FALSE(wrote);
+    }
+    EXPECT_EQ(store.vaultNotice(), "couldn't write todos.md — the change wasn't saved, retry shortly");
+    EXPECT_EQ(get("todos.md"), known);
+    EXPECT_EQ(store.rawTodoLines(), written);
+    EXPECT_NE(store.rawTodoLines(), before);
+
+    // Another writer changes the file before the store reads it again.
+    put("todos.md", known + "- [ ] from an agent | by: claude\n");
+    store.setVaultNotice(std::nullopt);
+    EXPECT_FALSE(store.writeBack({}));
+    EXPECT_EQ(get("todos.md"), known + "- [ ] from an agent | by: claude\n");
+    EXPECT_EQ(store.rawTodoLines().mid(0, written.size() - 1), written.mid(0, written.size() - 1));
+    EXPECT_TRUE(store.rawTodoLines().contains("- [ ] from an agent | by: claude"));
+
+    // The next write goes through on what the file holds, and the index follows it.
+    store.setVaultNotice(std::nullopt);
+    ASSERT_TRUE(store.addTaskLine("second"));
+    EXPECT_EQ(get("todos.md"), known + "- [ ] from an agent | by: claude\n- [ ] second\n");
+    store.recompute();
+    EXPECT_EQ(store.ledger()->checkDrift(FileKey::todos, QString::fromUtf8(get("todos.md"))), std::nullopt);
+    EXPECT_EQ(store.ledger()->driftCount(), 0);
 }
 
 TEST_F(WritePathTest, CarriageReturnLineFeedFilesAreWrittenBackWithThem)
