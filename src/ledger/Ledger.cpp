@@ -107,6 +107,10 @@ Ledger::~Ledger()
         }
     }
     m_statements.clear();
+    // A walk of some thousand rows at most; its connection goes before this one, so this close
+    // is the last and folds the write-ahead log back into the index file.
+    for (const auto& survey : m_surveysBegun)
+        survey.wait();
 }
 
 bool Ledger::isCorruption(const std::exception& error)

@@ -316,6 +316,11 @@ private:
         std::shared_future<std::shared_ptr<const TextLayout>> result;
     };
     PendingPlaces m_pendingPlaces[2];
+    // Every survey of places begun, kept until this connection closes even once its result was
+    // taken or dropped: the close waits for them. A reader still open when this connection
+    // closes keeps the close from checkpointing, leaving the write-ahead log to the next opener
+    // (who may be a newer build that must find the index file as it was left).
+    std::vector<std::shared_future<std::shared_ptr<const PlacesSurvey>>> m_surveysBegun;
     PendingLayout m_pendingLayout[2];
     void surveyPlaces();
     void surveyAhead(FileKey file, const QString& sha);

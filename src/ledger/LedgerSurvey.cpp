@@ -57,6 +57,7 @@ void Ledger::surveyPlaces()
         pending.dataVersion = version;
         pending.result = beside<std::shared_ptr<const PlacesSurvey>>([path, file] { return placesOf(path, file); });
         pending.valid = true;
+        m_surveysBegun.push_back(pending.result);
     }
 }
 
