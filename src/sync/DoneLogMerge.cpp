@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -28,55 +29,84 @@ struct LogBlock {
 };
 
 // One version of the log as the merge cuts it: lines cut at "\n", without the final line break
-// and without the CR of a CR LF break, held as where they start; blocks as ranges of lines.
+// and without the CR of a CR LF break, held as where they start and end; blocks as ranges of
+// lines. The text is read once: each line is cut, sorted as a head or not and hashed into its
+// block's comparison hash while it is in the cache; a log is read again only to compare blocks
+// and to copy the merged ones.
 class Log {
 public:
     explicit Log(const QString& text) : m_text(text)
     {
         finalBreak = text.endsWith(u'\n');
-        m_end = finalBreak ? text.size() - 1 : text.size();
-        m_starts.reserve(size_t(std::count(text.utf16(), text.utf16() + m_end, u'\n') + 2));
+        const qsizetype end = finalBreak ? text.size() - 1 : text.size();
+        // Room for lines of about the generated log's length; longer logs grow it once or twice.
+        m_starts.reserve(size_t(end / 48 + 16));
+        m_ends.reserve(size_t(end / 48 + 16));
+        const QChar* data = text.constData();
+        qint32 day = -1;
+        size_t hash = 0;
         qsizetype start = 0;
         for (;;) {
+            qsizetype nl = QStringView(data + start, end - start).indexOf(u'\n');
+            nl = nl < 0 ? end : start + nl;
+            qsizetype stop = nl;
+            if (stop > start && data[stop - 1] == u'\r')
+                --stop;
+            const quint32 i = quint32(m_starts.size());
             m_starts.push_back(quint32(start));
-            const qsizetype nl = text.indexOf(u'\n', start);
-            if (nl < 0 || nl >= m_end)
+            m_ends.push_back(quint32(stop));
+            const QStringView l(data + start, stop - start);
+            const BlockKind kind = MergeText::doneKind(l);
+            if (kind != BlockKind::text) {
+                if (!blocks.empty()) {
+                    blocks.back().end = i;
+                    hashes.push_back(hash);
+                }
+                hash = 0;
+                if (kind == BlockKind::doneDay)
+                    day = qint32(blocks.size());
+                blocks.push_back({i, 0, day, kind});
+            }
+            if (!blocks.empty()) {
+                // BlockMerge::detail::textHash, line by line: trailing blanks off, empty lines skipped.
+                qsizetype e = l.size();
+                while (e > 0 && (l[e - 1] == u' ' || l[e - 1] == u'\t' || l[e - 1] == u'\r'))
+                    --e;
+                if (e > 0)
+                    hash = qHashMulti(0, hash, l.left(e));
+            }
+            if (nl >= end)
                 break;
             start = nl + 1;
         }
-        m_starts.push_back(quint32(m_end + 1)); // where a line after the last would start
         const quint32 n = lineCount();
-        // Every head line opens a block; the lines up to the next head trail it. The heads are
-        // counted first, so the blocks are held at their size.
-        size_t heads = 0;
-        for (quint32 i = 0; i < n; ++i)
-            heads += Blockify::doneKind(line(i)) == BlockKind::text ? 0 : 1;
-        blocks.reserve(heads);
-        qint32 day = -1;
-        for (quint32 i = 0; i < n; ++i) {
-            const BlockKind kind = Blockify::doneKind(line(i));
-            if (kind == BlockKind::text)
-                continue;
-            if (kind == BlockKind::doneDay)
-                day = qint32(blocks.size());
-            if (!blocks.empty())
-                blocks.back().end = i;
-            blocks.push_back({i, n, day, kind});
+        if (!blocks.empty()) {
+            blocks.back().end = n;
+            hashes.push_back(hash);
         }
         preambleEnd = blocks.empty() ? n : blocks.front().head;
-        hashes.reserve(blocks.size());
-        for (size_t k = 0; k < blocks.size(); ++k)
-            hashes.push_back(textHash(k));
     }
 
-    quint32 lineCount() const { return quint32(m_starts.size() - 1); }
+    quint32 lineCount() const { return quint32(m_starts.size()); }
     QStringView line(quint32 i) const
     {
-        const qsizetype start = m_starts[i];
-        qsizetype end = qsizetype(m_starts[i + 1]) - 1;
-        if (end > start && m_text.at(end - 1) == u'\r')
-            --end;
-        return QStringView(m_text).mid(start, end - start);
+        return QStringView(m_text.constData() + m_starts[i], qsizetype(m_ends[i] - m_starts[i]));
+    }
+    // A line's length, read from the offsets alone.
+    qsizetype lineSize(quint32 i) const { return qsizetype(m_ends[i] - m_starts[i]); }
+    // Lines `from` up to `to` as the text holds them, breaks included (but not the last line's).
+    QStringView span(quint32 from, quint32 to) const
+    {
+        return QStringView(m_text.constData() + m_starts[from], qsizetype(m_ends[to - 1] - m_starts[from]));
+    }
+    // Whether the lines from `from` up to `to` are broken by "\n" (`breakSize` 1) or "\r\n"
+    // (2) only, so the span reads as those lines joined with that break.
+    bool brokenBy(quint32 from, quint32 to, quint32 breakSize) const
+    {
+        for (quint32 i = from; i + 1 < to; ++i)
+            if (m_starts[i + 1] != m_ends[i] + breakSize)
+                return false;
+        return true;
     }
     QStringView head(size_t k) const { return line(blocks[k].head); }
     quint32 trailingCount(size_t k) const { return blocks[k].end - blocks[k].head - 1; }
@@ -133,20 +163,21 @@ public:
         quint32 m_i;
         quint32 m_end;
     };
-    size_t textHash(size_t k) const
-    {
-        size_t h = 0;
-        TextLines it(*this, k);
-        for (QStringView l; it.next(l);)
-            h = qHashMulti(0, h, l);
-        return h;
-    }
     static bool sameText(const Log& a, size_t x, const Log& b, size_t y)
     {
-        return MergeText::sameLines(TextLines(a, x), TextLines(b, y));
+        return sameSpan(a, x, b, y) || MergeText::sameLines(TextLines(a, x), TextLines(b, y));
+    }
+    // The same characters, breaks included: then the lines are the same too.
+    static bool sameSpan(const Log& a, size_t x, const Log& b, size_t y)
+    {
+        const QStringView sa = a.span(a.blocks[x].head, a.blocks[x].end);
+        const QStringView sb = b.span(b.blocks[y].head, b.blocks[y].end);
+        return sa.size() == sb.size() && std::memcmp(sa.data(), sb.data(), size_t(sa.size()) * sizeof(QChar)) == 0;
     }
     static bool rawEqual(const Log& a, size_t x, const Log& b, size_t y)
     {
+        if (sameSpan(a, x, b, y))
+            return true;
         const quint32 n = a.blocks[x].end - a.blocks[x].head;
         if (n != b.blocks[y].end - b.blocks[y].head)
             return false;
@@ -192,8 +223,8 @@ public:
 
 private:
     const QString& m_text;
-    qsizetype m_end = 0;
     std::vector<quint32> m_starts;
+    std::vector<quint32> m_ends; // without the CR of a CR LF break
 };
 
 enum Side : quint8 { fromBase, fromLocal, fromServer };
@@ -589,6 +620,17 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
     };
     const QStringView lineBreak = crlf ? QStringView(u"\r\n") : QStringView(u"\n");
     const qsizetype breakSize = lineBreak.size();
+    // The lines of a merged block as ranges of one version's lines: its own, then the blank
+    // lines taken from another block.
+    auto eachRange = [&](const Pick& p, auto&& visit) {
+        const Log& own = *logs[p.side];
+        const LogBlock& b = own.blocks[size_t(p.index)];
+        visit(own, b.head, p.keep < 0 ? b.end : b.head + 1 + quint32(p.keep));
+        if (p.tailCount > 0) {
+            const LogBlock& t = logs[p.tailSide]->blocks[size_t(p.tailIndex)];
+            visit(*logs[p.tailSide], t.end - p.tailCount, t.end);
+        }
+    };
     {
         qsizetype size = 0;
         for (const QString& l : preamble)
@@ -605,8 +647,34 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
         };
         for (const QString& l : preamble)
             add(l);
+        // Runs of lines that follow each other in one version are copied at once where that
+        // version breaks them as the merged text does: mostly the whole log in a few copies.
+        const Log* runLog = nullptr;
+        quint32 runFrom = 0, runTo = 0;
+        auto flush = [&] {
+            if (!runLog || runFrom == runTo)
+                return;
+            if (runLog->brokenBy(runFrom, runTo, quint32(breakSize))) {
+                add(runLog->span(runFrom, runTo));
+                return;
+            }
+            for (quint32 i = runFrom; i < runTo; ++i)
+                add(runLog->line(i));
+        };
         for (const Pick& p : order)
-            eachLine(p, add);
+            eachRange(p, [&](const Log& log, quint32 from, quint32 to) {
+                if (from == to)
+                    return;
+                if (&log == runLog && from == runTo) {
+                    runTo = to;
+                    return;
+                }
+                flush();
+                runLog = &log;
+                runFrom = from;
+                runTo = to;
+            });
+        flush();
         if (finalBreak)
             r.text.append(lineBreak);
     }
