@@ -243,7 +243,7 @@ struct Pick {
 
 // Base keys are their stem and how many earlier base blocks share it. Every base block's stem
 // is made once in one scratch string and counted in a table of block indices.
-std::vector<qint32> occurrences(const Log& b, std::vector<qint32>& stemSizes)
+std::vector<qint32> occurrencesOfStems(const Log& b, std::vector<qint32>& stemSizes)
 {
     const size_t n = b.blocks.size();
     std::vector<qint32> occ(n, 0);
@@ -279,6 +279,88 @@ std::vector<qint32> occurrences(const Log& b, std::vector<qint32>& stemSizes)
                 break;
             }
         }
+    }
+    return occ;
+}
+
+// The same counts, read without making the stems. An entry's or marker's stem starts with its
+// day, and where no day heading holds a "|" the day ends at the stem's first "|": two such
+// stems are the same only for blocks of the same day, of the same kind, with the same title or
+// marker line. The blocks of one day stand together under its heading, so they are counted
+// there, among a handful; only a heading that stands twice sends its blocks to a table.
+std::vector<qint32> occurrences(const Log& b, std::vector<qint32>& stemSizes)
+{
+    const size_t n = b.blocks.size();
+    std::vector<qint32> occ(n, 0);
+    stemSizes.assign(n, 0);
+    // The days: each heading counted among the headings like it, and the first of them named.
+    QHash<QStringView, std::pair<qint32, qint32>> days; // heading -> first day block, days so far
+    days.reserve(qsizetype(n / 4 + 1));
+    std::vector<char> sharedDay; // by day block: its heading stands more than once
+    sharedDay.assign(n, 0);
+    for (size_t k = 0; k < n; ++k) {
+        if (!b.isDay(k))
+            continue;
+        const QStringView heading = b.context(k);
+        if (heading.contains(u'|'))
+            return occurrencesOfStems(b, stemSizes);
+        stemSizes[k] = qint32(4 + heading.size());
+        auto it = days.find(heading);
+        if (it == days.end()) {
+            days.insert(heading, {qint32(k), 1});
+            continue;
+        }
+        occ[k] = it->second++;
+        sharedDay[size_t(it->first)] = 1;
+        sharedDay[k] = 1;
+    }
+    // What sets an entry or marker apart within its day.
+    auto restOf = [&b](size_t k) {
+        const QStringView head = MergeText::trimmedLine(b.head(k));
+        return b.blocks[k].kind == BlockKind::doneEntry ? MergeText::titleView(head) : head;
+    };
+    QHash<QString, qint32> acrossDays; // stems of the blocks under a heading that stands twice
+    QString stem;
+    std::vector<std::pair<size_t, QStringView>> seen; // the blocks of one day so far
+    for (size_t from = 0; from < n;) {
+        size_t to = from + 1;
+        while (to < n && !b.isDay(to))
+            ++to;
+        const size_t first = b.isDay(from) ? from + 1 : from; // loose blocks have no heading
+        const QStringView day = b.isDay(from) ? b.context(from) : QStringView();
+        const bool shared = b.isDay(from) && sharedDay[from];
+        seen.clear();
+        for (size_t k = first; k < to; ++k) {
+            const QStringView rest = restOf(k);
+            const BlockKind kind = b.blocks[k].kind;
+            stemSizes[k] = qint32(day.size() + (kind == BlockKind::doneEntry ? 7 : 8) + rest.size());
+            if (shared) {
+                stem.truncate(0);
+                b.appendStem(stem, k);
+                occ[k] = acrossDays[stem]++;
+                continue;
+            }
+            qint32 count = 0;
+            if (seen.size() < 64) {
+                for (const auto& [j, r] : seen)
+                    count += b.blocks[j].kind == kind && r == rest ? 1 : 0;
+            } else {
+                // A day of many blocks: counted by stem instead of against each one before.
+                if (seen.size() == 64) {
+                    for (const auto& [j, r] : seen) {
+                        stem.truncate(0);
+                        b.appendStem(stem, j);
+                        ++acrossDays[stem];
+                    }
+                }
+                stem.truncate(0);
+                b.appendStem(stem, k);
+                count = acrossDays[stem]++;
+            }
+            occ[k] = count;
+            seen.emplace_back(k, rest);
+        }
+        from = to;
     }
     return occ;
 }

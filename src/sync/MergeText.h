@@ -35,7 +35,9 @@ inline QStringView trimmedLine(QStringView line)
 // verification ask it of every line of four whole logs.
 inline BlockKind doneKind(QStringView line)
 {
-    const QStringView t = trimmedLine(line);
+    if (!line.isEmpty() && line.back() == u'\r')
+        line.chop(1);
+    const QStringView t = Text::trimmedView(line);
     auto opens = [&t](std::u16string_view prefix) {
         if (t.size() < qsizetype(prefix.size()))
             return false;

@@ -168,4 +168,54 @@ TEST(DoneLogMerge, AgreesWithTheMergeOverWholeBlocks)
     EXPECT_GT(merged, 2000);
 }
 
+// Keys count blocks with the same day, kind and title: days crowded with repeated entries, a
+// heading that stands twice, and headings holding "|", which make an entry's key read like a
+// marker's of another day ("## a|marker:> b" + "|entry:c" against "## a" + "|marker:> b|entry:c").
+TEST(DoneLogMerge, AgreesOnCrowdedDaysAndHeadingsWithBars)
+{
+    struct Row {
+        const char* what;
+        QStringList headings;
+        QStringList heads;
+    };
+    const std::vector<Row> rows = {
+        {"crowded days", {"## 2024-05-02", "## 2024-05-01"}, {"- [x] a", "- [x] b", "> note", "- [x] a | at: 10:00"}},
+        {"a heading twice", {"## 2024-05-01", "## 2024-05-01", "## 2024-05-01  "}, {"- [x] a", "> m", "- [x] a"}},
+        {"headings with bars",
+         {"## a|marker:> b", "## a", "## a|entry:c", "## a|marker:> b"},
+         {"- [x] c", "> b|entry:c", "- [x] c", "> b", "- [x] b|x"}},
+    };
+    QRandomGenerator rng(4949);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (int round = 0; round < 40; ++round) {
+            QStringList lines{"# Done", ""};
+            for (const QString& h : row.headings) {
+                lines << h;
+                // Past sixty-four blocks a day's repeats are counted another way.
+                for (int i = 0, n = int(rng.bounded(140)); i < n; ++i)
+                    lines << row.heads[int(rng.bounded(row.heads.size()))];
+            }
+            auto edited = [&] {
+                QStringList e = lines;
+                for (int k = 0; k < 3; ++k) {
+                    const int at = 2 + int(rng.bounded(e.size() - 2));
+                    if (rng.bounded(2) == 0)
+                        e.removeAt(at);
+                    else
+                        e.insert(at, row.heads[int(rng.bounded(row.heads.size()))]);
+                }
+                return e.join(u'\n') + u'\n';
+            };
+            const QString base = lines.join(u'\n') + u'\n';
+            const QString local = edited(), server = edited();
+            if (local == server || local == base || server == base)
+                continue;
+            expectSameAsByBlocks(base, local, server);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
 } // namespace
