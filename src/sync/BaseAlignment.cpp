@@ -17,16 +17,24 @@ using Pair = std::pair<qsizetype, qsizetype>; // (base, side)
 std::vector<Pair> longestChain(const std::vector<Pair>& pairs)
 {
     std::vector<qsizetype> tails; // index into pairs of the smallest tail of each length
+    std::vector<qsizetype> tailBase; // that tail's base index, searched without going through pairs
     std::vector<qsizetype> before(pairs.size(), -1);
     for (size_t i = 0; i < pairs.size(); ++i) {
-        const auto at = std::lower_bound(tails.begin(), tails.end(), pairs[i].first,
-                                         [&](qsizetype t, qsizetype b) { return pairs[size_t(t)].first < b; });
-        if (at != tails.begin())
-            before[i] = *(at - 1);
-        if (at == tails.end())
+        const qsizetype b = pairs[i].first;
+        // Mostly the versions keep their order and the pair lengthens the longest chain.
+        const auto at = !tailBase.empty() && tailBase.back() < b
+            ? tailBase.end()
+            : std::lower_bound(tailBase.begin(), tailBase.end(), b);
+        const size_t k = size_t(at - tailBase.begin());
+        if (k > 0)
+            before[i] = tails[k - 1];
+        if (k == tails.size()) {
             tails.push_back(qsizetype(i));
-        else
-            *at = qsizetype(i);
+            tailBase.push_back(b);
+        } else {
+            tails[k] = qsizetype(i);
+            tailBase[k] = b;
+        }
     }
     std::vector<Pair> chain;
     for (qsizetype t = tails.empty() ? -1 : tails.back(); t >= 0; t = before[size_t(t)])
@@ -181,14 +189,19 @@ Alignment align(const Blocks& blocks, bool pairInPlace)
             unmatched.push_back(g);
             continue;
         }
+        // Gaps empty on either side hold nothing to pair and are not kept.
+        auto keep = [&work](Gap gap) {
+            if (gap.b0 < gap.b1 && gap.s0 < gap.s1)
+                work.push_back(gap);
+        };
         qsizetype pb = g.b0, ps = g.s0;
         for (const auto& [b, s] : chain) {
-            work.push_back({pb, b, ps, s});
+            keep({pb, b, ps, s});
             pair(b, s);
             pb = b + 1;
             ps = s + 1;
         }
-        work.push_back({pb, g.b1, ps, g.s1});
+        keep({pb, g.b1, ps, g.s1});
     }
 
     // Blocks that kept their title (or day and marker text): edited in place or moved.
