@@ -24,7 +24,7 @@ namespace lean {
 struct LogBlock {
     quint32 head = 0;
     quint32 end = 0; // past its last trailing line
-    qint32 day = -1; // the block of the day heading it is under (a heading's own); -1 above the first day
+    qint32 day = -1; // which day heading of the log it is under (a heading's own); -1 above the first day
     BlockKind kind = BlockKind::text;
 };
 
@@ -63,8 +63,10 @@ public:
                     hashes.push_back(hash);
                 }
                 hash = 0;
-                if (kind == BlockKind::doneDay)
-                    day = qint32(blocks.size());
+                if (kind == BlockKind::doneDay) {
+                    day = qint32(m_days.size());
+                    m_days.push_back(MergeText::trimmedLine(l));
+                }
                 blocks.push_back({i, 0, day, kind});
             }
             if (!blocks.empty()) {
@@ -115,7 +117,7 @@ public:
     QStringView context(size_t k) const
     {
         const qint32 d = blocks[k].day;
-        return d < 0 ? QStringView() : MergeText::trimmedLine(head(size_t(d)));
+        return d < 0 ? QStringView() : m_days[size_t(d)];
     }
     bool isDay(size_t k) const { return blocks[k].kind == BlockKind::doneDay; }
 
@@ -225,6 +227,7 @@ private:
     const QString& m_text;
     std::vector<quint32> m_starts;
     std::vector<quint32> m_ends; // without the CR of a CR LF break
+    std::vector<QStringView> m_days; // the day headings, trimmed, in order
 };
 
 enum Side : quint8 { fromBase, fromLocal, fromServer };
@@ -386,7 +389,8 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
     if (base.size() > most || local.size() > most || server.size() > most)
         return std::nullopt;
     const bool crlf = DocLines::writesCrLf({&local, &server, &base});
-    Log B(base), L(local), S(server);
+    // The version read last is read first, while the caller may still hold it in the cache.
+    Log S(server), L(local), B(base);
     const Log* logs[3] = {&B, &L, &S};
     const bool finalBreak = DocLines::mergeFinalBreak(B.finalBreak, L.finalBreak, S.finalBreak);
     const qint32 nBase = qint32(B.blocks.size());
@@ -460,8 +464,27 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
         return c.serverWon ? std::pair{fromServer, s} : std::pair{fromLocal, l};
     };
     using Choice = std::optional<std::pair<Side, qint32>>;
-    auto same = [&](const Log& side, qint32 k, qint32 b) {
-        return side.hashes[size_t(k)] == B.hashes[size_t(b)] && Log::sameText(side, size_t(k), B, size_t(b));
+    // How each side's block of a base key compares with the base block, read in base order:
+    // each base block is read once for both sides.
+    enum Kept : quint8 { changed, blanksChanged, untouched };
+    std::vector<Kept> localKept(size_t(nBase), changed), serverKept(size_t(nBase), changed);
+    {
+        auto compare = [&](const Log& side, qint32 k, qint32 b) {
+            if (Log::sameSpan(side, size_t(k), B, size_t(b)))
+                return untouched;
+            if (side.hashes[size_t(k)] != B.hashes[size_t(b)] || !Log::sameText(side, size_t(k), B, size_t(b)))
+                return changed;
+            return Log::rawEqual(side, size_t(k), B, size_t(b)) ? untouched : blanksChanged;
+        };
+        for (qint32 b = 0; b < nBase; ++b) {
+            if (const qint32 l = localAt[size_t(b)]; l >= 0)
+                localKept[size_t(b)] = compare(L, l, b);
+            if (const qint32 s = serverAt[size_t(b)]; s >= 0)
+                serverKept[size_t(b)] = compare(S, s, b);
+        }
+    }
+    auto same = [&](const Log& side, qint32, qint32 b) {
+        return (&side == &L ? localKept : serverKept)[size_t(b)] != changed;
     };
     auto settle = [&](qint32 b, qint32 l, qint32 s) -> Choice {
         if (b >= 0 && l >= 0 && s >= 0) {
@@ -470,9 +493,9 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
             if (localSame && serverSame) {
                 // Only blank lines or trailing blanks changed: the server's whitespace wins
                 // when both sides made such a change.
-                if (!Log::rawEqual(S, size_t(s), B, size_t(b)))
+                if (serverKept[size_t(b)] != untouched)
                     return std::pair{fromServer, s};
-                if (!Log::rawEqual(L, size_t(l), B, size_t(b)))
+                if (localKept[size_t(b)] != untouched)
                     return std::pair{fromLocal, l};
                 return std::pair{fromServer, s};
             }
