@@ -39,6 +39,7 @@ public:
     {
         finalBreak = text.endsWith(u'\n');
         const qsizetype end = finalBreak ? text.size() - 1 : text.size();
+        m_size = end;
         // Room for lines of about the generated log's length; longer logs grow it once or twice.
         m_starts.reserve(size_t(end / 48 + 16));
         m_ends.reserve(size_t(end / 48 + 16));
@@ -109,6 +110,20 @@ public:
             if (m_starts[i + 1] != m_ends[i] + breakSize)
                 return false;
         return true;
+    }
+    // How many of the text's line breaks are "\n" alone, and how many "\r\n"
+    // (DocLines::writesCrLf), read from the offsets.
+    std::pair<qsizetype, qsizetype> breaks() const
+    {
+        qsizetype lf = 0, crlf = 0;
+        const quint32 n = lineCount();
+        for (quint32 i = 0; i < n; ++i) {
+            if (i + 1 == n && !finalBreak)
+                break;
+            const qsizetype at = i + 1 < n ? qsizetype(m_starts[i + 1]) - 1 : m_size;
+            ++(at - qsizetype(m_ends[i]) == 1 ? crlf : lf);
+        }
+        return {lf, crlf};
     }
     QStringView head(size_t k) const { return line(blocks[k].head); }
     quint32 trailingCount(size_t k) const { return blocks[k].end - blocks[k].head - 1; }
@@ -225,6 +240,7 @@ public:
 
 private:
     const QString& m_text;
+    qsizetype m_size = 0; // without the final line break
     std::vector<quint32> m_starts;
     std::vector<quint32> m_ends; // without the CR of a CR LF break
     std::vector<QStringView> m_days; // the day headings, trimmed, in order
@@ -388,10 +404,16 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
     constexpr qsizetype most = qsizetype(std::numeric_limits<quint32>::max()) - 2;
     if (base.size() > most || local.size() > most || server.size() > most)
         return std::nullopt;
-    const bool crlf = DocLines::writesCrLf({&local, &server, &base});
     // The version read last is read first, while the caller may still hold it in the cache.
     Log S(server), L(local), B(base);
     const Log* logs[3] = {&B, &L, &S};
+    // The local breaks, or where it has none the server's, then the base's (DocLines::writesCrLf).
+    const bool crlf = [&] {
+        for (const Log* log : {&L, &S, &B})
+            if (const auto [lf, crlf] = log->breaks(); lf + crlf > 0)
+                return crlf > lf;
+        return false;
+    }();
     const bool finalBreak = DocLines::mergeFinalBreak(B.finalBreak, L.finalBreak, S.finalBreak);
     const qint32 nBase = qint32(B.blocks.size());
 

@@ -168,6 +168,35 @@ TEST(DoneLogMerge, AgreesWithTheMergeOverWholeBlocks)
     EXPECT_GT(merged, 2000);
 }
 
+// The merged log takes the local line breaks (CR LF when most of them are), counting its final
+// break; a local log without any takes the server's, then the base's.
+TEST(DoneLogMerge, WritesTheLineBreaksTheLocalLogUses)
+{
+    struct Row {
+        const char* what;
+        QString base, local, server;
+        bool crlf;
+    };
+    const std::vector<Row> rows = {
+        {"as many CR LF as LF breaks: LF", u"- [x] a\n- [x] b\n"_qs, u"- [x] a\r\n- [x] b\n- [x] c"_qs,
+         u"- [x] a\n- [x] b\n- [x] d\n"_qs, false},
+        {"more CR LF breaks", u"- [x] a\n- [x] b\n"_qs, u"- [x] a\r\n- [x] b\r\n- [x] c\n"_qs,
+         u"- [x] a\n- [x] b\n- [x] d\n"_qs, true},
+        {"the final break is the only one", u"- [x] a\n- [x] b\n"_qs, u"- [x] c\r\n"_qs, u"- [x] a\n- [x] d\n"_qs,
+         true},
+        {"a final CR is no break", u"- [x] a\n- [x] b\n"_qs, u"- [x] a\r\n- [x] c\r"_qs,
+         u"- [x] a\n- [x] b\n- [x] d\n"_qs, true},
+        {"no local break: the server's", u"- [x] a\n- [x] b"_qs, u"- [x] c"_qs, u"- [x] a\r\n- [x] d\r\n"_qs, true},
+        {"no break on either side: the base's", u"- [x] a\r\n- [x] b"_qs, u"- [x] c"_qs, u"- [x] d"_qs, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const BlockMerge::Result r = DoneMerge::threeWay(row.base, row.local, row.server);
+        EXPECT_EQ(r.text.contains(u"\r\n"_qs), row.crlf) << r.text.toStdString();
+        expectSameAsByBlocks(row.base, row.local, row.server);
+    }
+}
+
 // Keys count blocks with the same day, kind and title: days crowded with repeated entries, a
 // heading that stands twice, and headings holding "|", which make an entry's key read like a
 // marker's of another day ("## a|marker:> b" + "|entry:c" against "## a" + "|marker:> b|entry:c").
