@@ -40,9 +40,12 @@ public:
         finalBreak = text.endsWith(u'\n');
         const qsizetype end = finalBreak ? text.size() - 1 : text.size();
         m_size = end;
-        // Room for lines of about the generated log's length; longer logs grow it once or twice.
-        m_starts.reserve(size_t(end / 48 + 16));
-        m_ends.reserve(size_t(end / 48 + 16));
+        // Room for lines and blocks shorter than a log's usually are, so the lists are seldom
+        // grown and copied: room never reached is never touched.
+        m_starts.reserve(size_t(end / 24 + 16));
+        m_ends.reserve(size_t(end / 24 + 16));
+        blocks.reserve(size_t(end / 40 + 16));
+        hashes.reserve(size_t(end / 40 + 16));
         const QChar* data = text.constData();
         qint32 day = -1;
         size_t hash = 0;
