@@ -826,7 +826,11 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
         for (const Pick& p : order) {
             if (p.id < nBase) {
                 B.appendStem(keys, size_t(p.id));
-                keys.append(QLatin1String("##")).append(QString::number(occ[size_t(p.id)]));
+                keys.append(QLatin1String("##"));
+                if (const qint32 n = occ[size_t(p.id)]; n < 10)
+                    keys.append(QChar(u'0' + n));
+                else
+                    keys.append(QString::number(n));
             } else {
                 keys.append(newKeys[size_t(p.id - nBase)]);
             }
@@ -862,8 +866,10 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
             const bool broken = at + size < text.size();
             QString line = DocLines::sharedSlice(text, at, size + (crlf && broken ? 1 : 0));
             at += size + breakSize;
-            if (head)
-                b.lines = QStringList{std::move(line)};
+            if (head) {
+                b.lines.reserve(1);
+                b.lines.emplaceBack(std::move(line));
+            }
             else
                 b.trailing.append(std::move(line));
             head = false;
