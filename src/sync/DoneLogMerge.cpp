@@ -822,19 +822,47 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
         qsizetype size = 0;
         for (const Pick& p : order)
             size += keySize(p.id);
-        keys.reserve(std::max<qsizetype>(size, 1));
+        // Written in place at their known sizes: a key for every block of a long log was as
+        // many appends, each checking its room again.
+        keys.resize(std::max<qsizetype>(size, 1));
+        QChar* out = keys.data();
+        auto put = [&out](QStringView piece) {
+            std::memcpy(static_cast<void*>(out), piece.data(), size_t(piece.size()) * sizeof(QChar));
+            out += piece.size();
+        };
         for (const Pick& p : order) {
-            if (p.id < nBase) {
-                B.appendStem(keys, size_t(p.id));
-                keys.append(QLatin1String("##"));
-                if (const qint32 n = occ[size_t(p.id)]; n < 10)
-                    keys.append(QChar(u'0' + n));
-                else
-                    keys.append(QString::number(n));
-            } else {
-                keys.append(newKeys[size_t(p.id - nBase)]);
+            if (p.id >= nBase) {
+                put(newKeys[size_t(p.id - nBase)]);
+                continue;
             }
+            // DoneMerge::detail::appendStem, "##" and the occurrence number.
+            const size_t k = size_t(p.id);
+            const QStringView head = MergeText::trimmedLine(B.head(k));
+            switch (B.blocks[k].kind) {
+            case BlockKind::doneDay:
+                put(u"day:");
+                put(head);
+                break;
+            case BlockKind::doneEntry:
+                put(B.context(k));
+                put(u"|entry:");
+                put(MergeText::titleView(head));
+                break;
+            default:
+                put(B.context(k));
+                put(u"|marker:");
+                put(head);
+                break;
+            }
+            put(u"##");
+            qint32 n = occ[k];
+            const qsizetype d = digits(n);
+            for (qsizetype i = d; i-- > 0; n /= 10)
+                out[i] = QChar(u'0' + n % 10);
+            out += d;
         }
+        Q_ASSERT(out == keys.constData() + size);
+        keys.truncate(size);
     }
     std::vector<BlockMerge::Block> blocks(order.size());
     const QString& text = r.text;
