@@ -864,7 +864,10 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
         Q_ASSERT(out == keys.constData() + size);
         keys.truncate(size);
     }
-    std::vector<BlockMerge::Block> blocks(order.size());
+    // Each block is made where it stays, once: made empty for the whole log first, every
+    // block was written twice, the second time after the cache had let it go.
+    std::vector<BlockMerge::Block> blocks;
+    blocks.reserve(order.size());
     const QString& text = r.text;
     qsizetype at = 0;
     for (const QString& l : preamble)
@@ -875,7 +878,7 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
     qint32 dayBlock = -2;
     for (size_t i = 0; i < order.size(); ++i) {
         const Pick& p = order[i];
-        BlockMerge::Block& b = blocks[i];
+        BlockMerge::Block& b = blocks.emplace_back();
         const qsizetype ks = keySize(p.id);
         b.key = DocLines::sharedSlice(keys, keyAt, ks);
         keyAt += ks;
