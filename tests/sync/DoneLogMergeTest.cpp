@@ -3,6 +3,7 @@
 #include "sync/DocSync.h"
 #include "sync/DoneLogMerge.h"
 #include "sync/DoneMerge.h"
+#include "sync/MergeText.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -166,6 +167,16 @@ TEST(DoneLogMerge, AgreesWithTheMergeOverWholeBlocks)
         ++merged;
     }
     EXPECT_GT(merged, 2000);
+}
+
+// The merges sort a line as day, entry, marker or loose text just as the block ledger does.
+TEST(DoneLogMerge, SortsLinesAsTheLedgerDoes)
+{
+    const QStringList lines{"## 2024-05-01", "##", "## ", "##  x", "  ## 2024-05-01\r", "\t- [x] a", "- [x] ", "- [x]",
+                            "- [X] a", "- [ ] a", "> ", ">", "> closed\r", "\u00a0> m", "#", "-", "", "\r",
+                            "loose", "## 2024\u3000", "\u3000- [x] a\u3000"};
+    for (const QString& line : lines)
+        EXPECT_EQ(MergeText::doneKind(line), Blockify::doneKind(line)) << line.toStdString();
 }
 
 // The merged log takes the local line breaks (CR LF when most of them are), counting its final
