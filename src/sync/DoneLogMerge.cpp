@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -23,60 +24,109 @@ namespace lean {
 struct LogBlock {
     quint32 head = 0;
     quint32 end = 0; // past its last trailing line
-    qint32 day = -1; // the block of the day heading it is under (a heading's own); -1 above the first day
+    qint32 day = -1; // which day heading of the log it is under (a heading's own); -1 above the first day
     BlockKind kind = BlockKind::text;
 };
 
 // One version of the log as the merge cuts it: lines cut at "\n", without the final line break
-// and without the CR of a CR LF break, held as where they start; blocks as ranges of lines.
+// and without the CR of a CR LF break, held as where they start and end; blocks as ranges of
+// lines. The text is read once: each line is cut, sorted as a head or not and hashed into its
+// block's comparison hash while it is in the cache; a log is read again only to compare blocks
+// and to copy the merged ones.
 class Log {
 public:
     explicit Log(const QString& text) : m_text(text)
     {
         finalBreak = text.endsWith(u'\n');
-        m_end = finalBreak ? text.size() - 1 : text.size();
-        m_starts.reserve(size_t(std::count(text.utf16(), text.utf16() + m_end, u'\n') + 2));
+        const qsizetype end = finalBreak ? text.size() - 1 : text.size();
+        m_size = end;
+        // Room for lines and blocks shorter than a log's usually are, so the lists are seldom
+        // grown and copied: room never reached is never touched.
+        m_starts.reserve(size_t(end / 24 + 16));
+        m_ends.reserve(size_t(end / 24 + 16));
+        blocks.reserve(size_t(end / 40 + 16));
+        hashes.reserve(size_t(end / 40 + 16));
+        const QChar* data = text.constData();
+        qint32 day = -1;
+        size_t hash = 0;
         qsizetype start = 0;
         for (;;) {
+            qsizetype nl = QStringView(data + start, end - start).indexOf(u'\n');
+            nl = nl < 0 ? end : start + nl;
+            qsizetype stop = nl;
+            if (stop > start && data[stop - 1] == u'\r')
+                --stop;
+            const quint32 i = quint32(m_starts.size());
             m_starts.push_back(quint32(start));
-            const qsizetype nl = text.indexOf(u'\n', start);
-            if (nl < 0 || nl >= m_end)
+            m_ends.push_back(quint32(stop));
+            const QStringView l(data + start, stop - start);
+            const BlockKind kind = MergeText::doneKind(l);
+            if (kind != BlockKind::text) {
+                if (!blocks.empty()) {
+                    blocks.back().end = i;
+                    hashes.push_back(hash);
+                }
+                hash = 0;
+                if (kind == BlockKind::doneDay) {
+                    day = qint32(m_days.size());
+                    m_days.push_back(MergeText::trimmedLine(l));
+                }
+                blocks.push_back({i, 0, day, kind});
+            }
+            if (!blocks.empty()) {
+                // BlockMerge::detail::textHash, line by line: trailing blanks off, empty lines skipped.
+                qsizetype e = l.size();
+                while (e > 0 && (l[e - 1] == u' ' || l[e - 1] == u'\t' || l[e - 1] == u'\r'))
+                    --e;
+                if (e > 0)
+                    hash = qHashMulti(0, hash, l.left(e));
+            }
+            if (nl >= end)
                 break;
             start = nl + 1;
         }
-        m_starts.push_back(quint32(m_end + 1)); // where a line after the last would start
         const quint32 n = lineCount();
-        // Every head line opens a block; the lines up to the next head trail it. The heads are
-        // counted first, so the blocks are held at their size.
-        size_t heads = 0;
-        for (quint32 i = 0; i < n; ++i)
-            heads += Blockify::doneKind(line(i)) == BlockKind::text ? 0 : 1;
-        blocks.reserve(heads);
-        qint32 day = -1;
-        for (quint32 i = 0; i < n; ++i) {
-            const BlockKind kind = Blockify::doneKind(line(i));
-            if (kind == BlockKind::text)
-                continue;
-            if (kind == BlockKind::doneDay)
-                day = qint32(blocks.size());
-            if (!blocks.empty())
-                blocks.back().end = i;
-            blocks.push_back({i, n, day, kind});
+        if (!blocks.empty()) {
+            blocks.back().end = n;
+            hashes.push_back(hash);
         }
         preambleEnd = blocks.empty() ? n : blocks.front().head;
-        hashes.reserve(blocks.size());
-        for (size_t k = 0; k < blocks.size(); ++k)
-            hashes.push_back(textHash(k));
     }
 
-    quint32 lineCount() const { return quint32(m_starts.size() - 1); }
+    quint32 lineCount() const { return quint32(m_starts.size()); }
     QStringView line(quint32 i) const
     {
-        const qsizetype start = m_starts[i];
-        qsizetype end = qsizetype(m_starts[i + 1]) - 1;
-        if (end > start && m_text.at(end - 1) == u'\r')
-            --end;
-        return QStringView(m_text).mid(start, end - start);
+        return QStringView(m_text.constData() + m_starts[i], qsizetype(m_ends[i] - m_starts[i]));
+    }
+    // A line's length, read from the offsets alone.
+    qsizetype lineSize(quint32 i) const { return qsizetype(m_ends[i] - m_starts[i]); }
+    // Lines `from` up to `to` as the text holds them, breaks included (but not the last line's).
+    QStringView span(quint32 from, quint32 to) const
+    {
+        return QStringView(m_text.constData() + m_starts[from], qsizetype(m_ends[to - 1] - m_starts[from]));
+    }
+    // Whether the lines from `from` up to `to` are broken by "\n" (`breakSize` 1) or "\r\n"
+    // (2) only, so the span reads as those lines joined with that break.
+    bool brokenBy(quint32 from, quint32 to, quint32 breakSize) const
+    {
+        for (quint32 i = from; i + 1 < to; ++i)
+            if (m_starts[i + 1] != m_ends[i] + breakSize)
+                return false;
+        return true;
+    }
+    // How many of the text's line breaks are "\n" alone, and how many "\r\n"
+    // (DocLines::writesCrLf), read from the offsets.
+    std::pair<qsizetype, qsizetype> breaks() const
+    {
+        qsizetype lf = 0, crlf = 0;
+        const quint32 n = lineCount();
+        for (quint32 i = 0; i < n; ++i) {
+            if (i + 1 == n && !finalBreak)
+                break;
+            const qsizetype at = i + 1 < n ? qsizetype(m_starts[i + 1]) - 1 : m_size;
+            ++(at - qsizetype(m_ends[i]) == 1 ? crlf : lf);
+        }
+        return {lf, crlf};
     }
     QStringView head(size_t k) const { return line(blocks[k].head); }
     quint32 trailingCount(size_t k) const { return blocks[k].end - blocks[k].head - 1; }
@@ -85,7 +135,7 @@ public:
     QStringView context(size_t k) const
     {
         const qint32 d = blocks[k].day;
-        return d < 0 ? QStringView() : MergeText::trimmedLine(head(size_t(d)));
+        return d < 0 ? QStringView() : m_days[size_t(d)];
     }
     bool isDay(size_t k) const { return blocks[k].kind == BlockKind::doneDay; }
 
@@ -133,20 +183,21 @@ public:
         quint32 m_i;
         quint32 m_end;
     };
-    size_t textHash(size_t k) const
-    {
-        size_t h = 0;
-        TextLines it(*this, k);
-        for (QStringView l; it.next(l);)
-            h = qHashMulti(0, h, l);
-        return h;
-    }
     static bool sameText(const Log& a, size_t x, const Log& b, size_t y)
     {
-        return MergeText::sameLines(TextLines(a, x), TextLines(b, y));
+        return sameSpan(a, x, b, y) || MergeText::sameLines(TextLines(a, x), TextLines(b, y));
+    }
+    // The same characters, breaks included: then the lines are the same too.
+    static bool sameSpan(const Log& a, size_t x, const Log& b, size_t y)
+    {
+        const QStringView sa = a.span(a.blocks[x].head, a.blocks[x].end);
+        const QStringView sb = b.span(b.blocks[y].head, b.blocks[y].end);
+        return sa.size() == sb.size() && std::memcmp(sa.data(), sb.data(), size_t(sa.size()) * sizeof(QChar)) == 0;
     }
     static bool rawEqual(const Log& a, size_t x, const Log& b, size_t y)
     {
+        if (sameSpan(a, x, b, y))
+            return true;
         const quint32 n = a.blocks[x].end - a.blocks[x].head;
         if (n != b.blocks[y].end - b.blocks[y].head)
             return false;
@@ -192,8 +243,10 @@ public:
 
 private:
     const QString& m_text;
-    qsizetype m_end = 0;
+    qsizetype m_size = 0; // without the final line break
     std::vector<quint32> m_starts;
+    std::vector<quint32> m_ends; // without the CR of a CR LF break
+    std::vector<QStringView> m_days; // the day headings, trimmed, in order
 };
 
 enum Side : quint8 { fromBase, fromLocal, fromServer };
@@ -212,7 +265,7 @@ struct Pick {
 
 // Base keys are their stem and how many earlier base blocks share it. Every base block's stem
 // is made once in one scratch string and counted in a table of block indices.
-std::vector<qint32> occurrences(const Log& b, std::vector<qint32>& stemSizes)
+std::vector<qint32> occurrencesOfStems(const Log& b, std::vector<qint32>& stemSizes)
 {
     const size_t n = b.blocks.size();
     std::vector<qint32> occ(n, 0);
@@ -252,6 +305,88 @@ std::vector<qint32> occurrences(const Log& b, std::vector<qint32>& stemSizes)
     return occ;
 }
 
+// The same counts, read without making the stems. An entry's or marker's stem starts with its
+// day, and where no day heading holds a "|" the day ends at the stem's first "|": two such
+// stems are the same only for blocks of the same day, of the same kind, with the same title or
+// marker line. The blocks of one day stand together under its heading, so they are counted
+// there, among a handful; only a heading that stands twice sends its blocks to a table.
+std::vector<qint32> occurrences(const Log& b, std::vector<qint32>& stemSizes)
+{
+    const size_t n = b.blocks.size();
+    std::vector<qint32> occ(n, 0);
+    stemSizes.assign(n, 0);
+    // The days: each heading counted among the headings like it, and the first of them named.
+    QHash<QStringView, std::pair<qint32, qint32>> days; // heading -> first day block, days so far
+    days.reserve(qsizetype(n / 4 + 1));
+    std::vector<char> sharedDay; // by day block: its heading stands more than once
+    sharedDay.assign(n, 0);
+    for (size_t k = 0; k < n; ++k) {
+        if (!b.isDay(k))
+            continue;
+        const QStringView heading = b.context(k);
+        if (heading.contains(u'|'))
+            return occurrencesOfStems(b, stemSizes);
+        stemSizes[k] = qint32(4 + heading.size());
+        auto it = days.find(heading);
+        if (it == days.end()) {
+            days.insert(heading, {qint32(k), 1});
+            continue;
+        }
+        occ[k] = it->second++;
+        sharedDay[size_t(it->first)] = 1;
+        sharedDay[k] = 1;
+    }
+    // What sets an entry or marker apart within its day.
+    auto restOf = [&b](size_t k) {
+        const QStringView head = MergeText::trimmedLine(b.head(k));
+        return b.blocks[k].kind == BlockKind::doneEntry ? MergeText::titleView(head) : head;
+    };
+    QHash<QString, qint32> acrossDays; // stems of the blocks under a heading that stands twice
+    QString stem;
+    std::vector<std::pair<size_t, QStringView>> seen; // the blocks of one day so far
+    for (size_t from = 0; from < n;) {
+        size_t to = from + 1;
+        while (to < n && !b.isDay(to))
+            ++to;
+        const size_t first = b.isDay(from) ? from + 1 : from; // loose blocks have no heading
+        const QStringView day = b.isDay(from) ? b.context(from) : QStringView();
+        const bool shared = b.isDay(from) && sharedDay[from];
+        seen.clear();
+        for (size_t k = first; k < to; ++k) {
+            const QStringView rest = restOf(k);
+            const BlockKind kind = b.blocks[k].kind;
+            stemSizes[k] = qint32(day.size() + (kind == BlockKind::doneEntry ? 7 : 8) + rest.size());
+            if (shared) {
+                stem.truncate(0);
+                b.appendStem(stem, k);
+                occ[k] = acrossDays[stem]++;
+                continue;
+            }
+            qint32 count = 0;
+            if (seen.size() < 64) {
+                for (const auto& [j, r] : seen)
+                    count += b.blocks[j].kind == kind && r == rest ? 1 : 0;
+            } else {
+                // A day of many blocks: counted by stem instead of against each one before.
+                if (seen.size() == 64) {
+                    for (const auto& [j, r] : seen) {
+                        stem.truncate(0);
+                        b.appendStem(stem, j);
+                        ++acrossDays[stem];
+                    }
+                }
+                stem.truncate(0);
+                b.appendStem(stem, k);
+                count = acrossDays[stem]++;
+            }
+            occ[k] = count;
+            seen.emplace_back(k, rest);
+        }
+        from = to;
+    }
+    return occ;
+}
+
 qsizetype digits(qint32 n)
 {
     qsizetype d = 1;
@@ -272,9 +407,16 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
     constexpr qsizetype most = qsizetype(std::numeric_limits<quint32>::max()) - 2;
     if (base.size() > most || local.size() > most || server.size() > most)
         return std::nullopt;
-    const bool crlf = DocLines::writesCrLf({&local, &server, &base});
-    Log B(base), L(local), S(server);
+    // The version read last is read first, while the caller may still hold it in the cache.
+    Log S(server), L(local), B(base);
     const Log* logs[3] = {&B, &L, &S};
+    // The local breaks, or where it has none the server's, then the base's (DocLines::writesCrLf).
+    const bool crlf = [&] {
+        for (const Log* log : {&L, &S, &B})
+            if (const auto [lf, crlf] = log->breaks(); lf + crlf > 0)
+                return crlf > lf;
+        return false;
+    }();
     const bool finalBreak = DocLines::mergeFinalBreak(B.finalBreak, L.finalBreak, S.finalBreak);
     const qint32 nBase = qint32(B.blocks.size());
 
@@ -347,8 +489,27 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
         return c.serverWon ? std::pair{fromServer, s} : std::pair{fromLocal, l};
     };
     using Choice = std::optional<std::pair<Side, qint32>>;
-    auto same = [&](const Log& side, qint32 k, qint32 b) {
-        return side.hashes[size_t(k)] == B.hashes[size_t(b)] && Log::sameText(side, size_t(k), B, size_t(b));
+    // How each side's block of a base key compares with the base block, read in base order:
+    // each base block is read once for both sides.
+    enum Kept : quint8 { changed, blanksChanged, untouched };
+    std::vector<Kept> localKept(size_t(nBase), changed), serverKept(size_t(nBase), changed);
+    {
+        auto compare = [&](const Log& side, qint32 k, qint32 b) {
+            if (Log::sameSpan(side, size_t(k), B, size_t(b)))
+                return untouched;
+            if (side.hashes[size_t(k)] != B.hashes[size_t(b)] || !Log::sameText(side, size_t(k), B, size_t(b)))
+                return changed;
+            return Log::rawEqual(side, size_t(k), B, size_t(b)) ? untouched : blanksChanged;
+        };
+        for (qint32 b = 0; b < nBase; ++b) {
+            if (const qint32 l = localAt[size_t(b)]; l >= 0)
+                localKept[size_t(b)] = compare(L, l, b);
+            if (const qint32 s = serverAt[size_t(b)]; s >= 0)
+                serverKept[size_t(b)] = compare(S, s, b);
+        }
+    }
+    auto same = [&](const Log& side, qint32, qint32 b) {
+        return (&side == &L ? localKept : serverKept)[size_t(b)] != changed;
     };
     auto settle = [&](qint32 b, qint32 l, qint32 s) -> Choice {
         if (b >= 0 && l >= 0 && s >= 0) {
@@ -357,9 +518,9 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
             if (localSame && serverSame) {
                 // Only blank lines or trailing blanks changed: the server's whitespace wins
                 // when both sides made such a change.
-                if (!Log::rawEqual(S, size_t(s), B, size_t(b)))
+                if (serverKept[size_t(b)] != untouched)
                     return std::pair{fromServer, s};
-                if (!Log::rawEqual(L, size_t(l), B, size_t(b)))
+                if (localKept[size_t(b)] != untouched)
                     return std::pair{fromLocal, l};
                 return std::pair{fromServer, s};
             }
@@ -589,6 +750,17 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
     };
     const QStringView lineBreak = crlf ? QStringView(u"\r\n") : QStringView(u"\n");
     const qsizetype breakSize = lineBreak.size();
+    // The lines of a merged block as ranges of one version's lines: its own, then the blank
+    // lines taken from another block.
+    auto eachRange = [&](const Pick& p, auto&& visit) {
+        const Log& own = *logs[p.side];
+        const LogBlock& b = own.blocks[size_t(p.index)];
+        visit(own, b.head, p.keep < 0 ? b.end : b.head + 1 + quint32(p.keep));
+        if (p.tailCount > 0) {
+            const LogBlock& t = logs[p.tailSide]->blocks[size_t(p.tailIndex)];
+            visit(*logs[p.tailSide], t.end - p.tailCount, t.end);
+        }
+    };
     {
         qsizetype size = 0;
         for (const QString& l : preamble)
@@ -605,8 +777,34 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
         };
         for (const QString& l : preamble)
             add(l);
+        // Runs of lines that follow each other in one version are copied at once where that
+        // version breaks them as the merged text does: mostly the whole log in a few copies.
+        const Log* runLog = nullptr;
+        quint32 runFrom = 0, runTo = 0;
+        auto flush = [&] {
+            if (!runLog || runFrom == runTo)
+                return;
+            if (runLog->brokenBy(runFrom, runTo, quint32(breakSize))) {
+                add(runLog->span(runFrom, runTo));
+                return;
+            }
+            for (quint32 i = runFrom; i < runTo; ++i)
+                add(runLog->line(i));
+        };
         for (const Pick& p : order)
-            eachLine(p, add);
+            eachRange(p, [&](const Log& log, quint32 from, quint32 to) {
+                if (from == to)
+                    return;
+                if (&log == runLog && from == runTo) {
+                    runTo = to;
+                    return;
+                }
+                flush();
+                runLog = &log;
+                runFrom = from;
+                runTo = to;
+            });
+        flush();
         if (finalBreak)
             r.text.append(lineBreak);
     }
@@ -624,17 +822,52 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
         qsizetype size = 0;
         for (const Pick& p : order)
             size += keySize(p.id);
-        keys.reserve(std::max<qsizetype>(size, 1));
+        // Written in place at their known sizes: a key for every block of a long log was as
+        // many appends, each checking its room again.
+        keys.resize(std::max<qsizetype>(size, 1));
+        QChar* out = keys.data();
+        auto put = [&out](QStringView piece) {
+            std::memcpy(static_cast<void*>(out), piece.data(), size_t(piece.size()) * sizeof(QChar));
+            out += piece.size();
+        };
         for (const Pick& p : order) {
-            if (p.id < nBase) {
-                B.appendStem(keys, size_t(p.id));
-                keys.append(QLatin1String("##")).append(QString::number(occ[size_t(p.id)]));
-            } else {
-                keys.append(newKeys[size_t(p.id - nBase)]);
+            if (p.id >= nBase) {
+                put(newKeys[size_t(p.id - nBase)]);
+                continue;
             }
+            // DoneMerge::detail::appendStem, "##" and the occurrence number.
+            const size_t k = size_t(p.id);
+            const QStringView head = MergeText::trimmedLine(B.head(k));
+            switch (B.blocks[k].kind) {
+            case BlockKind::doneDay:
+                put(u"day:");
+                put(head);
+                break;
+            case BlockKind::doneEntry:
+                put(B.context(k));
+                put(u"|entry:");
+                put(MergeText::titleView(head));
+                break;
+            default:
+                put(B.context(k));
+                put(u"|marker:");
+                put(head);
+                break;
+            }
+            put(u"##");
+            qint32 n = occ[k];
+            const qsizetype d = digits(n);
+            for (qsizetype i = d; i-- > 0; n /= 10)
+                out[i] = QChar(u'0' + n % 10);
+            out += d;
         }
+        Q_ASSERT(out == keys.constData() + size);
+        keys.truncate(size);
     }
-    std::vector<BlockMerge::Block> blocks(order.size());
+    // Each block is made where it stays, once: made empty for the whole log first, every
+    // block was written twice, the second time after the cache had let it go.
+    std::vector<BlockMerge::Block> blocks;
+    blocks.reserve(order.size());
     const QString& text = r.text;
     qsizetype at = 0;
     for (const QString& l : preamble)
@@ -645,7 +878,7 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
     qint32 dayBlock = -2;
     for (size_t i = 0; i < order.size(); ++i) {
         const Pick& p = order[i];
-        BlockMerge::Block& b = blocks[i];
+        BlockMerge::Block& b = blocks.emplace_back();
         const qsizetype ks = keySize(p.id);
         b.key = DocLines::sharedSlice(keys, keyAt, ks);
         keyAt += ks;
@@ -664,8 +897,10 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
             const bool broken = at + size < text.size();
             QString line = DocLines::sharedSlice(text, at, size + (crlf && broken ? 1 : 0));
             at += size + breakSize;
-            if (head)
-                b.lines = QStringList{std::move(line)};
+            if (head) {
+                b.lines.reserve(1);
+                b.lines.emplaceBack(std::move(line));
+            }
             else
                 b.trailing.append(std::move(line));
             head = false;

@@ -129,7 +129,7 @@ bool eachBlock(const QString& text, const std::function<bool(const BlockMerge::B
         const qsizetype nl = text.indexOf(u'\n', start);
         const qsizetype end = nl < 0 ? text.size() : nl;
         const QString line = QString::fromRawData(data + start, end - start);
-        if (const BlockKind kind = Blockify::doneKind(line); kind != BlockKind::text) {
+        if (const BlockKind kind = MergeText::doneKind(line); kind != BlockKind::text) {
             if (open && !visit(b))
                 return false;
             open = true;

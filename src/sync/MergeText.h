@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <string_view>
 
 // Small text rules the document merges share.
 namespace corvantis::MergeText {
@@ -28,6 +29,31 @@ inline bool hasRepeats(const QStringList& ids)
 inline QStringView trimmedLine(QStringView line)
 {
     return Text::trimmedView(Blockify::logical(line));
+}
+
+// Blockify::doneKind, read without the generic prefix compares: the done-log merge and its
+// verification ask it of every line of four whole logs.
+inline BlockKind doneKind(QStringView line)
+{
+    if (!line.isEmpty() && line.back() == u'\r')
+        line.chop(1);
+    const QStringView t = Text::trimmedView(line);
+    auto opens = [&t](std::u16string_view prefix) {
+        if (t.size() < qsizetype(prefix.size()))
+            return false;
+        for (size_t i = 0; i < prefix.size(); ++i)
+            if (t[qsizetype(i)].unicode() != prefix[i])
+                return false;
+        return true;
+    };
+    if (t.isEmpty())
+        return BlockKind::text;
+    switch (t.front().unicode()) {
+    case u'#': return opens(u"## ") ? BlockKind::doneDay : BlockKind::text;
+    case u'-': return opens(u"- [x] ") ? BlockKind::doneEntry : BlockKind::text;
+    case u'>': return opens(u"> ") ? BlockKind::marker : BlockKind::text;
+    default: return BlockKind::text;
+    }
 }
 
 // The title of a task or done-entry line: after the six-character checkbox, up to the first

@@ -3,6 +3,7 @@
 #include "sync/DocSync.h"
 #include "sync/DoneLogMerge.h"
 #include "sync/DoneMerge.h"
+#include "sync/MergeText.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -166,6 +167,95 @@ TEST(DoneLogMerge, AgreesWithTheMergeOverWholeBlocks)
         ++merged;
     }
     EXPECT_GT(merged, 2000);
+}
+
+// The merges sort a line as day, entry, marker or loose text just as the block ledger does.
+TEST(DoneLogMerge, SortsLinesAsTheLedgerDoes)
+{
+    const QStringList lines{"## 2024-05-01", "##", "## ", "##  x", "  ## 2024-05-01\r", "\t- [x] a", "- [x] ", "- [x]",
+                            "- [X] a", "- [ ] a", "> ", ">", "> closed\r", "\u00a0> m", "#", "-", "", "\r",
+                            "loose", "## 2024\u3000", "\u3000- [x] a\u3000"};
+    for (const QString& line : lines)
+        EXPECT_EQ(MergeText::doneKind(line), Blockify::doneKind(line)) << line.toStdString();
+}
+
+// The merged log takes the local line breaks (CR LF when most of them are), counting its final
+// break; a local log without any takes the server's, then the base's.
+TEST(DoneLogMerge, WritesTheLineBreaksTheLocalLogUses)
+{
+    struct Row {
+        const char* what;
+        QString base, local, server;
+        bool crlf;
+    };
+    const std::vector<Row> rows = {
+        {"as many CR LF as LF breaks: LF", u"- [x] a\n- [x] b\n"_qs, u"- [x] a\r\n- [x] b\n- [x] c"_qs,
+         u"- [x] a\n- [x] b\n- [x] d\n"_qs, false},
+        {"more CR LF breaks", u"- [x] a\n- [x] b\n"_qs, u"- [x] a\r\n- [x] b\r\n- [x] c\n"_qs,
+         u"- [x] a\n- [x] b\n- [x] d\n"_qs, true},
+        {"the final break is the only one", u"- [x] a\n- [x] b\n"_qs, u"- [x] c\r\n"_qs, u"- [x] a\n- [x] d\n"_qs,
+         true},
+        {"a final CR is no break", u"- [x] a\n- [x] b\n"_qs, u"- [x] a\r\n- [x] c\r"_qs,
+         u"- [x] a\n- [x] b\n- [x] d\n"_qs, true},
+        {"no local break: the server's", u"- [x] a\n- [x] b"_qs, u"- [x] c"_qs, u"- [x] a\r\n- [x] d\r\n"_qs, true},
+        {"no break on either side: the base's", u"- [x] a\r\n- [x] b"_qs, u"- [x] c"_qs, u"- [x] d"_qs, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const BlockMerge::Result r = DoneMerge::threeWay(row.base, row.local, row.server);
+        EXPECT_EQ(r.text.contains(u"\r\n"_qs), row.crlf) << r.text.toStdString();
+        expectSameAsByBlocks(row.base, row.local, row.server);
+    }
+}
+
+// Keys count blocks with the same day, kind and title: days crowded with repeated entries, a
+// heading that stands twice, and headings holding "|", which make an entry's key read like a
+// marker's of another day ("## a|marker:> b" + "|entry:c" against "## a" + "|marker:> b|entry:c").
+TEST(DoneLogMerge, AgreesOnCrowdedDaysAndHeadingsWithBars)
+{
+    struct Row {
+        const char* what;
+        QStringList headings;
+        QStringList heads;
+    };
+    const std::vector<Row> rows = {
+        {"crowded days", {"## 2024-05-02", "## 2024-05-01"}, {"- [x] a", "- [x] b", "> note", "- [x] a | at: 10:00"}},
+        {"a heading twice", {"## 2024-05-01", "## 2024-05-01", "## 2024-05-01  "}, {"- [x] a", "> m", "- [x] a"}},
+        {"headings with bars",
+         {"## a|marker:> b", "## a", "## a|entry:c", "## a|marker:> b"},
+         {"- [x] c", "> b|entry:c", "- [x] c", "> b", "- [x] b|x"}},
+    };
+    QRandomGenerator rng(4949);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (int round = 0; round < 40; ++round) {
+            QStringList lines{"# Done", ""};
+            for (const QString& h : row.headings) {
+                lines << h;
+                // Past sixty-four blocks a day's repeats are counted another way.
+                for (int i = 0, n = int(rng.bounded(140)); i < n; ++i)
+                    lines << row.heads[int(rng.bounded(row.heads.size()))];
+            }
+            auto edited = [&] {
+                QStringList e = lines;
+                for (int k = 0; k < 3; ++k) {
+                    const int at = 2 + int(rng.bounded(e.size() - 2));
+                    if (rng.bounded(2) == 0)
+                        e.removeAt(at);
+                    else
+                        e.insert(at, row.heads[int(rng.bounded(row.heads.size()))]);
+                }
+                return e.join(u'\n') + u'\n';
+            };
+            const QString base = lines.join(u'\n') + u'\n';
+            const QString local = edited(), server = edited();
+            if (local == server || local == base || server == base)
+                continue;
+            expectSameAsByBlocks(base, local, server);
+            if (HasFailure())
+                return;
+        }
+    }
 }
 
 } // namespace
