@@ -130,37 +130,21 @@ public:
             run->emplace_back(std::move(*kept), id);
         }
 
-        // The runs go in where they belong within `order` itself, filled from the back: a
-        // second vector of every block would be written once more, and at this size its
-        // fresh pages cost more than the moves.
-        size_t total = order.size() + orphans.size();
-        for (const auto& [at, r] : after)
-            total += r.size();
-        if (total > order.size()) {
-            // A run after place p, and the orphans before place orphanAt (or at the end).
-            const size_t kept = order.size();
-            order.resize(total);
-            orderIds.resize(total);
-            size_t w = total;
-            auto putRun = [&](Run& r) {
-                for (auto it = r.rbegin(); it != r.rend(); ++it) {
-                    order[--w] = std::move(it->first);
-                    orderIds[w] = it->second;
-                }
-            };
-            if (orphanAt < 0)
-                putRun(orphans);
-            for (size_t p = kept; p-- > 0;) {
-                if (const auto a = after.find(qsizetype(p)); a != after.end())
-                    putRun(a->second);
-                if (--w != p) {
-                    order[w] = std::move(order[p]);
-                    orderIds[w] = orderIds[p];
-                }
-                if (orphanAt == qsizetype(p))
-                    putRun(orphans);
-            }
-        }
+        // The runs go in where they belong within `order` itself.
+        detail::insertRuns(
+            order.size(), after, orphans, orphanAt,
+            [&](size_t total) {
+                order.resize(total);
+                orderIds.resize(total);
+            },
+            [&](size_t to, size_t from) {
+                order[to] = std::move(order[from]);
+                orderIds[to] = orderIds[from];
+            },
+            [&](size_t to, std::pair<Block, int>& item) {
+                order[to] = std::move(item.first);
+                orderIds[to] = item.second;
+            });
         out.blocks = std::move(order);
         out.ids = std::move(orderIds);
         out.overridden = m_overridden;

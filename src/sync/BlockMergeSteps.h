@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <unordered_map>
 #include <vector>
 
 // The steps of the block merge, for the document merges that work between them: the done-log
@@ -71,6 +72,38 @@ bool followedBy(const std::vector<Id>& sideIds, const std::vector<Index>& at, Id
         return false;
     const size_t after = size_t(i) + 1;
     return after == sideIds.size() ? next < 0 : sideIds[after] == next;
+}
+// Puts runs of server-only blocks into an order of `kept` elements: each run of `after` right
+// after the element at its place, `orphans` before the element at `orphanAt` (at the end when
+// -1). `resize(total)` makes room for all of them behind the kept ones, which are then moved
+// back from the end (`move(to, from)`) and the runs' items stored between them (`put(to, item)`):
+// each element is written once, in place; a second vector of every block would be written once
+// more, and at a large log's size its fresh pages cost more than the moves.
+template <typename Run, typename Resize, typename Move, typename Put>
+void insertRuns(size_t kept, std::unordered_map<qsizetype, Run>& after, Run& orphans, qsizetype orphanAt,
+                Resize resize, Move move, Put put)
+{
+    size_t total = kept + orphans.size();
+    for (const auto& [at, r] : after)
+        total += r.size();
+    if (total == kept)
+        return;
+    resize(total);
+    size_t w = total;
+    auto putRun = [&](Run& r) {
+        for (auto it = r.rbegin(); it != r.rend(); ++it)
+            put(--w, *it);
+    };
+    if (orphanAt < 0)
+        putRun(orphans);
+    for (size_t p = kept; p-- > 0;) {
+        if (const auto a = after.find(qsizetype(p)); a != after.end())
+            putRun(a->second);
+        if (--w != p)
+            move(w, p);
+        if (orphanAt == qsizetype(p))
+            putRun(orphans);
+    }
 }
 // The lines joined with `lineBreak`: "\r\n" for documents whose lines lost their break's CR
 // (DocLines::dropBreakCrs).

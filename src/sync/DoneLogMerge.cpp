@@ -613,28 +613,10 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
             }
             run->push_back(p);
         }
-        size_t total = order.size() + orphans.size();
-        for (const auto& [at, r] : after)
-            total += r.size();
-        if (total > order.size()) {
-            const size_t kept = order.size();
-            order.resize(total);
-            size_t w = total;
-            auto putRun = [&](Run& r) {
-                for (auto it = r.rbegin(); it != r.rend(); ++it)
-                    order[--w] = *it;
-            };
-            if (orphanAt < 0)
-                putRun(orphans);
-            for (size_t p = kept; p-- > 0;) {
-                if (const auto a = after.find(qsizetype(p)); a != after.end())
-                    putRun(a->second);
-                if (--w != p)
-                    order[w] = order[p];
-                if (orphanAt == qsizetype(p))
-                    putRun(orphans);
-            }
-        }
+        BlockMerge::detail::insertRuns(
+            order.size(), after, orphans, orphanAt, [&](size_t total) { order.resize(total); },
+            [&](size_t to, size_t from) { order[to] = order[from]; },
+            [&](size_t to, const Pick& item) { order[to] = item; });
     }
 
     // Settled: the comparison hashes are done with.
