@@ -1,4 +1,5 @@
 #include "ledger/BlockDiff.h"
+#include "ledger/Mirror.h"
 
 #include "util/DocSyncHash.h"
 #include "records/IdeaHeader.h"
@@ -96,12 +97,7 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
     const QString vaultScope = QStringLiteral("vault");
     const FileKind kind = f == FileKey::done ? FileKind::done : FileKind::todos;
 
-    live.reserve(previous.size());
-    for (const BlockRow& r : previous)
-        if (!r.deletedHLC())
-            live.push_back(&r);
-    std::stable_sort(live.begin(), live.end(),
-                     [](const BlockRow* a, const BlockRow* b) { return a->ordinal < b->ordinal; });
+    live = Mirror::liveInOrder(previous);
 
     QStringList oldLines;
     if (previousCut && previousCut->blockCount() == live.size()) {

@@ -4,9 +4,6 @@
 
 namespace corvantis::Mirror {
 
-namespace {
-
-// The live rows in the order they render.
 std::vector<const BlockRow*> liveInOrder(const std::vector<BlockRow>& rows)
 {
     std::vector<const BlockRow*> live;
@@ -18,8 +15,6 @@ std::vector<const BlockRow*> liveInOrder(const std::vector<BlockRow>& rows)
                      [](const BlockRow* a, const BlockRow* b) { return a->ordinal < b->ordinal; });
     return live;
 }
-
-} // namespace
 
 bool renders(const std::vector<BlockRow>& rows, QStringView text)
 {
@@ -41,16 +36,10 @@ bool renders(const std::vector<BlockRow>& rows, QStringView text)
 
 QString render(const std::vector<BlockRow>& rows)
 {
-    std::vector<const BlockRow*> live;
-    live.reserve(rows.size());
+    const std::vector<const BlockRow*> live = liveInOrder(rows);
     qsizetype size = 0;
-    for (const BlockRow& r : rows)
-        if (!r.deletedHLC()) {
-            live.push_back(&r);
-            size += r.raw.size() + 1;
-        }
-    std::stable_sort(live.begin(), live.end(),
-                     [](const BlockRow* a, const BlockRow* b) { return a->ordinal < b->ordinal; });
+    for (const BlockRow* r : live)
+        size += r->raw.size() + 1;
     QString out;
     out.reserve(size);
     for (size_t i = 0; i < live.size(); ++i) {

@@ -6,6 +6,9 @@
 
 namespace corvantis::Mirror {
 
+// The live rows in the order they render: by ordinal, rows of one ordinal as they stand.
+std::vector<const BlockRow*> liveInOrder(const std::vector<BlockRow>& rows);
+
 // The text a file's rows describe: the live rows in ordinal order (stable), raw texts joined
 // with "\n". Tombstones are ignored.
 QString render(const std::vector<BlockRow>& rows);
