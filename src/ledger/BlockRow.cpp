@@ -96,40 +96,34 @@ void BlockRow::share(Shared values)
     m_shared.p = std::move(made);
 }
 
-void BlockRow::setScopeID(const QString& scope)
+template <typename T>
+void BlockRow::setShared(T Shared::*field, const T& value)
 {
-    if (sameText(scopeID(), scope))
+    if (sameText(m_shared.p.data()->*field, value))
         return;
     Shared v = *m_shared.p;
-    v.scopeID = scope;
+    v.*field = value;
     share(std::move(v));
+}
+
+void BlockRow::setScopeID(const QString& scope)
+{
+    setShared(&Shared::scopeID, scope);
 }
 
 void BlockRow::setFileID(const QString& file)
 {
-    if (sameText(fileID(), file))
-        return;
-    Shared v = *m_shared.p;
-    v.fileID = file;
-    share(std::move(v));
+    setShared(&Shared::fileID, file);
 }
 
 void BlockRow::setDay(const std::optional<QString>& d)
 {
-    if (sameText(day(), d))
-        return;
-    Shared v = *m_shared.p;
-    v.day = d;
-    share(std::move(v));
+    setShared(&Shared::day, d);
 }
 
 void BlockRow::setDeletedHLC(const std::optional<QString>& stamp)
 {
-    if (sameText(deletedHLC(), stamp))
-        return;
-    Shared v = *m_shared.p;
-    v.deletedHLC = stamp;
-    share(std::move(v));
+    setShared(&Shared::deletedHLC, stamp);
 }
 
 bool operator==(const BlockRow& a, const BlockRow& b)
@@ -312,6 +306,14 @@ bool BlockRow::storedAs(const BlockRow& other) const
 {
     return storedColumns(*this) == storedColumns(other);
 }
+
+const char* const BlockRow::insertSQL =
+    "INSERT INTO block (id, scope_id, file_id, ordinal, kind, raw, title, project, state, "
+    "state_epoch, effort_min, effort_given, deadline, defer_until, kept, started, priority, "
+    "block_class, carried, by, attach, owner, done_at, finished, day, at, effort_raw, "
+    "created_hlc, updated_hlc, deleted_hlc) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
+    "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, "
+    "?29, ?30)";
 
 void BlockRow::bindAll(SQLite::Statement& st) const
 {

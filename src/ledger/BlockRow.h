@@ -95,7 +95,10 @@ struct BlockRow {
 
     // Column names in declaration order, and the row's binding and decoding by those names.
     static const QStringList& columns();
-    void bindAll(SQLite::Statement& st) const; // binds :id, :scope_id, ... (named parameters)
+    // Binds the row's values to parameters 1 to 30, in column order.
+    void bindAll(SQLite::Statement& st) const;
+    // The statement that stores a whole row bound by bindAll.
+    static const char* const insertSQL;
     // Decodes the current row of a "SELECT * FROM block" statement; throws on a NULL in a
     // required column or an unknown kind. The head line's columns are not read: `raw` has them.
     static BlockRow decode(SQLite::Statement& st);
@@ -136,6 +139,10 @@ private:
     };
     SharedRef m_shared;
     void share(Shared values);
+    // Sets one shared value: a row whose value is already that one (to the letter) is left as it
+    // is, any other takes a block with the value changed.
+    template <typename T>
+    void setShared(T Shared::*field, const T& value);
 };
 
 } // namespace corvantis

@@ -24,13 +24,6 @@ constexpr const char* kUpdateRow =
     "priority = ?17, block_class = ?18, carried = ?19, by = ?20, attach = ?21, owner = ?22, "
     "done_at = ?23, finished = ?24, day = ?25, at = ?26, effort_raw = ?27, created_hlc = ?28, "
     "updated_hlc = ?29, deleted_hlc = ?30 WHERE id = ?1";
-constexpr const char* kInsertRow =
-    "INSERT INTO block (id, scope_id, file_id, ordinal, kind, raw, title, project, state, "
-    "state_epoch, effort_min, effort_given, deadline, defer_until, kept, started, priority, "
-    "block_class, carried, by, attach, owner, done_at, finished, day, at, effort_raw, "
-    "created_hlc, updated_hlc, deleted_hlc) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, "
-    "?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, "
-    "?29, ?30)";
 
 } // namespace
 
@@ -52,7 +45,7 @@ bool Ledger::saveRows(const QString& fileID, std::span<const BlockRow> previous,
         r.bindAll(up);
         up.exec();
         if (m_db->getChanges() == 0) {
-            SQLite::Statement& in = statement(kInsertRow);
+            SQLite::Statement& in = statement(BlockRow::insertSQL);
             r.bindAll(in);
             in.exec();
         }

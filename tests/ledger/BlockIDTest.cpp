@@ -81,12 +81,7 @@ TEST(BlockID, KeepsMintedIdsCompactThroughTheTable)
         BlockRow r = BlockRow::make(c.text, "vault", FileKey::todos, ordinal, b, std::nullopt, "c", "u", 0);
         r.position = ++ordinal;
         r.ordinal = r.position; // as a row read back is numbered until Ledger::readRows counts it
-        SQLite::Statement in(db, "INSERT INTO block (id, scope_id, file_id, ordinal, kind, raw, title, "
-                                 "project, state, state_epoch, effort_min, effort_given, deadline, "
-                                 "defer_until, kept, started, priority, block_class, carried, by, "
-                                 "attach, owner, done_at, finished, day, at, effort_raw, created_hlc, "
-                                 "updated_hlc, deleted_hlc) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-                                 "?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        SQLite::Statement in(db, BlockRow::insertSQL);
         r.bindAll(in);
         in.exec();
         rows.push_back(r);

@@ -88,12 +88,7 @@ TEST(BlockRow, EncodesAndDecodesThroughTheTable)
     r.raw += QStringLiteral("\n  note\r");
     r.setDeletedHLC(QStringLiteral("z"));
     r.stateEpoch = 4;
-    SQLite::Statement in(db, "INSERT INTO block (id, scope_id, file_id, ordinal, kind, raw, title, "
-                             "project, state, state_epoch, effort_min, effort_given, deadline, "
-                             "defer_until, kept, started, priority, block_class, carried, by, "
-                             "attach, owner, done_at, finished, day, at, effort_raw, created_hlc, "
-                             "updated_hlc, deleted_hlc) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,"
-                             "?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    SQLite::Statement in(db, BlockRow::insertSQL);
     r.bindAll(in);
     in.exec();
     SQLite::Statement out(db, "SELECT * FROM block");
