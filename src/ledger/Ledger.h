@@ -88,7 +88,11 @@ public:
     void stampFieldClocks(const Op& op);
     void bump(const BlockDiff::Tally& tally);
 
-    // Recorder of the app's own writes: stage before the file write, commit after it.
+    // Recorder of the app's own writes: stage before the file write, commit after it. The text
+    // whose digest is known, the one the write replaces, is let go once the write is staged
+    // instead of at its commit, which brings the new text's: two whole documents side by side
+    // were a write's peak. Were the old text folded again after all (the write failed), it
+    // would be hashed again.
     std::optional<StagedWrite> stage(const std::vector<Intent>& intents, FileKey file,
                                      const QString& willContain,
                                      const std::optional<QString>& batch = std::nullopt);
@@ -101,12 +105,10 @@ public:
     // Whether the index holds `text` as the file's text (its digest is the one stored), so a
     // fold of it would change nothing.
     bool holds(FileKey file, const QString& text);
-    // The file's text is being replaced by a write (`staged` once the write is staged): the
-    // text whose digest is known, a whole document, is let go now instead of at the write's
-    // commit, which brings the new text's. Before the write is staged it goes only when the
-    // rows kept stand for it (the staging works on them and their lines then, not on the text).
-    // Were the old text folded again after all (the write failed), it would be hashed again.
-    void replacing(FileKey file, bool staged);
+    // The file's text is about to be replaced by a write not staged yet: the text whose digest
+    // is known is let go now, as stage would, when the rows kept stand for it (the staging
+    // works on them and their lines then, not on the text).
+    void replacing(FileKey file);
 
     // Block aliases and sync identity.
     struct IdentityRows {

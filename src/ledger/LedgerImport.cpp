@@ -281,12 +281,12 @@ void Ledger::rememberDigest(FileKey file, const QString& text, const QString& sh
     m_knownDigest[file == FileKey::done ? 1 : 0] = KnownDigest{true, text, sha, nullptr};
 }
 
-void Ledger::replacing(FileKey file, bool staged)
+void Ledger::replacing(FileKey file)
 {
     const int slot = file == FileKey::done ? 1 : 0;
     KnownDigest& known = m_knownDigest[slot];
     const RowCache& kept = m_rowCache[slot];
-    if (known.valid && (staged || (kept.valid && kept.rows && kept.sha == known.sha)))
+    if (known.valid && kept.valid && kept.rows && kept.sha == known.sha)
         known = {};
 }
 

@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSet>
 #include <QUuid>
 
@@ -997,6 +998,7 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
                                          const QString& willContain,
                                          const std::optional<QString>& batch)
 {
+    const auto letGo = qScopeGuard([this, file] { m_knownDigest[file == FileKey::done ? 1 : 0] = {}; });
     if (m_degraded || !m_db)
         return std::nullopt;
     const QString fid = fileID(file);

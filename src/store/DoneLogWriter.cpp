@@ -97,10 +97,8 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
         if (ordinal && change.intent)
             intents.push_back(change.intent(*ordinal));
         std::optional<StagedWrite> staged;
-        if (Ledger* ledger = m_store.ledger()) {
+        if (Ledger* ledger = m_store.ledger())
             staged = ledger->stage(intents, FileKey::done, joined);
-            ledger->replacing(FileKey::done, true);
-        }
         // Under the hold: a completion's tick and its entry are made durable by one folder sync
         // when the hold ends (WritePath::Hold).
         if (!VaultFiles::write(path, joined, nullptr, m_write.folderSyncs())) {

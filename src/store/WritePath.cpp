@@ -370,10 +370,8 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
     commitWaiting();
     Ledger* ledger = m_store.m_ledger.get();
     std::optional<StagedWrite> staged;
-    if (ledger) {
+    if (ledger)
         staged = ledger->stage(intents, FileKey::todos, joined, batch);
-        ledger->replacing(FileKey::todos, true);
-    }
     markSelfWrite();
     if (!VaultFiles::write(path, joined, nullptr, folderSyncs())) {
         m_store.setVaultNotice(QStringLiteral("couldn't write todos.md — the change wasn't saved, retry shortly"));
@@ -439,7 +437,7 @@ void WritePath::letGoOfKnown()
     m_knownLetGo = true;
     m_lastKnownBytes.remove(QString());
     if (Ledger* ledger = m_store.m_ledger.get())
-        ledger->replacing(FileKey::todos, false);
+        ledger->replacing(FileKey::todos);
 }
 
 void WritePath::forgetUnwritten()
