@@ -65,10 +65,8 @@ Read decoded(Bytes read)
     if (!read.bytes)
         return {std::nullopt, read.error};
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    // With room for a few more characters: a writer that edits the text and holds it alone makes
-    // the new one in its place (WritePath::joinTodoLines), not beside it.
     const qsizetype bytes = read.bytes->size();
-    QString text(bytes + 256 + bytes / 256, Qt::Uninitialized);
+    QString text(bytes + roomToGrow(bytes), Qt::Uninitialized);
     const QChar* end = decoder.appendToBuffer(text.data(), *read.bytes);
     if (decoder.hasError())
         return {std::nullopt, QStringLiteral("the file is not UTF-8 text")};

@@ -28,6 +28,13 @@ struct Read {
 // The whole file decoded as UTF-8; a missing file, a read error, something other than a regular
 // file (a pipe is never waited on) and bytes that are not UTF-8 all give no text.
 Read read(const QString& path);
+// Room a whole document's text keeps for the few characters the next edits add, so a writer
+// that holds it alone makes the edited text in its place (WritePath::joinTodoLines) instead of
+// beside it, and without Qt's doubling of a whole document when it grows.
+inline qsizetype roomToGrow(qsizetype size)
+{
+    return 256 + size / 256;
+}
 // The same, giving `known` itself (shared, not a copy) when the file holds exactly its text:
 // the bytes are compared with it as they are read, and only a file that differs is decoded.
 // A writer that checks the disk against the text it last knew holds no second text for it.

@@ -29,13 +29,6 @@ VaultFiles::Read knownOrFresh(const QString& path, const QHash<QString, QString>
     return last == known.cend() ? VaultFiles::read(path) : VaultFiles::read(path, *last);
 }
 
-// Room left at the end of a joined text of `size` characters for the edits of the next writes,
-// so they are made in its place without moving the whole document.
-qsizetype roomToGrow(qsizetype size)
-{
-    return 256 + size / 256;
-}
-
 } // namespace
 
 WritePath::WritePath(ScheduleStore& store) : m_store(store) {}
@@ -208,7 +201,7 @@ QString WritePath::joinTodoLines(const QStringList& lines, QStringView lineBreak
             m_cutText = QString();
             const qsizetype size = joined.size() - (to - from) + middle.size();
             if (size > joined.capacity())
-                joined.reserve(size + roomToGrow(size)); // not Qt's doubling of a whole document
+                joined.reserve(size + VaultFiles::roomToGrow(size)); // not Qt's doubling of a whole document
             joined.replace(from, to - from, middle);
         } else {
             qsizetype size = (head > 0 ? headEnd : 0) + (tail > 0 ? m_cutText.size() - tailStart : 0);
@@ -241,7 +234,7 @@ QString WritePath::joinTodoLines(const QStringList& lines, QStringView lineBreak
             // Not needed for this join; held here alone, it goes first.
             m_cutText = QString();
             // With room for the next writes' few more characters, made then in this text's place.
-            joined.reserve(size + roomToGrow(size));
+            joined.reserve(size + VaultFiles::roomToGrow(size));
         }
         for (qsizetype i = 0; i < n; ++i) {
             if (i > 0)
