@@ -179,10 +179,14 @@ QList<qsizetype> sortedOrder(const QList<TodoItem>& tasks, const MemoryContext& 
         ++groups[last].count;
         groupOfEntry[i] = last;
     }
-    std::vector<Entry> sorted;
+    // The order is written straight into the list returned: a second array of ten thousand keys
+    // was half of what planning held at its peak.
+    QList<qsizetype> order(static_cast<qsizetype>(n));
+    qsizetype* const out = order.data();
     if (groups.size() > maxGroups) {
-        sorted = std::move(entries);
-        std::stable_sort(sorted.begin(), sorted.end(), entryLess);
+        std::stable_sort(entries.begin(), entries.end(), entryLess);
+        for (size_t i = 0; i < n; ++i)
+            out[i] = entries[i].index;
     } else {
         std::vector<quint32> byKey(groups.size());
         std::iota(byKey.begin(), byKey.end(), 0u);
@@ -196,30 +200,27 @@ QList<qsizetype> sortedOrder(const QList<TodoItem>& tasks, const MemoryContext& 
             groups[g].start = start;
             start += groups[g].count;
         }
-        sorted.resize(n);
         std::vector<size_t> next(groups.size());
         for (size_t g = 0; g < groups.size(); ++g)
             next[g] = groups[g].start;
+        // The entries stand in the tasks' order, so a task's index is its entry's.
         for (size_t i = 0; i < n; ++i)
-            sorted[next[groupOfEntry[i]]++] = entries[i];
+            out[next[groupOfEntry[i]]++] = entries[i].index;
         // Within a group the deadlines and priorities are the same: the files and lines decide.
-        const auto inGroupLess = [](const Entry& a, const Entry& b) {
-            if (const int c = compareFiles(a.key.file, b.key.file))
+        const auto inGroupLess = [&entries](qsizetype a, qsizetype b) {
+            const PlanKey& ka = entries[size_t(a)].key;
+            const PlanKey& kb = entries[size_t(b)].key;
+            if (const int c = compareFiles(ka.file, kb.file))
                 return c < 0;
-            return a.key.lineIndex < b.key.lineIndex;
+            return ka.lineIndex < kb.lineIndex;
         };
         for (const Group& g : groups) {
-            const auto begin = sorted.begin() + std::ptrdiff_t(g.start);
-            const auto end = begin + std::ptrdiff_t(g.count);
+            qsizetype* const begin = out + g.start;
+            qsizetype* const end = begin + g.count;
             if (!std::is_sorted(begin, end, inGroupLess))
                 std::stable_sort(begin, end, inGroupLess);
         }
     }
-    // Written in place: ten thousand appends each check for room and grow.
-    QList<qsizetype> order(qsizetype(sorted.size()));
-    qsizetype* out = order.data();
-    for (const Entry& e : sorted)
-        *out++ = e.index;
     return order;
 }
 
