@@ -116,7 +116,11 @@ Fold::Fold(FileKey f, const std::vector<BlockRow>& previous, const QStringList& 
     currentBlocks = Blockify::blocks(current, kind);
     const size_t n = currentBlocks.size();
 
-    if (previousBlocks.size() == live.size()) {
+    if (live.empty() && previousBlocks.empty()) {
+        // Nothing stored to continue (a first import): every block is new, without a diff of
+        // the whole document against nothing.
+        anchors.assign(n, std::nullopt);
+    } else if (previousBlocks.size() == live.size()) {
         anchors = BlockDiff::anchor(previousBlocks, currentBlocks,
                                     BlockDiff::diffLines(oldLines, current));
     } else {

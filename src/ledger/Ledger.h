@@ -109,6 +109,10 @@ public:
     // is known is let go now, as stage would, when the rows kept stand for it (the staging
     // works on them and their lines then, not on the text).
     void replacing(FileKey file);
+    // The same, told that `lines` are `text` (the text whose digest is known) cut at every "\n"
+    // and nowhere else: when no rows are kept, a write is staged by range on those lines instead
+    // of the text, so the text goes now and the writer can make the new one in its place.
+    void replacing(FileKey file, const QString& text, const QStringList& lines);
 
     // Block aliases and sync identity.
     struct IdentityRows {
@@ -243,10 +247,17 @@ private:
         // write moves it on to the text it records. It describes `text` and nothing else, so it
         // goes with it.
         std::shared_ptr<const TextLayout> layout;
+        // Once the writer of the next text let go of `text` (replacing): its lines cut at "\n",
+        // held in its place, and its size. `text` is then null and matches no text.
+        bool byLines = false;
+        QStringList lines;
+        qsizetype size = 0;
     };
     KnownDigest m_knownDigest[2];
     // The layout of `text` (the text whose digest is known), laid out when not kept.
     std::shared_ptr<const TextLayout> layoutOf(FileKey file, const QString& text);
+    // The layout of the known text held as its lines, laid out when not kept.
+    std::shared_ptr<const TextLayout> layoutOfLines(FileKey file);
     // Places of some of a file's live rows, by their rank (the rows of the stretches the last
     // writes staged by range read and wrote), so the next such write counts its way to its
     // stretch from the nearest of them instead of from the start: the index of places is walked
@@ -266,6 +277,24 @@ private:
     KeptPlaces m_keptPlaces[2];
     quint64 m_placesForgotten[2] = {0, 0}; // how many times forgetPlaces ran, by file
     std::shared_ptr<const std::vector<Anchor>> anchorsOf(FileKey file, const QString& sha, qint64 dataVersion);
+    // Keeps of a file's rows as stored (`sha` its digest) only what a write staged by range
+    // starts from: `anchors`, the places of some live rows by rank, and the count of the live
+    // ones, `live`. Answers whether it could.
+    bool keepAnchors(FileKey file, const QString& sha, std::vector<Anchor> anchors, qsizetype live);
+    // A first import of a large text, folded, stored and logged a stretch of blocks at a time
+    // (each stretch starts at a block's head line, so it cuts into the blocks the whole text
+    // has there), inside the caller's transaction. Nothing when a stretch's rows would not
+    // render its lines: the whole fold then decides.
+    struct StretchImport {
+        int unparsable = 0;
+        bool anyOps = false;
+        BlockDiff::Tally tally;
+        std::vector<Anchor> anchors;
+        qsizetype live = 0;
+    };
+    std::optional<StretchImport> importInStretches(FileKey file, const QStringList& lines, const HLC& at,
+                                                   Op::Origin origin, const QString& batch,
+                                                   std::vector<Op>* reported);
     // The live rows ranked [from, from + count), counted from `anchor`; nothing unless the file
     // has `total` live rows and every row read that an anchor names stands at its place.
     std::optional<std::vector<BlockRow>> liveRowsFrom(const QString& fileID, const std::vector<Anchor>& anchors,

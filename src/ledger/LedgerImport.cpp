@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <utility>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Column.h>
@@ -99,6 +100,90 @@ bool cutOf(const QStringList& lines, const QString& text)
 
 } // namespace
 
+std::optional<Ledger::StretchImport> Ledger::importInStretches(FileKey file, const QStringList& lines, const HLC& at,
+                                                               Op::Origin origin, const QString& batch,
+                                                               std::vector<Op>* reported)
+{
+    // About a thousand blocks a stretch: the rows, blocks and operations of one stretch are
+    // held at a time, where those of a whole vault were the peak of its first import.
+    constexpr qsizetype kBlocksPerStretch = 1024;
+    const QString name = fileID(file);
+    bool (*const isHead)(QStringView) = file == FileKey::done ? Blockify::isDoneHead : Blockify::isTodosHead;
+    std::vector<qsizetype> starts{0};
+    qsizetype heads = 0;
+    for (qsizetype k = 1; k < lines.size(); ++k)
+        if (isHead(lines[k]) && ++heads % kBlocksPerStretch == 0)
+            starts.push_back(k);
+    starts.push_back(lines.size());
+
+    StretchImport out;
+    // Derived done.md ids are unique in the file: each stretch's are made clear of those before.
+    QSet<QString> taken;
+    BlockDiff::Fold::Surroundings around;
+    if (file == FileKey::done)
+        around.ids = &taken;
+    qsizetype offset = 0; // rows of the stretches before
+    std::optional<QString> lastID;
+    std::optional<Op> heldBack; // the last block's operation waits for the next block's id
+    const auto store = [&](std::vector<Op>& ops) {
+        insertAndStampOps(ops);
+        out.anyOps = true;
+        if (reported)
+            reported->insert(reported->end(), ops.begin(), ops.end());
+    };
+    for (size_t s = 0; s + 1 < starts.size(); ++s) {
+        const QStringList part = lines.mid(starts[s], starts[s + 1] - starts[s]);
+        BlockDiff::Fold fold(file, {}, part, at, nullptr, &around);
+        const qsizetype n = qsizetype(fold.ids.size());
+        if (n == 0 || qsizetype(fold.rows.size()) != n || (s > 0 && fold.currentBlocks.front().headLineIndex != 0))
+            return std::nullopt;
+        // Rows that render each stretch's lines render the whole text those lines cut.
+        if (!Mirror::renders(fold.rows, part.join(u'\n')))
+            return std::nullopt;
+        for (BlockRow& r : fold.rows) {
+            r.ordinal += offset;
+            r.position = Positions::afresh(r.ordinal);
+            if (r.ordinal % kSurveyStep == 0)
+                out.anchors.push_back({qsizetype(r.ordinal), r.position});
+            if ((r.kind == BlockKind::task || r.kind == BlockKind::doneEntry) && !r.title())
+                ++out.unparsable;
+            if (file == FileKey::done)
+                taken.insert(r.id);
+        }
+        saveRows(name, {}, fold.rows, at.text(), offset + n);
+        BlockDiff::operations(fold, origin, m_deviceID, batch, 512, [&](std::vector<Op>& ops) {
+            for (Op& op : ops) {
+                if (op.ordinal) {
+                    if (*op.ordinal == 0 && lastID)
+                        op.prevSibling = *lastID;
+                    *op.ordinal += int(offset);
+                }
+            }
+            if (heldBack && !ops.empty()) {
+                heldBack->nextSibling = fold.ids.front().text();
+                ops.insert(ops.begin(), std::move(*heldBack));
+                heldBack.reset();
+            }
+            if (!ops.empty() && ops.back().ordinal && *ops.back().ordinal == int(offset + n - 1)) {
+                heldBack = std::move(ops.back());
+                ops.pop_back();
+            }
+            if (!ops.empty())
+                store(ops);
+        });
+        out.tally += fold.tally;
+        lastID = fold.ids.back().text();
+        around.day = fold.rows.back().day();
+        offset += n;
+    }
+    if (heldBack) {
+        std::vector<Op> last{std::move(*heldBack)};
+        store(last);
+    }
+    out.live = offset;
+    return out;
+}
+
 ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op::Origin origin,
                           bool skippingSHACheck, const QStringList* knownLines, bool reportingOps)
 {
@@ -146,6 +231,44 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
 
     const QStringList lines = knownLines && cutOf(*knownLines, bytes) ? *knownLines : Blockify::lines(bytes);
     const QString batch = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (previous.empty() && !previousCut && bytes.size() >= kSurveyMinSize && m_liveRowsCounted) {
+        // Nothing stored of the file yet: imported a stretch at a time, and only the places to
+        // stage the next write from are kept, as after an open.
+        std::optional<StretchImport> imported;
+        std::vector<Op> reported;
+        try {
+            SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
+            imported = importInStretches(file, lines, at, origin, batch, reportingOps ? &reported : nullptr);
+            if (imported) {
+                SQLite::Statement& st = statement("UPDATE vault_file SET current_sha = ? WHERE id = ?");
+                st.bind(1, utf8(sha));
+                st.bind(2, utf8(name));
+                st.exec();
+                bump(imported->tally);
+                tx.commit();
+            }
+        } catch (const std::exception& e) {
+            forgetRows();
+            qCWarning(lcLedger).noquote() << "Corvantis: ledger import failed for " + name + ": " +
+                                                 QString::fromUtf8(e.what());
+            if (isCorruption(e))
+                degrade(LedgerFault::of(LedgerFault::Kind::corruptedMidSession));
+            return ImportReport::failure();
+        }
+        if (imported) {
+            keepAnchors(file, sha, std::move(imported->anchors), imported->live);
+            log(imported->tally, name);
+            if (!meta(MetaKey::builtAt))
+                setMeta(MetaKey::builtAt, at.text());
+            ImportReport report;
+            report.changed = imported->anyOps;
+            report.ops = std::move(reported);
+            report.unparsableBlocks = imported->unparsable;
+            report.renderedSHA = sha;
+            return report;
+        }
+        // A stretch its rows did not render: rolled back, and folded whole below.
+    }
     BlockDiff::Fold fold(file, previous, lines, at, previousCut ? &*previousCut : nullptr);
     Positions::place(fold.rows);
     // Rows that render the very text folded share its digest; they are compared with it without
@@ -251,10 +374,10 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
             }
         }
         // The cut describes the rows only when they render the folded text exactly.
-        if (renderedSHA == fileSHA)
-            keepRows(file, sha, std::move(now), BlockDiff::Fold::Cut{lines, std::move(fold.currentBlocks), {}});
-        else
+        if (renderedSHA != fileSHA)
             forgetRows();
+        else
+            keepRows(file, sha, std::move(now), BlockDiff::Fold::Cut{lines, std::move(fold.currentBlocks), {}});
     }
 
     log(fold.tally, name);
@@ -273,12 +396,12 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
 const QString* Ledger::knownDigest(FileKey file, const QString& text) const
 {
     const KnownDigest& known = m_knownDigest[file == FileKey::done ? 1 : 0];
-    return known.valid && known.text == text ? &known.sha : nullptr;
+    return known.valid && !known.byLines && known.text == text ? &known.sha : nullptr;
 }
 
 void Ledger::rememberDigest(FileKey file, const QString& text, const QString& sha)
 {
-    m_knownDigest[file == FileKey::done ? 1 : 0] = KnownDigest{true, text, sha, nullptr};
+    m_knownDigest[file == FileKey::done ? 1 : 0] = KnownDigest{true, text, sha, nullptr, false, {}, 0};
 }
 
 void Ledger::replacing(FileKey file)
@@ -288,6 +411,34 @@ void Ledger::replacing(FileKey file)
     const RowCache& kept = m_rowCache[slot];
     if (known.valid && kept.valid && kept.rows && kept.sha == known.sha)
         known = {};
+}
+
+void Ledger::replacing(FileKey file, const QString& text, const QStringList& lines)
+{
+    replacing(file);
+    const int slot = file == FileKey::done ? 1 : 0;
+    KnownDigest& known = m_knownDigest[slot];
+    if (!known.valid || known.byLines || known.text.constData() != text.constData() || known.text.size() != text.size())
+        return;
+    // Lines broken anywhere else (a CR kept out of them) would not add up to the text.
+    qsizetype size = lines.isEmpty() ? -1 : lines.size() - 1;
+    for (const QString& line : lines)
+        size += line.size();
+    if (size != text.size())
+        return;
+    // A layout being made of the text holds it: it is waited for, and kept if it is the text's.
+    PendingLayout pending = std::exchange(m_pendingLayout[slot], PendingLayout{});
+    if (pending.valid && !known.layout && pending.text.constData() == text.constData() && pending.text.size() == text.size()) {
+        try {
+            known.layout = pending.result.get();
+        } catch (const std::exception&) {
+        }
+    }
+    pending = {};
+    known.byLines = true;
+    known.lines = lines;
+    known.size = text.size();
+    known.text = QString();
 }
 
 QString Ledger::digest(FileKey file, const QString& text)

@@ -2,6 +2,7 @@
 #include "ledger/LedgerSql.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -172,6 +173,33 @@ void Ledger::keepRows(FileKey file, const QString& sha, std::vector<BlockRow> ro
     c.cut = std::move(cut);
     c.liveOnly = liveOnly;
     c.valid = true;
+}
+
+bool Ledger::keepAnchors(FileKey file, const QString& sha, std::vector<Anchor> anchors, qsizetype live)
+{
+    const int slot = file == FileKey::done ? 1 : 0;
+    m_rowCache[slot] = {};
+    forgetPlaces(file);
+    if (!m_liveRowsCounted || anchors.empty())
+        return false;
+    for (size_t k = 0; k < anchors.size(); ++k)
+        if (anchors[k].rank >= live || (k > 0 && (anchors[k].rank <= anchors[k - 1].rank || anchors[k].place <= anchors[k - 1].place)))
+            return false;
+    try {
+        const qint64 version = dataVersion();
+        SQLite::Statement& count = statement(
+            "INSERT INTO ledger_live_rows (file_id, n, data_version) VALUES (?, ?, ?) "
+            "ON CONFLICT(file_id) DO UPDATE SET n = excluded.n, data_version = excluded.data_version");
+        count.bind(1, utf8(fileID(file)));
+        count.bind(2, static_cast<int64_t>(live));
+        count.bind(3, static_cast<int64_t>(version));
+        count.exec();
+        m_keptPlaces[slot] = KeptPlaces{true, sha, version, std::make_shared<const std::vector<Anchor>>(std::move(anchors))};
+    } catch (const std::exception&) {
+        forgetPlaces(file);
+        return false;
+    }
+    return true;
 }
 
 void Ledger::forgetRows(FileKey file)

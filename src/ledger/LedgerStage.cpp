@@ -321,6 +321,26 @@ struct Ledger::TextLayout {
         }
         return at;
     }
+
+    // The same of the text `lines` join into with "\n", laid out from them.
+    void layLines(const QStringList& lines, FileKind kind)
+    {
+        bool (*const isHead)(QStringView) = kind == FileKind::todos ? Blockify::isTodosHead : Blockify::isDoneHead;
+        starts.reserve(size_t(lines.size()));
+        qsizetype at = 0;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const QStringView l = lines[k];
+            starts.push_back(at);
+            if (isHead(l)) {
+                heads.push_back(k);
+                days.push_back(kind == FileKind::done && Blockify::doneKind(l) == BlockKind::doneDay);
+            } else if (k == 0) {
+                heads.push_back(0);
+                days.push_back(false);
+            }
+            at += l.size() + 1;
+        }
+    }
 };
 
 namespace {
@@ -345,6 +365,23 @@ struct LaidText {
         if (from >= to)
             return text.first(0);
         return text.sliced(layout.starts[size_t(from)], lineEnd(to - 1) - layout.starts[size_t(from)]);
+    }
+    qsizetype blockCount() const { return qsizetype(layout.heads.size()); }
+    qsizetype head(qsizetype b) const { return layout.heads[size_t(b)]; }
+    bool isDay(qsizetype b) const { return layout.days[size_t(b)]; }
+};
+
+// A text held as its lines (cut at "\n"), with the layout of the text they join into.
+struct LaidLines {
+    const QStringList& all;
+    const Ledger::TextLayout& layout;
+
+    qsizetype lineCount() const { return all.size(); }
+    QStringView line(qsizetype k) const { return all[k]; }
+    // Lines [from, to) joined with "\n", as they stand in the text.
+    QString lines(qsizetype from, qsizetype to) const
+    {
+        return from >= to ? QString() : all.mid(from, to - from).join(u'\n');
     }
     qsizetype blockCount() const { return qsizetype(layout.heads.size()); }
     qsizetype head(qsizetype b) const { return layout.heads[size_t(b)]; }
@@ -540,7 +577,7 @@ std::shared_ptr<const std::vector<BlockRow>> Ledger::rowsToStageAgainst(
     // after the store opened otherwise folded the whole file against every row read.
     if (baseSHA) {
         const KnownDigest& known = m_knownDigest[file == FileKey::done ? 1 : 0];
-        if (known.valid && known.sha == *baseSHA) {
+        if (known.valid && !known.byLines && known.sha == *baseSHA) {
             std::vector<BlockRow> live = liveRows(file);
             if (!live.empty() && Mirror::renders(live, known.text)) {
                 BlockDiff::Fold::Cut cut;
@@ -646,6 +683,20 @@ std::optional<Ledger::Stretch> stretchOf(FileKey file, const LaidText& known, co
     return Ledger::Stretch{std::move(*bounds), std::move(before)};
 }
 
+// The same out of a text held as its lines: the stretch's lines are those very strings.
+std::optional<Ledger::Stretch> stretchOf(FileKey file, const LaidLines& known, const QString& willContain)
+{
+    std::optional<StretchBounds> bounds = touchedStretch(file, known, willContain);
+    if (!bounds)
+        return std::nullopt;
+    BlockDiff::Fold::Cut before;
+    before.lines = known.all.mid(bounds->firstLine, bounds->linesBefore);
+    before.blocks = Blockify::blocks(before.lines, file == FileKey::done ? FileKind::done : FileKind::todos);
+    if (qsizetype(before.blocks.size()) != bounds->rowsBefore)
+        return std::nullopt;
+    return Ledger::Stretch{std::move(*bounds), std::move(before)};
+}
+
 } // namespace
 
 std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& intents, FileKey file,
@@ -737,6 +788,17 @@ std::shared_ptr<const Ledger::TextLayout> Ledger::layoutOf(FileKey file, const Q
     if (isKnown)
         known.layout = laid;
     return laid;
+}
+
+std::shared_ptr<const Ledger::TextLayout> Ledger::layoutOfLines(FileKey file)
+{
+    KnownDigest& known = m_knownDigest[file == FileKey::done ? 1 : 0];
+    if (!known.layout) {
+        auto laid = std::make_shared<TextLayout>();
+        laid->layLines(known.lines, file == FileKey::done ? FileKind::done : FileKind::todos);
+        known.layout = std::move(laid);
+    }
+    return known.layout;
 }
 
 std::shared_ptr<const Ledger::TextLayout> Ledger::laidOut(QStringView text, FileKey file)
@@ -895,9 +957,15 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     const int slot = file == FileKey::done ? 1 : 0;
     m_rangedStage[slot] = {};
     adoptSurvey(file, *base.sha, knownText);
-    const std::shared_ptr<const TextLayout> layout = layoutOf(file, knownText);
+    // The text may be held as its lines alone, once its writer let go of it.
+    const bool byLines = m_knownDigest[slot].byLines;
+    const QStringList heldLines = byLines ? m_knownDigest[slot].lines : QStringList();
+    const std::shared_ptr<const TextLayout> layout = byLines ? layoutOfLines(file) : layoutOf(file, knownText);
+    if (byLines && qsizetype(layout->starts.size()) != heldLines.size())
+        return std::nullopt;
     const LaidText known{knownText, *layout};
-    const std::optional<Stretch> stretch = stretchOf(file, known, willContain);
+    const std::optional<Stretch> stretch = byLines ? stretchOf(file, LaidLines{heldLines, *layout}, willContain)
+                                                   : stretchOf(file, known, willContain);
     if (!stretch)
         return std::nullopt;
     const StretchBounds* bounds = &stretch->bounds;
@@ -933,7 +1001,9 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     // The rows read must render their stretch of the text whose digest the index holds.
     const qsizetype fromLine = known.head(from);
     const qsizetype endLine = end < total ? known.head(end) : known.lineCount();
-    if (Mirror::render(*window) != known.lines(fromLine, endLine))
+    const QString rendered = Mirror::render(*window);
+    if (byLines ? rendered != LaidLines{heldLines, *layout}.lines(fromLine, endLine)
+                : rendered != known.lines(fromLine, endLine))
         return std::nullopt;
     // Each intent must name a block among the rows read, as the whole file would resolve it.
     for (const Intent& i : intents) {
@@ -986,7 +1056,7 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     kept.valid = true;
     kept.hlc = hlc;
     kept.baseSHA = *base.sha;
-    kept.oldSize = knownText.size();
+    kept.oldSize = byLines ? m_knownDigest[slot].size : knownText.size();
     kept.linesAfter = bounds->linesAfter;
     kept.layout = layout;
     kept.placesForgotten = forgotten;

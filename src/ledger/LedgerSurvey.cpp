@@ -25,7 +25,7 @@ std::shared_future<T> beside(Work work)
 {
     auto promise = std::make_shared<std::promise<T>>();
     std::shared_future<T> result = promise->get_future().share();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
         try {
             promise->set_value(work());
         } catch (...) {
@@ -100,7 +100,8 @@ void Ledger::surveyAhead(FileKey file, const QString& sha)
 {
     const int slot = file == FileKey::done ? 1 : 0;
     const KnownDigest& known = m_knownDigest[slot];
-    if (m_degraded || !known.valid || known.sha != sha || known.layout || known.text.size() < kSurveyMinSize)
+    if (m_degraded || !known.valid || known.byLines || known.sha != sha || known.layout
+        || known.text.size() < kSurveyMinSize)
         return;
     PendingLayout& pending = m_pendingLayout[slot];
     if (pending.valid && pending.text.constData() == known.text.constData() && pending.text.size() == known.text.size())
@@ -110,8 +111,12 @@ void Ledger::surveyAhead(FileKey file, const QString& sha)
     if (rows.valid && rows.sha == sha && rows.rows)
         return;
     pending.text = known.text;
-    pending.result = beside<std::shared_ptr<const TextLayout>>(
-        [text = known.text, file] { return laidOut(text, file); });
+    // The copy of the text goes as soon as it is laid out, before the result is handed over: a
+    // writer waiting for the layout then finds the text held by none but itself.
+    pending.result = beside<std::shared_ptr<const TextLayout>>([text = known.text, file]() mutable {
+        const QString held = std::exchange(text, QString());
+        return laidOut(held, file);
+    });
     pending.valid = true;
 }
 
@@ -122,7 +127,7 @@ void Ledger::adoptSurvey(FileKey file, const QString& sha, const QString& text)
     if (m_pendingLayout[slot].valid) {
         const PendingLayout pending = std::exchange(m_pendingLayout[slot], PendingLayout{});
         // The layout describes the text it was made of, and goes with it.
-        if (known.valid && !known.layout && known.sha == sha
+        if (known.valid && !known.byLines && !known.layout && known.sha == sha
             && known.text.constData() == pending.text.constData() && known.text.size() == pending.text.size()
             && text.constData() == known.text.constData() && text.size() == known.text.size()) {
             try {

@@ -36,7 +36,7 @@ std::vector<char> ascendingRun(const std::vector<BlockRow*>& live)
 void placeAfresh(const std::vector<BlockRow*>& live)
 {
     for (size_t k = 0; k < live.size(); ++k)
-        live[k]->position = qint64(k + 1) * kSpacing;
+        live[k]->position = afresh(qint64(k));
 }
 
 } // namespace

@@ -15,6 +15,12 @@ constexpr qint64 kSpacing = qint64(1) << 32;
 // next entry of a day, the next task put on top) still finds room.
 constexpr qint64 kStep = qint64(1) << 20;
 
+// The place of the live row of rank `rank` (counted from 0) when every row is placed afresh.
+constexpr qint64 afresh(qint64 rank)
+{
+    return (rank + 1) * kSpacing;
+}
+
 // Gives every live row of `rows` (in `ordinal` order: the live rows of one file) a place: a row
 // that brings one (copied from the row it continues) keeps it whenever the places kept stay
 // ascending, and the others take places evenly in the gaps the kept ones leave. When a gap is

@@ -16,6 +16,19 @@ namespace {
 
 const QString todosDocument = QStringLiteral("todos.md");
 
+// Whether every line break in `text` is a lone "\n": its lines are then the ones the index
+// cuts it into, and joining them with "\n" gives it back.
+bool breaksAtLineFeedsOnly(QStringView text)
+{
+    // One pass without a branch per character: a document of ten thousand lines is read often.
+    bool other = false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        other |= (u >= 0x0B && u <= 0x0D) | (u == 0x85) | ((u & 0xFFFE) == 0x2028);
+    }
+    return !other;
+}
+
 QString changedNotice()
 {
     return QStringLiteral("your files changed while that was saving — nothing was written, retry shortly");
@@ -153,7 +166,8 @@ QStringList WritePath::todoLinesOf(const QString& text, const QStringList& known
     QStringList lines = splitLinesSharing(text, known);
     m_cutText = text;
     m_cutLines = lines;
-    m_cutBreak.clear(); // a text read may break its lines any way
+    // A text read may break its lines any way; one broken at "\n" alone is as if joined here.
+    m_cutBreak = breaksAtLineFeedsOnly(text) ? QStringLiteral("\n") : QString();
     return lines;
 }
 
@@ -428,9 +442,16 @@ void WritePath::letGoOfKnown()
         return;
     m_letGoLines = m_cutLines;
     m_knownLetGo = true;
+    // Lines joined with "\n" alone are the very lines the index cuts the text into: it can stage
+    // the write on them, and hold no copy of the text either.
+    const QString text = *known;
     m_lastKnownBytes.remove(QString());
-    if (Ledger* ledger = m_store.m_ledger.get())
-        ledger->replacing(FileKey::todos);
+    if (Ledger* ledger = m_store.m_ledger.get()) {
+        if (m_cutBreak == u"\n")
+            ledger->replacing(FileKey::todos, text, m_cutLines);
+        else
+            ledger->replacing(FileKey::todos);
+    }
 }
 
 void WritePath::forgetUnwritten()

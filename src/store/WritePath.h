@@ -182,7 +182,7 @@ private:
     QString m_cutText;
     QStringList m_cutLines;
     // The break between every two of those lines in that text when it was joined from them;
-    // empty when it was read.
+    // for a text read, "\n" when no other break stands in it, else empty.
     QString m_cutBreak;
     // todos.md's text last known was let go for a write that has not gone through yet; its
     // lines stand for it. Nothing is known to hold the disk against until the file is read again

@@ -1,7 +1,9 @@
 #include "LedgerFixture.h"
 #include "Printers.h"
 
+#include "ledger/BlockDiff.h"
 #include "ledger/Mirror.h"
+#include "ledger/Positions.h"
 #include "util/DocSyncHash.h"
 
 #include <SQLiteCpp/Database.h>
@@ -204,4 +206,124 @@ TEST_F(LedgerImport, RowsWrittenByAnotherConnectionAreReadAfresh)
     const auto report = fold(FileKey::todos, "- [ ] a\n- [x] b");
     EXPECT_EQ(report.ops.size(), 2u);
     EXPECT_FALSE(report.drift);
+}
+
+// A large file's first import is folded, stored and logged a stretch of blocks at a time: the
+// rows, places and operations stored are the ones a fold of the whole text makes (minted ids
+// aside, which are matched by place), and a write after it is staged by range.
+TEST_F(LedgerImport, AFirstImportInStretchesStoresWhatAWholeFoldMakes)
+{
+    QString todos = QStringLiteral("# Tasks\n\nSome words before the first task.\n");
+    for (int i = 0; i < 2600; ++i) {
+        todos += QStringLiteral("- [%1] task %2 | project: P%3 | effort: %4m\n")
+                     .arg(i % 7 == 0 ? QStringLiteral("x") : QStringLiteral(" "))
+                     .arg(i % 900) // repeated titles in every stretch
+                     .arg(i % 4)
+                     .arg(15 + i % 50);
+        if (i % 5 == 0)
+            todos += QStringLiteral("  a note\n  - [ ] a step\n");
+        if (i % 97 == 0)
+            todos += QStringLiteral("\n## Heading %1\n\n").arg(i);
+    }
+    QString done = QStringLiteral("# Done\n\n- [x] before any day | at: 08:00\n\n");
+    for (int d = 0; d < 500; ++d) {
+        done += QStringLiteral("## 2025-%1-%2%3\n")
+                    .arg(1 + d / 28 % 12, 2, 10, QLatin1Char('0'))
+                    .arg(1 + d % 28, 2, 10, QLatin1Char('0'))
+                    .arg(d % 50 == 0 ? QStringLiteral("  ") : QString());
+        for (int e = 0; e < 4; ++e) // the same entry twice a day: its id takes a salt
+            done += QStringLiteral("- [x] entry %1 | at: 1%2:00\n").arg(e % 3).arg(e);
+        done += u'\n';
+    }
+    done += QStringLiteral("> closed 18:00");
+    struct Case {
+        const char* name;
+        FileKey file;
+        QString text;
+    };
+    const Case cases[] = {
+        {"todos.md", FileKey::todos, todos},
+        {"todos.md with CR LF", FileKey::todos, QString(todos).replace(u'\n', QStringLiteral("\r\n"))},
+        {"done.md", FileKey::done, done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A vault and index of its own for each text.
+        ledger.reset();
+        vault = tmp.path() + QStringLiteral("/vault-%1").arg(&c - cases);
+        QDir().mkpath(vault);
+        ledger = openLedger();
+        ASSERT_TRUE(ledger);
+        ledger->registerFile(c.file);
+        advance(1);
+        const HLC at = ledger->tick();
+        const ImportReport report = ledger->fold(c.file, c.text, at, Op::Origin::import, false);
+        const BlockDiff::FoldResult whole = BlockDiff::operationsAndTally(
+            c.file, {}, Blockify::lines(c.text), at, Op::Origin::import, QStringLiteral("dev"), QStringLiteral("B"));
+        ASSERT_FALSE(report.failed);
+        EXPECT_FALSE(report.drift);
+        EXPECT_EQ(report.renderedSHA, DocSync::hash(c.text));
+        const std::vector<BlockRow> rows = ledger->liveRows(c.file);
+        ASSERT_GT(rows.size(), 2048u); // more than two stretches
+        ASSERT_EQ(rows.size(), whole.rows.size());
+        EXPECT_EQ(Mirror::render(rows), c.text);
+        QHash<QString, QString> same; // an id stored, the whole fold's id at its place
+        int unparsable = 0;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            const BlockRow& r = rows[k];
+            const BlockRow& w = whole.rows[k];
+            same.insert(r.id, w.id);
+            if (r.kind == BlockKind::doneDay || r.kind == BlockKind::doneEntry) {
+                EXPECT_EQ(r.id, w.id) << k; // derived from the day and the line, not minted
+            }
+            EXPECT_EQ(r.ordinal, qint64(k));
+            EXPECT_EQ(r.position, Positions::afresh(qint64(k))) << k;
+            EXPECT_EQ(r.kind, w.kind) << k;
+            EXPECT_EQ(r.raw, w.raw) << k;
+            EXPECT_EQ(r.day(), w.day()) << k;
+            EXPECT_EQ(r.createdHLC, w.createdHLC);
+            EXPECT_EQ(r.updatedHLC, w.updatedHLC);
+            unparsable += (r.kind == BlockKind::task || r.kind == BlockKind::doneEntry) && !r.title() ? 1 : 0;
+        }
+        EXPECT_EQ(report.unparsableBlocks, unparsable);
+        const auto mapped = [&](const std::optional<QString>& id) {
+            return id ? std::optional(same.value(*id, QStringLiteral("unknown ") + *id)) : std::nullopt;
+        };
+        ASSERT_EQ(report.ops.size(), whole.ops.size());
+        for (size_t k = 0; k < report.ops.size(); ++k) {
+            const Op& o = report.ops[k];
+            const Op& w = whole.ops[k];
+            EXPECT_EQ(o.verb, w.verb) << k;
+            EXPECT_EQ(mapped(o.entityID), w.entityID) << k;
+            EXPECT_EQ(o.ordinal, w.ordinal) << k;
+            EXPECT_EQ(mapped(o.prevSibling), w.prevSibling) << k;
+            EXPECT_EQ(mapped(o.nextSibling), w.nextSibling) << k;
+            EXPECT_EQ(o.fields, w.fields) << k;
+            EXPECT_EQ(o.nextHash, w.nextHash) << k;
+            EXPECT_EQ(o.actor, w.actor) << k;
+            EXPECT_EQ(o.batchID, report.ops.front().batchID);
+        }
+        EXPECT_EQ(ledger->count(MetaKey::markerMints), whole.tally.markerMints);
+        EXPECT_EQ(ledger->count(MetaKey::headerDenormalised), whole.tally.headerDenormalised);
+
+        // A one-line write in the middle starts from the places kept, not from the first row.
+        const QStringList lines = Blockify::lines(c.text);
+        qsizetype line = lines.size() / 2;
+        while (!lines[line].startsWith(QStringLiteral("- [ ]")) && !lines[line].startsWith(QStringLiteral("- [x]")))
+            ++line;
+        QStringList edited = lines;
+        edited[line].insert(edited[line].size() - (edited[line].endsWith(u'\r') ? 1 : 0), QStringLiteral(" | kept: 2026-01-01"));
+        const QString next = edited.join(u'\n');
+        advance(1);
+        const qint64 walkedBefore = ledger->placesWalked();
+        std::optional<StagedWrite> staged = ledger->stage({}, c.file, next, QStringLiteral("B"));
+        ASSERT_TRUE(staged);
+        EXPECT_TRUE(staged->range);
+        EXPECT_LE(ledger->placesWalked() - walkedBefore, 2 * 64 + 16);
+        ASSERT_EQ(ledger->commit(std::move(*staged)), CommitOutcome::committed);
+        EXPECT_EQ(Mirror::render(ledger->liveRows(c.file)), next);
+        EXPECT_FALSE(ledger->checkDrift(c.file, next));
+        // Taking the connection drops what the ledger keeps: asked last.
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM op WHERE origin = 'import'"), qint64(whole.ops.size()));
+    }
 }

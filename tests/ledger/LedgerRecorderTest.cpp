@@ -939,7 +939,8 @@ TEST_F(Recorder, TheFirstWriteAfterAnOpenStagesOnWhatWasReadBesideIt)
 }
 
 // Seeded random edits of a document with runs of equal lines, staged on the stretch they touched
-// by the first write after an open (the stretch found from the text and its layout) and staged
+// by the first write after an open (the stretch found from the text and its layout, or from its
+// lines once the writer let go of the text) and staged
 // whole by a ledger that reads every row: both must say the same, and the commit must describe
 // the text written.
 TEST_F(Recorder, AStretchFoundFromTheTextIsTheOneTheWholeWriteFinds)
@@ -985,11 +986,16 @@ TEST_F(Recorder, AStretchFoundFromTheTextIsTheOneTheWholeWriteFinds)
         ASSERT_TRUE(opened && whole);
         ASSERT_EQ(opened->fold(FileKey::todos, text, opened->tick(), Op::Origin::import, false),
                   ImportReport::unchanged());
+        // Every other round the writer lets go of the text first, handing over its lines: the
+        // stretch is then found from those.
+        const bool byLines = round % 2 == 1;
+        if (byLines)
+            opened->replacing(FileKey::todos, text, Blockify::lines(text));
         advance(1);
         auto staged = opened->stage({}, FileKey::todos, next, QStringLiteral("B"));
         auto asWhole = whole->stage({}, FileKey::todos, next, QStringLiteral("B"));
         ASSERT_TRUE(staged && asWhole);
-        EXPECT_TRUE(staged->range) << "staged whole instead";
+        EXPECT_TRUE(staged->range) << "staged whole instead" << (byLines ? ", on the lines" : "");
         ASSERT_EQ(staged->ops.size(), asWhole->ops.size());
         for (size_t k = 0; k < staged->ops.size(); ++k) {
             EXPECT_EQ(staged->ops[k].verb, asWhole->ops[k].verb);
