@@ -749,9 +749,10 @@ std::optional<StagedWrite> Ledger::stageStretch(const std::vector<Intent>& inten
             ++liveAfter;
         }
     }
-    // The stretch's places must fit between the rows around it; when they cannot, every row
-    // is placed afresh by the whole write.
-    if (Positions::place(fold.rows))
+    // The stretch's places must fit between the rows around it, which it does not hold: rows
+    // spaced out again up to its first or last row (or every row placed afresh) are left to
+    // the whole write, which holds the rows beyond.
+    if (Positions::place(fold.rows) > Positions::Placed::respaced)
         return std::nullopt;
     // Rows that do not render the stretch as written are drift, which the whole write reports.
     if (Mirror::render(fold.rows) != stretchLines.join(u'\n'))
