@@ -13,7 +13,13 @@
 // for block; a log of more than four billion characters is left to that merge (none).
 namespace corvantis::DoneLogMerge {
 
+// Whether the merged blocks carry their keys. Only a merge with block identities has its
+// merged keys read (as the identities the merged log takes), and this merge runs without them;
+// the keys of a long log were a third of the result's memory, made for nobody.
+enum class Keys : quint8 { made, none };
+
 // Both sides changed the log, each its own way (local, server and base all differ).
-std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& local, const QString& server);
+std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& local, const QString& server,
+                                           Keys keys = Keys::made);
 
 } // namespace corvantis::DoneLogMerge
