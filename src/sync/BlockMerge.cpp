@@ -475,9 +475,14 @@ bool rawEqual(const Block& a, const Block& b)
     auto at = [](const Block& x, qsizetype i) -> const QString& {
         return i < x.lines.size() ? x.lines[i] : x.trailing[i - x.lines.size()];
     };
-    for (qsizetype i = 0; i < n; ++i)
-        if (at(a, i) != at(b, i))
+    // Render verification compares the merged blocks with the merged text cut again, and both
+    // hold the text's own characters: the same characters need not be read to be equal.
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString& x = at(a, i);
+        const QString& y = at(b, i);
+        if (x.size() != y.size() || (x.constData() != y.constData() && x != y))
             return false;
+    }
     return true;
 }
 

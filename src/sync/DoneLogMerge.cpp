@@ -401,7 +401,8 @@ qsizetype digits(qint32 n)
 
 } // namespace
 
-std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& local, const QString& server)
+std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& local, const QString& server,
+                                           Keys keys)
 {
     using namespace lean;
     constexpr qsizetype most = qsizetype(std::numeric_limits<quint32>::max()) - 2;
@@ -792,22 +793,23 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
     }
 
     // The merged blocks as a cut of the merged text holds them: lines sharing the text's
-    // characters (with a break's CR kept on CR LF lines), keys sharing one buffer, the blocks
-    // of one day sharing its heading.
+    // characters (with a break's CR kept on CR LF lines), keys (when made) sharing one buffer,
+    // the blocks of one day sharing its heading.
+    const bool keyed = keys == Keys::made;
     std::vector<qint32> stemSizes;
-    const std::vector<qint32> occ = occurrences(B, stemSizes);
+    const std::vector<qint32> occ = keyed ? occurrences(B, stemSizes) : std::vector<qint32>();
     auto keySize = [&](qint32 id) {
         return id < nBase ? stemSizes[size_t(id)] + 2 + digits(occ[size_t(id)]) : newKeys[size_t(id - nBase)].size();
     };
-    QString keys;
-    {
+    QString keyText;
+    if (keyed) {
         qsizetype size = 0;
         for (const Pick& p : order)
             size += keySize(p.id);
         // Written in place at their known sizes: a key for every block of a long log was as
         // many appends, each checking its room again.
-        keys.resize(std::max<qsizetype>(size, 1));
-        QChar* out = keys.data();
+        keyText.resize(std::max<qsizetype>(size, 1));
+        QChar* out = keyText.data();
         auto put = [&out](QStringView piece) {
             std::memcpy(static_cast<void*>(out), piece.data(), size_t(piece.size()) * sizeof(QChar));
             out += piece.size();
@@ -843,8 +845,8 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
                 out[i] = QChar(u'0' + n % 10);
             out += d;
         }
-        Q_ASSERT(out == keys.constData() + size);
-        keys.truncate(size);
+        Q_ASSERT(out == keyText.constData() + size);
+        keyText.truncate(size);
     }
     // Each block is made where it stays, once: made empty for the whole log first, every
     // block was written twice, the second time after the cache had let it go.
@@ -861,9 +863,11 @@ std::optional<BlockMerge::Result> threeWay(const QString& base, const QString& l
     for (size_t i = 0; i < order.size(); ++i) {
         const Pick& p = order[i];
         BlockMerge::Block& b = blocks.emplace_back();
-        const qsizetype ks = keySize(p.id);
-        b.key = DocLines::sharedSlice(keys, keyAt, ks);
-        keyAt += ks;
+        if (keyed) {
+            const qsizetype ks = keySize(p.id);
+            b.key = DocLines::sharedSlice(keyText, keyAt, ks);
+            keyAt += ks;
+        }
         const Log& own = *logs[p.side];
         const qint32 d = own.blocks[size_t(p.index)].day;
         if (&own != dayLog || d != dayBlock) {

@@ -176,8 +176,10 @@ BlockMerge::Result threeWay(const QString& base, const QString& local, const QSt
 {
     // Without identities the log is merged as offsets into the three texts (DoneLogMerge):
     // whole blocks of three long logs at once were the merge's memory, touched afresh each time.
+    // Its blocks come without keys: a merged block's key is read only as the identity it
+    // carries, and without identities there is none to read.
     if (!ids && local != server && local != base && server != base)
-        if (auto lean = DoneLogMerge::threeWay(base, local, server))
+        if (auto lean = DoneLogMerge::threeWay(base, local, server, DoneLogMerge::Keys::none))
             return std::move(*lean);
     return detail::threeWayByBlocks(base, local, server, ids);
 }

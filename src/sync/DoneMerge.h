@@ -27,7 +27,9 @@ bool eachBlock(const QString& text, const std::function<bool(const BlockMerge::B
 
 // Three-way merge with the completion rule; missing day headings are restored before their
 // entries, new days land above older ones, and loose blocks above the first day stay first.
-// An entry both sides added stays twice when the two differ: it was done twice.
+// An entry both sides added stays twice when the two differ: it was done twice. Without
+// identities the merged blocks may come without keys (empty): only identities are read back
+// from a merge's keys.
 BlockMerge::Result threeWay(const QString& base, const QString& local, const QString& server,
                             const std::optional<BlockIdentity>& ids = std::nullopt);
 

@@ -28,6 +28,14 @@ void expectSameAsByBlocks(const QString& base, const QString& local, const QStri
     for (size_t i = 0; i < lean->blocks->size(); ++i)
         EXPECT_EQ((*lean->blocks)[i], (*byBlocks.blocks)[i]) << i;
     EXPECT_EQ(DocSync::verifies(QStringLiteral("done.md"), *lean), DocSync::verifies(QStringLiteral("done.md"), byBlocks));
+
+    // Without keys it is the same merge, block for block, keys left empty.
+    const std::optional<BlockMerge::Result> unkeyed = DoneLogMerge::threeWay(base, local, server, DoneLogMerge::Keys::none);
+    ASSERT_TRUE(unkeyed);
+    BlockMerge::Result keyless = *lean;
+    for (BlockMerge::Block& b : *keyless.blocks)
+        b.key.clear();
+    EXPECT_EQ(*unkeyed, keyless);
 }
 
 QString withCrLf(QString text)

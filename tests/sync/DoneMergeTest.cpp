@@ -102,6 +102,20 @@ TEST(MergedBlocks, AreTheCutOfTheMergedTextAndOutliveIt)
     }
 }
 
+// A merged block's key is read back only as the identity it carries: a merge with identities
+// hands them on, whichever way the log was merged without them.
+TEST(DoneThreeWay, WithIdentitiesTheMergedBlocksCarryThem)
+{
+    const QString base = doc({"## 2024-05-01", "- [x] a", "- [x] b"});
+    const QString local = doc({"## 2024-05-01", "- [x] a | at: 09:00", "- [x] b"});
+    const QString server = doc({"## 2024-05-01", "- [x] a", "- [x] b", "  note"});
+    const BlockIdentity ids{QStringList{"d", "a", "b"}, {"d", "a", "b"}, {"d", "a", "b"}, {0, 0, 0}, {0, 0, 0}};
+    const BlockMerge::Result r = DoneMerge::threeWay(base, local, server, ids);
+    ASSERT_TRUE(r.blocks);
+    EXPECT_EQ(keysOf(*r.blocks), QStringList({"id:d", "id:a", "id:b"}));
+    EXPECT_EQ(r.text, doc({"## 2024-05-01", "- [x] a | at: 09:00", "- [x] b", "  note"}));
+}
+
 TEST(DoneThreeWay, ADayDeletedHereComesBackForAnEntryAddedThere)
 {
     const QString base = doc({"## 2024-05-02", "- [x] b", "", "## 2024-05-01", "- [x] a"});
