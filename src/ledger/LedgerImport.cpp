@@ -160,9 +160,12 @@ std::optional<Ledger::StretchImport> Ledger::importInStretches(FileKey file, con
                 }
             }
             if (heldBack && !ops.empty()) {
+                // Stored on its own: put in front of the stretch's first ones it would have grown
+                // their vector to twice its size.
                 heldBack->nextSibling = fold.ids.front().text();
-                ops.insert(ops.begin(), std::move(*heldBack));
+                std::vector<Op> one{std::move(*heldBack)};
                 heldBack.reset();
+                store(one);
             }
             if (!ops.empty() && ops.back().ordinal && *ops.back().ordinal == int(offset + n - 1)) {
                 heldBack = std::move(ops.back());
