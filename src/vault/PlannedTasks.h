@@ -150,7 +150,7 @@ inline PlannedTasks::PlannedTasks(const QList<TodoItem>& tasks) : m_source(tasks
 {
     m_entries.reserve(tasks.size());
     for (qsizetype i = 0; i < tasks.size(); ++i)
-        m_entries.append({qint32(i), rationaleOf(tasks[i].rationale), tasks[i].assignedBlock});
+        m_entries.append({qint32(i), rationaleOf(tasks[i].rationale()), tasks[i].assignedBlock});
 }
 
 inline PlannedTasks PlannedTasks::over(const QList<TodoItem>& source, qsizetype expected)
@@ -191,9 +191,9 @@ inline TodoItem PlannedTasks::at(qsizetype i) const
     const Entry& e = m_entries.at(i);
     TodoItem task = m_source.at(e.task);
     if (e.rationale == noRationale)
-        task.rationale.reset();
+        task.setRationale(std::nullopt);
     else
-        task.rationale = m_rationales.at(e.rationale);
+        task.setRationale(m_rationales.at(e.rationale));
     task.assignedBlock = e.block;
     return task;
 }
@@ -210,7 +210,7 @@ inline QList<TodoItem> PlannedTasks::toList() const
 inline void PlannedTasks::append(const TodoItem& task)
 {
     m_source.append(task);
-    m_entries.append({qint32(m_source.size() - 1), rationaleOf(task.rationale), task.assignedBlock});
+    m_entries.append({qint32(m_source.size() - 1), rationaleOf(task.rationale()), task.assignedBlock});
 }
 
 inline bool operator==(const PlannedTasks& a, const PlannedTasks& b)

@@ -6,12 +6,6 @@
 
 namespace corvantis {
 
-const TodoItem::Rare& TodoItem::RareBlock::none()
-{
-    static const Rare empty;
-    return empty;
-}
-
 std::optional<qint64> TodoItem::measuredMinutes(const QDateTime& now) const
 {
     if (isCompleted || !timerStartedAt())

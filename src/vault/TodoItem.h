@@ -18,7 +18,8 @@ namespace corvantis {
 
 // One task line of todos.md as read. Day tokens (deadline, defer, kept, started) are calendar
 // days; stamps (timer, remind, done) are local moments. rationale and assignedBlock are only
-// ever filled by the planner, file only by the store.
+// ever filled by the planner, file only by the store; a parsed task never has a rationale, so it
+// is kept with the rare tokens.
 //
 // A read pass and its plan hold tens of thousands of these, so the record is small: what most
 // lines carry or the planner sets sits in the record; the tokens few lines carry live in one
@@ -29,7 +30,6 @@ struct TodoItem {
     QUuid id;
     QString title;
     std::optional<QString> project;
-    std::optional<QString> rationale;
     QStringList notes;
     qint64 effortMinutes = 15;
     qsizetype lineIndex = 0;
@@ -58,6 +58,7 @@ struct TodoItem {
     const std::optional<QString>& file() const { return rare().file; }
     const std::optional<QDateTime>& doneAt() const { return rare().doneAt; }
     const std::optional<QString>& finishedBy() const { return rare().finishedBy; }
+    const std::optional<QString>& rationale() const { return rare().rationale; }
 
     void setAttachments(QList<Attachment> v) { setRare(&RareFields::attachments, std::move(v)); }
     void setCarried(qint64 v) { setRare(&RareFields::carried, v); }
@@ -74,6 +75,7 @@ struct TodoItem {
     void setFile(std::optional<QString> v) { setRare(&RareFields::file, std::move(v)); }
     void setDoneAt(std::optional<QDateTime> v) { setRare(&RareFields::doneAt, std::move(v)); }
     void setFinishedBy(std::optional<QString> v) { setRare(&RareFields::finishedBy, std::move(v)); }
+    void setRationale(std::optional<QString> v) { setRare(&RareFields::rationale, std::move(v)); }
 
     // Minutes measured on the task at `now`, a running timer included; the sum never overflows.
     std::optional<qint64> measuredMinutes(const QDateTime& now) const;
@@ -98,6 +100,7 @@ private:
         std::optional<QString> file;
         std::optional<QDateTime> doneAt;
         std::optional<QString> finishedBy;
+        std::optional<QString> rationale;
 
         friend bool operator==(const RareFields&, const RareFields&) = default;
     };
@@ -120,7 +123,12 @@ private:
             return m_d == o.m_d || static_cast<const RareFields&>(read()) == o.read();
         }
         const Rare& read() const { return m_d ? *m_d : none(); }
-        static const Rare& none();
+        // Defined here: the plan's own views read a task's rationale without the parser's library.
+        static const Rare& none()
+        {
+            static const Rare empty;
+            return empty;
+        }
 
     private:
         QSharedDataPointer<Rare> m_d;

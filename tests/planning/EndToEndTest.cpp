@@ -78,7 +78,7 @@ QStringList rows(const QList<TodoItem>& items)
 {
     QStringList out;
     for (const TodoItem& t : items)
-        out.append(t.title + " :: " + t.rationale.value_or("-"));
+        out.append(t.title + " :: " + t.rationale().value_or("-"));
     return out;
 }
 

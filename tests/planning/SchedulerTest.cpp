@@ -46,7 +46,7 @@ QStringList rationales(const QList<TodoItem>& items)
 {
     QStringList out;
     for (const TodoItem& t : items)
-        out.append(t.rationale.value_or("<none>"));
+        out.append(t.rationale().value_or("<none>"));
     return out;
 }
 
@@ -86,7 +86,7 @@ TEST(Scheduler, Deferrals)
     }), capacity(240), now);
     EXPECT_EQ(titles(q.today), (QStringList{"Today", "Past"}));
     EXPECT_EQ(titles(q.tomorrow), QStringList{"Full"});
-    EXPECT_EQ(q.tomorrow[0].rationale, QString("tomorrow \u2014 deferred"));
+    EXPECT_EQ(q.tomorrow[0].rationale(), QString("tomorrow \u2014 deferred"));
     EXPECT_EQ(titles(q.backlog), (QStringList{"Tomorrow", "Later", "Small"}));
     EXPECT_EQ(rationales(q.backlog), (QStringList{"backlog \u2014 deferred to Mar 5", "backlog \u2014 deferred to Mar 9",
                                                   "backlog \u2014 deferred to Mar 5"}));
@@ -133,9 +133,9 @@ TEST(Scheduler, PlanningOrderAndBlocks)
     EXPECT_EQ(titles(q.today), (QStringList{"Sixty", "OwnP1", "ProjectP2", "NoPrio", "CaseMismatch", "Fiftynine",
                                             "Admin first due"}));
     EXPECT_EQ(q.today.last().assignedBlock, BlockClass::admin);
-    EXPECT_EQ(q.today[2].rationale, QString("today \u2014 fits 30m/10h \u00B7 deadline Mar 6 \u00B7 P2 Home \u00B7 light block"));
-    EXPECT_EQ(q.today[1].rationale, QString("today \u2014 fits 20m/10h \u00B7 deadline Mar 6 \u00B7 P1 \u00B7 light block"));
-    EXPECT_EQ(q.today[0].rationale, QString("today \u2014 fits 2h 49m/10h \u00B7 deep block"));
+    EXPECT_EQ(q.today[2].rationale(), QString("today \u2014 fits 30m/10h \u00B7 deadline Mar 6 \u00B7 P2 Home \u00B7 light block"));
+    EXPECT_EQ(q.today[1].rationale(), QString("today \u2014 fits 20m/10h \u00B7 deadline Mar 6 \u00B7 P1 \u00B7 light block"));
+    EXPECT_EQ(q.today[0].rationale(), QString("today \u2014 fits 2h 49m/10h \u00B7 deep block"));
 
     TodoItem a = tasks({"- [ ] A | effort: 5m"})[0];
     TodoItem b = a;
@@ -179,8 +179,8 @@ TEST(Scheduler, TheMultiplierIsWrittenAsTheCalibrationReadoutsWriteIt)
         ctx.calibration = {{"p", c.multiplier}};
         const auto q = Scheduler::schedule(tasks({"- [ ] T | effort: 40m | project: p"}), ctx, now);
         ASSERT_EQ(q.today.size(), 1);
-        EXPECT_TRUE(q.today[0].rationale->contains(QString::fromUtf8(" \u00D7 ") + c.written + ')'))
-            << c.multiplier << ": " << q.today[0].rationale->toStdString();
+        EXPECT_TRUE(q.today[0].rationale()->contains(QString::fromUtf8(" \u00D7 ") + c.written + ')'))
+            << c.multiplier << ": " << q.today[0].rationale()->toStdString();
         EXPECT_EQ(Calibration::formatMultiplier(c.multiplier), QString::fromUtf8(c.written) + QChar(0x00D7));
     }
 }

@@ -62,23 +62,23 @@ QStringList titlesOf(const PlannedTasks& tasks)
 TEST(PlannedTasks, PlacedTasksReadAsTheParsedOnesWithThePlansRationaleAndBlock)
 {
     QList<TodoItem> parsed{titled("a", 0), titled("b", 1, BlockClass::admin), titled("c", 2)};
-    parsed[1].rationale = QString("from the parser");
+    parsed[1].setRationale(QString("from the parser"));
     PlannedTasks plan = PlannedTasks::over(parsed, 2);
     plan.place(2, "today — fits", BlockClass::deep);
     plan.place(1, "later", std::nullopt);
 
     ASSERT_EQ(plan.size(), 2);
     EXPECT_EQ(titlesOf(plan), (QStringList{"c", "b"}));
-    EXPECT_EQ(plan[0].rationale, QString("today — fits"));
+    EXPECT_EQ(plan[0].rationale(), QString("today — fits"));
     EXPECT_EQ(plan[0].assignedBlock, BlockClass::deep);
-    EXPECT_EQ(plan[1].rationale, QString("later"));
+    EXPECT_EQ(plan[1].rationale(), QString("later"));
     EXPECT_EQ(plan[1].assignedBlock, std::nullopt);
     EXPECT_EQ(plan[1].block, BlockClass::admin);
     EXPECT_EQ(plan.parsed(1), parsed[1]);
 
     // Every other field is the parsed task's.
     TodoItem expected = parsed[2];
-    expected.rationale = QString("today — fits");
+    expected.setRationale(QString("today — fits"));
     expected.assignedBlock = BlockClass::deep;
     EXPECT_EQ(plan.first(), expected);
 
@@ -109,14 +109,14 @@ TEST(PlannedTasks, EachTaskKeepsItsOwnRationaleWhereTextsAreSharedOrInterleaved)
     }
     QStringList got;
     for (const TodoItem& t : plan)
-        got << t.rationale.value_or("none");
+        got << t.rationale().value_or("none");
     EXPECT_EQ(got, expected);
 }
 
 TEST(PlannedTasks, ReadsLikeAListOfItsTasks)
 {
     TodoItem a = titled("a", 0);
-    a.rationale = QString("why a");
+    a.setRationale(QString("why a"));
     a.assignedBlock = BlockClass::light;
     const TodoItem b = titled("b", 1);
     const QList<TodoItem> list{a, b};

@@ -221,7 +221,7 @@ void NowCardView::refresh()
     if (!empty) {
         const TodoItem& next = queue.today.first();
         m_upNextTitle->setText(next.title);
-        m_upNextTitle->setToolTip(PlainText::toolTip(next.rationale.value_or(QString())));
+        m_upNextTitle->setToolTip(PlainText::toolTip(next.rationale().value_or(QString())));
         auto* chips = static_cast<QHBoxLayout*>(m_upNextChips->layout());
         if (next.project)
             chips->addWidget(DayCardKit::projectChip(*next.project, m_upNextChips));

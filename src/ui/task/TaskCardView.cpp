@@ -243,9 +243,9 @@ void TaskCardView::refreshTitle()
     m_title->setColor(m_item.isCompleted ? OV::smoke() : OV::chalk());
     m_title->setStrike(m_item.isCompleted ? std::optional<Color>(OV::smoke()) : std::nullopt);
     m_title->setMaxLines(m_compact && !m_expanded ? 2 : 0);
-    m_titleButton->setToolTip(PlainText::toolTip(m_item.rationale.value_or(QString())));
+    m_titleButton->setToolTip(PlainText::toolTip(m_item.rationale().value_or(QString())));
     m_titleButton->setAccessibleName(m_item.title);
-    m_titleButton->setAccessibleDescription(m_item.rationale.value_or(QString()));
+    m_titleButton->setAccessibleDescription(m_item.rationale().value_or(QString()));
     m_titleButton->setEnabled(!m_clearing);
     m_titleButton->updateGeometry();
 }
