@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <exception>
 #include <optional>
 #include <span>
 #include <utility>
@@ -292,6 +293,10 @@ private:
         std::vector<Anchor> anchors;
         qsizetype live = 0;
     };
+    // In a fold's transaction: the file's digest now stored, and the fold's counters.
+    void noteFolded(const QString& fileID, const QString& sha, const BlockDiff::Tally& tally);
+    // A fold that threw: nothing kept in memory is trusted, and a corrupted index degrades.
+    ImportReport importFailed(const QString& fileID, const std::exception& e);
     std::optional<StretchImport> importInStretches(FileKey file, const QStringList& lines, const HLC& at,
                                                    Op::Origin origin, const QString& batch,
                                                    std::vector<Op>* reported);

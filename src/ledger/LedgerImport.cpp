@@ -100,6 +100,25 @@ bool cutOf(const QStringList& lines, const QString& text)
 
 } // namespace
 
+void Ledger::noteFolded(const QString& fileID, const QString& sha, const BlockDiff::Tally& tally)
+{
+    SQLite::Statement& st = statement("UPDATE vault_file SET current_sha = ? WHERE id = ?");
+    st.bind(1, utf8(sha));
+    st.bind(2, utf8(fileID));
+    st.exec();
+    bump(tally);
+}
+
+ImportReport Ledger::importFailed(const QString& fileID, const std::exception& e)
+{
+    forgetRows();
+    qCWarning(lcLedger).noquote() << "Corvantis: ledger import failed for " + fileID + ": " +
+                                         QString::fromUtf8(e.what());
+    if (isCorruption(e))
+        degrade(LedgerFault::of(LedgerFault::Kind::corruptedMidSession));
+    return ImportReport::failure();
+}
+
 std::optional<Ledger::StretchImport> Ledger::importInStretches(FileKey file, const QStringList& lines, const HLC& at,
                                                                Op::Origin origin, const QString& batch,
                                                                std::vector<Op>* reported)
@@ -160,8 +179,8 @@ std::optional<Ledger::StretchImport> Ledger::importInStretches(FileKey file, con
                 }
             }
             if (heldBack && !ops.empty()) {
-                // Stored on its own: put in front of the stretch's first ones it would have grown
-                // their vector to twice its size.
+                // Stored on its own: put in front of a full batch of the stretch's operations, it
+                // grew their vector to twice its size.
                 heldBack->nextSibling = fold.ids.front().text();
                 std::vector<Op> one{std::move(*heldBack)};
                 heldBack.reset();
@@ -243,20 +262,11 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
             SQLite::Transaction tx(*m_db, SQLite::TransactionBehavior::IMMEDIATE);
             imported = importInStretches(file, lines, at, origin, batch, reportingOps ? &reported : nullptr);
             if (imported) {
-                SQLite::Statement& st = statement("UPDATE vault_file SET current_sha = ? WHERE id = ?");
-                st.bind(1, utf8(sha));
-                st.bind(2, utf8(name));
-                st.exec();
-                bump(imported->tally);
+                noteFolded(name, sha, imported->tally);
                 tx.commit();
             }
         } catch (const std::exception& e) {
-            forgetRows();
-            qCWarning(lcLedger).noquote() << "Corvantis: ledger import failed for " + name + ": " +
-                                                 QString::fromUtf8(e.what());
-            if (isCorruption(e))
-                degrade(LedgerFault::of(LedgerFault::Kind::corruptedMidSession));
-            return ImportReport::failure();
+            return importFailed(name, e);
         }
         if (imported) {
             keepAnchors(file, sha, std::move(imported->anchors), imported->live);
@@ -330,19 +340,10 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
                 reported.insert(reported.end(), std::make_move_iterator(ops.begin()),
                                 std::make_move_iterator(ops.end()));
         });
-        SQLite::Statement& st = statement("UPDATE vault_file SET current_sha = ? WHERE id = ?");
-        st.bind(1, utf8(sha));
-        st.bind(2, utf8(name));
-        st.exec();
-        bump(fold.tally);
+        noteFolded(name, sha, fold.tally);
         tx.commit();
     } catch (const std::exception& e) {
-        forgetRows();
-        qCWarning(lcLedger).noquote() << "Corvantis: ledger import failed for " + name + ": " +
-                                             QString::fromUtf8(e.what());
-        if (isCorruption(e))
-            degrade(LedgerFault::of(LedgerFault::Kind::corruptedMidSession));
-        return ImportReport::failure();
+        return importFailed(name, e);
     }
 
     if (!exact) {

@@ -302,21 +302,11 @@ struct Ledger::TextLayout {
     // line break, or text.size() + 1 at the end of the text).
     qsizetype lay(QStringView text, qsizetype at, qsizetype count, FileKind kind)
     {
-        bool (*const isHead)(QStringView) = kind == FileKind::todos ? Blockify::isTodosHead : Blockify::isDoneHead;
         for (qsizetype laid = 0; count < 0 || laid < count; ++laid) {
             if (at > text.size())
                 break;
             const qsizetype end = text.indexOf(u'\n', at);
-            const QStringView l = text.sliced(at, (end < 0 ? text.size() : end) - at);
-            const qsizetype k = qsizetype(starts.size());
-            starts.push_back(at);
-            if (isHead(l)) {
-                heads.push_back(k);
-                days.push_back(kind == FileKind::done && Blockify::doneKind(l) == BlockKind::doneDay);
-            } else if (k == 0) {
-                heads.push_back(0); // the lines before the first head are a block of text
-                days.push_back(false);
-            }
+            note(text.sliced(at, (end < 0 ? text.size() : end) - at), at, kind);
             at = end < 0 ? text.size() + 1 : end + 1;
         }
         return at;
@@ -325,20 +315,26 @@ struct Ledger::TextLayout {
     // The same of the text `lines` join into with "\n", laid out from them.
     void layLines(const QStringList& lines, FileKind kind)
     {
-        bool (*const isHead)(QStringView) = kind == FileKind::todos ? Blockify::isTodosHead : Blockify::isDoneHead;
         starts.reserve(size_t(lines.size()));
         qsizetype at = 0;
-        for (qsizetype k = 0; k < lines.size(); ++k) {
-            const QStringView l = lines[k];
-            starts.push_back(at);
-            if (isHead(l)) {
-                heads.push_back(k);
-                days.push_back(kind == FileKind::done && Blockify::doneKind(l) == BlockKind::doneDay);
-            } else if (k == 0) {
-                heads.push_back(0);
-                days.push_back(false);
-            }
+        for (const QString& l : lines) {
+            note(l, at, kind);
             at += l.size() + 1;
+        }
+    }
+
+private:
+    // Line starts.size(), `l`, starts at `at`.
+    void note(QStringView l, qsizetype at, FileKind kind)
+    {
+        const qsizetype k = qsizetype(starts.size());
+        starts.push_back(at);
+        if (kind == FileKind::todos ? Blockify::isTodosHead(l) : Blockify::isDoneHead(l)) {
+            heads.push_back(k);
+            days.push_back(kind == FileKind::done && Blockify::doneKind(l) == BlockKind::doneDay);
+        } else if (k == 0) {
+            heads.push_back(0); // the lines before the first head are a block of text
+            days.push_back(false);
         }
     }
 };
