@@ -21,6 +21,7 @@
 #include "BenchCollector.h"
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 
 #include <sys/resource.h>
@@ -189,6 +190,39 @@ void BM_GitMergeFile(benchmark::State& state, const QString& name)
         benchmark::DoNotOptimize(gitMerge(t).size());
 }
 
+// The host's speed drifts by half over seconds on a shared machine, and the benchmark library
+// times one size after the other, so a growth read off its figures can be the drift's. Here
+// the two sizes take turns, merge by merge, and each pair is compared.
+void interleavedGrowth(const QString& small, const QString& large, int rounds)
+{
+    using Clock = std::chrono::steady_clock;
+    auto timed = [](const Triple& t, long& faults) {
+        const long before = minorFaults();
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(ourMerge(t).text.size());
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        faults += minorFaults() - before;
+        return ms;
+    };
+    const Triple& s = g_triples[small];
+    const Triple& l = g_triples[large];
+    std::vector<double> smallMs, largeMs, pairs;
+    long smallFaults = 0, largeFaults = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const double a = timed(s, smallFaults);
+        const double b = timed(l, largeFaults);
+        smallMs.push_back(a);
+        largeMs.push_back(b);
+        pairs.push_back(b / a);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::cout << "  merge/" << large.toStdString() << " / merge/" << small.toStdString() << " taking turns, "
+              << rounds << " pairs: by min " << fastest(largeMs) / fastest(smallMs) << ", median pair "
+              << pairs[pairs.size() / 2] << "  (min " << fastest(smallMs) << " and " << fastest(largeMs)
+              << " ms; faults a merge " << smallFaults / rounds << " and " << largeFaults / rounds
+              << "; target <= 2.2)\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -247,6 +281,8 @@ int main(int argc, char** argv)
     growth("merge/todos-4000", "merge/todos-2000");
     growth("merge/done-40000", "merge/done-20000");
     growth("merge/done-80000", "merge/done-40000");
+    if (g_triples.contains(QStringLiteral("done-80000")))
+        interleavedGrowth(QStringLiteral("done-40000"), QStringLiteral("done-80000"), 21);
     ratio("git_merge_file/todos-4000", "git_merge_file/todos-2000", "git's own growth");
     ratio("git_merge_file/done-40000", "git_merge_file/done-20000", "git's own growth");
     ratio("git_merge_file/done-80000", "git_merge_file/done-40000", "git's own growth");
