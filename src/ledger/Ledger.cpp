@@ -302,6 +302,12 @@ qint64 Ledger::countLiveRows(const QString& fileID)
     m_placesWalked += std::max<qint64>(live, 0);
     if (live < 0 || !m_liveRowsCounted)
         return live;
+    noteLiveRows(fileID, live, version);
+    return live;
+}
+
+void Ledger::noteLiveRows(const QString& fileID, qint64 live, qint64 version)
+{
     SQLite::Statement& keep = statement(
         "INSERT INTO ledger_live_rows (file_id, n, data_version) VALUES (?, ?, ?) "
         "ON CONFLICT(file_id) DO UPDATE SET n = excluded.n, data_version = excluded.data_version");
@@ -309,7 +315,6 @@ qint64 Ledger::countLiveRows(const QString& fileID)
     keep.bind(2, static_cast<int64_t>(live));
     keep.bind(3, static_cast<int64_t>(version));
     keep.exec();
-    return live;
 }
 
 BlockRow& Ledger::appendRow(SQLite::Statement& st, std::optional<BlockRow::Columns>& columns,

@@ -147,6 +147,9 @@ private:
     // with every row it writes, and taken again after another connection wrote.
     qint64 countLiveRows(const QString& fileID);
     void countLiveRowsAsWritten();
+    // Keeps `live` as the file's count of live rows, taken at data version `version`; the
+    // triggers move it from there.
+    void noteLiveRows(const QString& fileID, qint64 live, qint64 version);
     // Decodes the statement's current row onto `rows` (its neighbour's equal strings shared).
     BlockRow& appendRow(SQLite::Statement& st, std::optional<BlockRow::Columns>& columns,
                         std::vector<BlockRow>& rows);

@@ -187,13 +187,7 @@ bool Ledger::keepAnchors(FileKey file, const QString& sha, std::vector<Anchor> a
             return false;
     try {
         const qint64 version = dataVersion();
-        SQLite::Statement& count = statement(
-            "INSERT INTO ledger_live_rows (file_id, n, data_version) VALUES (?, ?, ?) "
-            "ON CONFLICT(file_id) DO UPDATE SET n = excluded.n, data_version = excluded.data_version");
-        count.bind(1, utf8(fileID(file)));
-        count.bind(2, static_cast<int64_t>(live));
-        count.bind(3, static_cast<int64_t>(version));
-        count.exec();
+        noteLiveRows(fileID(file), live, version);
         m_keptPlaces[slot] = KeptPlaces{true, sha, version, std::make_shared<const std::vector<Anchor>>(std::move(anchors))};
     } catch (const std::exception&) {
         forgetPlaces(file);

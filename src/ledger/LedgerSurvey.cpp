@@ -154,15 +154,8 @@ void Ledger::adoptSurvey(FileKey file, const QString& sha, const QString& text)
         if (!m_keptPlaces[slot].valid)
             m_keptPlaces[slot] = KeptPlaces{true, sha, pending.dataVersion,
                                             std::make_shared<const std::vector<Anchor>>(found->anchors)};
-        if (m_liveRowsCounted) {
-            SQLite::Statement& keep = statement(
-                "INSERT INTO ledger_live_rows (file_id, n, data_version) VALUES (?, ?, ?) "
-                "ON CONFLICT(file_id) DO UPDATE SET n = excluded.n, data_version = excluded.data_version");
-            keep.bind(1, ledgersql::utf8(fileID(file)));
-            keep.bind(2, static_cast<int64_t>(found->live));
-            keep.bind(3, static_cast<int64_t>(pending.dataVersion));
-            keep.exec();
-        }
+        if (m_liveRowsCounted)
+            noteLiveRows(fileID(file), found->live, pending.dataVersion);
     } catch (const std::exception&) {
     }
 }
