@@ -16,19 +16,6 @@ namespace {
 
 const QString todosDocument = QStringLiteral("todos.md");
 
-// Whether every line break in `text` is a lone "\n": its lines are then the ones the index
-// cuts it into, and joining them with "\n" gives it back.
-bool breaksAtLineFeedsOnly(QStringView text)
-{
-    // One pass without a branch per character: a document of ten thousand lines is read often.
-    bool other = false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        other |= (u >= 0x0B && u <= 0x0D) | (u == 0x85) | ((u & 0xFFFE) == 0x2028);
-    }
-    return !other;
-}
-
 QString changedNotice()
 {
     return QStringLiteral("your files changed while that was saving — nothing was written, retry shortly");
@@ -167,7 +154,7 @@ QStringList WritePath::todoLinesOf(const QString& text, const QStringList& known
     m_cutText = text;
     m_cutLines = lines;
     // A text read may break its lines any way; one broken at "\n" alone is as if joined here.
-    m_cutBreak = breaksAtLineFeedsOnly(text) ? QStringLiteral("\n") : QString();
+    m_cutBreak = Text::breaksOnlyAtLineFeeds(text) ? QStringLiteral("\n") : QString();
     return lines;
 }
 

@@ -112,6 +112,16 @@ QString joinLines(const QStringList& lines, QStringView lineBreak)
     return lines.join(lineBreak);
 }
 
+bool breaksOnlyAtLineFeeds(QStringView text)
+{
+    const char16_t* u = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = nextPossibleLineBreak(u, 0, n); i < n; i = nextPossibleLineBreak(u, i + 1, n))
+        if (u[i] != u'\n' && isLineBreak(QChar(u[i])))
+            return false;
+    return true;
+}
+
 QStringView lineBreakOf(QStringView text)
 {
     const char16_t* u = text.utf16();

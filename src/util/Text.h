@@ -50,6 +50,9 @@ QString joinLines(const QStringList& lines, QStringView lineBreak = u"\n");
 // The line break a document's lines are written back with: CR LF for a text whose every break
 // is one, so a CR LF file stays one; "\n" for any other (a text without a break included).
 QStringView lineBreakOf(QStringView text);
+// Whether every line break in `text` is a lone "\n": splitLines then cuts it where a cut at
+// "\n" alone does, and joining its lines with "\n" gives it back.
+bool breaksOnlyAtLineFeeds(QStringView text);
 // Adds `lines` after a document's last line (the lines of splitLines). The document then ends
 // with a line break: a final break, the empty last line, stays last; a document without one
 // gets one before the new lines. So "a\n" and "a" both become "a\nb\n", never "a\n\nb".

@@ -78,7 +78,8 @@ TEST(Text, AddedLinesEndTheDocumentWithOneBreak)
 
 // The walk skips plain text eight characters at a time: a break of every kind at every place
 // in a run, among letters beyond ASCII and the characters next to the break ranges, is found
-// as a character-by-character reading finds it.
+// as a character-by-character reading finds it, by the cut and by the check for breaks other
+// than "\n".
 TEST(Text, SplitLinesFindsEveryBreakAtEveryPlace)
 {
     const auto oneByOne = [](const QString& text) {
@@ -103,6 +104,10 @@ TEST(Text, SplitLinesFindsEveryBreakAtEveryPlace)
             SCOPED_TRACE(at);
             EXPECT_EQ(Text::splitLines(text), oneByOne(text));
             EXPECT_EQ(Text::splitLines(text).size(), 3);
+            // Cut as a cut at "\n" alone cuts it only when every break is one.
+            const QString lineFed = fill.left(at) + br + fill.mid(at) + u'\n' + fill;
+            EXPECT_EQ(Text::breaksOnlyAtLineFeeds(lineFed), br == u'\n');
+            EXPECT_FALSE(Text::breaksOnlyAtLineFeeds(text));
         }
     }
 }
