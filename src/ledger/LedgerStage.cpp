@@ -362,6 +362,15 @@ struct LaidText {
             return text.first(0);
         return text.sliced(layout.starts[size_t(from)], lineEnd(to - 1) - layout.starts[size_t(from)]);
     }
+    // `count` lines from line `from`, each made a string of its own.
+    QStringList cut(qsizetype from, qsizetype count) const
+    {
+        QStringList out;
+        out.reserve(count);
+        for (qsizetype k = from; k < from + count; ++k)
+            out.append(line(k).toString());
+        return out;
+    }
     qsizetype blockCount() const { return qsizetype(layout.heads.size()); }
     qsizetype head(qsizetype b) const { return layout.heads[size_t(b)]; }
     bool isDay(qsizetype b) const { return layout.days[size_t(b)]; }
@@ -379,6 +388,8 @@ struct LaidLines {
     {
         return from >= to ? QString() : all.mid(from, to - from).join(u'\n');
     }
+    // `count` lines from line `from`: those very strings.
+    QStringList cut(qsizetype from, qsizetype count) const { return all.mid(from, count); }
     qsizetype blockCount() const { return qsizetype(layout.heads.size()); }
     qsizetype head(qsizetype b) const { return layout.heads[size_t(b)]; }
     bool isDay(qsizetype b) const { return layout.days[size_t(b)]; }
@@ -662,31 +673,17 @@ std::optional<Ledger::Stretch> stretchOf(FileKey file, const BlockDiff::Fold::Cu
     return Ledger::Stretch{std::move(*bounds), std::move(before)};
 }
 
-// The same out of a text never cut: only the stretch's lines are made, and cut into the blocks
-// the whole text's cut has there, since blocks start at their head lines and nowhere else.
-std::optional<Ledger::Stretch> stretchOf(FileKey file, const LaidText& known, const QString& willContain)
+// The same out of a text never cut (LaidText, or LaidLines once its writer let go of it): only
+// the stretch's lines are made, and cut into the blocks the whole text's cut has there, since
+// blocks start at their head lines and nowhere else.
+template <typename Laid>
+std::optional<Ledger::Stretch> stretchOf(FileKey file, const Laid& known, const QString& willContain)
 {
     std::optional<StretchBounds> bounds = touchedStretch(file, known, willContain);
     if (!bounds)
         return std::nullopt;
     BlockDiff::Fold::Cut before;
-    before.lines.reserve(bounds->linesBefore);
-    for (qsizetype k = bounds->firstLine; k < bounds->firstLine + bounds->linesBefore; ++k)
-        before.lines.append(known.line(k).toString());
-    before.blocks = Blockify::blocks(before.lines, file == FileKey::done ? FileKind::done : FileKind::todos);
-    if (qsizetype(before.blocks.size()) != bounds->rowsBefore)
-        return std::nullopt;
-    return Ledger::Stretch{std::move(*bounds), std::move(before)};
-}
-
-// The same out of a text held as its lines: the stretch's lines are those very strings.
-std::optional<Ledger::Stretch> stretchOf(FileKey file, const LaidLines& known, const QString& willContain)
-{
-    std::optional<StretchBounds> bounds = touchedStretch(file, known, willContain);
-    if (!bounds)
-        return std::nullopt;
-    BlockDiff::Fold::Cut before;
-    before.lines = known.all.mid(bounds->firstLine, bounds->linesBefore);
+    before.lines = known.cut(bounds->firstLine, bounds->linesBefore);
     before.blocks = Blockify::blocks(before.lines, file == FileKey::done ? FileKind::done : FileKind::todos);
     if (qsizetype(before.blocks.size()) != bounds->rowsBefore)
         return std::nullopt;
@@ -961,7 +958,8 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     if (byLines && qsizetype(layout->starts.size()) != heldLines.size())
         return std::nullopt;
     const LaidText known{knownText, *layout};
-    const std::optional<Stretch> stretch = byLines ? stretchOf(file, LaidLines{heldLines, *layout}, willContain)
+    const LaidLines held{heldLines, *layout};
+    const std::optional<Stretch> stretch = byLines ? stretchOf(file, held, willContain)
                                                    : stretchOf(file, known, willContain);
     if (!stretch)
         return std::nullopt;
@@ -999,7 +997,7 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     const qsizetype fromLine = known.head(from);
     const qsizetype endLine = end < total ? known.head(end) : known.lineCount();
     const QString rendered = Mirror::render(*window);
-    if (byLines ? rendered != LaidLines{heldLines, *layout}.lines(fromLine, endLine)
+    if (byLines ? rendered != held.lines(fromLine, endLine)
                 : rendered != known.lines(fromLine, endLine))
         return std::nullopt;
     // Each intent must name a block among the rows read, as the whole file would resolve it.
