@@ -98,6 +98,12 @@ bool cutOf(const QStringList& lines, const QString& text)
     return !lines.isEmpty() && at == text.size();
 }
 
+// A task or done entry whose line the parser could not read.
+bool isUnparsable(const BlockRow& r)
+{
+    return (r.kind == BlockKind::task || r.kind == BlockKind::doneEntry) && !r.title();
+}
+
 } // namespace
 
 void Ledger::noteFolded(const QString& fileID, const QString& sha, const BlockDiff::Tally& tally)
@@ -148,7 +154,8 @@ std::optional<Ledger::StretchImport> Ledger::importInStretches(FileKey file, con
         insertAndStampOps(ops);
         out.anyOps = true;
         if (reported)
-            reported->insert(reported->end(), ops.begin(), ops.end());
+            reported->insert(reported->end(), std::make_move_iterator(ops.begin()),
+                             std::make_move_iterator(ops.end()));
     };
     for (size_t s = 0; s + 1 < starts.size(); ++s) {
         const QStringList part = lines.mid(starts[s], starts[s + 1] - starts[s]);
@@ -164,7 +171,7 @@ std::optional<Ledger::StretchImport> Ledger::importInStretches(FileKey file, con
             r.position = Positions::afresh(r.ordinal);
             if (r.ordinal % kSurveyStep == 0)
                 out.anchors.push_back({qsizetype(r.ordinal), r.position});
-            if ((r.kind == BlockKind::task || r.kind == BlockKind::doneEntry) && !r.title())
+            if (isUnparsable(r))
                 ++out.unparsable;
             if (file == FileKey::done)
                 taken.insert(r.id);
@@ -294,8 +301,7 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
     bool anyOps = false;
     std::vector<Op> reported;
     for (const BlockRow& r : fold.rows)
-        if (!r.deletedHLC() && (r.kind == BlockKind::task || r.kind == BlockKind::doneEntry) &&
-            !r.title())
+        if (!r.deletedHLC() && isUnparsable(r))
             ++unparsable;
 
     try {
