@@ -109,8 +109,14 @@ Ledger::~Ledger()
     m_statements.clear();
     // A walk of some thousand rows at most; its connection goes before this one, so this close
     // is the last and folds the write-ahead log back into the index file.
+    awaitSurveys();
+}
+
+void Ledger::awaitSurveys()
+{
     for (const auto& survey : m_surveysBegun)
         survey.wait();
+    m_surveysBegun.clear();
 }
 
 bool Ledger::isCorruption(const std::exception& error)
@@ -548,6 +554,9 @@ void Ledger::degrade(LedgerFault fault)
         m_db.reset();
     } catch (...) {
     }
+    // A survey's connection still open could make the index's shared-memory file again after
+    // the walk removed it, and the folder would stay.
+    awaitSurveys();
     StoreLocation::removeTree(m_directory);
 }
 

@@ -360,6 +360,8 @@ private:
     // closes keeps the close from checkpointing, leaving the write-ahead log to the next opener
     // (who may be a newer build that must find the index file as it was left).
     std::vector<std::shared_future<std::shared_ptr<const PlacesSurvey>>> m_surveysBegun;
+    // Before the close, and before a degraded index's folder is removed.
+    void awaitSurveys();
     PendingLayout m_pendingLayout[2];
     void surveyPlaces();
     void surveyAhead(FileKey file, const QString& sha);
