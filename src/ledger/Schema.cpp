@@ -88,6 +88,10 @@ const QStringList& pragmas()
         // A vault's index is read a few rows at a time and its pages stay in the system's file
         // cache: SQLite's own cache of 2 MB per connection bought no speed there.
         "PRAGMA cache_size = -512",
+        // A write of a pair of documents is a savepoint of its own inside the pair's
+        // transaction, so every page it changes is first copied to a sub-journal. On disk that
+        // was a temporary file created, written and removed on every completion.
+        "PRAGMA temp_store = MEMORY",
     };
     return p;
 }
