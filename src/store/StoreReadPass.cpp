@@ -13,8 +13,9 @@
 
 #include <QFileInfo>
 #include <QTimeZone>
-#include <QSet>
+#include <QHash>
 #include <algorithm>
+#include <vector>
 
 namespace corvantis {
 namespace {
@@ -38,18 +39,36 @@ std::optional<QString> readBriefing(const QString& dir, const QString& today)
 // lines of a title done again today count once, not once each.
 QList<TodoItem> doneTodayLines(const QList<TodoItem>& all, const QStringList& todayEntries)
 {
-    QSet<qsizetype> taken;
+    std::vector<TodoItem> logged;
+    logged.reserve(size_t(todayEntries.size()));
     for (const QString& entry : todayEntries) {
-        const QList<TodoItem> parsed = TodoParser::parseAll({Text::trimmed(entry)});
-        if (parsed.isEmpty())
+        QList<TodoItem> parsed = TodoParser::parseAll({Text::trimmed(entry)});
+        if (!parsed.isEmpty())
+            logged.push_back(std::move(parsed.first()));
+    }
+    if (logged.empty())
+        return {};
+    // The ticked lines of each title logged today, in file order: a busy day's entries each
+    // looked through every ticked line of the file before.
+    QHash<QString, std::vector<qsizetype>> byTitle;
+    byTitle.reserve(qsizetype(logged.size()));
+    for (const TodoItem& entry : logged)
+        byTitle[entry.title];
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (!all[i].isCompleted)
             continue;
-        const TodoItem& logged = parsed.first();
+        const auto it = byTitle.find(all[i].title);
+        if (it != byTitle.end())
+            it->push_back(i);
+    }
+    std::vector<bool> taken(size_t(all.size()), false);
+    for (const TodoItem& entry : logged) {
         qsizetype best = -1;
-        for (qsizetype i = 0; i < all.size(); ++i) {
-            const TodoItem& item = all[i];
-            if (!item.isCompleted || item.title != logged.title || taken.contains(i))
+        for (const qsizetype i : *byTitle.constFind(entry.title)) {
+            if (taken[size_t(i)])
                 continue;
-            if (item.project == logged.project && item.effortMinutes == logged.effortMinutes) {
+            const TodoItem& item = all[i];
+            if (item.project == entry.project && item.effortMinutes == entry.effortMinutes) {
                 best = i;
                 break;
             }
@@ -57,11 +76,11 @@ QList<TodoItem> doneTodayLines(const QList<TodoItem>& all, const QStringList& to
                 best = i;
         }
         if (best >= 0)
-            taken.insert(best);
+            taken[size_t(best)] = true;
     }
     QList<TodoItem> lines;
     for (qsizetype i = 0; i < all.size(); ++i) {
-        if (taken.contains(i))
+        if (taken[size_t(i)])
             lines.append(all[i]);
     }
     return lines;
