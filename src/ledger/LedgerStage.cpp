@@ -1,6 +1,7 @@
 #include "ledger/Ledger.h"
 
 #include "ledger/LedgerSql.h"
+#include "ledger/WriteStatements.h"
 #include "ledger/Mirror.h"
 #include "ledger/Positions.h"
 #include "util/DocSyncHash.h"
@@ -296,6 +297,7 @@ struct Ledger::TextLayout {
     std::vector<qsizetype> starts; // line k starts at starts[k]
     std::vector<qsizetype> heads;  // block b starts at line heads[b]
     std::vector<bool> days;        // done.md: block b is a day's heading
+    qsizetype lineBase = 0;        // the number of line starts[0] in its text, when laid from a later line
 
     // Lays out `count` lines of `text` (all that are left when -1) from offset `at`, which is
     // where line starts.size() starts; the offset just past the last line laid out (past its
@@ -327,7 +329,7 @@ private:
     // Line starts.size(), `l`, starts at `at`.
     void note(QStringView l, qsizetype at, FileKind kind)
     {
-        const qsizetype k = qsizetype(starts.size());
+        const qsizetype k = lineBase + qsizetype(starts.size());
         starts.push_back(at);
         if (kind == FileKind::todos ? Blockify::isTodosHead(l) : Blockify::isDoneHead(l)) {
             heads.push_back(k);
@@ -340,6 +342,18 @@ private:
 };
 
 namespace {
+
+// `v` with its elements [from, to) replaced by `with`, the ones after moved once.
+template <typename Vector>
+void replaceRange(Vector& v, qsizetype from, qsizetype to, const Vector& with)
+{
+    const qsizetype n = qsizetype(with.size());
+    if (n > to - from)
+        v.insert(v.begin() + to, size_t(n - (to - from)), typename Vector::value_type{});
+    else
+        v.erase(v.begin() + from + n, v.begin() + to);
+    std::copy(with.begin(), with.end(), v.begin() + from);
+}
 
 // A text with its layout, as touchedStretch reads it.
 struct LaidText {
@@ -534,8 +548,7 @@ std::optional<StretchBounds> touchedStretch(FileKey file, const Layout& old, con
 std::optional<Ledger::StagingBase> Ledger::stagingBase(const QString& fileID)
 {
     try {
-        SQLite::Statement& st =
-            statement("SELECT scope_id, current_sha FROM vault_file WHERE id = ?");
+        SQLite::Statement& st = statement(WriteStatements::fileBase);
         st.bind(1, utf8(fileID));
         if (!st.executeStep())
             return std::nullopt;
@@ -628,8 +641,7 @@ int Ledger::resurrections(const QString& fileID, const QStringList& fresh)
         QJsonArray list;
         for (const QString& id : fresh)
             list.append(id);
-        SQLite::Statement& st = statement("SELECT COUNT(*) FROM block WHERE id IN (SELECT value FROM json_each(?)) "
-                                          "AND +file_id = ? AND deleted_hlc IS NOT NULL");
+        SQLite::Statement& st = statement(WriteStatements::tombstonedAmong);
         st.bind(1, QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString());
         st.bind(2, utf8(fileID));
         const int count = st.executeStep() ? st.getColumn(0).getInt() : 0;
@@ -829,9 +841,7 @@ std::optional<std::vector<BlockRow>> Ledger::liveRowsFrom(const QString& fileID,
     const qint64 live = countLiveRows(fileID);
     if (live != total || from < anchor.rank || count < 1 || from + count > total)
         return std::nullopt;
-    SQLite::Statement& st = statement(
-        "SELECT * FROM block INDEXED BY block_position WHERE file_id = ? AND deleted_hlc IS NULL "
-        "AND ordinal >= ? ORDER BY ordinal LIMIT ? OFFSET ?");
+    SQLite::Statement& st = statement(WriteStatements::liveRowsFromPlace);
     st.bind(1, utf8(fileID));
     st.bind(2, static_cast<int64_t>(anchor.place));
     st.bind(3, static_cast<int64_t>(count));
@@ -868,25 +878,28 @@ void Ledger::keepRanged(FileKey file, const StagedWrite& staged, const RangedSta
     // afresh; those after it moved by as many characters and lines as the stretch grew.
     const qsizetype shift = text.size() - ranged.oldSize;
     const qsizetype lineShift = ranged.linesAfter - st.linesBefore;
-    auto laid = std::make_shared<TextLayout>();
-    TextLayout& now = *laid;
-    now.starts.reserve(size_t(lines + lineShift));
-    now.heads.reserve(size_t(blocks + st.rowsAfter - st.rowsBefore));
-    now.starts.assign(old.starts.begin(), old.starts.begin() + st.firstLine);
-    now.heads.assign(old.heads.begin(), old.heads.begin() + st.firstRow);
-    now.days.assign(old.days.begin(), old.days.begin() + st.firstRow);
-    const qsizetype next = now.lay(text, old.starts[size_t(st.firstLine)], ranged.linesAfter,
-                                   file == FileKey::done ? FileKind::done : FileKind::todos);
+    TextLayout laidStretch;
+    laidStretch.lineBase = st.firstLine;
+    const qsizetype next = laidStretch.lay(text, old.starts[size_t(st.firstLine)], ranged.linesAfter,
+                                           file == FileKey::done ? FileKind::done : FileKind::todos);
     const qsizetype expectedNext = endLine < lines ? old.starts[size_t(endLine)] + shift : text.size() + 1;
-    if (next != expectedNext || qsizetype(now.starts.size()) != st.firstLine + ranged.linesAfter
-        || qsizetype(now.heads.size()) != st.firstRow + st.rowsAfter)
+    if (next != expectedNext || qsizetype(laidStretch.starts.size()) != ranged.linesAfter
+        || qsizetype(laidStretch.heads.size()) != st.rowsAfter)
         return;
-    for (qsizetype k = endLine; k < lines; ++k)
-        now.starts.push_back(old.starts[size_t(k)] + shift);
-    for (qsizetype b = endRow; b < blocks; ++b) {
-        now.heads.push_back(old.heads[size_t(b)] + lineShift);
-        now.days.push_back(old.days[size_t(b)]);
-    }
+    // Held by none but this write, the old layout is moved on in place: a copy of every line's
+    // start for a one-line change cost more than the rest of keeping it.
+    std::shared_ptr<TextLayout> laid = ranged.layout.use_count() == 1
+                                           ? std::const_pointer_cast<TextLayout>(ranged.layout)
+                                           : std::make_shared<TextLayout>(old);
+    replaceRange(laid->starts, st.firstLine, endLine, laidStretch.starts);
+    if (shift != 0)
+        for (auto k = laid->starts.begin() + st.firstLine + ranged.linesAfter; k != laid->starts.end(); ++k)
+            *k += shift;
+    replaceRange(laid->heads, st.firstRow, endRow, laidStretch.heads);
+    if (lineShift != 0)
+        for (auto b = laid->heads.begin() + st.firstRow + st.rowsAfter; b != laid->heads.end(); ++b)
+            *b += lineShift;
+    replaceRange(laid->days, st.firstRow, endRow, laidStretch.days);
     known.layout = std::move(laid);
 
     // The places: those of the rows before and after the stretch stand (a stretch that could
@@ -1009,8 +1022,7 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
                                               [&](const BlockRow& r) { return r.day() == d->day; });
             if (!inWindow) {
                 try {
-                    SQLite::Statement& st = statement(
-                        "SELECT COUNT(*) FROM block WHERE file_id = ? AND day = ? AND deleted_hlc IS NULL");
+                    SQLite::Statement& st = statement(WriteStatements::liveRowsOfDay);
                     st.bind(1, utf8(fid));
                     st.bind(2, utf8(d->day));
                     const bool known = !st.executeStep() || st.getColumn(0).getInt64() > 0;
