@@ -5,6 +5,7 @@
 #include "ledger/StoreLocation.h"
 #include "util/Clock.h"
 #include "ledger/LedgerSql.h"
+#include "ledger/WriteStatements.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -106,6 +107,7 @@ Ledger::~Ledger()
                 << "Corvantis index: couldn't persist the clock: " + QString::fromUtf8(e.what());
         }
     }
+    dropPreparedAhead();
     m_statements.clear();
     // A walk of some thousand rows at most; its connection goes before this one, so this close
     // is the last and folds the write-ahead log back into the index file.
@@ -132,8 +134,14 @@ SQLite::Statement& Ledger::statement(const char* sql)
 {
     const QByteArray key = QByteArray::fromRawData(sql, qsizetype(strlen(sql)));
     auto it = m_statements.find(key);
-    if (it == m_statements.end())
+    if (it == m_statements.end() && m_preparedAhead.valid()) {
+        adoptPreparedAhead(false);
+        it = m_statements.find(key);
+    }
+    if (it == m_statements.end()) {
         it = m_statements.insert(QByteArray(sql), std::make_shared<SQLite::Statement>(*m_db, sql));
+        ++m_statementsCompiled;
+    }
     SQLite::Statement& st = *it.value();
     // After a failed step, reset reports that failure again; it is already handled.
     st.tryReset();
@@ -141,16 +149,9 @@ SQLite::Statement& Ledger::statement(const char* sql)
     return st;
 }
 
-namespace {
-
-constexpr const char* kPutMeta =
-    "INSERT INTO meta (key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value";
-
-} // namespace
-
 void Ledger::put(SQLite::Database& db, MetaKey key, const QString& value)
 {
-    SQLite::Statement st(db, kPutMeta);
+    SQLite::Statement st(db, WriteStatements::putMeta);
     st.bind(1, utf8(toText(key)));
     st.bind(2, utf8(value));
     st.exec();
@@ -174,7 +175,7 @@ void Ledger::saveClock()
     const std::pair<MetaKey, QString> values[] = {{MetaKey::hlcMs, QString::number(m_lastHLC.ms)},
                                                   {MetaKey::hlcCounter, QString::number(m_lastHLC.counter)}};
     for (const auto& [key, value] : values) {
-        SQLite::Statement& st = statement(kPutMeta);
+        SQLite::Statement& st = statement(WriteStatements::putMeta);
         st.bind(1, utf8(toText(key)));
         st.bind(2, utf8(value));
         st.exec();
@@ -290,8 +291,7 @@ qint64 Ledger::countLiveRows(const QString& fileID)
     // between leaves a count newer than the version it is kept with, taken again next time.
     const qint64 version = m_liveRowsCounted ? dataVersion() : 0;
     if (m_liveRowsCounted) {
-        SQLite::Statement& kept =
-            statement("SELECT n FROM ledger_live_rows WHERE file_id = ? AND data_version = ?");
+        SQLite::Statement& kept = statement(WriteStatements::keptLiveCount);
         kept.bind(1, utf8(fileID));
         kept.bind(2, static_cast<int64_t>(version));
         if (kept.executeStep()) {
@@ -314,9 +314,7 @@ qint64 Ledger::countLiveRows(const QString& fileID)
 
 void Ledger::noteLiveRows(const QString& fileID, qint64 live, qint64 version)
 {
-    SQLite::Statement& keep = statement(
-        "INSERT INTO ledger_live_rows (file_id, n, data_version) VALUES (?, ?, ?) "
-        "ON CONFLICT(file_id) DO UPDATE SET n = excluded.n, data_version = excluded.data_version");
+    SQLite::Statement& keep = statement(WriteStatements::noteLiveCount);
     keep.bind(1, utf8(fileID));
     keep.bind(2, static_cast<int64_t>(live));
     keep.bind(3, static_cast<int64_t>(version));
@@ -411,9 +409,7 @@ bool Ledger::holdsLive(const QString& fileID, const QStringList& ids)
     QJsonArray list;
     for (const QString& id : ids)
         list.append(id);
-    SQLite::Statement& st = statement(
-        "SELECT COUNT(*) FROM block WHERE id IN (SELECT value FROM json_each(?)) AND +file_id = ? "
-        "AND deleted_hlc IS NULL");
+    SQLite::Statement& st = statement(WriteStatements::liveAmong);
     st.bind(1, QJsonDocument(list).toJson(QJsonDocument::Compact).toStdString());
     st.bind(2, utf8(fileID));
     const bool holds = !st.executeStep() || st.getColumn(0).getInt64() > 0;
@@ -548,6 +544,7 @@ void Ledger::degrade(LedgerFault fault)
     qCWarning(lcLedger).noquote() << "Corvantis: local index degraded (" + fault.text() +
                                          ") — the files are complete, rebuilding cold next launch";
     forgetRows();
+    dropPreparedAhead();
     m_statements.clear();
     m_liveRowsCounted = false;
     try {
@@ -588,11 +585,7 @@ void Ledger::storeOps(const std::vector<Op>& ops,
     saveClock();
     QHash<QString, qint64> highest;
     for (const Op& o : ops) {
-        SQLite::Statement& st = statement(
-            "INSERT INTO op (op_id, scope_id, file_id, entity_id, verb, fields, ordinal, "
-            "prev_sibling, next_sibling, prev_hash, next_hash, origin, actor, device_id, hlc, "
-            "batch_id, synced_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-            "ON CONFLICT(op_id) DO NOTHING");
+        SQLite::Statement& st = statement(WriteStatements::insertOp);
         auto opt = [&st](int i, const std::optional<QString>& v) {
             if (v)
                 st.bind(i, utf8(*v));
@@ -630,7 +623,7 @@ void Ledger::storeOps(const std::vector<Op>& ops,
     }
     // One raise per file at the end leaves the same highest value as raising after each row.
     for (auto it = highest.cbegin(); it != highest.cend(); ++it) {
-        SQLite::Statement& st = statement("UPDATE vault_file SET seq = ? WHERE id = ? AND seq < ?");
+        SQLite::Statement& st = statement(WriteStatements::raiseSeq);
         st.bind(1, static_cast<int64_t>(it.value()));
         st.bind(2, utf8(it.key()));
         st.bind(3, static_cast<int64_t>(it.value()));

@@ -63,6 +63,11 @@ public:
     // How many entries of the index of places were walked to count rows or to reach a stretch,
     // for the same tests.
     qint64 placesWalked() const { return m_placesWalked; }
+    // How many statements this connection compiled itself, for tests that check the first
+    // write after an open finds the ones it runs compiled ahead.
+    qint64 statementsCompiled() const { return m_statementsCompiled; }
+    // Waits for the statements compiled ahead at the open and takes them.
+    void awaitPreparedAhead() { adoptPreparedAhead(true); }
     void pruneOps(int olderThanDays, int limit);
     void degrade(LedgerFault fault);
 
@@ -362,6 +367,19 @@ private:
     std::vector<std::shared_future<std::shared_ptr<const PlacesSurvey>>> m_surveysBegun;
     // Before the close, and before a degraded index's folder is removed.
     void awaitSurveys();
+    // The statements a write runs (WriteStatements), compiled on the pool on this connection,
+    // which SQLite serializes, once the open has made its temporary tables and triggers (a
+    // change of the schema would send each to be compiled again).
+    // Emptied by this thread once taken, so no statement outlives the connection in the
+    // future's shared state.
+    using Prepared = std::shared_ptr<std::vector<std::pair<const char*, std::shared_ptr<SQLite::Statement>>>>;
+    std::shared_future<Prepared> m_preparedAhead;
+    void prepareAhead();
+    // Takes what was compiled ahead, when it is done or `wait` says to wait for it; a statement
+    // compiled here meanwhile is kept.
+    void adoptPreparedAhead(bool wait);
+    // Waits for them and lets them go: before this connection's statements are finalized.
+    void dropPreparedAhead();
     PendingLayout m_pendingLayout[2];
     void surveyPlaces();
     void surveyAhead(FileKey file, const QString& sha);
@@ -386,6 +404,7 @@ private:
     bool m_pairOpen = false; // commitPair's transaction is open: a commit is a savepoint in it
     qint64 m_rowsRead = 0;
     qint64 m_placesWalked = 0;
+    qint64 m_statementsCompiled = 0;
     QHash<QByteArray, std::shared_ptr<SQLite::Statement>> m_statements;
 };
 

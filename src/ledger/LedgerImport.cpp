@@ -5,6 +5,7 @@
 #include "ledger/Positions.h"
 #include "util/DocSyncHash.h"
 #include "ledger/LedgerSql.h"
+#include "ledger/WriteStatements.h"
 
 #include <QUuid>
 
@@ -108,7 +109,7 @@ bool isUnparsable(const BlockRow& r)
 
 void Ledger::noteFolded(const QString& fileID, const QString& sha, const BlockDiff::Tally& tally)
 {
-    SQLite::Statement& st = statement("UPDATE vault_file SET current_sha = ? WHERE id = ?");
+    SQLite::Statement& st = statement(WriteStatements::setDigest);
     st.bind(1, utf8(sha));
     st.bind(2, utf8(fileID));
     st.exec();
@@ -508,10 +509,7 @@ void Ledger::stampFieldClocks(const Op& op)
     const std::string hlc = utf8(op.hlc.text());
     const std::string device = utf8(op.deviceID);
     for (auto it = op.fields->cbegin(); it != op.fields->cend(); ++it) {
-        SQLite::Statement& st = statement(
-            "INSERT INTO field_clocks (entity_id, field, hlc, device_id) VALUES (?, ?, ?, ?) "
-            "ON CONFLICT(entity_id, field) DO UPDATE SET hlc = excluded.hlc, "
-            "device_id = excluded.device_id WHERE excluded.hlc > field_clocks.hlc");
+        SQLite::Statement& st = statement(WriteStatements::stampField);
         st.bind(1, entity);
         st.bind(2, utf8(it.key()));
         st.bind(3, hlc);
@@ -530,8 +528,7 @@ void Ledger::bump(const BlockDiff::Tally& tally)
             continue;
         const QString key = QString::fromUtf16(c.key);
         const qint64 sum = readCounter(key) + n;
-        SQLite::Statement& st = statement("INSERT INTO meta (key, value) VALUES (?, ?) "
-                                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        SQLite::Statement& st = statement(WriteStatements::putMeta);
         st.bind(1, utf8(key));
         st.bind(2, utf8(QString::number(sum)));
         st.exec();

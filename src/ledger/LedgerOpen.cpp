@@ -193,6 +193,7 @@ LedgerOpenOutcome Ledger::open(const QString& vaultPath, StoreMode mode)
     ledger->countLiveRowsAsWritten();
     ledger->pruneOps(90, 5000);
     ledger->surveyPlaces();
+    ledger->prepareAhead();
 
     const auto override = qEnvironmentVariable("CORVANTIS_LEDGER");
     QThreadPool::globalInstance()->start([vaultPath, mode, override] {

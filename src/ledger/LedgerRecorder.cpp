@@ -1,6 +1,7 @@
 #include "ledger/Ledger.h"
 
 #include "ledger/LedgerSql.h"
+#include "ledger/WriteStatements.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -254,7 +255,7 @@ CommitOutcome Ledger::commit(StagedWrite staged)
         insertAndStampOps(staged.ops);
         expectedSHA = staged.expectedSHA();
         rememberDigest(file, staged.willContain, expectedSHA);
-        SQLite::Statement& st = statement("UPDATE vault_file SET current_sha = ? WHERE id = ?");
+        SQLite::Statement& st = statement(WriteStatements::setDigest);
         st.bind(1, utf8(expectedSHA));
         st.bind(2, utf8(staged.fileID));
         st.exec();

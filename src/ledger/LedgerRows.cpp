@@ -1,5 +1,6 @@
 #include "ledger/Ledger.h"
 #include "ledger/LedgerSql.h"
+#include "ledger/WriteStatements.h"
 
 #include <QHash>
 #include <algorithm>
@@ -18,14 +19,6 @@ namespace {
 
 using ledgersql::utf8;
 
-constexpr const char* kUpdateRow =
-    "UPDATE block SET scope_id = ?2, file_id = ?3, ordinal = ?4, kind = ?5, raw = ?6, "
-    "title = ?7, project = ?8, state = ?9, state_epoch = ?10, effort_min = ?11, "
-    "effort_given = ?12, deadline = ?13, defer_until = ?14, kept = ?15, started = ?16, "
-    "priority = ?17, block_class = ?18, carried = ?19, by = ?20, attach = ?21, owner = ?22, "
-    "done_at = ?23, finished = ?24, day = ?25, at = ?26, effort_raw = ?27, created_hlc = ?28, "
-    "updated_hlc = ?29, deleted_hlc = ?30 WHERE id = ?1";
-
 } // namespace
 
 bool Ledger::saveRows(const QString& fileID, std::span<const BlockRow> previous,
@@ -42,7 +35,7 @@ bool Ledger::saveRows(const QString& fileID, std::span<const BlockRow> previous,
         before.insert(r.id, &r);
 
     auto save = [this](const BlockRow& r) {
-        SQLite::Statement& up = statement(kUpdateRow);
+        SQLite::Statement& up = statement(WriteStatements::updateRow);
         r.bindAll(up);
         up.exec();
         if (m_db->getChanges() == 0) {
@@ -69,9 +62,7 @@ bool Ledger::saveRows(const QString& fileID, std::span<const BlockRow> previous,
             asideIDs.append(r.id);
     }
     if (!asideIDs.isEmpty()) {
-        SQLite::Statement& st = statement(
-            "UPDATE block SET ordinal = -1 - ordinal WHERE id IN (SELECT value FROM json_each(?)) "
-            "AND deleted_hlc IS NULL AND ordinal >= 0");
+        SQLite::Statement& st = statement(WriteStatements::stepAside);
         st.bind(1, QJsonDocument(asideIDs).toJson(QJsonDocument::Compact).toStdString());
         st.exec();
     }
@@ -87,7 +78,7 @@ bool Ledger::saveRows(const QString& fileID, std::span<const BlockRow> previous,
     };
     for (const BlockRow* r : changed) {
         if (onlyMoved(*r)) {
-            SQLite::Statement& st = statement("UPDATE block SET ordinal = ?2 WHERE id = ?1");
+            SQLite::Statement& st = statement(WriteStatements::placeRow);
             st.bind(1, utf8(r->id));
             st.bind(2, static_cast<int64_t>(r->position));
             st.exec();
@@ -98,9 +89,7 @@ bool Ledger::saveRows(const QString& fileID, std::span<const BlockRow> previous,
     }
 
     auto tombstoneUncovered = [&] {
-        SQLite::Statement& st = statement(
-            "UPDATE block SET deleted_hlc = ?, updated_hlc = ? WHERE file_id = ? AND "
-            "deleted_hlc IS NULL AND ordinal < 0");
+        SQLite::Statement& st = statement(WriteStatements::tombstoneUncovered);
         st.bind(1, utf8(stamp));
         st.bind(2, utf8(stamp));
         st.bind(3, utf8(fileID));

@@ -1,6 +1,7 @@
 #include "ledger/Ledger.h"
 
 #include "ledger/LedgerSql.h"
+#include "ledger/WriteStatements.h"
 
 #include <QFile>
 #include <QThreadPool>
@@ -36,6 +37,62 @@ std::shared_future<T> beside(Work work)
 }
 
 } // namespace
+
+void Ledger::prepareAhead()
+{
+    if (m_degraded || !m_db || m_preparedAhead.valid())
+        return;
+    // Only a connection SQLite serializes may be used from two threads.
+    if (!sqlite3_db_mutex(m_db->getHandle()))
+        return;
+    namespace W = WriteStatements;
+    static const char* const writes[] = {
+        W::fileBase,  W::keptLiveCount, W::noteLiveCount, W::liveRowsFromPlace, W::liveRowsOfDay,
+        W::liveAmong, W::tombstonedAmong, W::putMeta, W::stepAside, W::updateRow, W::placeRow,
+        W::tombstoneUncovered, W::insertOp, W::stampField, W::raiseSeq, W::setDigest, BlockRow::insertSQL};
+    SQLite::Database* db = m_db.get();
+    m_preparedAhead = beside<Prepared>([db] {
+        auto out = std::make_shared<Prepared::element_type>();
+        for (const char* sql : writes) {
+            try {
+                out->emplace_back(sql, std::make_shared<SQLite::Statement>(*db, sql));
+            } catch (const std::exception&) {
+                // Compiled where it is first run, which reports what went wrong.
+            }
+        }
+        return out;
+    });
+}
+
+void Ledger::adoptPreparedAhead(bool wait)
+{
+    if (!m_preparedAhead.valid())
+        return;
+    if (!wait && m_preparedAhead.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return;
+    const std::shared_future<Prepared> ahead = std::exchange(m_preparedAhead, {});
+    try {
+        const Prepared& prepared = ahead.get();
+        for (auto& [sql, st] : *prepared) {
+            const QByteArray key(sql);
+            if (!m_statements.contains(key))
+                m_statements.insert(key, std::move(st));
+        }
+        prepared->clear();
+    } catch (const std::exception&) {
+    }
+}
+
+void Ledger::dropPreparedAhead()
+{
+    if (!m_preparedAhead.valid())
+        return;
+    const std::shared_future<Prepared> ahead = std::exchange(m_preparedAhead, {});
+    try {
+        ahead.get()->clear();
+    } catch (const std::exception&) {
+    }
+}
 
 void Ledger::surveyPlaces()
 {

@@ -938,6 +938,40 @@ TEST_F(Recorder, TheFirstWriteAfterAnOpenStagesOnWhatWasReadBesideIt)
     EXPECT_EQ(ledger->driftCount(), 0);
 }
 
+// The statements a completion runs are compiled beside the open, so the first completion after
+// it compiles none of its own.
+TEST_F(Recorder, TheFirstCompletionAfterAnOpenFindsItsStatementsCompiled)
+{
+    const QString todos = numbered(3000);
+    QString done;
+    for (int day = 20; day > 0; --day)
+        done += QStringLiteral("## 2024-05-%1\n- [x] old %1 | at: 09:00\n\n").arg(day, 2, 10, QChar(u'0'));
+    seed(FileKey::todos, todos);
+    seed(FileKey::done, done);
+    auto opened = openLedger();
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(opened->fold(FileKey::todos, todos, opened->tick(), Op::Origin::import, false),
+              ImportReport::unchanged());
+    ASSERT_EQ(opened->fold(FileKey::done, done, opened->tick(), Op::Origin::import, false),
+              ImportReport::unchanged());
+    opened->awaitPreparedAhead();
+    const qint64 compiled = opened->statementsCompiled();
+
+    const QString ticked = edited(todos, [](QStringList& l) { l[1500] = QStringLiteral("- [x] t1500"); });
+    const QString logged = QStringLiteral("## 2024-05-21\n- [x] t1500 | at: 10:00\n\n") + done;
+    advance(1);
+    auto first = opened->stage({intent::Complete{at(FileKey::todos, 1500, "- [ ] t1500"), "- [x] t1500", "10:00"}},
+                               FileKey::todos, ticked, QStringLiteral("B"));
+    auto second = opened->stage({intent::DoneInsert{"## 2024-05-21", "- [x] t1500 | at: 10:00", 0}},
+                                FileKey::done, logged, QStringLiteral("B"));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(opened->commitPair(std::move(*first), std::move(*second)),
+              std::pair(CommitOutcome::committed, CommitOutcome::committed));
+    EXPECT_EQ(opened->statementsCompiled(), compiled);
+    EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), ticked);
+    EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::done)), logged);
+}
+
 // Seeded random edits of a document with runs of equal lines, staged on the stretch they touched
 // by the first write after an open (the stretch found from the text and its layout, or from its
 // lines once the writer let go of the text) and staged
