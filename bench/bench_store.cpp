@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -191,7 +192,23 @@ BENCHMARK(BM_CompleteOneTask)->Unit(benchmark::kMillisecond);
 // The completion's and the bare write's wall times, summed over the iterations.
 struct SideBySide {
     std::chrono::steady_clock::duration completing{}, bare{};
+    // The completion's time on this thread's processor, apart from its waits.
+    double completingCpuMs = 0;
+    int rounds = 0;
     double ratio() const { return bare.count() ? double(completing.count()) / double(bare.count()) : 0.0; }
+    // The ratio with what it is made of: each side's mean in milliseconds.
+    void report(benchmark::State& state) const
+    {
+        state.counters["ratio"] = ratio();
+        if (rounds == 0)
+            return;
+        const auto ms = [this](std::chrono::steady_clock::duration d) {
+            return std::chrono::duration<double, std::milli>(d).count() / rounds;
+        };
+        state.counters["completing_ms"] = ms(completing);
+        state.counters["completing_cpu_ms"] = completingCpuMs / rounds;
+        state.counters["bare_ms"] = ms(bare);
+    }
 };
 
 // Completes `task`, then does the bare write of both documents, timing each.
@@ -199,13 +216,21 @@ void timeSideBySide(benchmark::State& state, ScheduleStore& store, const TodoIte
                     const std::vector<BareFile>& files, SideBySide& times)
 {
     using Clock = std::chrono::steady_clock;
+    const auto threadMs = [] {
+        timespec ts{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    };
+    const double c0 = threadMs();
     const auto t0 = Clock::now();
     if (!store.completeTask(task))
         state.SkipWithError("completion refused");
     const auto t1 = Clock::now();
+    times.completingCpuMs += threadMs() - c0;
     writeBare(files);
     times.bare += Clock::now() - t1;
     times.completing += t1 - t0;
+    ++times.rounds;
 }
 
 // Both side by side, alternating, so load on the machine falls on both alike: the counter
@@ -223,7 +248,7 @@ void BM_CompletionOverBareWrite(benchmark::State& state)
         state.ResumeTiming();
         timeSideBySide(state, *store, *next, files, times);
     }
-    state.counters["ratio"] = times.ratio();
+    times.report(state);
 }
 BENCHMARK(BM_CompletionOverBareWrite)->Unit(benchmark::kMillisecond);
 
@@ -246,7 +271,7 @@ void BM_FirstCompletionOverBareWrite(benchmark::State& state)
         store.reset();
         state.ResumeTiming();
     }
-    state.counters["ratio"] = times.ratio();
+    times.report(state);
 }
 BENCHMARK(BM_FirstCompletionOverBareWrite)->Unit(benchmark::kMillisecond);
 
