@@ -6,6 +6,7 @@
 #include "util/DocSyncHash.h"
 #include "ledger/LedgerSql.h"
 #include "ledger/WriteStatements.h"
+#include "util/Beside.h"
 
 #include <QUuid>
 
@@ -470,11 +471,7 @@ std::shared_future<QString> Ledger::digestAhead(FileKey file, const QString& tex
     };
     if (const QString* known = knownDigest(file, text))
         return ready(*known);
-    try {
-        return std::async(std::launch::async, [text] { return DocSync::hash(text); }).share();
-    } catch (const std::system_error&) {
-        return ready(DocSync::hash(text)); // no thread to be had: hash here
-    }
+    return Beside::run<QString>([text] { return DocSync::hash(text); });
 }
 
 void Ledger::log(const BlockDiff::Tally& t, const QString& file)

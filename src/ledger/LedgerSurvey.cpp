@@ -2,9 +2,9 @@
 
 #include "ledger/LedgerSql.h"
 #include "ledger/WriteStatements.h"
+#include "util/Beside.h"
 
 #include <QFile>
-#include <QThreadPool>
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
@@ -17,26 +17,6 @@
 // the open instead of by the write.
 namespace corvantis {
 
-namespace {
-
-// Runs `work` on the shared pool; its result comes through the future. Letting go of the future
-// does not wait for the work, which ends on its own.
-template <typename T, typename Work>
-std::shared_future<T> beside(Work work)
-{
-    auto promise = std::make_shared<std::promise<T>>();
-    std::shared_future<T> result = promise->get_future().share();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
-        try {
-            promise->set_value(work());
-        } catch (...) {
-            promise->set_exception(std::current_exception());
-        }
-    });
-    return result;
-}
-
-} // namespace
 
 void Ledger::prepareAhead()
 {
@@ -51,7 +31,7 @@ void Ledger::prepareAhead()
         W::liveAmong, W::tombstonedAmong, W::putMeta, W::stepAside, W::updateRow, W::placeRow,
         W::tombstoneUncovered, W::insertOp, W::stampField, W::raiseSeq, W::setDigest, BlockRow::insertSQL};
     SQLite::Database* db = m_db.get();
-    m_preparedAhead = beside<Prepared>([db] {
+    m_preparedAhead = Beside::run<Prepared>([db] {
         auto out = std::make_shared<Prepared::element_type>();
         for (const char* sql : writes) {
             try {
@@ -112,7 +92,7 @@ void Ledger::surveyPlaces()
     for (const FileKey file : {FileKey::todos, FileKey::done}) {
         PendingPlaces& pending = m_pendingPlaces[file == FileKey::done ? 1 : 0];
         pending.dataVersion = version;
-        pending.result = beside<std::shared_ptr<const PlacesSurvey>>([path, file] { return placesOf(path, file); });
+        pending.result = Beside::run<std::shared_ptr<const PlacesSurvey>>([path, file] { return placesOf(path, file); });
         pending.valid = true;
         m_surveysBegun.push_back(pending.result);
     }
@@ -170,7 +150,7 @@ void Ledger::surveyAhead(FileKey file, const QString& sha)
     pending.text = known.text;
     // The copy of the text goes as soon as it is laid out, before the result is handed over: a
     // writer waiting for the layout then finds the text held by none but itself.
-    pending.result = beside<std::shared_ptr<const TextLayout>>([text = known.text, file]() mutable {
+    pending.result = Beside::run<std::shared_ptr<const TextLayout>>([text = known.text, file]() mutable {
         const QString held = std::exchange(text, QString());
         return laidOut(held, file);
     });

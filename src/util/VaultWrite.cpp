@@ -1,5 +1,6 @@
 #include "util/VaultWrite.h"
 
+#include "util/Beside.h"
 #include "util/FdIo.h"
 #include "util/SharedFile.h"
 #include "util/StaleTemporaries.h"
@@ -163,7 +164,7 @@ void syncAndSweep(const QList<QByteArray>& folders)
 void FolderSyncs::sync()
 {
     if (m_ahead.valid())
-        m_ahead.get();
+        std::exchange(m_ahead, {}).get();
     // Taken out first: a sweep or an observer that writes again starts a batch of its own.
     syncAndSweep(std::exchange(m_folders, {}));
 }
@@ -173,13 +174,8 @@ void FolderSyncs::syncAhead()
     if (m_folders.isEmpty())
         return;
     if (m_ahead.valid())
-        m_ahead.get();
-    const QList<QByteArray> folders = std::exchange(m_folders, {});
-    try {
-        m_ahead = std::async(std::launch::async, syncAndSweep, folders);
-    } catch (const std::system_error&) {
-        syncAndSweep(folders); // no thread to be had: synced here and now
-    }
+        std::exchange(m_ahead, {}).get();
+    m_ahead = Beside::run<void>([folders = std::exchange(m_folders, {})] { syncAndSweep(folders); });
 }
 
 QStringView lineBreakAt(const QString& path)

@@ -56,7 +56,7 @@ public:
 
 private:
     QList<QByteArray> m_folders;
-    std::future<void> m_ahead;
+    std::shared_future<void> m_ahead;
 };
 
 // Writes the lines joined by `lineBreak` (no final break added) as UTF-8 to the absolute path.
