@@ -107,7 +107,7 @@ Ledger::~Ledger()
                 << "Corvantis index: couldn't persist the clock: " + QString::fromUtf8(e.what());
         }
     }
-    dropPreparedAhead();
+    adoptPreparedAhead(true);
     m_statements.clear();
     // A walk of some thousand rows at most; its connection goes before this one, so this close
     // is the last and folds the write-ahead log back into the index file.
@@ -544,7 +544,7 @@ void Ledger::degrade(LedgerFault fault)
     qCWarning(lcLedger).noquote() << "Corvantis: local index degraded (" + fault.text() +
                                          ") — the files are complete, rebuilding cold next launch";
     forgetRows();
-    dropPreparedAhead();
+    adoptPreparedAhead(true);
     m_statements.clear();
     m_liveRowsCounted = false;
     try {

@@ -17,7 +17,6 @@
 // the open instead of by the write.
 namespace corvantis {
 
-
 void Ledger::prepareAhead()
 {
     if (m_degraded || !m_db || m_preparedAhead.valid())
@@ -59,17 +58,6 @@ void Ledger::adoptPreparedAhead(bool wait)
                 m_statements.insert(key, std::move(st));
         }
         prepared->clear();
-    } catch (const std::exception&) {
-    }
-}
-
-void Ledger::dropPreparedAhead()
-{
-    if (!m_preparedAhead.valid())
-        return;
-    const std::shared_future<Prepared> ahead = std::exchange(m_preparedAhead, {});
-    try {
-        ahead.get()->clear();
     } catch (const std::exception&) {
     }
 }
