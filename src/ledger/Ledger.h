@@ -288,8 +288,8 @@ private:
     std::shared_ptr<const std::vector<Anchor>> anchorsOf(FileKey file, const QString& sha, qint64 dataVersion);
     // Keeps of a file's rows as stored (`sha` its digest) only what a write staged by range
     // starts from: `anchors`, the places of some live rows by rank, and the count of the live
-    // ones, `live`. Answers whether it could.
-    bool keepAnchors(FileKey file, const QString& sha, std::vector<Anchor> anchors, qsizetype live);
+    // ones, `live`; nothing when they are not in rank and place order.
+    void keepAnchors(FileKey file, const QString& sha, std::vector<Anchor> anchors, qsizetype live);
     // A first import of a large text, folded, stored and logged a stretch of blocks at a time
     // (each stretch starts at a block's head line, so it cuts into the blocks the whole text
     // has there), inside the caller's transaction. Nothing when a stretch's rows would not
@@ -303,6 +303,9 @@ private:
     };
     // In a fold's transaction: the file's digest now stored, and the fold's counters.
     void noteFolded(const QString& fileID, const QString& sha, const BlockDiff::Tally& tally);
+    // A fold committed: its counters logged, the index's build stamped the first time; `report`.
+    ImportReport foldCommitted(const QString& fileID, const BlockDiff::Tally& tally, const HLC& at,
+                               ImportReport report);
     // A fold that threw: nothing kept in memory is trusted, and a corrupted index degrades.
     ImportReport importFailed(const QString& fileID, const std::exception& e);
     std::optional<StretchImport> importInStretches(FileKey file, const QStringList& lines, const HLC& at,
@@ -369,17 +372,15 @@ private:
     void awaitSurveys();
     // The statements a write runs (WriteStatements), compiled on the pool on this connection,
     // which SQLite serializes, once the open has made its temporary tables and triggers (a
-    // change of the schema would send each to be compiled again).
-    // Emptied by this thread once taken, so no statement outlives the connection in the
-    // future's shared state.
+    // change of the schema would send each to be compiled again). The list is emptied by this
+    // thread once taken, so no statement outlives the connection in the future's shared state.
     using Prepared = std::shared_ptr<std::vector<std::pair<const char*, std::shared_ptr<SQLite::Statement>>>>;
     std::shared_future<Prepared> m_preparedAhead;
     void prepareAhead();
-    // Takes what was compiled ahead, when it is done or `wait` says to wait for it; a statement
-    // compiled here meanwhile is kept.
+    // Takes what was compiled ahead, when it is done or `wait` says to wait for it (as the
+    // connection closes, so they are finalized with the rest); a statement compiled here
+    // meanwhile is kept.
     void adoptPreparedAhead(bool wait);
-    // Waits for them and lets them go: before this connection's statements are finalized.
-    void dropPreparedAhead();
     PendingLayout m_pendingLayout[2];
     void surveyPlaces();
     void surveyAhead(FileKey file, const QString& sha);

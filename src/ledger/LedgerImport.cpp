@@ -117,6 +117,15 @@ void Ledger::noteFolded(const QString& fileID, const QString& sha, const BlockDi
     bump(tally);
 }
 
+ImportReport Ledger::foldCommitted(const QString& fileID, const BlockDiff::Tally& tally, const HLC& at,
+                                   ImportReport report)
+{
+    log(tally, fileID);
+    if (!meta(MetaKey::builtAt))
+        setMeta(MetaKey::builtAt, at.text());
+    return report;
+}
+
 ImportReport Ledger::importFailed(const QString& fileID, const std::exception& e)
 {
     forgetRows();
@@ -279,15 +288,12 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
         }
         if (imported) {
             keepAnchors(file, sha, std::move(imported->anchors), imported->live);
-            log(imported->tally, name);
-            if (!meta(MetaKey::builtAt))
-                setMeta(MetaKey::builtAt, at.text());
             ImportReport report;
             report.changed = imported->anyOps;
             report.ops = std::move(reported);
             report.unparsableBlocks = imported->unparsable;
             report.renderedSHA = sha;
-            return report;
+            return foldCommitted(name, imported->tally, at, std::move(report));
         }
         // A stretch its rows did not render: rolled back, and folded whole below.
     }
@@ -392,17 +398,13 @@ ImportReport Ledger::fold(FileKey file, const QString& bytes, const HLC& at, Op:
             keepRows(file, sha, std::move(now), BlockDiff::Fold::Cut{lines, std::move(fold.currentBlocks), {}});
     }
 
-    log(fold.tally, name);
-    if (!meta(MetaKey::builtAt))
-        setMeta(MetaKey::builtAt, at.text());
-
     ImportReport report;
     report.changed = anyOps;
     report.ops = std::move(reported);
     report.unparsableBlocks = unparsable;
     report.renderedSHA = renderedSHA;
     report.drift = renderedSHA != fileSHA;
-    return report;
+    return foldCommitted(name, fold.tally, at, std::move(report));
 }
 
 const QString* Ledger::knownDigest(FileKey file, const QString& text) const

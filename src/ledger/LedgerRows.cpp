@@ -164,25 +164,23 @@ void Ledger::keepRows(FileKey file, const QString& sha, std::vector<BlockRow> ro
     c.valid = true;
 }
 
-bool Ledger::keepAnchors(FileKey file, const QString& sha, std::vector<Anchor> anchors, qsizetype live)
+void Ledger::keepAnchors(FileKey file, const QString& sha, std::vector<Anchor> anchors, qsizetype live)
 {
     const int slot = file == FileKey::done ? 1 : 0;
     m_rowCache[slot] = {};
     forgetPlaces(file);
     if (!m_liveRowsCounted || anchors.empty())
-        return false;
+        return;
     for (size_t k = 0; k < anchors.size(); ++k)
         if (anchors[k].rank >= live || (k > 0 && (anchors[k].rank <= anchors[k - 1].rank || anchors[k].place <= anchors[k - 1].place)))
-            return false;
+            return;
     try {
         const qint64 version = dataVersion();
         noteLiveRows(fileID(file), live, version);
         m_keptPlaces[slot] = KeptPlaces{true, sha, version, std::make_shared<const std::vector<Anchor>>(std::move(anchors))};
     } catch (const std::exception&) {
         forgetPlaces(file);
-        return false;
     }
-    return true;
 }
 
 void Ledger::forgetRows(FileKey file)
