@@ -355,10 +355,18 @@ void replaceRange(Vector& v, qsizetype from, qsizetype to, const Vector& with)
     std::copy(with.begin(), with.end(), v.begin() + from);
 }
 
-// A text with its layout, as touchedStretch reads it.
-struct LaidText {
-    QStringView text;
+// The blocks of a laid-out text, as touchedStretch reads them.
+struct LaidBlocks {
     const Ledger::TextLayout& layout;
+
+    qsizetype blockCount() const { return qsizetype(layout.heads.size()); }
+    qsizetype head(qsizetype b) const { return layout.heads[size_t(b)]; }
+    bool isDay(qsizetype b) const { return layout.days[size_t(b)]; }
+};
+
+// A text with its layout, as touchedStretch reads it.
+struct LaidText : LaidBlocks {
+    QStringView text;
 
     qsizetype lineCount() const { return qsizetype(layout.starts.size()); }
     qsizetype lineEnd(qsizetype k) const
@@ -385,15 +393,11 @@ struct LaidText {
             out.append(line(k).toString());
         return out;
     }
-    qsizetype blockCount() const { return qsizetype(layout.heads.size()); }
-    qsizetype head(qsizetype b) const { return layout.heads[size_t(b)]; }
-    bool isDay(qsizetype b) const { return layout.days[size_t(b)]; }
 };
 
 // A text held as its lines (cut at "\n"), with the layout of the text they join into.
-struct LaidLines {
+struct LaidLines : LaidBlocks {
     const QStringList& all;
-    const Ledger::TextLayout& layout;
 
     qsizetype lineCount() const { return all.size(); }
     QStringView line(qsizetype k) const { return all[k]; }
@@ -404,9 +408,6 @@ struct LaidLines {
     }
     // `count` lines from line `from`: those very strings.
     QStringList cut(qsizetype from, qsizetype count) const { return all.mid(from, count); }
-    qsizetype blockCount() const { return qsizetype(layout.heads.size()); }
-    qsizetype head(qsizetype b) const { return layout.heads[size_t(b)]; }
-    bool isDay(qsizetype b) const { return layout.days[size_t(b)]; }
 };
 
 // How many characters two texts share at their start, and at their end: compared a stretch at
@@ -970,8 +971,8 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     const std::shared_ptr<const TextLayout> layout = byLines ? layoutOfLines(file) : layoutOf(file, knownText);
     if (byLines && qsizetype(layout->starts.size()) != heldLines.size())
         return std::nullopt;
-    const LaidText known{knownText, *layout};
-    const LaidLines held{heldLines, *layout};
+    const LaidText known{{*layout}, knownText};
+    const LaidLines held{{*layout}, heldLines};
     const std::optional<Stretch> stretch = byLines ? stretchOf(file, held, willContain)
                                                    : stretchOf(file, known, willContain);
     if (!stretch)
