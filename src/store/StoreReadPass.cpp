@@ -130,6 +130,8 @@ void ScheduleStore::recompute()
     QStringList lines = writePath().todoLinesOf(text, m_rawTodoLines);
 
     ReadPassMemo& memo = *m_readMemo;
+    // The lines' step from the last pass, compared once for every reading that takes it.
+    const LinesStep step(m_previousTodoLines ? *m_previousTodoLines : lines, lines);
     // Repeats are moved along only on the lines that changed since a pass on the same day, in
     // the same zone, found none to move: it would leave every other line as it is again.
     const QDate day = now.toLocalTime().date();
@@ -137,7 +139,7 @@ void ScheduleStore::recompute()
     qsizetype from = 0;
     qsizetype to = lines.size();
     if (memo.quietRepeats && memo.quietRepeats->day == day && memo.quietRepeats->zone == zone) {
-        const CommonEnds same = commonEnds(memo.quietRepeats->lines, lines);
+        const CommonEnds same = step.ends(memo.quietRepeats->lines, lines);
         from = same.head;
         to = lines.size() - same.tail;
     }
@@ -223,7 +225,7 @@ void ScheduleStore::recompute()
     m_admittedTodos = QList<TodoItem>();
     m_proposals = QList<TodoItem>();
     m_queue = DayQueue();
-    const TodoReading::Changes changed = memo.todos.read(m_rawTodoLines);
+    const TodoReading::Changes changed = memo.todos.read(m_rawTodoLines, &step);
     const QList<TodoItem>& open = memo.todos.open();
     const QList<TodoItem>& done = memo.todos.done();
     m_admittedTodos = open;
@@ -271,7 +273,7 @@ void ScheduleStore::recompute()
     assign(m_reminderDigest, ReminderSet::digestOn(memoryLines), &ScheduleStore::reminderDigestChanged);
     // Starting 15 minutes back keeps a reminder that came due a moment ago. The lines that may
     // ring are planned from what was read of them when they were last carried.
-    memo.reminderLines.read(m_rawTodoLines);
+    memo.reminderLines.read(m_rawTodoLines, &step);
     m_neighbours->setPlannedReminders(
         ReminderSet::upcoming(memo.reminderLines.facts(), memoryLines, hours, now.addSecs(-900), 173700));
     if (m_calendar)

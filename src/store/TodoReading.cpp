@@ -64,8 +64,12 @@ bool mayLeadWith(const QString& raw, QStringView lead)
         ++k;
     if (k == n || d[k].unicode() >= 0x80)
         return true; // another blank may follow: trimmedView settles it
-    return n - k >= lead.size() && d[k] == lead.front() && d[k + lead.size() - 1] == lead.back()
-           && std::memcmp(d + k, lead.data(), size_t(lead.size()) * sizeof(QChar)) == 0;
+    // Its first, last and middle characters first: lines alike at both ends ("- [ ] Call …
+    // today") most often differ in between.
+    const qsizetype size = lead.size();
+    return n - k >= size && d[k] == lead.front() && d[k + size - 1] == lead.back()
+           && d[k + size / 2] == lead[size / 2]
+           && std::memcmp(d + k, lead.data(), size_t(size) * sizeof(QChar)) == 0;
 }
 
 // The task of `line` in whichever list holds it: the list's place in `lists` and the task.
@@ -291,13 +295,25 @@ CommonEnds commonEnds(const QStringList& before, const QStringList& after)
     return ends;
 }
 
-TodoReading::Changes TodoReading::read(const QStringList& lines)
+CommonEnds LinesStep::ends(const QStringList& before, const QStringList& after) const
+{
+    const auto same = [](const QStringList& a, const QStringList& b) {
+        return a.constData() == b.constData() && a.size() == b.size();
+    };
+    if (!same(before, m_before) || !same(after, m_after))
+        return commonEnds(before, after);
+    if (!m_ends)
+        m_ends = commonEnds(m_before, m_after);
+    return *m_ends;
+}
+
+TodoReading::Changes TodoReading::read(const QStringList& lines, const LinesStep* step)
 {
     if (m_valid && lines.constData() == m_lines.constData() && lines.size() == m_lines.size())
         return {};
     std::optional<Changes> changes;
     if (m_valid)
-        changes = carry(lines);
+        changes = carry(lines, step);
     if (!changes)
         changes = readWhole(lines);
     m_lines = lines;
@@ -316,12 +332,12 @@ TodoReading::Changes TodoReading::readWhole(const QStringList& lines)
     return changes;
 }
 
-std::optional<TodoReading::Changes> TodoReading::carry(const QStringList& lines)
+std::optional<TodoReading::Changes> TodoReading::carry(const QStringList& lines, const LinesStep* step)
 {
     const QStringList& before = m_lines;
     const qsizetype n0 = before.size();
     const qsizetype n1 = lines.size();
-    const auto [head, tail] = commonEnds(before, lines);
+    const auto [head, tail] = step ? step->ends(before, lines) : commonEnds(before, lines);
     if (head == n0 && n0 == n1)
         return Changes{};
     if ((n0 - head - tail) + (n1 - head - tail) > maxChangedLines)

@@ -26,6 +26,22 @@ struct CommonEnds {
 };
 CommonEnds commonEnds(const QStringList& before, const QStringList& after);
 
+// One step of todos.md's lines, from `before` to `after`, whose common ends are found once
+// however many readings of a read pass take that same step (three of them, each comparing ten
+// thousand lines).
+class LinesStep {
+public:
+    LinesStep(const QStringList& before, const QStringList& after) : m_before(before), m_after(after) {}
+    // commonEnds(before, after); found once when they are the step's own two lists.
+    CommonEnds ends(const QStringList& before, const QStringList& after) const;
+
+private:
+    // Held, so that lists found at the same addresses are these very ones, unchanged.
+    QStringList m_before;
+    QStringList m_after;
+    mutable std::optional<CommonEnds> m_ends;
+};
+
 // The tasks of todos.md as TodoParser reads them (open and done tasks, proposals), carried from
 // one text to the next by reading again only the lines between the unchanged head and tail.
 // A task of the unchanged tail moves with the lines above it and may take another id when a
@@ -42,7 +58,8 @@ public:
     };
     // Brings the reading to `lines`. The lists are changed in place: a caller that holds a
     // copy of one lets go of it first, or the list is copied whole.
-    Changes read(const QStringList& lines);
+    // A step of the pass, when given, spares comparing the lines again.
+    Changes read(const QStringList& lines, const LinesStep* step = nullptr);
 
     const QStringList& lines() const { return m_lines; }
     const QList<TodoItem>& open() const { return m_open; }
@@ -52,7 +69,7 @@ public:
 private:
     Changes readWhole(const QStringList& lines);
     // Nothing when the change is too large to carry.
-    std::optional<Changes> carry(const QStringList& lines);
+    std::optional<Changes> carry(const QStringList& lines, const LinesStep* step);
 
     bool m_valid = false;
     QStringList m_lines;
