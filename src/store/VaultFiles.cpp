@@ -105,61 +105,42 @@ qsizetype asciiSame(const uchar* bytes, qsizetype n, const char16_t* text, qsize
     return i;
 }
 
-// How many of the first units of `text` are ASCII, in whole steps of 8 (none without SSE2).
-qsizetype asciiUnits(const char16_t* text, qsizetype units)
+// How many units at the start of `text` the bytes are the UTF-8 of, every byte matched, or -1
+// when they are not that of any start of it.
+qsizetype utf8OfUnits(const uchar* b, qsizetype n, QStringView text)
 {
-    qsizetype i = 0;
-#if defined(__SSE2__)
-    const __m128i high = _mm_set1_epi16(short(0xFF80));
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 8 <= units; i += 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, high), zero)) != 0xFFFF)
-            break;
-    }
-#else
-    Q_UNUSED(text);
-    Q_UNUSED(units);
-#endif
-    return i;
-}
-
-} // namespace
-
-bool isUtf8Of(QByteArrayView bytes, QStringView text)
-{
-    // The decoder drops a byte order mark at the start, so such a text never reads back as
-    // itself.
-    if (!text.isEmpty() && text.front() == QChar(0xFEFF))
-        return false;
-    const auto* b = reinterpret_cast<const uchar*>(bytes.data());
-    const qsizetype n = bytes.size();
     qsizetype at = 0;
+    qsizetype i = 0;
     const qsizetype units = text.size();
     // Runs of ASCII go whole; the unit that ends one (and any short rest) goes the slow way.
     qsizetype slowUntil = 0;
-    for (qsizetype i = 0; i < units; ++i) {
+    while (at < n) {
         if (i >= slowUntil) {
             const qsizetype same = asciiSame(b + at, n - at, text.utf16() + i, units - i);
             i += same;
             at += same;
             slowUntil = i + 16;
-            if (i >= units)
+            if (at >= n)
                 break;
         }
+        if (i >= units)
+            return -1; // bytes beyond the text
         char32_t c = text[i].unicode();
         if (c < 0x80) {
-            if (at >= n || b[at] != c)
-                return false;
+            if (b[at] != c)
+                return -1;
             ++at;
+            ++i;
             continue;
         }
+        qsizetype taken = 1;
         if (QChar::isHighSurrogate(c)) {
             if (i + 1 >= units || !text[i + 1].isLowSurrogate())
-                return false;
-            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+                return -1;
+            c = QChar::surrogateToUcs4(char16_t(c), text[i + 1].unicode());
+            taken = 2;
         } else if (QChar::isLowSurrogate(c)) {
-            return false;
+            return -1;
         }
         uchar encoded[4];
         qsizetype length = 0;
@@ -175,10 +156,36 @@ bool isUtf8Of(QByteArrayView bytes, QStringView text)
         }
         encoded[length++] = uchar(0x80 | (c & 0x3F));
         if (n - at < length || std::memcmp(b + at, encoded, size_t(length)) != 0)
-            return false;
+            return -1;
         at += length;
+        i += taken;
     }
-    return at == n;
+    return i;
+}
+
+// The bytes of `b` up to the start of a last sequence that the next bytes would complete (all
+// of them when none is cut short). Bytes that are no UTF-8 at all are left to the comparison.
+qsizetype wholeSequences(const uchar* b, qsizetype n)
+{
+    qsizetype s = n;
+    while (s > 0 && n - s < 3 && (b[s - 1] & 0xC0) == 0x80)
+        --s;
+    if (s == 0)
+        return n;
+    const uchar lead = b[s - 1];
+    const qsizetype need = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    return n - (s - 1) < need ? s - 1 : n;
+}
+
+} // namespace
+
+bool isUtf8Of(QByteArrayView bytes, QStringView text)
+{
+    // The decoder drops a byte order mark at the start, so such a text never reads back as
+    // itself.
+    if (!text.isEmpty() && text.front() == QChar(0xFEFF))
+        return false;
+    return utf8OfUnits(reinterpret_cast<const uchar*>(bytes.data()), bytes.size(), text) == text.size();
 }
 
 Read read(const QString& path)
@@ -188,59 +195,34 @@ Read read(const QString& path)
 
 namespace {
 
-// How many bytes `text` takes in UTF-8; -1 when it holds a lone surrogate.
-qsizetype utf8Length(QStringView text)
-{
-    qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (const qsizetype ascii = asciiUnits(text.utf16() + i, text.size() - i)) {
-            n += ascii;
-            i += ascii;
-            if (i >= text.size())
-                break;
-        }
-        const char16_t c = text[i].unicode();
-        if (c < 0x80) {
-            n += 1;
-        } else if (c < 0x800) {
-            n += 2;
-        } else if (QChar::isHighSurrogate(c)) {
-            if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate())
-                return -1;
-            ++i;
-            n += 4;
-        } else if (QChar::isLowSurrogate(c)) {
-            return -1;
-        } else {
-            n += 3;
-        }
-    }
-    return n;
-}
-
-// Whether the rest of `file` is `text` in UTF-8, read and compared a stretch at a time: a
-// document of ten thousand lines is never held whole in bytes beside the text. A stretch never
-// ends between the halves of a surrogate pair. A false answer may be wrong only the safe way
-// (a stretch starting with U+FEFF reads as different), since a different file is then decoded.
+// Whether the rest of `file` is `text` in UTF-8, read and compared a stretch of bytes at a
+// time: a document of ten thousand lines is never held whole in bytes beside the text, and the
+// bytes are looked at once, as they are compared. A sequence cut short by a stretch's end goes
+// with the next stretch.
 bool restIsUtf8Of(QFile& file, QStringView text)
 {
-    constexpr qsizetype stretch = 16 * 1024;
-    QByteArray buffer;
-    for (qsizetype at = 0; at < text.size();) {
-        qsizetype length = std::min(stretch, text.size() - at);
-        if (at + length < text.size() && text[at + length - 1].isHighSurrogate() && length > 1)
-            --length;
-        const QStringView piece = text.sliced(at, length);
-        const qsizetype bytes = utf8Length(piece);
-        if (bytes < 0)
+    if (!text.isEmpty() && text.front() == QChar(0xFEFF))
+        return false;
+    constexpr qsizetype stretch = 64 * 1024;
+    QByteArray buffer(stretch + 3, Qt::Uninitialized);
+    auto* const b = reinterpret_cast<uchar*>(buffer.data());
+    qsizetype cut = 0; // bytes of a sequence the last stretch cut short, moved to the front
+    qsizetype matched = 0; // units of the text the bytes so far are
+    for (;;) {
+        const qint64 got = file.read(buffer.data() + cut, stretch);
+        if (got < 0)
             return false;
-        buffer.resize(bytes);
-        if (file.read(buffer.data(), bytes) != bytes || !isUtf8Of(buffer, piece))
+        if (got == 0)
+            return cut == 0 && matched == text.size();
+        const qsizetype n = cut + qsizetype(got);
+        const qsizetype whole = wholeSequences(b, n);
+        const qsizetype units = utf8OfUnits(b, whole, text.sliced(matched));
+        if (units < 0)
             return false;
-        at += length;
+        matched += units;
+        cut = n - whole;
+        std::memmove(b, b + whole, size_t(cut));
     }
-    char more = 0;
-    return file.read(&more, 1) == 0;
 }
 
 } // namespace

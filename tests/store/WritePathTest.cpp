@@ -634,6 +634,21 @@ TEST(VaultFilesKnownText, AnUnchangedFileGivesTheKnownTextItselfAndAChangedOneIt
     put(longKnown.toUtf8() + "\n");
     EXPECT_EQ(*VaultFiles::read(path, longKnown).text, longKnown + u'\n');
 
+    // The bytes are read a stretch at a time too: a sequence of two, three or four bytes that
+    // a stretch's end cuts short is compared whole with the next one's bytes.
+    for (qsizetype before = 64 * 1024 - 4; before <= 64 * 1024 + 1; ++before) {
+        SCOPED_TRACE(before);
+        const QString text = QString(before, u'a') + QStringLiteral("é€😀é") + QString(100, u'b');
+        put(text.toUtf8());
+        EXPECT_EQ(VaultFiles::read(path, text).text->constData(), text.constData());
+        const QString other = QString(before, u'a') + QStringLiteral("é€😁é") + QString(100, u'b');
+        EXPECT_EQ(*VaultFiles::read(path, other).text, text);
+    }
+    put(longKnown.toUtf8().chopped(1));
+    EXPECT_EQ(*VaultFiles::read(path, longKnown).text, longKnown.chopped(1));
+    put(longKnown.toUtf8() + "\xF0\x9F");
+    EXPECT_FALSE(VaultFiles::read(path, longKnown).text);
+
     put("\xFF");
     EXPECT_FALSE(VaultFiles::read(path, known).text);
     EXPECT_FALSE(VaultFiles::read(dir.path() + QStringLiteral("/missing.md"), known).text);
