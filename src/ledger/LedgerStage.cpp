@@ -439,6 +439,13 @@ qsizetype sharedTail(QStringView a, QStringView b)
     return i;
 }
 
+// Whether the units at `at` are those of `line`, which the caller knows to fit there: compared
+// as memory, a line being most often a string of its own held beside the text.
+bool sameUnits(const QChar* at, QStringView line)
+{
+    return line.isEmpty() || std::memcmp(at, line.data(), size_t(line.size()) * sizeof(QChar)) == 0;
+}
+
 template <typename Layout>
 std::optional<StretchBounds> touchedStretch(FileKey file, const Layout& old, const QString& text)
 {
@@ -470,7 +477,7 @@ std::optional<StretchBounds> touchedStretch(FileKey file, const Layout& old, con
         bool same = false;
         if constexpr (whole)
             same = old.lineEnd(p) < sameHead; // `at` is where line p starts in both
-        if (!same && (end > size || all.mid(at, line.size()) != line || (end < size && all[end] != u'\n')))
+        if (!same && (end > size || !sameUnits(all.data() + at, line) || (end < size && all[end] != u'\n')))
             break;
         ++p;
         at = end + 1;
@@ -486,7 +493,7 @@ std::optional<StretchBounds> touchedStretch(FileKey file, const Layout& old, con
             const qsizetype j = n - 1 - s; // its break before it: oldSize - starts[j] + 1 from the end
             same = j > 0 && oldSize - old.layout.starts[size_t(j)] + 1 <= sameTail;
         }
-        if (start < at || (!same && (all.mid(start, line.size()) != line || (start > 0 && all[start - 1] != u'\n'))))
+        if (start < at || (!same && (!sameUnits(all.data() + start, line) || (start > 0 && all[start - 1] != u'\n'))))
             break;
         ++s;
         endAt = start - 1;
