@@ -221,7 +221,7 @@ public:
     bool finish() { return flush(true); }
 
 private:
-    static constexpr qsizetype stretch = 16 * 1024;
+    static constexpr qsizetype stretch = 64 * 1024;
 
     // Encodes and writes `text`, short of a high surrogate at its end unless `last`; how many
     // units went, or -1 when the write failed.
