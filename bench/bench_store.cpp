@@ -18,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace corvantis;
@@ -194,6 +195,9 @@ struct SideBySide {
     std::chrono::steady_clock::duration completing{}, bare{};
     // The completion's time on this thread's processor, apart from its waits.
     double completingCpuMs = 0;
+    // Fresh pages the completion touched on this thread: on a virtual machine each costs more
+    // than its share of the instructions.
+    long completingFaults = 0;
     int rounds = 0;
     double ratio() const { return bare.count() ? double(completing.count()) / double(bare.count()) : 0.0; }
     // The ratio with what it is made of: each side's mean in milliseconds.
@@ -207,6 +211,7 @@ struct SideBySide {
         };
         state.counters["completing_ms"] = ms(completing);
         state.counters["completing_cpu_ms"] = completingCpuMs / rounds;
+        state.counters["completing_faults"] = double(completingFaults) / rounds;
         state.counters["bare_ms"] = ms(bare);
     }
 };
@@ -221,12 +226,19 @@ void timeSideBySide(benchmark::State& state, ScheduleStore& store, const TodoIte
         ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
     };
+    const auto threadFaults = [] {
+        rusage u{};
+        ::getrusage(RUSAGE_THREAD, &u);
+        return u.ru_minflt + u.ru_majflt;
+    };
+    const long f0 = threadFaults();
     const double c0 = threadMs();
     const auto t0 = Clock::now();
     if (!store.completeTask(task))
         state.SkipWithError("completion refused");
     const auto t1 = Clock::now();
     times.completingCpuMs += threadMs() - c0;
+    times.completingFaults += threadFaults() - f0;
     writeBare(files);
     times.bare += Clock::now() - t1;
     times.completing += t1 - t0;
