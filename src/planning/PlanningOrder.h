@@ -46,4 +46,21 @@ private:
 // Indices of `tasks` in planning order (stable).
 QList<qsizetype> sortedOrder(const QList<TodoItem>& tasks, const MemoryContext& context);
 
+// How a list of tasks was carried from the one before it: its first `head` and last `tail`
+// tasks are that list's, in the same order (the tail's lines moved alike), and the tasks
+// between them are new.
+struct CarriedTasks {
+    qsizetype before = 0; // the tasks the list before held
+    qsizetype head = 0;
+    qsizetype tail = 0;
+};
+// sortedOrder(tasks, context), made from `previous`, that of the list `tasks` was carried from
+// under the same project priorities: the kept tasks stay in their order and each new one is
+// placed among them by its key (equal keys by their places in the list, as the stable sort
+// has them). The kept tasks' keys must compare as before: the same lines, the tail's moved by
+// as many lines each, and the new tasks' lines between the head's and the tail's. Nothing when
+// `carried` does not fit the two lists.
+std::optional<QList<qsizetype>> carriedOrder(const QList<qsizetype>& previous, const CarriedTasks& carried,
+                                             const QList<TodoItem>& tasks, const MemoryContext& context);
+
 } // namespace corvantis::Scheduler::detail

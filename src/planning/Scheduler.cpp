@@ -224,6 +224,64 @@ QList<qsizetype> sortedOrder(const QList<TodoItem>& tasks, const MemoryContext& 
     return order;
 }
 
+std::optional<QList<qsizetype>> carriedOrder(const QList<qsizetype>& previous, const CarriedTasks& carried,
+                                             const QList<TodoItem>& tasks, const MemoryContext& context)
+{
+    const qsizetype n = tasks.size();
+    const qsizetype arriving = n - carried.head - carried.tail;
+    if (previous.size() != carried.before || carried.head < 0 || carried.tail < 0
+        || carried.head + carried.tail > carried.before || arriving < 0)
+        return std::nullopt;
+    // The kept tasks in their order, at their places in the new list.
+    const qsizetype tailFrom = carried.before - carried.tail;
+    const qsizetype shift = n - carried.before;
+    std::vector<qsizetype> kept;
+    kept.reserve(size_t(carried.head + carried.tail));
+    for (const qsizetype was : previous) {
+        if (was < 0 || was >= carried.before)
+            return std::nullopt;
+        if (was < carried.head)
+            kept.push_back(was);
+        else if (was >= tailFrom)
+            kept.push_back(was + shift);
+    }
+    if (qsizetype(kept.size()) != carried.head + carried.tail)
+        return std::nullopt;
+    // The new tasks in their order, each with the place among the kept ones it goes before:
+    // a few keys looked up by halves instead of ten thousand made.
+    struct Arrival {
+        PlanKey key;
+        qsizetype index;
+        size_t before = 0;
+    };
+    std::vector<Arrival> arrivals;
+    arrivals.reserve(size_t(arriving));
+    for (qsizetype i = carried.head; i < carried.head + arriving; ++i)
+        arrivals.push_back({planKey(tasks[i], context), i});
+    // Equal keys keep the tasks' order in the list, as the stable sort does.
+    const auto less = [](const PlanKey& a, qsizetype ia, const PlanKey& b, qsizetype ib) {
+        return keyLess(a, b) || (!keyLess(b, a) && ia < ib);
+    };
+    std::sort(arrivals.begin(), arrivals.end(),
+              [&](const Arrival& a, const Arrival& b) { return less(a.key, a.index, b.key, b.index); });
+    for (Arrival& a : arrivals) {
+        const auto at = std::partition_point(kept.cbegin(), kept.cend(), [&](qsizetype k) {
+            return less(planKey(tasks[k], context), k, a.key, a.index);
+        });
+        a.before = size_t(at - kept.cbegin());
+    }
+    QList<qsizetype> order;
+    order.reserve(n);
+    size_t next = 0;
+    for (size_t k = 0; k <= kept.size(); ++k) {
+        for (; next < arrivals.size() && arrivals[next].before == k; ++next)
+            order.append(arrivals[next].index);
+        if (k < kept.size())
+            order.append(kept[k]);
+    }
+    return order;
+}
+
 } // namespace detail
 
 namespace {
@@ -287,6 +345,12 @@ QString rationaleSuffix(const TodoItem& task, qint64 effort, const MemoryContext
 
 DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, const QDateTime& today, Today status)
 {
+    return schedule(todos, detail::sortedOrder(todos, context), context, today, status);
+}
+
+DayQueue schedule(const QList<TodoItem>& todos, const QList<qsizetype>& order, const MemoryContext& context,
+                  const QDateTime& today, Today status)
+{
     const bool closed = status == Today::closed;
     const qint64 capacity = context.dailyCapacityMinutes;
     const QDate tomorrow = localDay(today).addDays(1);
@@ -306,7 +370,6 @@ DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, co
         BlockClass block; // today's tasks only
         QString rationale;
     };
-    const QList<qsizetype> order = detail::sortedOrder(todos, context);
     std::vector<Day> days(static_cast<size_t>(order.size()), Day::backlog);
     QList<Placement> placements; // today's and tomorrow's
     qsizetype counts[3] = {};

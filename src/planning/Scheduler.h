@@ -24,6 +24,10 @@ enum class Today { open, closed };
 // Today, tomorrow and backlog, with a rationale and block for each task.
 DayQueue schedule(const QList<TodoItem>& todos, const MemoryContext& context, const QDateTime& today,
                   Today status = Today::open);
+// The same with the tasks' planning order already known: the indices of `todos` in that order
+// (detail::sortedOrder, or detail::carriedOrder from the last plan's).
+DayQueue schedule(const QList<TodoItem>& todos, const QList<qsizetype>& order, const MemoryContext& context,
+                  const QDateTime& today, Today status);
 // Planning order: deadline (none is latest), effective priority, file, line index.
 bool lessThan(const TodoItem& a, const TodoItem& b, const MemoryContext& context);
 // The task's own priority, else its project's (exact name), else the largest number.

@@ -38,6 +38,13 @@ struct ReadPassMemo {
         QByteArray zone;
     };
     std::optional<QuietRepeats> quietRepeats;
+    // The open tasks' planning order the last plan was made with, and the projects whose
+    // priorities it was sorted under (none: no plan yet).
+    struct PlanOrder {
+        QList<qsizetype> order;
+        QList<ProjectInfo> projects;
+    };
+    std::optional<PlanOrder> planOrder;
 };
 
 } // namespace corvantis

@@ -1,6 +1,7 @@
 #include "store/ScheduleStore.h"
 
 #include "planning/CalendarReader.h"
+#include "planning/PlanningOrder.h"
 #include "planning/Scheduler.h"
 #include "store/ReadPassMemo.h"
 #include "store/VaultFiles.h"
@@ -100,6 +101,29 @@ void ScheduleStore::readFailure(const QString& error)
                                                   + QStringLiteral(", then retry")),
            &ScheduleStore::errorMessageChanged);
 }
+
+namespace {
+
+// The open tasks' planning order, carried from the last plan's when the tasks were carried
+// from the list it was made for under the same priorities: sorting ten thousand tasks again
+// for the one a completion took away was most of what planning cost.
+const QList<qsizetype>& planningOrder(ReadPassMemo& memo, const TodoReading::Changes& changed,
+                                      const QList<TodoItem>& open, const MemoryContext& context)
+{
+    std::optional<QList<qsizetype>> order;
+    if (memo.planOrder && memo.planOrder->projects == context.projects) {
+        if (!changed.open && memo.planOrder->order.size() == open.size())
+            order = std::move(memo.planOrder->order);
+        else if (changed.openCarried)
+            order = Scheduler::detail::carriedOrder(memo.planOrder->order, *changed.openCarried, open, context);
+    }
+    if (!order)
+        order = Scheduler::detail::sortedOrder(open, context);
+    memo.planOrder = ReadPassMemo::PlanOrder{std::move(*order), context.projects};
+    return memo.planOrder->order;
+}
+
+} // namespace
 
 void ScheduleStore::recompute()
 {
@@ -230,7 +254,7 @@ void ScheduleStore::recompute()
     const QList<TodoItem>& done = memo.todos.done();
     m_admittedTodos = open;
     m_proposals = memo.todos.proposals();
-    m_queue = Scheduler::schedule(open, m_context, now, m_todayStatus);
+    m_queue = Scheduler::schedule(open, planningOrder(memo, changed, open, m_context), m_context, now, m_todayStatus);
     m_queue.completedToday = doneTodayLines(done, todayEntries);
     if (changed.open)
         emit admittedTodosChanged();

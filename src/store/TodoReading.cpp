@@ -325,7 +325,7 @@ TodoReading::Changes TodoReading::readWhole(const QStringList& lines)
 {
     TodoParser::Split split = TodoParser::parseSplit(lines);
     QList<TodoItem> proposals = TodoParser::proposals(lines);
-    const Changes changes{split.open != m_open, split.done != m_done, proposals != m_proposals};
+    const Changes changes{split.open != m_open, split.done != m_done, proposals != m_proposals, std::nullopt};
     m_open = std::move(split.open);
     m_done = std::move(split.done);
     m_proposals = std::move(proposals);
@@ -352,9 +352,12 @@ std::optional<TodoReading::Changes> TodoReading::carry(const QStringList& lines,
     std::optional<Carry> proposals = planCarry(before, lines, head, tail, Kinds::proposed, proposed);
     if (!proposals)
         return std::nullopt;
+    const qsizetype openBefore = m_open.size();
+    const auto [openHead, openTailFrom] = tasks->kept[0];
     const std::array<bool, 2> tasksChanged = applyCarry(*tasks, lines);
     const bool proposalsChanged = applyCarry(*proposals, lines)[0];
-    return Changes{tasksChanged[0], tasksChanged[1], proposalsChanged};
+    return Changes{tasksChanged[0], tasksChanged[1], proposalsChanged,
+                   Scheduler::detail::CarriedTasks{openBefore, openHead, openBefore - openTailFrom}};
 }
 
 } // namespace corvantis

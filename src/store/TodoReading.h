@@ -1,5 +1,6 @@
 #pragma once
 
+#include "planning/PlanningOrder.h"
 #include "vault/TodoItem.h"
 
 #include <QList>
@@ -55,6 +56,8 @@ public:
         bool open = false;
         bool done = false;
         bool proposals = false;
+        // How the open tasks were carried from the list before, when they were.
+        std::optional<Scheduler::detail::CarriedTasks> openCarried;
     };
     // Brings the reading to `lines`. The lists are changed in place: a caller that holds a
     // copy of one lets go of it first, or the list is copied whole.

@@ -265,3 +265,80 @@ TEST(Scheduler, PlanningOrderIsTheStableSortOfTheKeys)
         EXPECT_EQ(Scheduler::detail::sortedOrder(list, ctx), expected);
     }
 }
+
+// A list carried from the one before (the first tasks and the last kept, the tail's lines moved
+// alike, new tasks between) takes the order carried from that list's: the one the sort gives,
+// tasks on one line (equal keys) included.
+TEST(Scheduler, ACarriedPlanningOrderIsTheSortedOne)
+{
+    MemoryContext ctx;
+    ctx.projects = {{"Home", 2, std::nullopt}, {"Work", 1, std::nullopt}};
+    const QList<std::optional<QString>> projects{std::nullopt, QStringLiteral("Home"), QStringLiteral("Work"),
+                                                 QStringLiteral("Elsewhere")};
+    const QList<std::optional<QString>> files{std::nullopt, QStringLiteral("b.md"), QStringLiteral("a.md")};
+    QRandomGenerator random(11);
+    const auto task = [&](qsizetype line) {
+        TodoItem t;
+        t.title = QString::number(line);
+        t.lineIndex = line;
+        if (random.bounded(4) == 0)
+            t.deadline = QDate(2025, 1, 1).addDays(random.bounded(4));
+        if (random.bounded(5) == 0)
+            t.priority = random.bounded(3);
+        t.project = projects[random.bounded(int(projects.size()))];
+        if (random.bounded(3) == 0)
+            t.setFile(files[random.bounded(int(files.size()))]);
+        return t;
+    };
+    struct Case {
+        const char* name;
+        int before, head, tail, arriving;
+    };
+    const Case cases[] = {
+        {"one taken from the middle", 300, 150, 149, 0},
+        {"one read again", 300, 150, 149, 1},
+        {"a few arrive", 300, 100, 180, 7},
+        {"from the start", 200, 0, 150, 3},
+        {"at the end", 200, 190, 0, 4},
+        {"all new", 50, 0, 0, 60},
+        {"all gone", 50, 0, 0, 0},
+        {"from none", 0, 0, 0, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < 20; ++round) {
+            // Lines ascend with the list; now and then two tasks share one.
+            QList<TodoItem> before;
+            qsizetype line = 0;
+            for (int i = 0; i < c.before; ++i) {
+                before.append(task(line));
+                line += random.bounded(2);
+            }
+            const QList<qsizetype> was = Scheduler::detail::sortedOrder(before, ctx);
+            QList<TodoItem> after = before.mid(0, c.head);
+            qsizetype at = c.head > 0 ? before[c.head - 1].lineIndex : 0;
+            for (int k = 0; k < c.arriving; ++k) {
+                at += random.bounded(2);
+                after.append(task(at));
+            }
+            if (c.tail > 0) {
+                const qsizetype shift = at + random.bounded(2) - before[c.before - c.tail].lineIndex;
+                for (qsizetype i = c.before - c.tail; i < c.before; ++i) {
+                    TodoItem t = before[i];
+                    t.lineIndex += shift;
+                    after.append(t);
+                }
+            }
+            const auto carried = Scheduler::detail::carriedOrder(
+                was, {c.before, c.head, c.tail}, after, ctx);
+            ASSERT_TRUE(carried);
+            EXPECT_EQ(*carried, Scheduler::detail::sortedOrder(after, ctx));
+        }
+    }
+    // A carry that does not fit the lists gives nothing.
+    const QList<TodoItem> three{task(0), task(1), task(2)};
+    const QList<qsizetype> order = Scheduler::detail::sortedOrder(three, ctx);
+    EXPECT_FALSE(Scheduler::detail::carriedOrder(order, {4, 1, 1}, three, ctx));
+    EXPECT_FALSE(Scheduler::detail::carriedOrder(order, {3, 2, 2}, three, ctx));
+    EXPECT_FALSE(Scheduler::detail::carriedOrder(order, {3, 2, 1}, three.mid(0, 2), ctx));
+}

@@ -471,6 +471,56 @@ TEST_F(StoreReadPassTest, AfterACompletionTheNextPassReadsWhatChangedSince)
     }
 }
 
+// The plan's order is carried from one pass to the next where the tasks were carried: after
+// each change the plan is the one a store reading the vault afresh makes.
+TEST_F(StoreReadPassTest, APlanCarriedFromPassToPassIsTheFreshOne)
+{
+    QString todos;
+    for (int i = 0; i < 60; ++i) {
+        todos += QStringLiteral("- [ ] task %1 | effort: %2m").arg(i).arg(15 + (i * 7) % 50);
+        if (i % 3 == 0)
+            todos += QStringLiteral(" | project: %1").arg(i % 2 ? "Home" : "Work");
+        if (i % 5 == 0)
+            todos += QStringLiteral(" | deadline: 2026-03-%1").arg(11 + i % 4);
+        if (i % 11 == 0)
+            todos += QStringLiteral(" | priority: %1").arg(i % 3);
+        todos += u'\n';
+    }
+    put("todos.md", todos.toUtf8());
+    put("memory.md", "# Memory\n\n## Projects\n- Work | priority: 1\n- Home | priority: 2\n");
+    ScheduleStore& store = readStore();
+    const auto task = [&](const QString& title) {
+        for (const TodoItem& t : store.admittedTodos())
+            if (t.title == title)
+                return t;
+        ADD_FAILURE() << "no open task " << title.toStdString();
+        return TodoItem{};
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+    };
+    const std::vector<Change> changes{
+        {"the first task of the plan ticked", [&] { ASSERT_TRUE(store.completeTask(store.queue().today.parsed(0))); }},
+        {"a task of the backlog ticked", [&] { ASSERT_TRUE(store.completeTask(store.queue().backlog.parsed(3))); }},
+        {"a task with an early deadline added", [&] { ASSERT_TRUE(store.addTask("urgent | deadline: 2026-03-10")); }},
+        {"a deadline moved from outside", [&] { sed("todos.md", "s/^- \\[ \\] task 7 |/- [ ] task 7 | deadline: 2026-03-11 |/"); }},
+        {"a task removed from outside", [&] { sed("todos.md", "/^- \\[ \\] task 30 |/d"); }},
+        {"the projects' priorities swapped",
+         [&] { put("memory.md", "# Memory\n\n## Projects\n- Work | priority: 2\n- Home | priority: 1\n"); }},
+        {"the last task ticked", [&] { ASSERT_TRUE(store.completeTask(task("task 59"))); }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        change.apply();
+        store.recompute();
+        ScheduleStore fresh(options());
+        fresh.recompute();
+        EXPECT_EQ(store.admittedTodos(), fresh.admittedTodos());
+        EXPECT_EQ(store.queue(), fresh.queue());
+    }
+}
+
 } // namespace
 
 namespace {
