@@ -270,14 +270,14 @@ std::optional<QList<qsizetype>> carriedOrder(const QList<qsizetype>& previous, c
         });
         a.before = size_t(at - kept.cbegin());
     }
-    QList<qsizetype> order;
-    order.reserve(n);
+    QList<qsizetype> order(n);
+    qsizetype* out = order.data();
     size_t next = 0;
     for (size_t k = 0; k <= kept.size(); ++k) {
         for (; next < arrivals.size() && arrivals[next].before == k; ++next)
-            order.append(arrivals[next].index);
+            *out++ = arrivals[next].index;
         if (k < kept.size())
-            order.append(kept[k]);
+            *out++ = kept[k];
     }
     return order;
 }
