@@ -181,13 +181,17 @@ QSet<QUuid> doneCollabIds(const QStringList& lines)
 
 QList<QUuid> newlyCompletedCollabIds(const QStringList& before, const QStringList& now)
 {
+    if (before.constData() == now.constData() && before.size() == now.size())
+        return {};
+    return newlyCompletedCollabIds(before, now, commonEnds(before, now));
+}
+
+QList<QUuid> newlyCompletedCollabIds(const QStringList& before, const QStringList& now, const CommonEnds& ends)
+{
     // Lines that only changed where no hand-off id can stand (the read pass after one task of
     // ten thousand was ticked) hold the same ids in the same states: nothing was completed.
     if (before.constData() == now.constData() && before.size() == now.size())
         return {};
-    // Captured as a whole: clang before 16 cannot capture a structured binding, and the fuzz
-    // build compiles this with clang.
-    const CommonEnds ends = commonEnds(before, now);
     const auto carriesNone = [ends](const QStringList& lines) {
         for (qsizetype i = ends.head; i < lines.size() - ends.tail; ++i) {
             if (mayCarryId(lines[i]))

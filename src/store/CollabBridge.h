@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/TodoReading.h"
 #include "vault/TodoItem.h"
 
 #include <QList>
@@ -66,6 +67,8 @@ QSet<QUuid> doneCollabIds(const QStringList& lines);
 // The hand-offs whose task line is done in `now` and was present and open in `before`, in the
 // order of `now`. A line added already ticked reports nothing.
 QList<QUuid> newlyCompletedCollabIds(const QStringList& before, const QStringList& now);
+// The same with the lines the two share at their start and end already counted.
+QList<QUuid> newlyCompletedCollabIds(const QStringList& before, const QStringList& now, const CommonEnds& ends);
 
 // A new hand-off (always a new id) of one of the person's own tasks: its title, project and
 // priority, its effort in minutes, and a note made of its note lines joined by "; " with any

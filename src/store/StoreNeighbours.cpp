@@ -6,9 +6,10 @@
 
 namespace corvantis {
 
-QList<QUuid> StoreNeighbours::newlyCompletedCollabIDs(const QStringList& before, const QStringList& now) const
+QList<QUuid> StoreNeighbours::newlyCompletedCollabIDs(const QStringList& before, const QStringList& now,
+                                                      const CommonEnds& ends) const
 {
-    return CollabBridge::newlyCompletedCollabIds(before, now);
+    return CollabBridge::newlyCompletedCollabIds(before, now, ends);
 }
 
 void StoreNeighbours::announceAgentCompletions(const QStringList& titles)

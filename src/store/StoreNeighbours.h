@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/PlannedReminder.h"
+#include "store/TodoReading.h"
 
 #include <QDateTime>
 #include <QList>
@@ -36,7 +37,9 @@ public:
     virtual void setPlannedReminders(const QList<PlannedReminder>& planned) { m_planned = planned; }
     const QList<PlannedReminder>& plannedReminders() const { return m_planned; }
     // The hand-off tasks ("collab:" token) done in `now` and open in `before`.
-    virtual QList<QUuid> newlyCompletedCollabIDs(const QStringList& before, const QStringList& now) const;
+    // `ends`: the lines the two share at their start and end.
+    virtual QList<QUuid> newlyCompletedCollabIDs(const QStringList& before, const QStringList& now,
+                                                 const CommonEnds& ends) const;
     // The titles of the task lines, for telling new agent lines from old ones.
     virtual QSet<QString> witnessTitles(const QStringList& lines) const;
     // Whether a line carries an agent's "by:" token.

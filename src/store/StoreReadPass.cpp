@@ -182,7 +182,7 @@ void ScheduleStore::recompute()
     }
 
     const QStringList& old = m_previousTodoLines ? *m_previousTodoLines : lines;
-    const QList<QUuid> handedBack = m_neighbours->newlyCompletedCollabIDs(old, lines);
+    const QList<QUuid> handedBack = m_neighbours->newlyCompletedCollabIDs(old, lines, step.ends(old, lines));
     assign(m_previousTodoLines, std::optional<QStringList>(lines), &ScheduleStore::previousTodoLinesChanged);
     assign(m_rawTodoLines, lines, &ScheduleStore::rawTodoLinesChanged);
 
