@@ -362,15 +362,21 @@ DayQueue schedule(const QList<TodoItem>& todos, const QList<qsizetype>& order, c
     // its final size. A section refers to the tasks instead of copying them: copies of ten
     // thousand tasks would be most of the cost of a plan, and as large again as the tasks.
     // Only today's and tomorrow's few tasks are remembered with their own rationale between
-    // the two passes; of the rest, most of the list, one byte each says it is the backlog's.
+    // the two passes; of the rest, most of the list, a few bytes each say it is the backlog's,
+    // and what the backlog shows of it, so the second pass reads no task again.
     enum class Day : quint8 { today, tomorrow, backlog };
+    struct Mark {
+        Day day = Day::backlog;
+        bool deferred = false;
+        std::optional<BlockClass> block;
+    };
     struct Placement {
         qsizetype index;
         Day day;
         BlockClass block; // today's tasks only
         QString rationale;
     };
-    std::vector<Day> days(static_cast<size_t>(order.size()), Day::backlog);
+    std::vector<Mark> marks(static_cast<size_t>(order.size()));
     QList<Placement> placements; // today's and tomorrow's
     qsizetype counts[3] = {};
     qsizetype blockCounts[3] = {};
@@ -408,7 +414,7 @@ DayQueue schedule(const QList<TodoItem>& todos, const QList<qsizetype>& order, c
                 + rationaleSuffix(task, e, context);
         }
         ++counts[int(p.day)];
-        days[size_t(rank)] = p.day;
+        marks[size_t(rank)] = {p.day, deferred, task.block};
         if (p.day != Day::backlog)
             placements.append(std::move(p));
     }
@@ -431,11 +437,12 @@ DayQueue schedule(const QList<TodoItem>& todos, const QList<qsizetype>& order, c
     for (const Placement* p : todayOrder)
         queue.today.place(p->index, p->rationale, p->block);
     for (qsizetype rank = 0; rank < order.size(); ++rank) {
-        if (days[size_t(rank)] != Day::backlog)
+        const Mark& mark = marks[size_t(rank)];
+        if (mark.day != Day::backlog)
             continue;
-        const TodoItem& task = todos[order[rank]];
-        const bool deferred = task.deferUntil && *task.deferUntil >= tomorrow;
-        queue.backlog.place(order[rank], deferred ? deferredTo.value(task.deferUntil->toJulianDay()) : beyond, task.block);
+        queue.backlog.place(order[rank],
+                            mark.deferred ? deferredTo.value(todos[order[rank]].deferUntil->toJulianDay()) : beyond,
+                            mark.block);
     }
     return queue;
 }

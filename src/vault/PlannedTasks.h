@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <optional>
+#include <utility>
 
 namespace corvantis {
 
@@ -178,7 +179,7 @@ inline qint32 PlannedTasks::rationaleOf(const QString& text)
     // kept again; that costs its bytes, never a wrong rationale.
     const qsizetype look = std::min<qsizetype>(m_rationales.size(), 8);
     for (qsizetype i = m_rationales.size() - 1; i >= m_rationales.size() - look; --i) {
-        const QString& kept = m_rationales[i];
+        const QString& kept = std::as_const(m_rationales)[i];
         if (kept.constData() == text.constData() && kept.size() == text.size() && !kept.isNull() == !text.isNull())
             return qint32(i);
     }
