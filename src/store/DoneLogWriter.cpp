@@ -55,7 +55,9 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
         QStringView lineBreak = u"\n";
         std::optional<QString> text; // as read, when the file is there
         if (QFileInfo::exists(path)) {
-            text = VaultFiles::text(path);
+            // Compared with the text last known as it is read: a file that still holds it is
+            // not decoded again.
+            text = m_write.readKnown(doneName, path).text;
             if (!text) {
                 if (!unreadableNotice.isEmpty())
                     m_store.setVaultNotice(unreadableNotice);
@@ -106,7 +108,11 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
             return false;
         }
         m_write.remember(doneName, joined);
-        m_write.noteWritten(doneName, joined);
+        // The lines go with the text when cutting it gives them back (no line holds a break of
+        // its own): the read pass under this hold then takes them as they are.
+        m_write.noteWritten(doneName, joined,
+                            lineBreak == u"\n" && Text::breaksOnlyAtLineFeeds(joined) ? std::optional(lines)
+                                                                                     : std::nullopt);
         if (staged)
             m_write.commitStaged(FileKey::done, std::move(*staged));
         // A marker or a call logged on its own is the app's write too; beside a task list write

@@ -204,7 +204,12 @@ void ScheduleStore::recompute()
         *doneText = writePath().sharingKnown(QStringLiteral("done.md"), std::move(*doneText));
         writePath().remember(QStringLiteral("done.md"), *doneText);
     }
-    memo.doneLines = doneText ? splitLinesSharing(*doneText, memo.doneLines) : QStringList{};
+    if (!doneText)
+        memo.doneLines = QStringList{};
+    else if (std::optional<QStringList> written = writePath().linesWrittenUnderHold(QStringLiteral("done.md"), *doneText))
+        memo.doneLines = std::move(*written);
+    else
+        memo.doneLines = splitLinesSharing(*doneText, memo.doneLines);
     const QStringList& doneLines = memo.doneLines;
     // The context as MemoryContext::load reads it, in its two halves, each read again only when
     // its own document changed: a completion changes done.md alone, and its lines are split

@@ -39,6 +39,7 @@ WritePath::Hold WritePath::hold()
 {
     if (m_holds++ == 0) {
         m_writtenUnderHold.clear();
+        m_writtenLinesUnderHold.clear();
         m_lock = std::make_unique<VaultLock>(m_store.m_schedulerDir, m_store.m_options.lockWaitMs);
         // A change noted but not cleared was left by a writer that died holding the lock;
         // it is finished before this hold reads anything it would then write over.
@@ -98,13 +99,19 @@ WritePath::Hold::~Hold()
         m_path->m_folderSyncs.sync();
         m_path->m_lock.reset();
         m_path->m_writtenUnderHold.clear();
+        m_path->m_writtenLinesUnderHold.clear();
     }
 }
 
-void WritePath::noteWritten(const QString& key, const QString& text)
+void WritePath::noteWritten(const QString& key, const QString& text, const std::optional<QStringList>& lines)
 {
-    if (m_holds > 0 && m_lock && m_lock->held())
-        m_writtenUnderHold.insert(key, text);
+    if (m_holds == 0 || !m_lock || !m_lock->held())
+        return;
+    m_writtenUnderHold.insert(key, text);
+    if (lines)
+        m_writtenLinesUnderHold.insert(key, *lines);
+    else
+        m_writtenLinesUnderHold.remove(key);
 }
 
 std::optional<QString> WritePath::writtenUnderHold(const QString& key) const
@@ -117,6 +124,23 @@ std::optional<QString> WritePath::writtenUnderHold(const QString& key) const
     return *written;
 }
 
+std::optional<QStringList> WritePath::linesWrittenUnderHold(const QString& key, const QString& text) const
+{
+    const std::optional<QString> written = writtenUnderHold(key);
+    if (!written || written->constData() != text.constData() || written->size() != text.size())
+        return std::nullopt;
+    const auto lines = m_writtenLinesUnderHold.constFind(key);
+    if (lines == m_writtenLinesUnderHold.cend())
+        return std::nullopt;
+    return *lines;
+}
+
+VaultFiles::Read WritePath::readKnown(const QString& key, const QString& path) const
+{
+    const auto last = m_lastKnownBytes.constFind(key);
+    return last == m_lastKnownBytes.cend() ? VaultFiles::read(path) : VaultFiles::read(path, *last);
+}
+
 void WritePath::markSelfWrite()
 {
     if (m_store.m_fileWatcher)
@@ -126,7 +150,9 @@ void WritePath::markSelfWrite()
 QString WritePath::sharingKnown(const QString& key, QString text) const
 {
     const auto known = m_lastKnownBytes.constFind(key);
-    if (known != m_lastKnownBytes.constEnd() && *known == text)
+    if (known == m_lastKnownBytes.constEnd())
+        return text;
+    if ((known->constData() == text.constData() && known->size() == text.size()) || *known == text)
         return *known;
     return text;
 }

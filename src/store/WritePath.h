@@ -2,6 +2,7 @@
 
 #include "ledger/Ledger.h"
 #include "store/TaskLookup.h"
+#include "store/VaultFiles.h"
 #include "util/VaultWrite.h"
 #include "vault/TodoItem.h"
 
@@ -91,12 +92,19 @@ public:
     // the text gives those lines back: when no line holds a line break. Only lines other than
     // the ones last cut or joined are looked at, and only those are joined one by one.
     QString joinTodoLines(const QStringList& lines, QStringView lineBreak);
-    // Notes `text` as just written under `key` by this store, under the hold it still has.
-    void noteWritten(const QString& key, const QString& text);
+    // Notes `text` as just written under `key` by this store, under the hold it still has; with
+    // `lines` when cutting `text` into lines gives those back.
+    void noteWritten(const QString& key, const QString& text, const std::optional<QStringList>& lines = std::nullopt);
     // The text this store wrote under `key` while it has held the vault lock without a break
     // since: what the disk holds, since every writer takes the lock. Nothing once the lock was
     // let go (or never taken), or when the document was not written under this hold.
     std::optional<QString> writtenUnderHold(const QString& key) const;
+    // The lines noted with `text` when it is the text this store wrote under `key` under the
+    // hold it still has: the read pass then cuts no document it has just joined.
+    std::optional<QStringList> linesWrittenUnderHold(const QString& key, const QString& text) const;
+    // The document at `path` as on disk, given as the text last read or written under `key`
+    // (shared) when the file still holds exactly that: compared as it is read, not decoded.
+    VaultFiles::Read readKnown(const QString& key, const QString& path) const;
     // Imports text that changed outside the app into the index.
     void foldImport(FileKey file, const QString& text);
     // Commits a write of another document staged by a writer under the same hold: in one index
@@ -169,8 +177,10 @@ private:
     std::unique_ptr<VaultLock> m_lock;
     int m_holds = 0;
     VaultWrite::FolderSyncs m_folderSyncs;
-    // The texts written under the hold this store has now, by key; emptied when it ends.
+    // The texts written under the hold this store has now, by key, and the lines of those noted
+    // with theirs; emptied when it ends.
     QHash<QString, QString> m_writtenUnderHold;
+    QHash<QString, QStringList> m_writtenLinesUnderHold;
     std::vector<Intent> m_lastWrittenIntents;
     // A change of two documents is under way (a TaskChange with an afterWrite): the index
     // commit of its todos.md write waits in m_waiting for the second document's, and both go

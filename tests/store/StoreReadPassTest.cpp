@@ -468,6 +468,15 @@ TEST_F(StoreReadPassTest, AfterACompletionTheNextPassReadsWhatChangedSince)
         EXPECT_EQ(store.queue(), fresh.queue());
         EXPECT_EQ(store.context(), fresh.context());
         EXPECT_EQ(store.completedTodayCount(), fresh.completedTodayCount());
+        // The log as read afresh, but for the ids made at each read.
+        const auto logged = [](const ScheduleStore& s) {
+            QStringList out;
+            for (const DoneDay& day : s.doneLog())
+                for (const DoneEntry& e : day.entries)
+                    out.append(e.logKey() + u'|' + e.effort + u'|' + e.notes.join(u'/'));
+            return out;
+        };
+        EXPECT_EQ(logged(store), logged(fresh));
     }
 }
 
