@@ -195,6 +195,8 @@ struct SideBySide {
     std::chrono::steady_clock::duration completing{}, bare{};
     // The completion's time on this thread's processor, apart from its waits.
     double completingCpuMs = 0;
+    // Of that, the part the kernel spent on the completion's behalf (writes, syncs, renames).
+    double completingSysMs = 0;
     // Fresh pages the completion touched on this thread: on a virtual machine each costs more
     // than its share of the instructions.
     long completingFaults = 0;
@@ -211,6 +213,7 @@ struct SideBySide {
         };
         state.counters["completing_ms"] = ms(completing);
         state.counters["completing_cpu_ms"] = completingCpuMs / rounds;
+        state.counters["completing_sys_ms"] = completingSysMs / rounds;
         state.counters["completing_faults"] = double(completingFaults) / rounds;
         state.counters["bare_ms"] = ms(bare);
     }
@@ -231,13 +234,20 @@ void timeSideBySide(benchmark::State& state, ScheduleStore& store, const TodoIte
         ::getrusage(RUSAGE_THREAD, &u);
         return u.ru_minflt + u.ru_majflt;
     };
+    const auto threadSysMs = [] {
+        rusage u{};
+        ::getrusage(RUSAGE_THREAD, &u);
+        return double(u.ru_stime.tv_sec) * 1e3 + double(u.ru_stime.tv_usec) / 1e3;
+    };
     const long f0 = threadFaults();
+    const double s0 = threadSysMs();
     const double c0 = threadMs();
     const auto t0 = Clock::now();
     if (!store.completeTask(task))
         state.SkipWithError("completion refused");
     const auto t1 = Clock::now();
     times.completingCpuMs += threadMs() - c0;
+    times.completingSysMs += threadSysMs() - s0;
     times.completingFaults += threadFaults() - f0;
     writeBare(files);
     times.bare += Clock::now() - t1;

@@ -99,9 +99,12 @@ public:
     // instead of at its commit, which brings the new text's: two whole documents side by side
     // were a write's peak. Were the old text folded again after all (the write failed), it
     // would be hashed again.
+    // `joinedFrom`, when given, holds the lines `willContain` was joined from with "\n": a line
+    // it shares as the same string with the text the write replaces is not compared again.
     std::optional<StagedWrite> stage(const std::vector<Intent>& intents, FileKey file,
                                      const QString& willContain,
-                                     const std::optional<QString>& batch = std::nullopt);
+                                     const std::optional<QString>& batch = std::nullopt,
+                                     const QStringList* joinedFrom = nullptr);
     // Taking the staged write (std::move) lets its rows become the ones kept in memory
     // without a copy.
     CommitOutcome commit(StagedWrite staged);
@@ -191,7 +194,7 @@ private:
     std::optional<StagedWrite> stageRanged(const std::vector<Intent>& intents, FileKey file,
                                            const QString& willContain, const StagingBase& base,
                                            const QString& knownText, const HLC& hlc,
-                                           const QString& batchID);
+                                           const QString& batchID, const QStringList* joinedFrom);
     // The live rows ranked [from, from + count) in place order, numbered from `from`; nothing
     // unless the file has `total` live rows.
     std::optional<std::vector<BlockRow>> liveRowsRanked(const QString& fileID, qsizetype from,

@@ -398,6 +398,16 @@ struct LaidText : LaidBlocks {
 // A text held as its lines (cut at "\n"), with the layout of the text they join into.
 struct LaidLines : LaidBlocks {
     const QStringList& all;
+    // The lines the written text was joined from with "\n", when its writer gave them. Lines
+    // are shared, never changed in place: a line held as the same string in both is the same
+    // line, told by its address instead of comparing the two texts, most of a document, again.
+    const QStringList* written = nullptr;
+
+    bool sameString(qsizetype k, qsizetype j) const
+    {
+        return written && j >= 0 && j < written->size() && all[k].constData() == (*written)[j].constData()
+            && all[k].size() == (*written)[j].size();
+    }
 
     qsizetype lineCount() const { return all.size(); }
     QStringView line(qsizetype k) const { return all[k]; }
@@ -477,6 +487,8 @@ std::optional<StretchBounds> touchedStretch(FileKey file, const Layout& old, con
         bool same = false;
         if constexpr (whole)
             same = old.lineEnd(p) < sameHead; // `at` is where line p starts in both
+        else if constexpr (std::is_same_v<Layout, LaidLines>)
+            same = old.sameString(p, p); // every line before it matched, so it starts at `at`
         if (!same && (end > size || !sameUnits(all.data() + at, line) || (end < size && all[end] != u'\n')))
             break;
         ++p;
@@ -492,6 +504,9 @@ std::optional<StretchBounds> touchedStretch(FileKey file, const Layout& old, con
         if constexpr (whole) {
             const qsizetype j = n - 1 - s; // its break before it: oldSize - starts[j] + 1 from the end
             same = j > 0 && oldSize - old.layout.starts[size_t(j)] + 1 <= sameTail;
+        } else if constexpr (std::is_same_v<Layout, LaidLines>) {
+            // The written line as many from the end, with a break before it unless it is first.
+            same = old.written && old.sameString(n - 1 - s, old.written->size() - 1 - s);
         }
         if (start < at || (!same && (!sameUnits(all.data() + start, line) || (start > 0 && all[start - 1] != u'\n'))))
             break;
@@ -963,10 +978,24 @@ void Ledger::keepRanged(FileKey file, const StagedWrite& staged, const RangedSta
     }
 }
 
+namespace {
+
+// Whether `lines` joined with "\n" come to as many characters as `text`: a caller that says
+// it joined one from the other and did not is not taken at its word.
+bool joinsInto(const QStringList& lines, const QString& text)
+{
+    qsizetype size = lines.isEmpty() ? 0 : lines.size() - 1;
+    for (const QString& line : lines)
+        size += line.size();
+    return size == text.size();
+}
+
+} // namespace
+
 std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intents, FileKey file,
                                                const QString& willContain, const StagingBase& base,
                                                const QString& knownText, const HLC& hlc,
-                                               const QString& batchID)
+                                               const QString& batchID, const QStringList* joinedFrom)
 {
     const QString fid = fileID(file);
     const int slot = file == FileKey::done ? 1 : 0;
@@ -979,7 +1008,8 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
     if (byLines && qsizetype(layout->starts.size()) != heldLines.size())
         return std::nullopt;
     const LaidText known{{*layout}, knownText};
-    const LaidLines held{{*layout}, heldLines};
+    const LaidLines held{{*layout}, heldLines,
+                         joinedFrom && joinsInto(*joinedFrom, willContain) ? joinedFrom : nullptr};
     const std::optional<Stretch> stretch = byLines ? stretchOf(file, held, willContain)
                                                    : stretchOf(file, known, willContain);
     if (!stretch)
@@ -1081,7 +1111,8 @@ std::optional<StagedWrite> Ledger::stageRanged(const std::vector<Intent>& intent
 
 std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, FileKey file,
                                          const QString& willContain,
-                                         const std::optional<QString>& batch)
+                                         const std::optional<QString>& batch,
+                                         const QStringList* joinedFrom)
 {
     const auto letGo = qScopeGuard([this, file] { m_knownDigest[file == FileKey::done ? 1 : 0] = {}; });
     if (m_degraded || !m_db)
@@ -1117,7 +1148,7 @@ std::optional<StagedWrite> Ledger::stage(const std::vector<Intent>& intents, Fil
 
     if (!movesAny && rangedText) {
         if (std::optional<StagedWrite> out =
-                stageRanged(intents, file, willContain, *base, *rangedText, hlc, batchID)) {
+                stageRanged(intents, file, willContain, *base, *rangedText, hlc, batchID, joinedFrom)) {
             out->expectedDigest = std::move(ahead);
             out->willContain = willContain;
             return out;

@@ -7,6 +7,7 @@
 #include "store/ScheduleStore.h"
 #include "store/TodoReading.h"
 #include "store/VaultFiles.h"
+#include "util/Beside.h"
 #include "util/Text.h"
 #include "util/VaultLock.h"
 #include "vault/TodoParser.h"
@@ -391,7 +392,7 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
     Ledger* ledger = m_store.m_ledger.get();
     std::optional<StagedWrite> staged;
     if (ledger)
-        staged = ledger->stage(intents, FileKey::todos, joined, batch);
+        staged = ledger->stage(intents, FileKey::todos, joined, batch, crlf ? nullptr : &m_store.m_rawTodoLines);
     markSelfWrite();
     if (!VaultFiles::write(path, joined, nullptr, folderSyncs())) {
         m_store.setVaultNotice(QStringLiteral("couldn't write todos.md — the change wasn't saved, retry shortly"));
@@ -493,7 +494,7 @@ bool WritePath::changeTask(const TodoItem& task, const TaskChange& change)
             m_store.recompute();
         return false;
     }
-    const QStringList before = m_store.m_rawTodoLines;
+    QStringList before = m_store.m_rawTodoLines;
     QStringList copy = before;
     if (!change.edit(copy, index)) {
         m_store.recompute();
@@ -542,6 +543,8 @@ bool WritePath::changeTask(const TodoItem& task, const TaskChange& change)
         change.settled(wrote);
     held.reset();
     m_store.recompute();
+    // The lines as they were are most often held by nothing else now.
+    Beside::letGo(std::move(before));
     return wrote;
 }
 

@@ -38,4 +38,13 @@ std::shared_future<T> run(Work work)
     return result;
 }
 
+// Lets go of `value` on that pool. The last hold on a document's lines, let go of, writes to
+// every line's count: on the writer's thread that was thousands of waits on memory, half a
+// millisecond of a one-line write.
+template <typename T>
+void letGo(T value)
+{
+    pool().start([held = std::move(value)] {});
+}
+
 } // namespace corvantis::Beside

@@ -974,9 +974,9 @@ TEST_F(Recorder, TheFirstCompletionAfterAnOpenFindsItsStatementsCompiled)
 
 // Seeded random edits of a document with runs of equal lines, staged on the stretch they touched
 // by the first write after an open (the stretch found from the text and its layout, or from its
-// lines once the writer let go of the text) and staged
-// whole by a ledger that reads every row: both must say the same, and the commit must describe
-// the text written.
+// lines once the writer let go of the text, told or not the lines it joined the new text from,
+// which share the unchanged lines' strings) and staged whole by a ledger that reads every row:
+// both must say the same, and the commit must describe the text written.
 TEST_F(Recorder, AStretchFoundFromTheTextIsTheOneTheWholeWriteFinds)
 {
     QRandomGenerator rng(20261217);
@@ -988,7 +988,8 @@ TEST_F(Recorder, AStretchFoundFromTheTextIsTheOneTheWholeWriteFinds)
     seed(FileKey::todos, text);
     for (int round = 0; round < 80; ++round) {
         SCOPED_TRACE(round);
-        QStringList l = text.split(u'\n');
+        const QStringList held = Blockify::lines(text);
+        QStringList l = held; // a line edited is a string of its own; the rest stay shared
         const int at = rng.bounded(3) == 0 ? (rng.bounded(2) ? 0 : int(l.size()) - 1) : rng.bounded(int(l.size()));
         const QString line = rng.bounded(2) ? pool[rng.bounded(int(pool.size()))] : QStringLiteral("- [ ] n%1").arg(round);
         switch (rng.bounded(6)) {
@@ -1024,9 +1025,9 @@ TEST_F(Recorder, AStretchFoundFromTheTextIsTheOneTheWholeWriteFinds)
         // stretch is then found from those.
         const bool byLines = round % 2 == 1;
         if (byLines)
-            opened->replacing(FileKey::todos, text, Blockify::lines(text));
+            opened->replacing(FileKey::todos, text, held);
         advance(1);
-        auto staged = opened->stage({}, FileKey::todos, next, QStringLiteral("B"));
+        auto staged = opened->stage({}, FileKey::todos, next, QStringLiteral("B"), round % 4 == 3 ? &l : nullptr);
         auto asWhole = whole->stage({}, FileKey::todos, next, QStringLiteral("B"));
         ASSERT_TRUE(staged && asWhole);
         EXPECT_TRUE(staged->range) << "staged whole instead" << (byLines ? ", on the lines" : "");
@@ -1043,6 +1044,35 @@ TEST_F(Recorder, AStretchFoundFromTheTextIsTheOneTheWholeWriteFinds)
         text = next;
     }
     EXPECT_EQ(ledger->driftCount(), 0);
+}
+
+// Lines a writer says it joined the written text from, that do not come to that text, are not
+// taken at its word: the stretch is found by comparing.
+TEST_F(Recorder, LinesThatDoNotJoinIntoTheWrittenTextAreNotTrusted)
+{
+    QStringList lines{"# Todos", ""};
+    for (int i = 0; i < 50; ++i)
+        lines << QStringLiteral("- [ ] t%1").arg(i);
+    const QString text = lines.join(u'\n');
+    seed(FileKey::todos, text);
+    auto opened = openLedger();
+    ASSERT_TRUE(opened);
+    ASSERT_EQ(opened->fold(FileKey::todos, text, opened->tick(), Op::Origin::import, false),
+              ImportReport::unchanged());
+    const QStringList held = Blockify::lines(text);
+    opened->replacing(FileKey::todos, text, held);
+    // Lines sharing every string but line 40's with the held ones (line 20 among them), said
+    // to be those of a text in which line 20 changed too: were they trusted, the change at 40
+    // would be all the write was found to touch.
+    QStringList other = held;
+    other[40] = QStringLiteral("- [ ] t38 changed");
+    QStringList written = other;
+    written[20] = QStringLiteral("- [x] t18 | p1");
+    advance(1);
+    auto staged = opened->stage({}, FileKey::todos, written.join(u'\n'), QStringLiteral("B"), &other);
+    ASSERT_TRUE(staged);
+    ASSERT_EQ(opened->commit(std::move(*staged)), CommitOutcome::committed);
+    EXPECT_EQ(Mirror::render(ledger->liveRows(FileKey::todos)), written.join(u'\n'));
 }
 
 // The two writes of one change (a task ticked off, its entry logged) are committed in one
