@@ -5,8 +5,6 @@
 
 #include <QHash>
 
-#include <cstring>
-
 namespace corvantis::TaskLookup {
 namespace {
 
@@ -35,22 +33,6 @@ QString titleOf(QStringView trimmed)
     const QStringView rest = trimmed.mid(6);
     const auto pieces = rest.split(u'|', Qt::SkipEmptyParts);
     return Text::trimmed(pieces.isEmpty() ? rest : pieces.first());
-}
-
-// Whether `line`, its leading blanks passed over, starts with `head`: every line above a task
-// is asked, so the common lines, led by ASCII, are answered without a call. Every line whose
-// trimmed text starts with `head` is among them.
-bool leadsWith(const QString& line, QStringView head)
-{
-    const QChar* const p = line.constData();
-    const qsizetype n = line.size();
-    qsizetype b = 0;
-    while (b < n && (p[b] == u' ' || p[b] == u'\t'))
-        ++b;
-    if (b < n && p[b].unicode() >= 0x80)
-        return Text::trimmedView(line).startsWith(head); // a blank beyond ASCII, perhaps
-    return n - b >= head.size()
-           && (head.isEmpty() || std::memcmp(p + b, head.data(), size_t(head.size()) * sizeof(QChar)) == 0);
 }
 
 Result ambiguous()
@@ -122,7 +104,7 @@ std::optional<QUuid> idAt(const QStringList& lines, qsizetype index)
     int ordinal = 0;
     for (qsizetype i = 0; i < index; ++i) {
         // Most lines differ at once; only a line with the same start is keyed in full.
-        if (!leadsWith(lines[i], head))
+        if (!Text::mayLeadWith(lines[i], Text::asciiLead(lines[i]), head))
             continue;
         const QStringView other = Text::trimmedView(lines[i]);
         if (other.startsWith(head) && kindOf(other) && keyOf(other) == key)

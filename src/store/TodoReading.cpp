@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -49,35 +48,6 @@ QStringView leadingPiece(QStringView identity)
 {
     const qsizetype bar = identity.indexOf(u'|');
     return Text::trimmedView(bar < 0 ? identity : identity.left(bar));
-}
-
-// Where `raw` starts after its spaces and tabs, or -1 when that is not ASCII (another blank
-// may follow: trimmedView settles it).
-qsizetype asciiLead(const QString& raw)
-{
-    const QChar* d = raw.constData();
-    const qsizetype n = raw.size();
-    qsizetype k = 0;
-    while (k < n && (d[k] == u' ' || d[k] == u'\t'))
-        ++k;
-    return k == n || d[k].unicode() >= 0x80 ? -1 : k;
-}
-
-// Whether `raw`, trimmed, may start with `lead` (a leading piece, trimmed, not empty), `raw`
-// starting at `k` (asciiLead; -1 leaves it to the whole comparison). Hashing the leading piece
-// of every line for this, the first time a change was carried, cost more than the rest of the
-// carry.
-bool mayLeadWith(const QString& raw, qsizetype k, QStringView lead)
-{
-    if (k < 0)
-        return true;
-    const QChar* d = raw.constData();
-    // Its first, last and middle characters first: lines alike at both ends ("- [ ] Call …
-    // today") most often differ in between.
-    const qsizetype size = lead.size();
-    return raw.size() - k >= size && d[k] == lead.front() && d[k + size - 1] == lead.back()
-           && d[k + size / 2] == lead[size / 2]
-           && std::memcmp(d + k, lead.data(), size_t(size) * sizeof(QChar)) == 0;
 }
 
 // The task of `line` in whichever list holds it: the list's place in `lists` and the task.
@@ -219,10 +189,11 @@ std::array<bool, 2> applyCarry(Carry& carry, const QStringList& after)
     const qsizetype end = tailMoves ? after.size() : std::min(carry.to, after.size());
     for (qsizetype i = 0; i < end && !recounts.empty(); ++i) {
         const bool inTail = i >= carry.to;
-        const qsizetype k = asciiLead(after[i]);
+        const qsizetype k = Text::asciiLead(after[i]);
         for (Recount& recount : recounts) {
-            // Most lines are ruled out by a few of their characters.
-            if ((inTail && !recount.tailMoves) || (!recount.lead.isEmpty() && !mayLeadWith(after[i], k, recount.lead)))
+            // Most lines are ruled out by a few of their characters: hashing the leading piece
+            // of every line, the first time a change was carried, cost more than the carry.
+            if ((inTail && !recount.tailMoves) || !Text::mayLeadWith(after[i], k, recount.lead))
                 continue;
             const QStringView line = Text::trimmedView(after[i]);
             if (!line.startsWith(recount.lead) || !accepts(carry.kinds, line)

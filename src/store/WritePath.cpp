@@ -22,14 +22,6 @@ QString changedNotice()
     return QStringLiteral("your files changed while that was saving — nothing was written, retry shortly");
 }
 
-// todos.md as on disk, as the text last read or written when it holds just that: the check
-// against the disk then decodes no second copy of a document of ten thousand lines.
-VaultFiles::Read knownOrFresh(const QString& path, const QHash<QString, QString>& known)
-{
-    const auto last = known.constFind(QString());
-    return last == known.cend() ? VaultFiles::read(path) : VaultFiles::read(path, *last);
-}
-
 } // namespace
 
 WritePath::WritePath(ScheduleStore& store) : m_store(store) {}
@@ -307,7 +299,7 @@ bool WritePath::adoptFreshLines(const std::optional<QString>& name)
     if (name && *name != todosDocument)
         return false;
     const QString path = m_store.documentPath(todosDocument);
-    auto text = knownOrFresh(path, m_lastKnownBytes).text;
+    auto text = readKnown(QString(), path).text;
     if (!text || VaultFiles::hasPlaceholder(path))
         return false;
     *text = sharingKnown(QString(), std::move(*text));
@@ -353,7 +345,7 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
         return false;
     }
     const QString path = m_store.documentPath(todosDocument);
-    VaultFiles::Read disk = knownOrFresh(path, m_lastKnownBytes);
+    VaultFiles::Read disk = readKnown(QString(), path);
     if (!disk.text) {
         if (VaultFiles::status(path) != VaultFiles::Status::missing) {
             m_store.setVaultNotice(

@@ -103,7 +103,8 @@ public:
     // hold it still has: the read pass then cuts no document it has just joined.
     std::optional<QStringList> linesWrittenUnderHold(const QString& key, const QString& text) const;
     // The document at `path` as on disk, given as the text last read or written under `key`
-    // (shared) when the file still holds exactly that: compared as it is read, not decoded.
+    // (shared) when the file still holds exactly that: compared as it is read, not decoded, so
+    // the check against the disk makes no second copy of a document of ten thousand lines.
     VaultFiles::Read readKnown(const QString& key, const QString& path) const;
     // Imports text that changed outside the app into the index.
     void foldImport(FileKey file, const QString& text);

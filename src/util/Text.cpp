@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,6 +33,29 @@ bool isLineBreak(QChar c)
     default:
         return false;
     }
+}
+
+qsizetype asciiLead(QStringView raw)
+{
+    const QChar* d = raw.data();
+    const qsizetype n = raw.size();
+    qsizetype k = 0;
+    while (k < n && (d[k] == u' ' || d[k] == u'\t'))
+        ++k;
+    return k == n || d[k].unicode() >= 0x80 ? -1 : k;
+}
+
+bool mayLeadWith(QStringView raw, qsizetype k, QStringView lead)
+{
+    if (k < 0 || lead.isEmpty())
+        return true;
+    const QChar* d = raw.data();
+    // Its first, last and middle characters first: lines alike at both ends ("- [ ] Call …
+    // today") most often differ in between.
+    const qsizetype size = lead.size();
+    return raw.size() - k >= size && d[k] == lead.front() && d[k + size - 1] == lead.back()
+           && d[k + size / 2] == lead[size / 2]
+           && std::memcmp(d + k, lead.data(), size_t(size) * sizeof(QChar)) == 0;
 }
 
 QStringView trimmedView(QStringView s)

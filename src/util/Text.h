@@ -18,6 +18,14 @@ bool isLineBreak(QChar c);
 QString trimmed(QStringView s);
 QStringView trimmedView(QStringView s);
 bool isAllBlank(QStringView s);
+// Where `raw` starts after its spaces and tabs, or -1 when that is not ASCII (another blank,
+// which trimmedView passes over too, may follow).
+qsizetype asciiLead(QStringView raw);
+// Whether `raw`, trimmed, may start with `lead` (itself trimmed), `raw` starting at `k`
+// (asciiLead; -1 leaves it to the caller's whole comparison). A pass over every line of a
+// document asks this first: the common lines, led by ASCII, are ruled out by a few of their
+// characters, without trimming or hashing them.
+bool mayLeadWith(QStringView raw, qsizetype k, QStringView lead);
 // Removes blanks and line breaks from both ends: for whole blocks of text (bodies, labels).
 QStringView trimmedBlockView(QStringView s);
 
