@@ -14,7 +14,7 @@
 #include "ui/ideas/IdeasSession.h"
 #include "ui/ideas/CentredColumn.h"
 #include "ui/ideas/LazyColumn.h"
-#include "ui/ideas/NoticeLine.h"
+#include "ui/task/VaultNoticeView.h"
 #include "util/Clock.h"
 
 #include <QHBoxLayout>
@@ -186,7 +186,7 @@ void IdeasView::buildFeed()
 
     auto* noticeRow = new QHBoxLayout;
     noticeRow->setContentsMargins(24, 0, 24, 0);
-    m_notice = new NoticeLine(m_store, m_feed);
+    m_notice = new VaultNoticeView(m_store, m_feed);
     noticeRow->addWidget(m_notice);
     column->addLayout(noticeRow);
 
