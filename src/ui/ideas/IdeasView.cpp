@@ -187,6 +187,8 @@ void IdeasView::buildFeed()
     auto* noticeRow = new QHBoxLayout;
     noticeRow->setContentsMargins(24, 0, 24, 0);
     m_notice = new VaultNoticeView(m_store, m_feed);
+    // Its own height and no more: with no ideas there is no list to take the feed's spare room.
+    m_notice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     noticeRow->addWidget(m_notice);
     column->addLayout(noticeRow);
 

@@ -289,6 +289,8 @@ TEST_F(IdeasScreen, TheVaultMoveShowsOnTheFeedWhileItRunsAndWhenItEnds)
     EXPECT_EQ(view->notice()->shownText(), VaultNoticeView::sentence(store.migrationNotice()->message));
     EXPECT_TRUE(view->notice()->shownText().startsWith("Brought 2 files across"));
     EXPECT_TRUE(revealShown());
+    // The feed has no list yet: the notice keeps to its own height all the same.
+    EXPECT_EQ(view->notice()->height(), view->notice()->heightForWidth(view->notice()->width()));
 }
 
 // Idea text is outside text: markup in it is shown as written, never read.
