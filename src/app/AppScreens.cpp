@@ -32,7 +32,7 @@
 namespace corvantis {
 
 // In a file of its own: the day panel's namespace and the Log's day panel class share a name.
-void registerDayPanel();
+void registerDayPanel(std::function<TaskServices()> taskServices);
 
 namespace {
 
@@ -69,6 +69,14 @@ AccountServicePort* accountsOf(CorvantisApp& app)
     return qobject_cast<AccountServicePort*>(&app.accounts());
 }
 
+// What the task cards of Today and of the tray panel find around them: the hand-off to
+// co-workers when the co-worker service runs, and the user's own vault's attachments.
+TaskServices taskServicesOf(CorvantisApp& app)
+{
+    CollabServicePort* coworkers = coworkersOf(app);
+    return TaskServices{coworkers ? &coworkers->cardHandoff() : nullptr, QString()};
+}
+
 } // namespace
 
 // A screen registers with the factory of its place; the factory gets the window's context
@@ -78,14 +86,10 @@ AccountServicePort* accountsOf(CorvantisApp& app)
 // registered shows the store's plain state.
 void registerAppScreens(CorvantisApp& app, QSettings& settings)
 {
-    registerDayPanel();
+    registerDayPanel([&app] { return taskServicesOf(app); });
 
     ShellScreens::setTab(SidebarTab::today, [&app](const ShellContext& c, QWidget* parent) -> QWidget* {
-        // The cards hand tasks to co-workers through the hand-off service when it runs; the
-        // attachments are the user's own vault's.
-        CollabServicePort* coworkers = coworkersOf(app);
-        return new TodayView(c.store, TaskServices{coworkers ? &coworkers->cardHandoff() : nullptr, QString()},
-                             std::nullopt, parent);
+        return new TodayView(c.store, taskServicesOf(app), std::nullopt, parent);
     });
 
     // An idea being written survives switching tabs and closing the window: the session lives

@@ -6,11 +6,15 @@
 
 namespace corvantis {
 
-CollabServicePort::CollabServicePort(QObject* parent)
+CollabServicePort::CollabServicePort(QObject* parent) : CollabServicePort(CollabSetup{}, parent)
+{
+}
+
+CollabServicePort::CollabServicePort(CollabSetup setup, QObject* parent)
     : CoworkersPort(parent), m_notifier(std::make_unique<platform::DesktopNotifier>())
 {
-    CollabSetup setup;
-    setup.notifier = m_notifier.get();
+    if (!setup.notifier)
+        setup.notifier = m_notifier.get();
     m_service = std::make_unique<CollabService>(setup);
     m_handoff = std::make_unique<CollabTaskHandoff>(*m_service);
     connect(m_service.get(), &CollabService::inboxChanged, this, &CoworkersPort::unreadCountChanged);

@@ -16,6 +16,9 @@ class CollabServicePort final : public CoworkersPort {
     Q_OBJECT
 public:
     explicit CollabServicePort(QObject* parent = nullptr);
+    // A service set up otherwise (another service address, the agents' files elsewhere); one
+    // without a notifier announces through the desktop's.
+    explicit CollabServicePort(CollabSetup setup, QObject* parent = nullptr);
     ~CollabServicePort() override;
 
     void configure(AccountsPort& accounts, ScheduleStore& store) override;

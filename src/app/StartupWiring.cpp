@@ -88,6 +88,25 @@ void StartupWiring::wireSync()
         if (engine)
             engine->kickSoon();
     };
+    followSignIn(accounts);
+}
+
+void StartupWiring::followSignIn(AccountsPort& accounts)
+{
+    // For the life of the app, not of a window: a sign-in finished in the browser after the
+    // window was closed would otherwise wait for the engine's next round to sync. The state
+    // found at wiring is not a change; a sign-in before it is met by the wiring's own first
+    // cycle.
+    auto last = std::make_shared<bool>(accounts.signedIn());
+    connect(&accounts, &AccountsPort::accountChanged, this, [this, last] {
+        const bool now = m_services.accounts().signedIn();
+        if (now == *last)
+            return;
+        *last = now;
+        // Separate kicks; neither waits for the other.
+        QTimer::singleShot(0, this, [this] { m_services.sync().kick(); });
+        QTimer::singleShot(0, this, [this] { m_services.coworkers().kick(); });
+    });
 }
 
 void StartupWiring::mainWindowAppeared(QObject* window)
@@ -100,19 +119,6 @@ void StartupWiring::mainWindowAppeared(QObject* window)
         if (!alive)
             return;
         checkUpdatesWhileShown(alive);
-    });
-
-    // The sign-in state the window finds when it appears is not a change.
-    AccountsPort& accounts = m_services.accounts();
-    auto last = std::make_shared<bool>(accounts.signedIn());
-    connect(&accounts, &AccountsPort::accountChanged, window, [this, last] {
-        const bool now = m_services.accounts().signedIn();
-        if (now == *last)
-            return;
-        *last = now;
-        // Separate kicks; neither waits for the other.
-        QTimer::singleShot(0, this, [this] { m_services.sync().kick(); });
-        QTimer::singleShot(0, this, [this] { m_services.coworkers().kick(); });
     });
 }
 

@@ -47,17 +47,18 @@ public:
     // The panel's content appeared: after the seed, wire sync.
     void panelAppeared();
     // A main window's content appeared: after the seed, wire sync and kick the co-worker
-    // service; then, while a main window lives, the updater checks now and every 6 hours. A
-    // change of sign-in state while it lives kicks sync and the co-worker service at once.
+    // service; then, while a main window lives, the updater checks now and every 6 hours.
     void mainWindowAppeared(QObject* window);
 
     // Binds sync and the co-worker service to the account and the store, once: the store's sync
-    // hook being set is the mark.
+    // hook being set is the mark. From then on a change of sign-in state kicks sync and the
+    // co-worker service at once, whether or not a window is open.
     void wireSync();
     bool wired() const;
 
 private:
     void afterSeed(std::function<void()> then);
+    void followSignIn(AccountsPort& accounts);
     void checkUpdatesWhileShown(QObject* window);
 
     AppServices m_services;

@@ -7,6 +7,8 @@
 #include "app/ReminderDeskPort.h"
 #include "app/SyncEnginePort.h"
 #include "app/UpdateCheckerPort.h"
+#include "app/WindowOpener.h"
+#include "fakeservice/FakeSync.h"
 #include "ui/shell/StatusLine.h"
 #include "update/UpdateChecker.h"
 #include "calls/CallDesk.h"
@@ -68,6 +70,94 @@ TEST_F(DesktopAccountsTest, TheBrowsersSignInLinkReachesTheAccountServiceThrough
     accounts.signOut();
     EXPECT_FALSE(accounts.signedIn());
     EXPECT_FALSE(accounts.sessions().session());
+}
+
+namespace {
+
+// The app over the real account service and the real sync engine, both talking to the fake
+// service on this machine. The engine runs a cycle only when kicked: no timer, and the store's
+// reads ask for one only after an hour, so a cycle seen is a kick's.
+class DesktopSyncTest : public DesktopAccountsTest {
+protected:
+    void SetUp() override
+    {
+        DesktopAccountsTest::SetUp();
+        WindowOpener::shared().resetForTesting();
+    }
+    void TearDown() override
+    {
+        app.reset();
+        WindowOpener::shared().resetForTesting();
+        DesktopAccountsTest::TearDown();
+    }
+    void makeApp()
+    {
+        AppFactories f = factories();
+        f.accounts = [this] { return std::make_unique<AccountServicePort>(setup); };
+        f.sync = [this] {
+            SyncEngine::Options o;
+            o.stateFile = home() + "/sync-state.json";
+            o.base = [this] { return rig.service.baseUrl(); };
+            o.schedulesTimer = false;
+            o.debounceMs = 3600 * 1000;
+            return std::make_unique<SyncEnginePort>([] { return nullptr; }, o);
+        };
+        app = std::make_unique<CorvantisApp>(f);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !backendsOf(*app).account->restoring(); }, 2000));
+    }
+    // Signs in as the browser finishes it: a later start of the program hands the link over.
+    void signInFromTheBrowser()
+    {
+        AccountService& service = *backendsOf(*app).account;
+        service.signInWithApple();
+        ASSERT_EQ(rig.browser.opened.size(), 1);
+        app->handleRequest({rig.browser.postToAppleCallback(rig.browser.opened.first())});
+        ASSERT_TRUE(app->accounts().signedIn()) << qPrintable(service.lastError());
+    }
+    qsizetype syncRequests() const { return rig.service.requests("GET", "/v1/sync").size(); }
+    // Signed out nothing goes out; the sign-in asks the service for a cycle at once. (The
+    // return from the browser also brings the main window up, after the sign-in: the window
+    // finds the account signed in already, so it is not what kicks the cycle.)
+    void expectASyncAtOnceOnSignIn()
+    {
+        spin(100);
+        EXPECT_EQ(syncRequests(), 0);
+        signInFromTheBrowser();
+        EXPECT_TRUE(waitFor([&] { return syncRequests() == 1; }, 10000));
+        const QList<FakeRequest> asked = rig.service.requests("GET", "/v1/sync");
+        ASSERT_FALSE(asked.isEmpty());
+        const auto session = app->accounts().sessions().session();
+        ASSERT_TRUE(session);
+        EXPECT_EQ(asked.first().token, session->token);
+        spin(100);
+        EXPECT_EQ(syncRequests(), 1);
+    }
+
+    FakeSync documents{rig.service, false};
+    std::unique_ptr<CorvantisApp> app;
+};
+
+} // namespace
+
+// A sign-in finished with no main window open syncs at once, as with one: after the panel alone
+// wired sync, and after the main window that wired it was closed.
+TEST_F(DesktopSyncTest, ASignInWithOnlyThePanelOpenSyncsAtOnce)
+{
+    makeApp();
+    app->openPanel(QRect(100, 0, 24, 24));
+    ASSERT_TRUE(waitFor([&] { return app->wiring().wired(); }, 10000));
+    ASSERT_EQ(WindowOpener::existingMainWindow(), nullptr);
+    expectASyncAtOnceOnSignIn();
+}
+
+TEST_F(DesktopSyncTest, ASignInAfterTheMainWindowClosedSyncsAtOnce)
+{
+    makeApp();
+    app->launch({});
+    ASSERT_TRUE(waitFor([&] { return app->wiring().wired() && WindowOpener::existingMainWindow(); }, 10000));
+    WindowOpener::existingMainWindow()->close();
+    ASSERT_TRUE(waitFor([&] { return WindowOpener::existingMainWindow() == nullptr; }));
+    expectASyncAtOnceOnSignIn();
 }
 
 TEST_F(DesktopAccountsTest, StandInsHaveNoBackendsAndSayWhatIsNotConnected)

@@ -127,7 +127,7 @@ TEST_F(StartupWiringTest, AWindowClosedDuringStartUpStillWiresButChecksNothing)
     EXPECT_EQ(journal.count("updates.start"), 0);
 }
 
-TEST_F(StartupWiringTest, SignInChangesKickSyncAndCoworkersWhileAWindowLives)
+TEST_F(StartupWiringTest, SignInChangesKickSyncAndCoworkersWithOrWithoutAWindow)
 {
     auto window = std::make_unique<QObject>();
     app->accounts(); // made before the window appears; its state then is not a change
@@ -146,11 +146,35 @@ TEST_F(StartupWiringTest, SignInChangesKickSyncAndCoworkersWhileAWindowLives)
     }
     EXPECT_EQ(kicks, (QStringList{"sync.kick", "coworkers.kick"}));
 
-    // Without a window nobody listens: the services meet it on their own timers.
+    // The window gone, a change still kicks both at once, and only once: a new window adds no
+    // second listener.
     window.reset();
     accounts->setSignedIn(false);
+    ASSERT_TRUE(waitFor([&] { return journal.count("sync.kick") == 2 && journal.count("coworkers.kick") == 3; }));
+    auto again = std::make_unique<QObject>();
+    wiring->mainWindowAppeared(again.get());
+    ASSERT_TRUE(waitFor([&] { return journal.count("coworkers.kick") == 4; }));
+    accounts->setSignedIn(true);
+    ASSERT_TRUE(waitFor([&] { return journal.count("sync.kick") == 3; }));
     spin(50);
-    EXPECT_EQ(journal.count("sync.kick"), 1);
+    EXPECT_EQ(journal.count("sync.kick"), 3);
+    EXPECT_EQ(journal.count("coworkers.kick"), 5);
+}
+
+// Wired by the panel with no window ever shown, a sign-in kicks sync and the co-workers at once;
+// before the wiring, nothing listens (the wiring's own first cycle meets the state it finds).
+TEST_F(StartupWiringTest, ASignInWithOnlyThePanelKicksSyncAndCoworkers)
+{
+    app->accounts();
+    accounts->setSignedIn(true);
+    spin(50);
+    EXPECT_EQ(journal.count("sync.kick"), 0);
+    wiring->panelAppeared();
+    ASSERT_TRUE(waitFor([&] { return wiring->wired(); }));
+    accounts->setSignedIn(false);
+    ASSERT_TRUE(waitFor([&] { return journal.count("sync.kick") == 1 && journal.count("coworkers.kick") == 1; }));
+    accounts->setSignedIn(true);
+    ASSERT_TRUE(waitFor([&] { return journal.count("sync.kick") == 2 && journal.count("coworkers.kick") == 2; }));
 }
 
 TEST_F(StartupWiringTest, TheWindowFlagOpensTheMainWindowShortlyAfterTheLabel)

@@ -10,9 +10,12 @@
 
 namespace corvantis::DayPanel {
 
-QWidget* makePanel(ScheduleStore& store, std::function<void()> openMainWindow, QWidget* parent)
+QWidget* makePanel(ScheduleStore& store, std::function<void()> openMainWindow, const TaskServices& services,
+                   QWidget* parent)
 {
-    return new ScheduleView(store, std::move(openMainWindow), parent);
+    auto* panel = new ScheduleView(store, std::move(openMainWindow), parent);
+    TaskServices::put(panel, services);
+    return panel;
 }
 
 void registerWithToday()

@@ -14,7 +14,7 @@
 #include "ui/ideas/IdeasSession.h"
 #include "ui/ideas/CentredColumn.h"
 #include "ui/ideas/LazyColumn.h"
-#include "ui/ideas/NoticeLine.h"
+#include "ui/task/VaultNoticeView.h"
 #include "util/Clock.h"
 
 #include <QHBoxLayout>
@@ -186,7 +186,9 @@ void IdeasView::buildFeed()
 
     auto* noticeRow = new QHBoxLayout;
     noticeRow->setContentsMargins(24, 0, 24, 0);
-    m_notice = new NoticeLine(m_store, m_feed);
+    m_notice = new VaultNoticeView(m_store, m_feed);
+    // Its own height and no more: with no ideas there is no list to take the feed's spare room.
+    m_notice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     noticeRow->addWidget(m_notice);
     column->addLayout(noticeRow);
 

@@ -18,7 +18,7 @@ class IdeaEditorView;
 class IdeaPreviewCard;
 class IdeasSession;
 class LazyColumn;
-class NoticeLine;
+class VaultNoticeView;
 class ScheduleStore;
 class StencilLabel;
 class TechButton;
@@ -47,7 +47,7 @@ public:
     QString headerLine() const;
     TechField* searchField() const { return m_search; }
     TechButton* newIdeaButton() const { return m_newIdea; }
-    NoticeLine* notice() const { return m_notice; }
+    VaultNoticeView* notice() const { return m_notice; }
     bool emptyStateShown() const;
     // The no-match line while the search finds nothing; empty otherwise.
     QString noMatchText() const;
@@ -85,7 +85,7 @@ private:
     StencilLabel* m_headerLine = nullptr;
     TechField* m_search = nullptr;
     TechButton* m_newIdea = nullptr;
-    NoticeLine* m_notice = nullptr;
+    VaultNoticeView* m_notice = nullptr;
     BezelPanel* m_empty = nullptr;
     QScrollArea* m_scroll = nullptr;
     LazyColumn* m_list = nullptr;

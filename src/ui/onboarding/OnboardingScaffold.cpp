@@ -1,8 +1,5 @@
 #include "ui/onboarding/OnboardingScaffold.h"
 
-#include "store/ScheduleStore.h"
-#include "ui/controls/Buttons.h"
-#include "ui/controls/Indicators.h"
 #include "ui/design/ChromePieces.h"
 #include "ui/design/DotMatrixReadout.h"
 #include "ui/design/InkLabel.h"
@@ -90,36 +87,6 @@ void OnboardingScaffold::setTitle(const QString& title)
         return;
     m_titleText = title;
     m_title->setText(title);
-}
-
-OnboardingNotice::OnboardingNotice(ScheduleStore& store, QWidget* parent) : QWidget(parent), m_store(store)
-{
-    setObjectName(QStringLiteral("vaultNotice"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(10, 6, 6, 6);
-    row->setSpacing(8);
-    row->addWidget(new GlyphPip(true, DotInk::solid(OV::ignition()), 5, this), 0, Qt::AlignVCenter);
-    m_text = OnboardingText::label(QString(), 11, OV::ignition(), this);
-    row->addWidget(m_text, 1);
-    auto* dismiss = new TechButton(QStringLiteral("Dismiss"), TechButton::Tone::secondary, true, true, this);
-    dismiss->setObjectName(QStringLiteral("dismissNotice"));
-    row->addWidget(dismiss, 0, Qt::AlignVCenter);
-    Surface::apply(this, SurfaceRole::well, 10);
-    connect(dismiss, &QAbstractButton::clicked, this, [this] { m_store.setVaultNotice(std::nullopt); });
-    connect(&store, &ScheduleStore::vaultNoticeChanged, this, &OnboardingNotice::refresh);
-    refresh();
-}
-
-QString OnboardingNotice::shownText() const
-{
-    return m_store.vaultNotice().value_or(QString());
-}
-
-void OnboardingNotice::refresh()
-{
-    const std::optional<QString>& notice = m_store.vaultNotice();
-    m_text->setText(notice.value_or(QString()));
-    setVisible(notice.has_value());
 }
 
 } // namespace corvantis

@@ -11,7 +11,6 @@ namespace corvantis {
 class Color;
 class FittedMatrixReadout;
 class InkLabel;
-class ScheduleStore;
 
 // One beat of the walkthrough as the view holds it. begin() runs once the beat is on screen
 // (timelines start, a signed-in person moves on); a beat leaves only through its own advance.
@@ -45,20 +44,6 @@ private:
     QWidget* m_card;
     QVBoxLayout* m_content;
     QHBoxLayout* m_controls;
-};
-
-// The store's one-line notice (a refused write, say) with its dismiss control; nothing when the
-// store has none.
-class OnboardingNotice : public QWidget {
-    Q_OBJECT
-public:
-    explicit OnboardingNotice(ScheduleStore& store, QWidget* parent = nullptr);
-    QString shownText() const;
-
-private:
-    void refresh();
-    ScheduleStore& m_store;
-    InkLabel* m_text;
 };
 
 namespace OnboardingText {

@@ -14,6 +14,7 @@
 #include "ui/design/OV.h"
 #include "ui/design/Typeface.h"
 #include "ui/onboarding/BeatClock.h"
+#include "ui/task/VaultNoticeView.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -52,7 +53,7 @@ CapacityBeat::CapacityBeat(ScheduleStore& store, std::function<void()> advance, 
     auto* line = new InkLabel(QStringLiteral("One segment per half hour \u00b7 your tasks light it next."), OV::whisper(), this);
     line->setFont(Typeface::system(11));
     content()->addWidget(line);
-    m_notice = new OnboardingNotice(store, this);
+    m_notice = new VaultNoticeView(store, this);
     content()->addWidget(m_notice);
 
     m_skip = new TechButton(QStringLiteral("skip"), TechButton::Tone::secondary, true, false, this);
@@ -206,7 +207,8 @@ TasksBeat::TasksBeat(ScheduleStore& store, bool prefill, std::function<void(cons
     fileRow->addWidget(m_open);
     fileRow->addStretch(1);
     content()->addLayout(fileRow);
-    content()->addWidget(new OnboardingNotice(store, this));
+    m_notice = new VaultNoticeView(store, this);
+    content()->addWidget(m_notice);
 
     m_skip = new TechButton(QStringLiteral("skip"), TechButton::Tone::secondary, true, false, this);
     m_continue = new TechButton(QStringLiteral("continue"), TechButton::Tone::primary, false, false, this);

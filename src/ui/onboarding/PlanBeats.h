@@ -13,10 +13,12 @@ class ChipRow;
 class DotMatrixReadout;
 class GlyphStrip;
 class InkLabel;
+class ScheduleStore;
 class StencilLabel;
 class StepDial;
 class TechButton;
 class TechField;
+class VaultNoticeView;
 
 // How many hours of real work a day holds, written to memory.md as the daily capacity. The dial
 // shows what memory.md holds, following it (a sync that adopts the person's capacity meanwhile)
@@ -31,7 +33,7 @@ public:
     GlyphStrip* strip() const { return m_strip; }
     TechButton* skipButton() const { return m_skip; }
     TechButton* continueButton() const { return m_continue; }
-    OnboardingNotice* notice() const { return m_notice; }
+    VaultNoticeView* notice() const { return m_notice; }
 
 private:
     void follow();
@@ -46,7 +48,7 @@ private:
     GlyphStrip* m_strip;
     TechButton* m_skip;
     TechButton* m_continue;
-    OnboardingNotice* m_notice;
+    VaultNoticeView* m_notice;
 };
 
 // One typed first task: the title field, the effort chips and the line it will be written as.
@@ -91,6 +93,7 @@ public:
     TechButton* skipButton() const { return m_skip; }
     TechButton* continueButton() const { return m_continue; }
     TechButton* openButton() const { return m_open; }
+    VaultNoticeView* notice() const { return m_notice; }
 
     // "2h planned / 4h capacity · 1 won't fit today".
     static QString summaryText(const OnboardingDraft::Preview& preview, qint64 capacityMinutes);
@@ -111,6 +114,7 @@ private:
     TechButton* m_open;
     TechButton* m_skip;
     TechButton* m_continue;
+    VaultNoticeView* m_notice;
 };
 
 } // namespace corvantis

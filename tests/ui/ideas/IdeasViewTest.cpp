@@ -1,4 +1,5 @@
 #include "ScreenFixture.h"
+#include "support/HeldVaultMove.h"
 #include "support/MotionSteps.h"
 
 #include "ui/controls/Buttons.h"
@@ -11,8 +12,9 @@
 #include "ui/ideas/IdeasSession.h"
 #include "ui/ideas/IdeasView.h"
 #include "ui/ideas/LazyColumn.h"
-#include "ui/ideas/NoticeLine.h"
+#include "ui/task/VaultNoticeView.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QLabel>
@@ -253,6 +255,42 @@ TEST_F(IdeasScreen, TheStoresNoticeShowsAboveTheFeed)
     EXPECT_TRUE(view->notice()->isVisible());
     EXPECT_EQ(view->notice()->shownText(), store.vaultNotice().value_or(QString()));
     EXPECT_TRUE(view->notice()->shownText().startsWith("ideas.md"));
+}
+
+// An older vault being moved in shows on the feed while the move runs, then the move's outcome
+// with the way to the files it set aside, as on Today and in the panel.
+TEST_F(IdeasScreen, TheVaultMoveShowsOnTheFeedWhileItRunsAndWhenItEnds)
+{
+    put("todos.md", "# Todos\n\n- [ ] Mine | effort: 10m\n");
+    put("ideas.md", kViewIdeas.toUtf8());
+    HeldVaultMove move(home(), vaultDir(), m_clock.now());
+    ScheduleStore& store = makeStore();
+    IdeasView* view = screen(store);
+    store.seedIfNeeded();
+    ASSERT_TRUE(waitFor([&] { return store.vaultSettling(); }));
+    settle();
+    const auto revealShown = [&] {
+        for (QAbstractButton* b : view->findChildren<QAbstractButton*>()) {
+            if (b->accessibleName().compare("Show in File Manager", Qt::CaseInsensitive) == 0 && b->isVisible())
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(view->notice()->isVisible());
+    EXPECT_EQ(view->notice()->shownText(), QString("Bringing your files across from the cloud folder\u2026"));
+    EXPECT_FALSE(revealShown());
+
+    move.release();
+    ASSERT_TRUE(waitFor([&] { return store.seeded(); }, 20000));
+    settle();
+    ASSERT_TRUE(store.migrationNotice());
+    EXPECT_EQ(store.migrationNotice()->stash, vault(".before-migration"));
+    EXPECT_TRUE(view->notice()->isVisible());
+    EXPECT_EQ(view->notice()->shownText(), VaultNoticeView::sentence(store.migrationNotice()->message));
+    EXPECT_TRUE(view->notice()->shownText().startsWith("Brought 2 files across"));
+    EXPECT_TRUE(revealShown());
+    // The feed has no list yet: the notice keeps to its own height all the same.
+    EXPECT_EQ(view->notice()->height(), view->notice()->heightForWidth(view->notice()->width()));
 }
 
 // Idea text is outside text: markup in it is shown as written, never read.

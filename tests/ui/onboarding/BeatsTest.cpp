@@ -1,4 +1,5 @@
 #include "OnboardingFixture.h"
+#include "support/HeldVaultMove.h"
 
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Fields.h"
@@ -7,6 +8,7 @@
 #include "ui/onboarding/AgentsBeat.h"
 #include "ui/onboarding/PlanBeats.h"
 #include "ui/onboarding/PowerOnBeat.h"
+#include "ui/task/VaultNoticeView.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -104,6 +106,44 @@ TEST_F(BeatsTest, TheCapacityDialsEndsAndAnUnreadableMemory)
     EXPECT_EQ(capacity->notice()->shownText(),
               QString("memory.md isn't readable right now \u2014 nothing was saved, retry shortly"));
     EXPECT_FALSE(capacity->notice()->isHidden());
+}
+
+// An older vault being moved in shows in the capacity and tasks beats while the move runs, then
+// the move's outcome with the way to the files it set aside.
+TEST_F(BeatsTest, TheVaultMoveShowsInTheCapacityAndTasksBeats)
+{
+    put("todos.md", ScheduleStore::starterTodos().toUtf8());
+    put("memory.md", ScheduleStore::starterMemory().toUtf8());
+    HeldVaultMove move(home(), vaultDir(), clock.now());
+    ScheduleStore& s = readStore();
+    CapacityBeat capacity(s, [] {});
+    TasksBeat tasks(s, false, [](const QString&) {}, [] {});
+    const QList<VaultNoticeView*> notices{capacity.notice(), tasks.notice()};
+    for (VaultNoticeView* notice : notices)
+        EXPECT_TRUE(notice->isHidden());
+
+    s.seedIfNeeded();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.vaultSettling(); }, 5000));
+    for (VaultNoticeView* notice : notices) {
+        EXPECT_FALSE(notice->isHidden());
+        EXPECT_EQ(notice->shownText(), QString("Bringing your files across from the cloud folder\u2026"));
+        EXPECT_TRUE(notice->revealButton()->isHidden());
+        EXPECT_TRUE(notice->dismissButton()->isHidden());
+    }
+
+    move.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.seeded(); }, 20000));
+    ASSERT_TRUE(s.migrationNotice());
+    EXPECT_EQ(s.migrationNotice()->stash, vault(".before-migration"));
+    for (VaultNoticeView* notice : notices) {
+        EXPECT_FALSE(notice->isHidden());
+        EXPECT_EQ(notice->shownText(), VaultNoticeView::sentence(s.migrationNotice()->message));
+        EXPECT_FALSE(notice->revealButton()->isHidden());
+    }
+    // Dismissed in one beat, it is gone from the other.
+    notices.first()->dismissButton()->click();
+    EXPECT_FALSE(s.migrationNotice());
+    EXPECT_TRUE(notices.last()->isHidden());
 }
 
 TEST_F(BeatsTest, TheSampleTasksOfAForcedRunAreWrittenInOrder)
