@@ -191,14 +191,14 @@ std::optional<QString> Outcome::notice() const
 {
     QStringList parts;
     if (!copied.isEmpty()) {
-        QString part = QStringLiteral("brought ") + plural(copied.size()) + QStringLiteral(" across from icloud");
+        QString part = QStringLiteral("brought ") + plural(copied.size()) + QStringLiteral(" across from the cloud folder");
         if (!stashed.isEmpty())
             part += QStringLiteral(" — what they replaced is in .before-migration");
         parts.append(part);
     }
     if (!skipped.isEmpty())
         parts.append(QStringLiteral("still waiting on ") + plural(skipped.size())
-                     + QStringLiteral(" from icloud — they'll come across once they finish downloading"));
+                     + QStringLiteral(" from the cloud folder — they'll come across once they finish downloading"));
     if (parts.isEmpty())
         return std::nullopt;
     return parts.join(QStringLiteral(". "));

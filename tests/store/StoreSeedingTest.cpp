@@ -52,7 +52,7 @@ TEST_F(StoreSeedingTest, WhatTheMigrationLeftBehindIsNotReplacedByStarters)
     EXPECT_EQ(store.migrationHolds(), QSet<QString>{"todos.md"});
     ASSERT_TRUE(store.migrationNotice());
     EXPECT_EQ(store.migrationNotice()->message,
-              "brought 1 file across from icloud. still waiting on 1 file from icloud — they'll come across once "
+              "brought 1 file across from the cloud folder. still waiting on 1 file from the cloud folder — they'll come across once "
               "they finish downloading");
     EXPECT_EQ(store.migrationNotice()->stash, std::nullopt);
     EXPECT_EQ(store.errorMessage(), "no todos.md in ~/scheduler — create it, then retry");

@@ -53,7 +53,7 @@ TEST_F(VaultMigrationTest, TheNewerCopyWinsAndTheReplacedOneIsPutAside)
     EXPECT_EQ(readFile(dest() + "/memory.md"), "newer local\n");
     EXPECT_EQ(out.log, (QStringList{"kept memory.md — the copy already in ~/scheduler is newer",
                                     "replaced todos.md with the newer icloud copy — the old one is in .before-migration"}));
-    EXPECT_EQ(out.notice(), "brought 1 file across from icloud — what they replaced is in .before-migration");
+    EXPECT_EQ(out.notice(), "brought 1 file across from the cloud folder — what they replaced is in .before-migration");
 
     // Set aside a second time, the old copy takes the time of day in its name.
     put(dest() + "/todos.md", "local again\n", nine);
@@ -79,7 +79,7 @@ TEST_F(VaultMigrationTest, FutureDatesPlaceholdersAndFoldersFollowTheRules)
     EXPECT_FALSE(QFileInfo::exists(dest() + "/.git.incoming"));
     EXPECT_FALSE(QFileInfo::exists(dest() + "/sub/.DS_Store"));
     EXPECT_FALSE(QFileInfo::exists(dest() + "/.before-migration/old.md"));
-    EXPECT_EQ(out.notice(), "brought 1 file across from icloud. still waiting on 1 file from icloud — they'll come "
+    EXPECT_EQ(out.notice(), "brought 1 file across from the cloud folder. still waiting on 1 file from the cloud folder — they'll come "
                             "across once they finish downloading");
 }
 
