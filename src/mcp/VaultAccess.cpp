@@ -9,6 +9,7 @@
 #include "util/Text.h"
 #include "util/VaultLock.h"
 #include "util/VaultWrite.h"
+#include "vault/VaultFolder.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -19,9 +20,20 @@ namespace corvantis::mcp {
 
 // Documents are read as the app reads them: a pipe or device where a document should be is
 // unreadable, like a folder there, and never holds the server (and the vault lock) waiting.
-std::optional<QStringList> readLinesStrict(const QString& path)
+std::optional<QStringList> readLinesStrict(const QString& path, bool* missing)
 {
-    return SharedFile::readLines(path);
+    VaultFolder::Document document = VaultFolder::document(path);
+    if (missing)
+        *missing = document.status == VaultFolder::FileStatus::missing;
+    switch (document.status) {
+    case VaultFolder::FileStatus::missing:
+        return QStringList();
+    case VaultFolder::FileStatus::unreadable:
+        return std::nullopt;
+    case VaultFolder::FileStatus::present:
+        break;
+    }
+    return Text::splitLines(*document.text);
 }
 
 std::optional<QString> readText(const QString& path)

@@ -16,9 +16,11 @@ class VaultLock;
 // How the tools read and write vault documents.
 namespace corvantis::mcp {
 
-// A file's lines; an empty list when it does not exist; nothing when it exists but cannot be
-// read as UTF-8 (the caller must then refuse to write rather than overwrite what it cannot see).
-std::optional<QStringList> readLinesStrict(const QString& path);
+// A document's lines before a tool writes it, judged as the app judges it (VaultFolder): an
+// empty list, and `missing` set, when there is no file; nothing when it cannot be used now (a
+// cloud placeholder beside it, text that is not UTF-8, no plain file), and the caller must then
+// refuse to write rather than overwrite what it cannot see.
+std::optional<QStringList> readLinesStrict(const QString& path, bool* missing = nullptr);
 // The file's text; nothing when missing or unreadable.
 std::optional<QString> readText(const QString& path);
 // The file's lines; none when missing or unreadable.
