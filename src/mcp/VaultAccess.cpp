@@ -138,7 +138,8 @@ namespace {
 struct Kept {
     QString file;
     QString what;
-    std::function<bool()> write;
+    std::function<SharedFile::Update()> write;
+    SharedFile::Update last = SharedFile::Update::busy; // how its latest try went
 };
 
 bool keeps(const QList<Kept>& list, const QString& file)
@@ -154,21 +155,29 @@ QList<Kept>& kept()
 
 } // namespace
 
-void writeOrKeep(const QString& file, const QString& what, std::function<bool()> write)
+void writeOrKeep(const QString& file, const QString& what, std::function<SharedFile::Update()> write)
 {
     // Behind anything kept earlier for the same file, so it takes entries in the order made.
     retry();
-    if (!keeps(kept(), file) && write())
-        return;
-    kept().append(Kept{file, what, std::move(write)});
+    Kept entry{file, what, std::move(write)};
+    if (!keeps(kept(), file)) {
+        entry.last = entry.write();
+        if (entry.last == SharedFile::Update::done)
+            return;
+    }
+    kept().append(std::move(entry));
 }
 
 void retry()
 {
     QList<Kept> left;
     for (Kept& k : kept()) {
-        if (keeps(left, k.file) || !k.write())
-            left.append(std::move(k));
+        if (!keeps(left, k.file)) {
+            k.last = k.write();
+            if (k.last == SharedFile::Update::done)
+                continue;
+        }
+        left.append(std::move(k));
     }
     kept() = std::move(left);
 }
@@ -181,8 +190,12 @@ qsizetype size()
 void finish()
 {
     retry();
-    for (const Kept& k : std::as_const(kept()))
-        std::fprintf(stderr, "corvantis: not written, its file stayed busy: %s\n", qPrintable(k.what));
+    for (const Kept& k : std::as_const(kept())) {
+        if (k.last == SharedFile::Update::busy)
+            std::fprintf(stderr, "corvantis: not written, its file stayed busy: %s\n", qPrintable(k.what));
+        else
+            std::fprintf(stderr, "corvantis: not written: %s\n", qPrintable(k.what));
+    }
     kept().clear();
 }
 
