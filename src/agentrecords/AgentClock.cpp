@@ -133,17 +133,17 @@ QList<Event> events(const QString& session, const QString& folder)
     return out;
 }
 
-bool record(Mark m, const QString& session, const QDateTime& now, const QString& folder, int waitMs)
+Recorded record(Mark m, const QString& session, const QDateTime& now, const QString& folder, int waitMs)
 {
     const QString dir = folderOr(folder);
     const auto path = file(session, dir);
     if (!path)
-        return false;
+        return Recorded::refused;
     bool written = false;
     {
         const SharedFile::Lock lock(lockPath(dir), waitMs);
         if (!lock.held())
-            return false;
+            return lock.busy() ? Recorded::busy : Recorded::failed;
         const double nowSeconds = seconds(now);
         QJsonArray list;
         for (const Event& e : events(session, dir))
@@ -154,7 +154,7 @@ bool record(Mark m, const QString& session, const QDateTime& now, const QString&
     }
     if (m == Mark::turn)
         sweep(dir, now);
-    return written;
+    return written ? Recorded::written : Recorded::failed;
 }
 
 void sweep(const QString& folder, const QDateTime& now)

@@ -47,11 +47,18 @@ QString directory();
 std::optional<QString> file(const QString& session, const QString& folder);
 // Nothing unless the whole file reads: one bad element voids it.
 QList<Event> events(const QString& session, const QString& folder = {});
+// How recording a mark ended. Only `busy` is worth another try: a refused session never has a
+// clock file, whoever asks.
+enum class Recorded {
+    written,
+    refused, // the session id is no usable file name: nothing is recorded for it, ever
+    busy,    // another writer kept the clock's lock through the whole wait
+    failed,  // the folder, its lock or the file could not be used
+};
 // Appends the mark under the folder's lock, dropping events older than 36 hours; a turn also
-// sweeps the folder. Whether it was written: nothing is when another writer kept the lock
-// through the wait.
-bool record(Mark mark, const QString& session, const QDateTime& now, const QString& folder = {},
-            int waitMs = SharedFile::Lock::defaultWaitMs);
+// sweeps the folder.
+Recorded record(Mark mark, const QString& session, const QDateTime& now, const QString& folder = {},
+                int waitMs = SharedFile::Lock::defaultWaitMs);
 // Deletes clock files untouched for more than 36 hours.
 void sweep(const QString& folder, const QDateTime& now);
 

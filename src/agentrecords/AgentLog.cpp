@@ -132,19 +132,19 @@ QList<Entry> entries(const QString& at)
     return out;
 }
 
-bool record(const Entry& entry, const QDateTime& now, const QString& at, int waitMs)
+SharedFile::Update record(const Entry& entry, const QDateTime& now, const QString& at, int waitMs)
 {
     const QString file = at.isEmpty() ? path() : at;
     const SharedFile::Lock lock(SharedFile::Lock::sidecar(file), waitMs);
     if (!lock.held())
-        return false;
+        return lock.busy() ? SharedFile::Update::busy : SharedFile::Update::failed;
     const double cutoff = toMs(now) - double(retention) * 1000.0;
     QJsonArray list;
     for (const Entry& e : entries(file))
         if (e.at >= cutoff)
             list.append(encode(e));
     list.append(encode(entry));
-    return SharedFile::replace(file, StrictJson::compact(list));
+    return SharedFile::replace(file, StrictJson::compact(list)) ? SharedFile::Update::done : SharedFile::Update::failed;
 }
 
 std::optional<Declaration> openDeclaration(const QString& title, const QList<Entry>& log)

@@ -65,10 +65,11 @@ Session session(const QProcessEnvironment& environment);
 QString path();
 // Entries in file order; elements that do not decode are skipped.
 QList<Entry> entries(const QString& file = {});
-// Appends the entry under the file's lock and drops those older than 30 days; whether it was
-// written. Nothing is written when another writer kept the lock through the wait: the caller
-// keeps the entry to try again, or says so.
-bool record(const Entry& entry, const QDateTime& now, const QString& file = {}, int waitMs = SharedFile::Lock::defaultWaitMs);
+// Appends the entry under the file's lock and drops those older than 30 days. `busy` when
+// another writer kept the lock through the wait, and nothing is written: the caller keeps the
+// entry to try again, or says so.
+SharedFile::Update record(const Entry& entry, const QDateTime& now, const QString& file = {},
+                          int waitMs = SharedFile::Lock::defaultWaitMs);
 
 // The session that started the task most recently and the start of its open stretch.
 std::optional<Declaration> openDeclaration(const QString& title, const QList<Entry>& entries);

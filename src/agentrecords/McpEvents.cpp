@@ -43,17 +43,18 @@ QString path()
     return SupportPaths::home() + QStringLiteral("/.corvantis-mcp-events.json");
 }
 
-bool record(const QString& action, const QString& title, const QDateTime& now, const QString& at, const QString& agent)
+SharedFile::Update record(const QString& action, const QString& title, const QDateTime& now, const QString& at,
+                          const QString& agent)
 {
     return record(Event{action, title, double(now.toMSecsSinceEpoch()), agent}, now, at);
 }
 
-bool record(const Event& event, const QDateTime& now, const QString& at, int waitMs)
+SharedFile::Update record(const Event& event, const QDateTime& now, const QString& at, int waitMs)
 {
     const QString file = at.isEmpty() ? path() : at;
     const SharedFile::Lock lock(SharedFile::Lock::sidecar(file), waitMs);
     if (!lock.held())
-        return false;
+        return lock.busy() ? SharedFile::Update::busy : SharedFile::Update::failed;
     const auto r = SharedFile::read(file);
     QList<Event> events = r.ok() ? decode(r.bytes).value_or(QList<Event>()) : QList<Event>();
     // The app takes only the last seconds' events; while it is not running, every write of
@@ -69,7 +70,7 @@ bool record(const Event& event, const QDateTime& now, const QString& at, int wai
             o.insert(QStringLiteral("agent"), e.agent);
         list.append(o);
     }
-    return SharedFile::replace(file, StrictJson::compact(list));
+    return SharedFile::replace(file, StrictJson::compact(list)) ? SharedFile::Update::done : SharedFile::Update::failed;
 }
 
 QList<Event> consumeFresh(double windowSeconds, const QDateTime& now, const QString& at, bool* busy, int waitMs)

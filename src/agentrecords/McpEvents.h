@@ -22,11 +22,12 @@ struct Event {
 
 // "~/.corvantis-mcp-events.json"; every operation takes another file in `file` when given.
 QString path();
-// Appends the event under the file's lock; whether it was written. When another writer kept
-// the lock through the wait nothing is written, and the caller keeps the event to try again.
-bool record(const Event& event, const QDateTime& now, const QString& file = {}, int waitMs = SharedFile::Lock::defaultWaitMs);
-bool record(const QString& action, const QString& title, const QDateTime& now, const QString& file = {},
-            const QString& agent = {});
+// Appends the event under the file's lock. `busy` when another writer kept the lock through
+// the wait: nothing is written, and the caller keeps the event to try again.
+SharedFile::Update record(const Event& event, const QDateTime& now, const QString& file = {},
+                          int waitMs = SharedFile::Lock::defaultWaitMs);
+SharedFile::Update record(const QString& action, const QString& title, const QDateTime& now, const QString& file = {},
+                          const QString& agent = {});
 // Deletes the file and returns its events younger than `windowSeconds`, in file order. The
 // read and the deletion happen under the file's lock, so an event recorded meanwhile is not
 // deleted unseen. When the lock stays with another writer through `waitMs`, the file is left

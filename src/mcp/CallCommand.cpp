@@ -38,6 +38,18 @@ std::optional<qint64> wholeNumber(const QString& s)
     return ok ? std::optional<qint64>(v) : std::nullopt;
 }
 
+bool isHelp(const QString& argument)
+{
+    return argument == u"-h" || argument == u"--help";
+}
+
+// Help asked for is help given: the usage where the asker reads it, and success.
+int helpExit(const QString& argv0)
+{
+    put(STDOUT_FILENO, usage(argv0) + u'\n');
+    return 0;
+}
+
 QString kindList()
 {
     QStringList words;
@@ -149,8 +161,8 @@ std::variant<Parsed, Usage> parseCall(const QStringList& args, const QProcessEnv
             urgent = true;
             continue;
         }
-        if (a == u"-h" || a == u"--help")
-            return Usage{};
+        if (isHelp(a))
+            return Usage{{}, true};
         const bool takesValue = a == u"-a" || a == u"-k" || a == u"-u" || a == u"-t" || a == u"--agent";
         if (!takesValue)
             return Usage{QStringLiteral("unknown option ") + a};
@@ -217,6 +229,8 @@ std::variant<WaitArgs, Usage> parseWait(const QStringList& args)
             out.check = args[++i];
             continue;
         }
+        if (isHelp(a))
+            return Usage{{}, true};
         if (a.startsWith(u'-') || haveID)
             return Usage{QStringLiteral("call wait takes one call id and an optional -u 'CHECK'")};
         out.id = a;
@@ -229,17 +243,28 @@ std::variant<WaitArgs, Usage> parseWait(const QStringList& args)
     return out;
 }
 
+namespace {
+
+int usageOrHelpExit(const Usage& u, const QString& argv0)
+{
+    return u.help ? helpExit(argv0) : usageExit(u.message, argv0);
+}
+
+} // namespace
+
 int run(const QStringList& arguments, const QString& argv0)
 {
     if (!arguments.isEmpty() && arguments.first() == u"wait") {
         const auto parsed = parseWait(arguments.mid(1));
         if (const auto* u = std::get_if<Usage>(&parsed))
-            return usageExit(u->message, argv0);
+            return usageOrHelpExit(*u, argv0);
         const auto& w = std::get<WaitArgs>(parsed);
         StopFlag::install();
         return wait(w.id, w.check);
     }
     if (!arguments.isEmpty() && arguments.first() == u"cancel") {
+        if (arguments.size() == 2 && isHelp(arguments[1]))
+            return helpExit(argv0);
         if (arguments.size() != 2 || arguments[1].startsWith(u'-'))
             return usageExit(QStringLiteral("call cancel takes one call id"), argv0);
         const QString id = arguments[1];
@@ -263,7 +288,7 @@ int run(const QStringList& arguments, const QString& argv0)
     }
     const auto parsed = parseCall(arguments, QProcessEnvironment::systemEnvironment());
     if (const auto* u = std::get_if<Usage>(&parsed))
-        return usageExit(u->message, argv0);
+        return usageOrHelpExit(*u, argv0);
     const auto& p = std::get<Parsed>(parsed);
     StopFlag::install();
     const CallBox box(CallBox::defaultDirectory());

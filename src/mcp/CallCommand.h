@@ -19,9 +19,10 @@ struct WaitArgs {
     QString id;
     std::optional<QString> check;
 };
-// A usage error: the message (empty for help).
+// A usage error with its message, or help asked for ("-h", "--help"), which is no error.
 struct Usage {
     QString message;
+    bool help = false;
 };
 
 std::variant<Parsed, Usage> parseCall(const QStringList& arguments, const QProcessEnvironment& env);

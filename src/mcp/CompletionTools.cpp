@@ -153,7 +153,7 @@ QJsonObject toolUncompleteTask(const QJsonObject& args)
     }
     QString reply = QStringLiteral("Reopened: ") + Text::trimmed(reopened);
 
-    QStringList done = readLinesLenient(values().donePath);
+    QStringList done = readLinesStrict(values().donePath).value_or(QStringList());
     if (!doneTitle)
         return textContent(reply);
     const auto index = DoneEntryIdentity::latest(*doneTitle, day, std::nullopt, done);

@@ -91,10 +91,21 @@ int hookBeat(const QByteArray& input)
     // opens a session's first stretch of work.
     if (mark->mark != AgentClock::Mark::turn && !AgentLog::hasOpenDeclaration(mark->session, sessionEntries(mark->session), now))
         return 0;
-    // A refused mark is named on standard error; the hook still succeeds, as the agent's work
-    // must not stop for the clock.
-    AgentRecordBacklog::writeOrKeep(AgentClock::directory(), QStringLiteral("activity mark ") + AgentClock::word(mark->mark),
-                                    [&] { return AgentClock::record(mark->mark, mark->session, now, {}, values().lockWaitMs); });
+    // A mark that could not be written is named on standard error; the hook still succeeds, as
+    // the agent's work must not stop for the clock. A session id that can have no clock file
+    // leaves nothing to write and nothing to say.
+    AgentRecordBacklog::writeOrKeep(AgentClock::directory(), QStringLiteral("activity mark ") + AgentClock::word(mark->mark), [&] {
+        switch (AgentClock::record(mark->mark, mark->session, now, {}, values().lockWaitMs)) {
+        case AgentClock::Recorded::written:
+        case AgentClock::Recorded::refused:
+            return SharedFile::Update::done;
+        case AgentClock::Recorded::busy:
+            return SharedFile::Update::busy;
+        case AgentClock::Recorded::failed:
+            break;
+        }
+        return SharedFile::Update::failed;
+    });
     AgentRecordBacklog::finish();
     return 0;
 }

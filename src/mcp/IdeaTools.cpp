@@ -5,8 +5,8 @@
 #include "records/IdeaHeader.h"
 #include "records/LearnedParser.h"
 #include "util/Text.h"
+#include "vault/VaultFolder.h"
 
-#include <QFileInfo>
 #include <QUuid>
 
 namespace corvantis::mcp {
@@ -95,13 +95,10 @@ QJsonObject toolAddIdea(const QJsonObject& args)
     const QString id = QUuid::createUuid().toString(QUuid::Id128).left(8).toLower();
 
     const QString& path = values().ideasPath;
-    QString text;
-    if (QFileInfo::exists(path)) {
-        const auto current = readText(path);
-        if (!current)
-            return textContent(QStringLiteral("Error: ideas.md isn't readable right now — nothing was saved, retry shortly"));
-        text = *current;
-    }
+    VaultFolder::Document current = VaultFolder::document(path);
+    if (current.status == VaultFolder::FileStatus::unreadable)
+        return textContent(QStringLiteral("Error: ideas.md isn't readable right now — nothing was saved, retry shortly"));
+    QString text = std::move(current.text).value_or(QString());
     // The entry goes after the last line, set off by one empty line, and ends the file with a
     // line break, the file's own: a CR LF file stays CR LF, the body's lines included.
     const QString lineBreak = Text::lineBreakOf(text).toString();

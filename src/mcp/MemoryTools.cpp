@@ -5,7 +5,6 @@
 #include "util/Clock.h"
 #include "util/Text.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace corvantis::mcp {
@@ -48,14 +47,15 @@ QJsonObject toolSetCapacity(const QJsonObject& args)
     const QString capacity = Text::singleLine(capacityValue.toString());
     ensureDir();
     const QString& path = values().memoryPath;
-    if (!QFileInfo::exists(path)) {
+    bool missing = false;
+    auto lines = readLinesStrict(path, &missing);
+    if (!lines)
+        return textContent(kUnreadableMemory);
+    if (missing) {
         if (auto failure = writeWhole(QStringLiteral("## Settings\ndaily_capacity: ") + capacity + u'\n', path))
             return textContent(*failure);
         return textContent(QStringLiteral("Set daily_capacity to ") + capacity + QStringLiteral(" (created memory.md)"));
     }
-    auto lines = readLinesStrict(path);
-    if (!lines)
-        return textContent(kUnreadableMemory);
     const QString entry = QStringLiteral("daily_capacity: ") + capacity;
     bool placed = false;
     for (QString& line : *lines) {
@@ -100,10 +100,11 @@ QJsonObject toolSetProject(const QJsonObject& args)
         entry += QStringLiteral(" | deadline: ") + deadline;
 
     const QString& path = values().memoryPath;
-    auto lines = readLinesStrict(path);
+    bool missing = false;
+    auto lines = readLinesStrict(path, &missing);
     if (!lines)
         return textContent(kUnreadableMemory);
-    if (!QFileInfo::exists(path))
+    if (missing)
         lines = QStringList{QString()};
     bool placed = false;
     const QString head = QStringLiteral("- ") + name;

@@ -79,7 +79,9 @@ TaskLookup lookupTask(const QString& query, bool openOnly, bool doneOnly)
     if (key.isEmpty())
         return out;
     const QString& path = values().todosPath;
-    const QStringList lines = readLinesLenient(path);
+    // The lines a hit carries are what its tool writes back: a todos.md that cannot be used now
+    // holds no task to find.
+    const QStringList lines = readLinesStrict(path).value_or(QStringList());
 
     std::optional<TaskHit> firstExact;
     std::optional<TaskHit> firstOpenExact;

@@ -10,7 +10,6 @@
 #include "records/TaskSteps.h"
 #include "util/Text.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 
 namespace corvantis::mcp {
@@ -58,11 +57,12 @@ QJsonObject toolAddTask(const QJsonObject& args)
     const QString project = cleanField(nonEmptyString(args, "project"));
     ensureDir();
     const QString& path = values().todosPath;
-    auto lines = readLinesStrict(path);
+    bool missing = false;
+    auto lines = readLinesStrict(path, &missing);
     if (!lines)
         return textContent(QStringLiteral("Error: todos.md exists but couldn't be read — nothing was written"));
     // A new file: its title, an empty line, and the task after them.
-    if (!QFileInfo::exists(path))
+    if (missing)
         lines = QStringList{QStringLiteral("# Todos"), QString(), QString()};
 
     QString line = (args.value(QLatin1String("proposed")).toBool(false) ? QStringLiteral("- [?] ") : QStringLiteral("- [ ] "))

@@ -9,6 +9,7 @@
 #include "util/Text.h"
 #include "util/VaultLock.h"
 #include "util/VaultWrite.h"
+#include "vault/VaultFolder.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -19,9 +20,20 @@ namespace corvantis::mcp {
 
 // Documents are read as the app reads them: a pipe or device where a document should be is
 // unreadable, like a folder there, and never holds the server (and the vault lock) waiting.
-std::optional<QStringList> readLinesStrict(const QString& path)
+std::optional<QStringList> readLinesStrict(const QString& path, bool* missing)
 {
-    return SharedFile::readLines(path);
+    VaultFolder::Document document = VaultFolder::document(path);
+    if (missing)
+        *missing = document.status == VaultFolder::FileStatus::missing;
+    switch (document.status) {
+    case VaultFolder::FileStatus::missing:
+        return QStringList();
+    case VaultFolder::FileStatus::unreadable:
+        return std::nullopt;
+    case VaultFolder::FileStatus::present:
+        break;
+    }
+    return Text::splitLines(*document.text);
 }
 
 std::optional<QString> readText(const QString& path)
@@ -126,7 +138,8 @@ namespace {
 struct Kept {
     QString file;
     QString what;
-    std::function<bool()> write;
+    std::function<SharedFile::Update()> write;
+    SharedFile::Update last = SharedFile::Update::busy; // how its latest try went
 };
 
 bool keeps(const QList<Kept>& list, const QString& file)
@@ -142,21 +155,29 @@ QList<Kept>& kept()
 
 } // namespace
 
-void writeOrKeep(const QString& file, const QString& what, std::function<bool()> write)
+void writeOrKeep(const QString& file, const QString& what, std::function<SharedFile::Update()> write)
 {
     // Behind anything kept earlier for the same file, so it takes entries in the order made.
     retry();
-    if (!keeps(kept(), file) && write())
-        return;
-    kept().append(Kept{file, what, std::move(write)});
+    Kept entry{file, what, std::move(write)};
+    if (!keeps(kept(), file)) {
+        entry.last = entry.write();
+        if (entry.last == SharedFile::Update::done)
+            return;
+    }
+    kept().append(std::move(entry));
 }
 
 void retry()
 {
     QList<Kept> left;
     for (Kept& k : kept()) {
-        if (keeps(left, k.file) || !k.write())
-            left.append(std::move(k));
+        if (!keeps(left, k.file)) {
+            k.last = k.write();
+            if (k.last == SharedFile::Update::done)
+                continue;
+        }
+        left.append(std::move(k));
     }
     kept() = std::move(left);
 }
@@ -169,8 +190,12 @@ qsizetype size()
 void finish()
 {
     retry();
-    for (const Kept& k : std::as_const(kept()))
-        std::fprintf(stderr, "corvantis: not written, its file stayed busy: %s\n", qPrintable(k.what));
+    for (const Kept& k : std::as_const(kept())) {
+        if (k.last == SharedFile::Update::busy)
+            std::fprintf(stderr, "corvantis: not written, its file stayed busy: %s\n", qPrintable(k.what));
+        else
+            std::fprintf(stderr, "corvantis: not written: %s\n", qPrintable(k.what));
+    }
     kept().clear();
 }
 

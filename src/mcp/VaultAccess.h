@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/SharedFile.h"
+
 #include <functional>
 
 #include <QDateTime>
@@ -16,9 +18,11 @@ class VaultLock;
 // How the tools read and write vault documents.
 namespace corvantis::mcp {
 
-// A file's lines; an empty list when it does not exist; nothing when it exists but cannot be
-// read as UTF-8 (the caller must then refuse to write rather than overwrite what it cannot see).
-std::optional<QStringList> readLinesStrict(const QString& path);
+// A document's lines before a tool writes it, judged as the app judges it (VaultFolder): an
+// empty list, and `missing` set, when there is no file; nothing when it cannot be used now (a
+// cloud placeholder beside it, text that is not UTF-8, no plain file), and the caller must then
+// refuse to write rather than overwrite what it cannot see.
+std::optional<QStringList> readLinesStrict(const QString& path, bool* missing = nullptr);
 // The file's text; nothing when missing or unreadable.
 std::optional<QString> readText(const QString& path);
 // The file's lines; none when missing or unreadable.
@@ -76,14 +80,17 @@ private:
     std::unique_ptr<VaultLock> m_lock;
 };
 
-// Entries of the agents' shared files (the app's events, the agent log) this server could not
-// write because another program kept the file's lock through the whole wait. Each is kept, in
-// order, and written on the next try: before every tool call, and as the session ends, when
-// what is still refused is named on standard error rather than dropped unsaid.
+// Entries of the agents' shared files (the app's events, the agent log, the activity clock) this
+// server could not write, because another program kept the file's lock through the whole wait
+// or the file could not be written. Each is kept, in order, and written on the next try: before
+// every tool call, and as the session ends, when what is still not written is named on standard
+// error rather than dropped unsaid; "busy" only for a file whose lock's wait ran out.
 namespace AgentRecordBacklog {
-// `write` says whether it wrote its entry to `file`; one that did not is kept, and so is one
-// behind an entry still kept for the same file, so each file takes its entries in order.
-void writeOrKeep(const QString& file, const QString& what, std::function<bool()> write);
+// `write` says how writing its entry to `file` went: `done` also when there is nothing to
+// write, ever (an activity mark for a session that has no clock file). One that was not done
+// is kept, and so is one behind an entry still kept for the same file, so each file takes its
+// entries in order.
+void writeOrKeep(const QString& file, const QString& what, std::function<SharedFile::Update()> write);
 // Tries every kept entry once, oldest first, keeping those refused again.
 void retry();
 qsizetype size();

@@ -8,6 +8,7 @@
 #include "ledger/Blockify.h"
 #include "store/VaultFiles.h"
 #include "vault/TodoParser.h"
+#include "vault/VaultFolder.h"
 #include "records/DoneEntryIdentity.h"
 #include "records/DurationParser.h"
 #include "records/RepeatLine.h"
@@ -126,10 +127,10 @@ bool DoneLogWriter::frame(bool createWhenMissing, const QString& unreadableNotic
 bool DoneLogWriter::canTakeLines() const
 {
     const QString path = m_store.documentPath(doneName);
-    const VaultFiles::Status status = VaultFiles::status(path);
-    if (status == VaultFiles::Status::unusable)
+    const VaultFolder::FileStatus status = VaultFolder::status(path);
+    if (status == VaultFolder::FileStatus::unreadable)
         return false;
-    if (status == VaultFiles::Status::present && !QFileInfo(path).isWritable())
+    if (status == VaultFolder::FileStatus::present && !QFileInfo(path).isWritable())
         return false;
     return QFileInfo(m_store.m_schedulerDir).isWritable();
 }

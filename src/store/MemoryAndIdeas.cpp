@@ -5,6 +5,7 @@
 #include "store/WritePath.h"
 
 #include "store/VaultFiles.h"
+#include "vault/VaultFolder.h"
 #include "vault/IdeasParser.h"
 #include "vault/MemoryEditor.h"
 #include "util/Clock.h"
@@ -46,7 +47,7 @@ bool MemoryAndIdeas::editMemory(const std::function<void(QStringList&)>& edit)
             QStringList lines;
             if (read.text) {
                 lines = Text::splitLines(*read.text);
-            } else if (VaultFiles::status(path) == VaultFiles::Status::missing) {
+            } else if (VaultFolder::status(path) == VaultFolder::FileStatus::missing) {
                 lines = QStringList{QStringLiteral("# Memory"), QString()};
             } else {
                 refusal = QStringLiteral("memory.md isn't readable right now — nothing was saved, retry shortly");
@@ -191,7 +192,7 @@ bool MemoryAndIdeas::writeIdeas(const IdeasChange& change)
     if (m_write.refuseBusy())
         return false;
     const VaultFiles::Read read = VaultFiles::read(path);
-    if (!read.text && VaultFiles::status(path) != VaultFiles::Status::missing) {
+    if (!read.text && VaultFolder::status(path) != VaultFolder::FileStatus::missing) {
         m_store.setVaultNotice(QStringLiteral("ideas.md isn't readable right now — nothing was saved, retry shortly"));
         return false;
     }

@@ -9,6 +9,7 @@
 #include "store/AttachmentService.h"
 #include "store/ScheduleStore.h"
 #include "store/VaultFiles.h"
+#include "vault/VaultFolder.h"
 #include "store/TaskLookup.h"
 #include "store/WritePath.h"
 #include "util/Clock.h"
@@ -431,7 +432,7 @@ bool TaskOperations::completeTask(const TodoItem& task)
     // A done.md that cannot be read now (a cloud placeholder, damaged text) could not take the
     // entry: ticking the task off anyway would lose it from the log.
     change.ready = [this] {
-        if (VaultFiles::status(m_store.documentPath(QStringLiteral("done.md"))) != VaultFiles::Status::unusable)
+        if (VaultFolder::status(m_store.documentPath(QStringLiteral("done.md"))) != VaultFolder::FileStatus::unreadable)
             return true;
         m_store.setVaultNotice(QStringLiteral("done.md isn't readable right now — the task stays open, retry shortly"));
         return false;

@@ -4,7 +4,6 @@
 #include "util/VaultWrite.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -241,22 +240,6 @@ Read read(const QString& path, const QString& known)
     if (file.error() != QFileDevice::NoError)
         return {std::nullopt, file.errorString()};
     return decoded(Bytes{std::move(bytes), {}});
-}
-
-bool hasPlaceholder(const QString& path)
-{
-    const QFileInfo info(path);
-    return QFileInfo::exists(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".icloud"));
-}
-
-Status status(const QString& path)
-{
-    const QFileInfo info(path);
-    if (hasPlaceholder(path))
-        return Status::unusable;
-    if (!info.exists())
-        return Status::missing;
-    return read(path).text ? Status::present : Status::unusable;
 }
 
 bool write(const QString& path, const QString& text, QString* error, VaultWrite::FolderSyncs* deferred)

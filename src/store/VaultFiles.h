@@ -9,17 +9,9 @@ namespace corvantis::VaultWrite {
 class FolderSyncs;
 }
 
-// Reading vault documents as the store needs them: whole, as strict UTF-8.
+// Reading vault documents as the store needs them: whole, as strict UTF-8. Whether a document
+// that gives no text is missing or only unreadable now is VaultFolder::status's to say.
 namespace corvantis::VaultFiles {
-
-enum class Status { present, missing, unusable };
-
-// Unusable when a cloud placeholder ("." + name + ".icloud") stands beside it or the file
-// cannot be read as UTF-8 text; missing when there is no file.
-Status status(const QString& path);
-// Whether a cloud placeholder stands beside the file (the first half of `status`, without
-// reading the file).
-bool hasPlaceholder(const QString& path);
 
 struct Read {
     std::optional<QString> text;

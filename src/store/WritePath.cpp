@@ -7,6 +7,7 @@
 #include "store/ScheduleStore.h"
 #include "store/TodoReading.h"
 #include "store/VaultFiles.h"
+#include "vault/VaultFolder.h"
 #include "util/Beside.h"
 #include "util/Text.h"
 #include "util/VaultLock.h"
@@ -300,7 +301,7 @@ bool WritePath::adoptFreshLines(const std::optional<QString>& name)
         return false;
     const QString path = m_store.documentPath(todosDocument);
     auto text = readKnown(QString(), path).text;
-    if (!text || VaultFiles::hasPlaceholder(path))
+    if (!text || VaultFolder::hasPlaceholder(path))
         return false;
     *text = sharingKnown(QString(), std::move(*text));
     remember(QString(), *text);
@@ -347,7 +348,7 @@ bool WritePath::writeLocked(const std::vector<Intent>& intents, const Change& re
     const QString path = m_store.documentPath(todosDocument);
     VaultFiles::Read disk = readKnown(QString(), path);
     if (!disk.text) {
-        if (VaultFiles::status(path) != VaultFiles::Status::missing) {
+        if (VaultFolder::status(path) != VaultFolder::FileStatus::missing) {
             m_store.setVaultNotice(
                 QStringLiteral("todos.md isn't readable right now — nothing was written, retry shortly"));
             forgetUnwritten();

@@ -4,6 +4,7 @@
 #include "ledger/Mirror.h"
 #include "store/ScheduleStore.h"
 #include "store/VaultFiles.h"
+#include "vault/VaultFolder.h"
 #include "sync/DocSync.h"
 #include "sync/DoneMerge.h"
 #include "sync/IdentityMatcher.h"
@@ -99,9 +100,8 @@ bool StoreSyncBridge::adoptRemote(const QString& name, const QString& text, cons
         setNotice(WritePath::busyNotice());
         return false;
     }
-    const VaultFiles::Status status = VaultFiles::status(path);
     const VaultFiles::Read read = VaultFiles::read(path);
-    if (!read.text && status != VaultFiles::Status::missing) {
+    if (!read.text && VaultFolder::status(path) != VaultFolder::FileStatus::missing) {
         refuse(name, QStringLiteral("Corvantis sync: ") + name + QStringLiteral(" exists but couldn't be read under an arrival — nothing written"));
         return false;
     }

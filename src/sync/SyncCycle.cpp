@@ -5,6 +5,7 @@
 #include "service/ServiceBase.h"
 #include "service/SessionSource.h"
 #include "store/VaultFiles.h"
+#include "vault/VaultFolder.h"
 #include "sync/DoneMerge.h"
 #include "sync/MergeNotice.h"
 #include "sync/SyncBaseStore.h"
@@ -265,14 +266,16 @@ void SyncEngine::turn(const CyclePtr& c, int index)
         return exitCycle(c);
     const QString name = names.at(index);
     auto next = [this, c, index] { turn(c, index + 1); };
-    if (VaultFiles::status(c->path(name)) == VaultFiles::Status::unusable)
+    // One read says whether the document can be synced now and gives the text synced.
+    VaultFolder::Document document = VaultFolder::document(c->path(name));
+    if (document.status == VaultFolder::FileStatus::unreadable)
         return next();
 
     const QString key = c->key(name);
     const auto stateIt = m_states.constFind(key);
     const std::optional<DocSync::DocState> state =
         stateIt == m_states.constEnd() ? std::nullopt : std::optional<DocSync::DocState>(*stateIt);
-    const std::optional<QString> local = c->read(name);
+    const std::optional<QString> local = std::move(document.text);
     const std::optional<QString> planning = localForPlanning(name, local, state);
     const auto serverIt = c->server.constFind(name);
     const std::optional<SyncServerDoc> entry =

@@ -72,12 +72,23 @@ TEST(AgentClock, SessionIdsMustBePlainFileNames)
     for (const QString& bad : {QString(129, u'a'), QString("a/b"), QString("a.b"), QString("a b"), QString(),
                                QString(".."), QString::fromUtf8("\u00e9")}) {
         EXPECT_FALSE(AgentClock::file(bad, tmp.path())) << bad.toStdString();
-        AgentClock::record(Mark::turn, bad, kNow, tmp.path());
+        EXPECT_EQ(AgentClock::record(Mark::turn, bad, kNow, tmp.path()), AgentClock::Recorded::refused);
         EXPECT_TRUE(AgentClock::events(bad, tmp.path()).isEmpty());
     }
-    AgentClock::record(Mark::beat, ok128, kNow, tmp.path());
+    EXPECT_EQ(AgentClock::record(Mark::beat, ok128, kNow, tmp.path()), AgentClock::Recorded::written);
     EXPECT_EQ(AgentClock::events(ok128, tmp.path()), QList<Event>{ev(0, Mark::beat)});
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{ok128 + ".json"});
+}
+
+// Only a wait that ran out is "busy" (SharedWritersBusyTest); a folder that cannot be made is
+// a failure, and neither is a refused session.
+TEST(AgentClock, RecordSaysWhyNothingWasWritten)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(test::writeFile(tmp.path() + "/file", "x"));
+    EXPECT_EQ(AgentClock::record(Mark::turn, "s1", kNow, tmp.path() + "/file/clock"), AgentClock::Recorded::failed);
+    EXPECT_EQ(AgentClock::record(Mark::turn, "a.b", kNow, tmp.path() + "/file/clock"), AgentClock::Recorded::refused);
+    EXPECT_EQ(AgentClock::record(Mark::turn, "s1", kNow, tmp.path() + "/clock"), AgentClock::Recorded::written);
 }
 
 TEST(AgentClock, RecordKeepsThirtySixHoursAndReplacesDamage)

@@ -51,29 +51,34 @@ TEST(SharedWritersBusy, EveryWriterRefusesWhileTheLockIsKeptAndLeavesTheFile)
     waiting.title = "Waiting";
     waiting.at = double(kWritersNow.toMSecsSinceEpoch());
     ASSERT_EQ(AgentOutbox::queue(waiting, outbox), SharedFile::Update::done);
-    ASSERT_TRUE(McpEvents::record("add_task", "Seeded", kWritersNow, events));
+    ASSERT_EQ(McpEvents::record("add_task", "Seeded", kWritersNow, events), SharedFile::Update::done);
     AgentLog::Entry entry;
     entry.session = "s1";
     entry.client = "claude-code";
     entry.title = "Alpha";
     entry.at = double(kWritersNow.toMSecsSinceEpoch());
-    ASSERT_TRUE(AgentLog::record(entry, kWritersNow, log));
-    ASSERT_TRUE(AgentClock::record(AgentClock::Mark::turn, "s1", kWritersNow, clock));
+    ASSERT_EQ(AgentLog::record(entry, kWritersNow, log), SharedFile::Update::done);
+    ASSERT_EQ(AgentClock::record(AgentClock::Mark::turn, "s1", kWritersNow, clock), AgentClock::Recorded::written);
 
     struct Case {
         const char* name;
         QString lockPath;
-        std::function<bool(int waitMs)> write; // whether it wrote
+        std::function<SharedFile::Update(int waitMs)> write;
+    };
+    const auto update = [](AgentClock::Recorded r) {
+        return r == AgentClock::Recorded::written ? SharedFile::Update::done
+               : r == AgentClock::Recorded::busy  ? SharedFile::Update::busy
+                                                  : SharedFile::Update::failed;
     };
     const Case cases[] = {
         {"outbox: queue", SharedFile::Lock::sidecar(outbox),
          [&](int waitMs) {
              AgentOutbox::Request r = waiting;
              r.id = QUuid::createUuid();
-             return AgentOutbox::queue(r, outbox, waitMs) == SharedFile::Update::done;
+             return AgentOutbox::queue(r, outbox, waitMs);
          }},
         {"outbox: resolve", SharedFile::Lock::sidecar(outbox),
-         [&](int waitMs) { return AgentOutbox::resolve(waiting.id, outbox, waitMs) == SharedFile::Update::done; }},
+         [&](int waitMs) { return AgentOutbox::resolve(waiting.id, outbox, waitMs); }},
         {"events: record", SharedFile::Lock::sidecar(events),
          [&](int waitMs) { return McpEvents::record(McpEvents::Event{"add_task", "Beta", 0, "claude"}, kWritersNow, events, waitMs); }},
         {"events: take", SharedFile::Lock::sidecar(events),
@@ -81,12 +86,12 @@ TEST(SharedWritersBusy, EveryWriterRefusesWhileTheLockIsKeptAndLeavesTheFile)
              bool busy = false;
              const auto taken = McpEvents::consumeFresh(60, kWritersNow, events, &busy, waitMs);
              EXPECT_EQ(busy, taken.isEmpty());
-             return !busy;
+             return busy ? SharedFile::Update::busy : SharedFile::Update::done;
          }},
         {"agent log: record", SharedFile::Lock::sidecar(log),
          [&](int waitMs) { return AgentLog::record(entry, kWritersNow.addSecs(60), log, waitMs); }},
         {"agent clock: record", clock + "/.lock",
-         [&](int waitMs) { return AgentClock::record(AgentClock::Mark::beat, "s1", kWritersNow.addSecs(60), clock, waitMs); }},
+         [&](int waitMs) { return update(AgentClock::record(AgentClock::Mark::beat, "s1", kWritersNow.addSecs(60), clock, waitMs)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,10 +100,10 @@ TEST(SharedWritersBusy, EveryWriterRefusesWhileTheLockIsKeptAndLeavesTheFile)
         {
             const SharedFile::Lock holder(c.lockPath);
             ASSERT_TRUE(holder.held());
-            EXPECT_FALSE(c.write(30));
+            EXPECT_EQ(c.write(30), SharedFile::Update::busy) << "said busy only when the wait ran out";
             EXPECT_EQ(folderContents(folder), before);
         }
-        EXPECT_TRUE(c.write(SharedFile::Lock::defaultWaitMs));
+        EXPECT_EQ(c.write(SharedFile::Lock::defaultWaitMs), SharedFile::Update::done);
         EXPECT_NE(folderContents(folder), before);
     }
     EXPECT_TRUE(AgentOutbox::pending(outbox).size() == 1 && AgentOutbox::pending(outbox).first().id != waiting.id);

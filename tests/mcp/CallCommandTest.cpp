@@ -1,6 +1,7 @@
 #include "McpFixture.h"
 
 #include "agentrecords/CallBox.h"
+#include "mcp/CallCommand.h"
 
 #include <QProcess>
 #include <QThread>
@@ -53,7 +54,6 @@ TEST_F(CallCommandTest, UsageErrors)
     };
     const Case cases[] = {
         {{}, "a call needs a title"},
-        {{"--help"}, "usage: CorvantisMCP call [-a APP]"},
         {{"-x"}, "unknown option -x"},
         {{"-k", "Fingerprint", "T"}, "unknown kind \"Fingerprint\""},
         {{"-t", "5m", "T"}, "-t takes whole minutes, not \"5m\""},
@@ -69,14 +69,37 @@ TEST_F(CallCommandTest, UsageErrors)
         const Result r = run(c.args);
         EXPECT_EQ(r.status, 64) << c.args.join(' ').toStdString();
         EXPECT_EQ(r.out, "error\n");
-        EXPECT_TRUE(r.err.startsWith(c.firstLine + '\n') || (c.firstLine.startsWith("usage:") && r.err.startsWith(c.firstLine)))
-            << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(c.firstLine + '\n')) << r.err.toStdString();
         EXPECT_TRUE(r.err.contains("usage: CorvantisMCP call [-a APP]"));
     }
     EXPECT_FALSE(QDir(home() + "/calls").exists()) << "usage errors change nothing on disk";
     const Result refused = run({"-t", "500", "T"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, "error\n");
+}
+
+// Help asked for is help given, in any of the three forms: the usage on standard output and
+// success, with nothing on standard error and nothing placed.
+TEST_F(CallCommandTest, HelpAskedForIsHelpGiven)
+{
+    const QString usage = mcp::CallCommand::usage(QStringLiteral(CORVANTIS_MCP_BINARY)) + '\n';
+    ASSERT_TRUE(usage.startsWith("usage: CorvantisMCP call [-a APP]"));
+    const QStringList asked[] = {
+        {"--help"}, {"-h"}, {"-k", "captcha", "--help"}, {"Title", "-h"}, {"wait", "--help"}, {"wait", "c_abc", "-h"},
+        {"cancel", "--help"}, {"cancel", "-h"},
+    };
+    for (const QStringList& args : asked) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, usage);
+        EXPECT_EQ(r.err, "");
+    }
+    EXPECT_FALSE(QDir(home() + "/calls").exists()) << "help places no call";
+    // Asking for help after a mistake does not hide the mistake.
+    const Result unknown = run({"-x", "--help"});
+    EXPECT_EQ(unknown.status, 64);
+    EXPECT_EQ(unknown.out, "error\n");
 }
 
 TEST_F(CallCommandTest, AnUnclaimedCallIsWithdrawn)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -19,6 +20,7 @@
 
 #include <fcntl.h>
 #include <functional>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -349,6 +351,85 @@ TEST(HookBeatTest, AMarkRefusedForAHeldLockIsNamedTheSameWay)
     EXPECT_EQ(snapshot(frontHome.path(), a), snapshot(fullHome.path(), b));
     EXPECT_EQ(probe, HookOutcome::done);
     EXPECT_EQ(probeErr, a.err);
+}
+
+// A session id that can have no clock file (a dot, a blank, a slash, a way out of the folder, a
+// NUL, too long, not ASCII) is answered as the hook expects: status 0, nothing recorded, and
+// not a word on standard error, which the agent and the person both read. So for every hook
+// that makes a mark, either way, in a new home and in one whose support folder and agent log
+// exist (the log declaring tasks for those very ids, so every mark is tried).
+TEST(HookBeatTest, ASessionThatCanHaveNoClockFileRecordsAndSaysNothing)
+{
+    const QString ids[] = {"bad.id", "a b", "x/y", "../../evil", QString::fromUtf8("a\0b", 3), QString(129, u'a'),
+                           QString::fromUtf8("caf\u00e9")};
+    const char* events[] = {"PostToolUse", "PreToolUse", "UserPromptSubmit", "SubagentStop", "Stop", "SessionEnd"};
+    const auto declared = [&](const QString& home) {
+        full(home);
+        QJsonArray log;
+        for (const QString& id : ids)
+            log.append(QJsonObject{{"kind", "started"}, {"session", id}, {"client", "claude-code"}, {"title", "Open task"},
+                                   {"at", double(baseMs() - 3600 * 1000)}});
+        write(home + QStringLiteral("/.corvantis-agent-log.json"), QJsonDocument(log).toJson(QJsonDocument::Compact));
+    };
+    const std::function<void(const QString&)> homes[] = {nullptr, declared};
+    for (const auto& setup : homes) {
+        for (const QString& id : ids) {
+            struct Run {
+                QString name;
+                std::unique_ptr<QTemporaryDir> home;
+                std::string before;
+                QProcess* process = nullptr;
+            };
+            std::vector<Run> runs;
+            const double start = nowSeconds();
+            for (const char* event : events) {
+                const QByteArray input = QJsonDocument(QJsonObject{{"hook_event_name", event}, {"session_id", id}})
+                                             .toJson(QJsonDocument::Compact);
+                for (const bool viaFull : {false, true}) {
+                    Run r;
+                    r.name = QStringLiteral("%1 for \"%2\" %3, %4").arg(QString::fromUtf8(event), id,
+                                                                       setup ? "with a support folder" : "in a new home",
+                                                                       viaFull ? "the full program" : "the front");
+                    r.home = std::make_unique<QTemporaryDir>();
+                    ASSERT_TRUE(r.home->isValid());
+                    if (setup) {
+                        setup(r.home->path());
+                    }
+                    r.before = snapshot(r.home->path(), HookRun{});
+                    r.process = startHook(r.home->path(), input, viaFull);
+                    runs.push_back(std::move(r));
+                }
+            }
+            for (Run& r : runs) {
+                SCOPED_TRACE(r.name.toStdString());
+                const HookRun done = finish(r.process, start);
+                EXPECT_EQ(done.status, 0);
+                EXPECT_EQ(done.out, QByteArray());
+                EXPECT_EQ(done.err, QByteArray());
+                EXPECT_EQ(snapshot(r.home->path(), done), r.before) << "nothing is recorded";
+            }
+        }
+    }
+}
+
+// A mark that cannot be written at all (the clock's folder is a file) is named, but not as
+// busy: that is said only when another writer kept the lock through the whole wait.
+TEST(HookBeatTest, AMarkThatCannotBeWrittenIsNotCalledBusy)
+{
+    QTemporaryDir frontHome, fullHome;
+    for (const QTemporaryDir* d : {&frontHome, &fullHome}) {
+        agentLog(d->path());
+        write(clockFolder(d->path()), "not a folder");
+    }
+    const QByteArray input = hook("UserPromptSubmit", "s1");
+    const double start = nowSeconds();
+    const HookRun a = finish(startHook(frontHome.path(), input, false), start);
+    const HookRun b = finish(startHook(fullHome.path(), input, true), start);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.err, "corvantis: not written: activity mark turn\n");
+    EXPECT_EQ(a.err, b.err);
+    EXPECT_EQ(a.out, QByteArray());
+    EXPECT_EQ(snapshot(frontHome.path(), a), snapshot(fullHome.path(), b));
 }
 
 // The instants the front writes and copies are the full server's JSON writer's bytes.

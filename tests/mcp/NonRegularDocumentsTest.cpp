@@ -1,5 +1,7 @@
 #include "McpFixture.h"
 
+#include "mcp/Tools.h"
+
 #include "support/TestEnvironment.h"
 #include "util/VaultLock.h"
 
@@ -128,6 +130,65 @@ TEST_F(NonRegularDocumentsTest, WritingToolsRefuseAnUnreadableTaskListOrDoneLog)
     EXPECT_EQ(run({}, add), QList<QString>{"Error: todos.md exists but couldn't be read — nothing was written"});
     EXPECT_EQ(run({"hook"}, R"({"hook_event_name":"Stop","session_id":"s1"})"), QList<QString>{})
         << "the hook reads the task list too";
+}
+
+// A cloud placeholder beside a document (any entry of that name, a link to nowhere included)
+// means the document is not settled: the writing tools judge it as the app does and write
+// nothing, and a tool that finds its task there finds none.
+TEST_F(NonRegularDocumentsTest, ADocumentBesideACloudPlaceholderIsNeverWritten)
+{
+    const QString unreadableTodos = "Error: todos.md exists but couldn't be read — nothing was written";
+    const QString unreadableDone = "Error: done.md exists but couldn't be read — nothing was written";
+    const QString unreadableMemory = "Error: memory.md exists but couldn't be read — nothing was written";
+    struct Case {
+        const char* document;
+        bool documentThere; // or only its placeholder
+        QJsonObject (*tool)(const QJsonObject&);
+        QJsonObject arguments;
+        QString reply;
+    };
+    const Case cases[] = {
+        {"todos.md", true, mcp::toolAddTask, {{"title", "Beta"}}, unreadableTodos},
+        {"todos.md", false, mcp::toolAddTask, {{"title", "Beta"}}, unreadableTodos},
+        {"todos.md", true, mcp::toolCompleteTask, {{"title", "Alpha"}}, "No open task matching \"Alpha\" found"},
+        {"todos.md", true, mcp::toolUncompleteTask, {{"title", "Gamma"}}, "No completed task matching \"Gamma\" found"},
+        {"done.md", true, mcp::toolCompleteTask, {{"title", "Alpha"}}, unreadableDone},
+        {"memory.md", true, mcp::toolSetProject, {{"name", "Home"}, {"priority", 2}}, unreadableMemory},
+        {"memory.md", false, mcp::toolSetProject, {{"name", "Home"}, {"priority", 2}}, unreadableMemory},
+        {"memory.md", false, mcp::toolSetCapacity, {{"capacity", "3h"}}, unreadableMemory},
+        {"ideas.md", false, mcp::toolAddIdea, {{"title", "Idea"}},
+         "Error: ideas.md isn't readable right now — nothing was saved, retry shortly"},
+        {"learned.md", false, mcp::toolAddLearning, {{"title", "Check first"}},
+         "Error: learned.md exists but couldn't be read — nothing was written"},
+    };
+    const auto contents = [&] {
+        QStringList all;
+        QDir dir(home() + "/scheduler");
+        for (const QFileInfo& f : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            all << f.fileName() + ": " + (f.isSymLink() ? "-> " + f.symLinkTarget() : QString::fromUtf8(ct::readFile(f.filePath())));
+        return all;
+    };
+    for (const bool dangling : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.document) + (c.documentThere ? "" : " (only the placeholder)")
+                         + (dangling ? ", a link to nowhere as placeholder" : ""));
+            seed();
+            ASSERT_TRUE(ct::writeFile(vault("ideas.md"), "# Ideas\n"));
+            ASSERT_TRUE(ct::writeFile(vault("learned.md"), "# Learned\n"));
+            if (!c.documentThere) {
+                ASSERT_TRUE(QFile::remove(vault(c.document)));
+            }
+            const QString placeholder = vault(QStringLiteral(".") + c.document + ".icloud");
+            if (dangling) {
+                ASSERT_TRUE(QFile::link(vault("nowhere"), placeholder));
+            } else {
+                ASSERT_TRUE(ct::writeFile(placeholder, ""));
+            }
+            const QStringList before = contents();
+            EXPECT_EQ(text(c.tool(c.arguments)), c.reply);
+            EXPECT_EQ(contents(), before);
+        }
+    }
 }
 
 } // namespace

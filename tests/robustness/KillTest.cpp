@@ -243,13 +243,13 @@ const char sharedWriterVariable[] = "CORVANTIS_KILL_SHARED_WRITER";
         AgentOutbox::Request r{QUuid::createUuid(), "u-ben", "Ben", title, {}, {}, {}, {}, double(now.toMSecsSinceEpoch())};
         if (AgentOutbox::queue(r) == SharedFile::Update::done)
             said += "outbox " + title.toUtf8() + '\n';
-        if (McpEvents::record("add_task", title, now))
+        if (McpEvents::record("add_task", title, now) == SharedFile::Update::done)
             said += "event " + title.toUtf8() + '\n';
         AgentLog::Entry e{AgentLog::Entry::Kind::started, session, "claude-code", std::nullopt, title,
                           double(now.toMSecsSinceEpoch())};
-        if (AgentLog::record(e, now))
+        if (AgentLog::record(e, now) == SharedFile::Update::done)
             said += "log " + title.toUtf8() + '\n';
-        if (AgentClock::record(AgentClock::Mark::beat, session, now))
+        if (AgentClock::record(AgentClock::Mark::beat, session, now) == AgentClock::Recorded::written)
             said += "clock " + title.toUtf8() + '\n';
         std::fputs(said.constData(), stdout);
         std::fflush(stdout);

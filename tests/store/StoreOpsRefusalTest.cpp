@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <atomic>
 #include <thread>
@@ -24,6 +25,62 @@ TEST_F(StoreOpsRefusalTest, ACompletionWaitsForAReadableDoneLog)
     EXPECT_EQ(notice(), "done.md isn't readable right now — the task stays open, retry shortly");
     EXPECT_EQ(todos(), "- [ ] finish | effort: 15m");
     EXPECT_EQ(pendingCommit(), "");
+}
+
+// A cloud placeholder stands for a document not settled yet, whatever it is: a link standing
+// there, even one that leads nowhere, keeps every write path off the document it stands for.
+TEST_F(StoreOpsRefusalTest, AnyPlaceholderBesideADocumentKeepsItsWritesOff)
+{
+    struct Case {
+        const char* document;
+        bool documentThere; // or only the placeholder
+        std::function<bool(ScheduleStore&)> change;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {"todos.md", false, [](ScheduleStore& s) { return s.addTaskLine("- [ ] new"); },
+         "todos.md isn't readable right now — nothing was written, retry shortly"},
+        {"memory.md", false, [](ScheduleStore& s) { return s.setCapacity(60); },
+         "memory.md isn't readable right now — nothing was saved, retry shortly"},
+        {"ideas.md", false, [](ScheduleStore& s) { return s.addIdea("Idea", "body").has_value(); },
+         "ideas.md isn't readable right now — nothing was saved, retry shortly"},
+        {"done.md", true, [this](ScheduleStore& s) { return s.completeTask(task("finish")); },
+         "done.md isn't readable right now — the task stays open, retry shortly"},
+    };
+    for (const bool dangling : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.document) + (dangling ? ", a link to nowhere as placeholder" : ""));
+            ASSERT_TRUE(QDir(vaultDir()).removeRecursively());
+            put("todos.md", "- [ ] finish | effort: 15m\n");
+            put("done.md", "## 2026-03-09\n");
+            put("memory.md", "# Memory\n");
+            put("ideas.md", "# Ideas\n");
+            ScheduleStore& store = readStore();
+            const QString document = vault(c.document);
+            const QString placeholder = vault(QStringLiteral(".") + c.document + ".icloud");
+            const QByteArray before = c.documentThere ? readFile(document) : QByteArray();
+            if (!c.documentThere) {
+                ASSERT_TRUE(QFile::remove(document));
+            }
+            if (dangling) {
+                ASSERT_TRUE(QFile::link(vault("nowhere"), placeholder));
+            } else {
+                put(QStringLiteral(".") + c.document + ".icloud", "");
+            }
+            store.setVaultNotice(std::nullopt);
+            EXPECT_FALSE(c.change(store));
+            EXPECT_EQ(notice(), c.notice);
+            EXPECT_EQ(QFileInfo::exists(document), c.documentThere);
+            if (c.documentThere) {
+                EXPECT_EQ(readFile(document), before);
+            }
+            if (c.document != std::string("todos.md")) {
+                EXPECT_EQ(todos(), "- [ ] finish | effort: 15m\n");
+            }
+            EXPECT_FALSE(QFileInfo::exists(vault("nowhere"))) << "nothing is made through the placeholder";
+            m_store.reset();
+        }
+    }
 }
 
 // A change that lands while the batch waits to write refuses the whole batch: the outside text

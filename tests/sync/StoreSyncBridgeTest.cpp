@@ -48,6 +48,28 @@ TEST_F(SyncEngineTest, AnArrivalIsWrittenOnlyOverTheTextItWasDecidedOn)
     EXPECT_FALSE(bridge.identityFile("memory.md", d->get("memory.md"), 4));
 }
 
+// A cloud placeholder beside a document, even a link that leads nowhere, says the document is
+// not settled: a cycle leaves it out and an arrival is not written in its place.
+TEST_F(SyncEngineTest, ADocumentBesideAPlaceholderIsNeitherSyncedNorReplaced)
+{
+    auto d = device({{"todos.md", kTasks}, {"ideas.md", "# Ideas\n\n## Garden\nraised beds\n"}});
+    ASSERT_TRUE(QFile::link(d->vault("nowhere"), d->vault(".ideas.md.icloud")));
+    ASSERT_TRUE(QFile::link(d->vault("nowhere"), d->vault(".learned.md.icloud")));
+    ASSERT_TRUE(d->cycle());
+    EXPECT_EQ(server("todos.md"), kTasks);
+    EXPECT_EQ(server("ideas.md"), QString()) << "not pushed while its placeholder stands";
+
+    const auto refused = d->store->ledger()->count(MetaKey::remoteRefused);
+    EXPECT_FALSE(d->bridge->adoptRemote("learned.md", "# Learned\n", "", std::nullopt));
+    EXPECT_FALSE(QFileInfo::exists(d->vault("learned.md")));
+    EXPECT_FALSE(QFileInfo::exists(d->vault("nowhere")));
+    EXPECT_EQ(d->store->ledger()->count(MetaKey::remoteRefused), refused + 1);
+
+    ASSERT_TRUE(QFile::remove(d->vault(".ideas.md.icloud")));
+    ASSERT_TRUE(d->cycle());
+    EXPECT_EQ(server("ideas.md"), "# Ideas\n\n## Garden\nraised beds\n");
+}
+
 TEST_F(SyncEngineTest, TheServersIdentitiesAreTakenOnlyWhenTheyDescribeTheText)
 {
     auto d = device({{"todos.md", kTasks}});
