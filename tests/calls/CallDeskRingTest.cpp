@@ -224,7 +224,7 @@ TEST_F(CallDeskRingTest, WhileAnotherProgramKeepsTheFolderTheClaimWaitsForTheNex
 // pass, or the first answer, once the folder is free. Nothing is written unlocked.
 TEST_F(CallDeskRingTest, WhileAnotherProgramKeepsTheFolderAnswersExpiriesAndThePruneWait)
 {
-    write(place("c_p"));
+    write(place("c_p", 10));
     write(place("c_x", 0, 30));
     write(place("c_old", 9 * 86400, -9 * 86400 + 1800));
     ASSERT_TRUE(box().resolve("c_old", {CallOutcome::done, CallSurface::mac, now.addDays(-9)}).stored());
