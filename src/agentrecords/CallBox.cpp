@@ -180,17 +180,27 @@ std::optional<CallAnswer> CallBox::answer(const QString& id) const
     return CallAnswer::fromJson(*bytes);
 }
 
-CallResolution CallBox::resolve(const QString& id, const CallAnswer& offered) const
+CallResolution CallBox::resolve(const QString& id, const CallAnswer& offered, int waitMs) const
 {
     using S = CallResolution::Status;
     const QString target = answerPath(id);
     if (target.isEmpty())
         return {S::notStored, std::nullopt};
+    // An answer is final: one already there is told without waiting for the lock.
     if (const auto existing = answer(id))
         return {S::alreadyAnswered, existing};
     QString error;
     if (!ensureDirectory(&error)) {
         qCWarning(lcCalls) << "cannot answer call" << id << error;
+        return {S::notStored, std::nullopt};
+    }
+    // The link alone settles which answer wins; the lock keeps the answer from landing while a
+    // call is being decided on what rings (an agent's call joining this one, say).
+    const SharedFile::Lock lock(lockPath(), waitMs);
+    if (!lock.held()) {
+        if (lock.busy())
+            return {S::busy, std::nullopt};
+        qCWarning(lcCalls) << "cannot answer call" << id << lock.error();
         return {S::notStored, std::nullopt};
     }
     const QString tmp = m_directory + QStringLiteral("/.") + id + u'.'
@@ -234,16 +244,29 @@ QList<CallRecord> CallBox::ringing(const QDateTime& now) const
     return out;
 }
 
-void CallBox::prune(const QDateTime& now, qint64 keepSeconds) const
+SharedFile::Update CallBox::prune(const QDateTime& now, qint64 keepSeconds, int waitMs) const
 {
     const QDateTime cutoff = now.addSecs(-keepSeconds);
+    const auto old = [&cutoff](const CallEntry& c) { return (c.answer ? c.answer->at : c.record.expires) < cutoff; };
+    const QList<CallEntry> before = all();
+    // Most passes find nothing to delete: they neither wait for the lock nor make the folder.
+    if (std::none_of(before.cbegin(), before.cend(), old))
+        return SharedFile::Update::done;
+    // A call placed counts the last hour's calls in the folder: what it counted must still
+    // stand when its record is written, so calls go only between two such decisions.
+    const SharedFile::Lock lock(lockPath(), waitMs);
+    if (!lock.held()) {
+        if (!lock.busy())
+            qCWarning(lcCalls) << "cannot prune the calls folder" << lock.error();
+        return lock.busy() ? SharedFile::Update::busy : SharedFile::Update::failed;
+    }
     for (const CallEntry& c : all()) {
-        const QDateTime reference = c.answer ? c.answer->at : c.record.expires;
-        if (reference < cutoff) {
+        if (old(c)) {
             QFile::remove(recordPath(c.record.id));
             QFile::remove(answerPath(c.record.id));
         }
     }
+    return SharedFile::Update::done;
 }
 
 } // namespace corvantis

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "agentrecords/CallRecord.h"
+#include "util/SharedFile.h"
 
 #include <QDateTime>
 #include <QList>
@@ -13,9 +14,10 @@ namespace corvantis {
 
 // What resolving a call left behind: this caller's answer stored, an earlier answer that
 // holds instead, or nothing stored at all (bad id, folder or disk trouble, a damaged
-// answer file), so that no caller reports a failure as success.
+// answer file; or, `busy`, another writer kept the calls folder's lock through the whole
+// wait, so try again shortly), so that no caller reports a failure as success.
 struct CallResolution {
-    enum class Status { stored, alreadyAnswered, notStored };
+    enum class Status { stored, alreadyAnswered, notStored, busy };
     Status status = Status::notStored;
     std::optional<CallAnswer> answer; // present unless notStored
 
@@ -27,8 +29,10 @@ struct CallResolution {
 // and any number of MCP server processes. Records are replaced whole and atomically, and a
 // call's answer is created once by a hard link, so the first one wins. Placing a call reads
 // the whole folder to decide (a call of the same session to wait on, the limits) and then
-// writes: every such decision, and every rewrite of a record, is made under the folder's
-// lock (lockPath), or two agents deciding at once would both place the same call.
+// writes: every such decision, every rewrite of a record, every answer and every prune is made
+// under the folder's lock (lockPath), or two agents deciding at once would both place the same
+// call, and an answer or a prune landing between a decision's read and its write would leave
+// it made on calls that no longer stand as it counted them (what rings, the last hour's calls).
 class CallBox {
 public:
     explicit CallBox(QString directory);
@@ -58,13 +62,18 @@ public:
     // A missing, unreadable or undecodable file, or one whose id is not its name, is absent.
     std::optional<CallRecord> record(const QString& id) const;
     std::optional<CallAnswer> answer(const QString& id) const;
-    // Stores `answer` unless the call already has one; never replaces an answer file.
-    CallResolution resolve(const QString& id, const CallAnswer& answer) const;
+    // Stores `answer` unless the call already has one; never replaces an answer file. Waits at
+    // most `waitMs` for the folder's lock, and stores nothing without it (`busy`).
+    CallResolution resolve(const QString& id, const CallAnswer& answer,
+                           int waitMs = SharedFile::Lock::defaultWaitMs) const;
     // Every readable call, oldest first.
     QList<CallEntry> all() const;
     QList<CallRecord> ringing(const QDateTime& now) const;
-    // Deletes calls answered (or, unanswered, expired) more than `keepSeconds` before `now`.
-    void prune(const QDateTime& now, qint64 keepSeconds) const;
+    // Deletes calls answered (or, unanswered, expired) more than `keepSeconds` before `now`,
+    // under the folder's lock (waiting at most `waitMs`; `busy` deletes nothing). A folder with
+    // nothing to delete is left without taking the lock, and a missing one is not made.
+    SharedFile::Update prune(const QDateTime& now, qint64 keepSeconds,
+                             int waitMs = SharedFile::Lock::defaultWaitMs) const;
 
     // Empty for an id that names no call.
     QString recordPath(const QString& id) const;

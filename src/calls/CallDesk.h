@@ -119,6 +119,8 @@ public:
     // A panel answer that could not be stored, by call id; the row stays and says so.
     const QHash<QString, QString>& answerProblems() const { return m_answerProblems; }
     static QString answerNotSaved();
+    // The same when another program kept the calls folder through the whole wait.
+    static QString answerBusy();
 
     // The panel's operations.
     void answer(const QString& id, CallOutcome outcome);

@@ -15,6 +15,11 @@ QString CallDesk::answerNotSaved()
     return QStringLiteral("couldn't save your answer \u2014 the calls folder isn't writable, try again");
 }
 
+QString CallDesk::answerBusy()
+{
+    return QStringLiteral("couldn't save your answer \u2014 the calls folder is busy, try again");
+}
+
 void CallDesk::setProblem(const QString& id, std::optional<QString> problem)
 {
     if (problem) {
@@ -29,8 +34,8 @@ void CallDesk::setProblem(const QString& id, std::optional<QString> problem)
 
 void CallDesk::writeAnswer(const QString& id, const CallAnswer& answer)
 {
-    const CallResolution r = m_box.resolve(id, answer);
-    if (r.status == CallResolution::Status::notStored) {
+    const CallResolution r = m_box.resolve(id, answer, m_lockWaitMs);
+    if (r.status == CallResolution::Status::notStored || r.status == CallResolution::Status::busy) {
         // The call is not answered: it goes back into the panel, saying why, instead of
         // vanishing as if the agent had been told.
         auto it = m_rings.find(id);
@@ -38,7 +43,7 @@ void CallDesk::writeAnswer(const QString& id, const CallAnswer& answer)
             it->answering = false;
             it->pendingAnswer.reset();
         }
-        setProblem(id, answerNotSaved());
+        setProblem(id, r.status == CallResolution::Status::busy ? answerBusy() : answerNotSaved());
         publish();
         return;
     }

@@ -55,7 +55,9 @@ void CallDesk::step()
     if (m_lastPrune.isNull() || m_lastPrune.secsTo(now) > prunePeriod) {
         m_lastPrune = now;
         // By expiry or answer time, never by creation: a long call is never pruned while it rings.
-        m_box.prune(now, pruneAge);
+        // A folder kept busy through the wait is pruned on a later pass, not an hour later.
+        if (m_box.prune(now, pruneAge, m_lockWaitMs) == SharedFile::Update::busy)
+            m_lastPrune = QDateTime();
     }
 
     m_inStep = false;
@@ -73,7 +75,10 @@ void CallDesk::expire(const CallRecord& record, const QDateTime& now)
     const CallAnswer offered = ring != m_rings.constEnd() && ring->answering && ring->pendingAnswer
         ? *ring->pendingAnswer
         : CallAnswer{CallOutcome::timeout, CallSurface::mac, record.expires};
-    const CallResolution r = m_box.resolve(record.id, offered);
+    const CallResolution r = m_box.resolve(record.id, offered, m_lockWaitMs);
+    // Another program keeps the folder: the call stays as it is, and the next pass expires it.
+    if (r.status == CallResolution::Status::busy)
+        return;
     // Only a stored answer is news; posting for one that could not be stored would wake
     // another pass that fails the same way, forever.
     if (r.stored())

@@ -163,7 +163,8 @@ CallsCancel CallDesk::pollPhone(const QString& id, const QString& token, std::fu
         const CallOutcome outcome = *state->outcome;
         const CallSurface on = state->on.value_or(outcome == CallOutcome::timeout ? CallSurface::mac : CallSurface::phone);
         const CallAnswer answer{outcome, on, state->resolvedAt.value_or(self->clockNow())};
-        if (self->m_box.resolve(id, answer).stored())
+        // Not stored (another program kept the folder): the next poll brings the answer again.
+        if (self->m_box.resolve(id, answer, self->m_lockWaitMs).stored())
             self->post();
         finished();
         self->step();

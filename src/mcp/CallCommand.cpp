@@ -85,6 +85,11 @@ int fail(const QString& message)
     return 1;
 }
 
+QString withdrawBusy()
+{
+    return QStringLiteral("The calls folder is busy — another program is writing it; the call was not withdrawn, retry shortly.");
+}
+
 int usageExit(const QString& message, const QString& argv0)
 {
     if (!message.isEmpty())
@@ -276,7 +281,9 @@ int run(const QStringList& arguments, const QString& argv0)
         std::optional<CallAnswer> answer = answerExpired(*record, box, now);
         if (!answer) {
             const CallAnswer mine{CallOutcome::cancelled, CallSurface::agent, now};
-            const CallResolution r = box.resolve(id, mine);
+            const CallResolution r = box.resolve(id, mine, values().lockWaitMs);
+            if (r.status == CallResolution::Status::busy)
+                return fail(withdrawBusy());
             if (r.status == CallResolution::Status::notStored) {
                 CallBox::postChanged();
                 return fail(QStringLiteral("Couldn't write the answer to the calls folder — the call was not withdrawn."));

@@ -39,5 +39,8 @@ int statusOf(CallOutcome outcome);
 // error and give 1.
 int finish(const CallAnswer& answer);
 int fail(const QString& message);
+// What the command says when another program kept the calls folder through the whole wait and
+// the call could not be withdrawn.
+QString withdrawBusy();
 
 } // namespace corvantis::mcp::CallCommand

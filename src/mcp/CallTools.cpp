@@ -81,6 +81,11 @@ QString callsBusy()
     return QStringLiteral("Error: the calls folder is busy — another program is writing it; nothing is ringing, retry shortly");
 }
 
+QString answerBusy()
+{
+    return QStringLiteral("Error: the calls folder is busy — another program is writing it; nothing was answered, retry shortly");
+}
+
 CallStart startCall(CallRequest request, const std::optional<QString>& project, const CallBox& box, int waitMs)
 {
     // Titles and details show on a lock screen and end up in the day log's call line: each
@@ -128,7 +133,7 @@ std::optional<CallAnswer> answerExpired(const CallRecord& record, const CallBox&
     if (now < record.expires)
         return std::nullopt;
     const CallAnswer timeout{CallOutcome::timeout, CallSurface::mac, record.expires};
-    const CallResolution r = box.resolve(record.id, timeout);
+    const CallResolution r = box.resolve(record.id, timeout, values().lockWaitMs);
     // Only a newly stored answer is news: waking the desk for nothing costs every reader a pass.
     if (r.stored())
         CallBox::postChanged();
@@ -222,7 +227,12 @@ QJsonObject toolResolveCall(const QJsonObject& args)
     if (const auto earlier = answerExpired(*record, box, now))
         return textContent(QStringLiteral("It was already answered. ") + CallText::answered(*record, *earlier));
     const CallAnswer mine{outcomeText == u"detected" ? CallOutcome::detected : CallOutcome::cancelled, CallSurface::agent, now};
-    const CallResolution r = box.resolve(*id, mine);
+    const CallResolution r = box.resolve(*id, mine, values().lockWaitMs);
+    if (r.status == CallResolution::Status::busy) {
+        QJsonObject result = textContent(answerBusy());
+        result.insert(QLatin1String("isError"), true);
+        return result;
+    }
     if (r.status == CallResolution::Status::notStored) {
         // Saying the call was closed when nothing stands would leave it ringing unnoticed.
         return textContent(QStringLiteral("Couldn't write the answer to the calls folder — nothing was answered. Try again."));

@@ -21,12 +21,15 @@ struct CallStart {
 
 // What an agent is told when another program kept the calls folder through the whole wait.
 QString callsBusy();
+// The same for an answer: the call rings on.
+QString answerBusy();
 
 // Decides and writes under the calls folder's lock, waiting at most `waitMs` for it.
 CallStart startCall(CallRequest request, const std::optional<QString>& project, const CallBox& box,
                     int waitMs = SharedFile::Lock::defaultWaitMs);
 // The answer that stands for the call, writing the timeout answer once it has expired;
-// nothing while it still rings.
+// nothing while it still rings. An expired call's timeout stands even when it could not be
+// written yet (the calls folder busy): whoever looks next writes it.
 std::optional<CallAnswer> answerExpired(const CallRecord& record, const CallBox& box, const QDateTime& now);
 std::optional<QString> callProject(const QProcessEnvironment& environment);
 // Seconds one minute of a call's time-out lasts (shortened in tests).

@@ -3,6 +3,7 @@
 #include "mcp/CallCommand.h"
 #include "mcp/CallText.h"
 #include "mcp/CallTools.h"
+#include "mcp/ServerValues.h"
 #include "agentrecords/CallBox.h"
 #include "util/Clock.h"
 
@@ -176,9 +177,12 @@ int wait(const QString& id, const std::optional<QString>& check)
             held = fresh;
         if (StopFlag::raised()) {
             const CallAnswer mine{CallOutcome::cancelled, CallSurface::agent, now};
-            const CallResolution r = box.resolve(id, mine);
-            CallBox::postChanged();
+            const CallResolution r = box.resolve(id, mine, values().lockWaitMs);
             proc.kill();
+            // Stopping does not wait on: the call rings on, and the agent is told so.
+            if (r.status == CallResolution::Status::busy)
+                return fail(withdrawBusy());
+            CallBox::postChanged();
             return finish(standing(r, mine));
         }
         if (now >= held->expires) {
@@ -190,14 +194,17 @@ int wait(const QString& id, const std::optional<QString>& check)
             const double elapsed = static_cast<double>(start.msecsTo(now)) / 1000.0;
             if (elapsed >= claimLimit) {
                 const CallAnswer mine{CallOutcome::cancelled, CallSurface::agent, now};
-                const CallResolution r = box.resolve(id, mine);
-                CallBox::postChanged();
-                proc.kill();
-                if (r.status != CallResolution::Status::alreadyAnswered) {
-                    return fail(QStringLiteral("Corvantis isn't running, so nothing rang — the call was withdrawn. "
-                                               "Open Corvantis and call again."));
+                const CallResolution r = box.resolve(id, mine, values().lockWaitMs);
+                // Another program keeps the folder: withdrawn on a later round.
+                if (r.status != CallResolution::Status::busy) {
+                    CallBox::postChanged();
+                    proc.kill();
+                    if (r.status != CallResolution::Status::alreadyAnswered) {
+                        return fail(QStringLiteral("Corvantis isn't running, so nothing rang — the call was withdrawn. "
+                                                   "Open Corvantis and call again."));
+                    }
+                    return finish(*r.answer);
                 }
-                return finish(*r.answer);
             }
             if (elapsed >= 5 && !noLaunch && !launched) {
                 launchApp();
@@ -208,10 +215,14 @@ int wait(const QString& id, const std::optional<QString>& check)
             if (!proc.running()) {
                 if (proc.succeeded()) {
                     const CallAnswer mine{CallOutcome::detected, CallSurface::agent, now};
-                    const CallResolution r = box.resolve(id, mine);
-                    CallBox::postChanged();
-                    proc.kill();
-                    return finish(standing(r, mine));
+                    const CallResolution r = box.resolve(id, mine, values().lockWaitMs);
+                    // Another program keeps the folder: the check is run again and its success
+                    // answered on a later round.
+                    if (r.status != CallResolution::Status::busy) {
+                        CallBox::postChanged();
+                        proc.kill();
+                        return finish(standing(r, mine));
+                    }
                 }
                 proc.kill();
                 if (!lastCheck || lastCheck->msecsTo(now) >= 3000) {

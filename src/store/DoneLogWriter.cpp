@@ -40,6 +40,12 @@ std::optional<int> takeOut(QStringList& lines, const QString& title, const std::
     return int(*index);
 }
 
+// A day marker's line in the log.
+QString markerLine(const QString& text)
+{
+    return QStringLiteral("> ") + text;
+}
+
 } // namespace
 
 DoneLogWriter::DoneLogWriter(ScheduleStore& store, WritePath& write) : m_store(store), m_write(write) {}
@@ -201,7 +207,7 @@ bool DoneLogWriter::appendToToday(const QString& line, bool call)
 
 void DoneLogWriter::appendDayMarker(const QString& text)
 {
-    appendToToday(QStringLiteral("> ") + text, false);
+    appendToToday(markerLine(text), false);
 }
 
 void DoneLogWriter::markPreflight()
@@ -269,6 +275,11 @@ bool DoneLogWriter::noteClosing(const std::optional<QStringList>& todosAfter, co
         return false;
     change.append(*done);
     return CompletionJournal::write(m_store.schedulerDir(), change);
+}
+
+bool DoneLogWriter::noteMarked(const QStringList& todosAfter, const QString& text)
+{
+    return noteClosing(todosAfter, {markerLine(text)});
 }
 
 void DoneLogWriter::uncomplete(const DoneEntry& entry, const QString& day)

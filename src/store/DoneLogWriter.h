@@ -46,6 +46,9 @@ public:
     // The same for the day's close: todos.md becoming `todosAfter` (when the batch changes it),
     // then each of `lines` added to today's log, one write each.
     bool noteClosing(const std::optional<QStringList>& todosAfter, const QStringList& lines);
+    // The same for a task taken out of todos.md (`todosAfter`) with the day marker that says
+    // why (appendDayMarker with `text`): a proposal rejected, a removal confirmed.
+    bool noteMarked(const QStringList& todosAfter, const QString& text);
     // Reopen from the log: reopens the entry's own ticked-off line in todos.md (its title,
     // project and effort, done that day when the line says when) and then removes the entry
     // from its day. Today's entry of a task already open again only leaves the log; anything

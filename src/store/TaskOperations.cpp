@@ -80,6 +80,25 @@ WritePath::TaskChange removal(unsigned kinds, bool reject)
     return change;
 }
 
+// A task taken out of todos.md with the day marker that says why (a proposal rejected, a
+// removal confirmed): the line and the marker are one change to the person, and a kill between
+// them would leave the task gone with no word of why. One hold covers both writes, and a note
+// of the pair, kept until the marker is in, lets whoever next takes the vault lock finish it.
+bool takeOutWithMarker(ScheduleStore& store, WritePath& write, const TodoItem& task, WritePath::TaskChange change,
+                       const QString& marker)
+{
+    bool noted = false;
+    change.beforeWrite = [&](const QStringList&, const QStringList& after, int) {
+        noted = store.doneLogWriter().noteMarked(after, marker) || noted;
+    };
+    change.afterWrite = [&](const QStringList&, int) { store.appendDayMarker(marker); };
+    change.settled = [&](bool) {
+        if (noted)
+            CompletionJournal::clear(store.schedulerDir());
+    };
+    return write.changeTask(task, change);
+}
+
 } // namespace
 
 TaskOperations::TaskOperations(ScheduleStore& store, WritePath& write) : m_store(store), m_write(write) {}
@@ -535,8 +554,8 @@ void TaskOperations::acceptProposal(const TodoItem& task)
 
 void TaskOperations::rejectProposal(const TodoItem& task)
 {
-    if (m_write.changeTask(task, removal(TaskLookup::proposed, true)))
-        m_store.appendDayMarker(QStringLiteral("rejected: ") + task.title);
+    takeOutWithMarker(m_store, m_write, task, removal(TaskLookup::proposed, true),
+                      QStringLiteral("rejected: ") + task.title);
 }
 
 void TaskOperations::confirmRemoval(const TodoItem& task)
@@ -550,10 +569,10 @@ void TaskOperations::confirmRemoval(const TodoItem& task)
         removeWithNotes(lines, at);
         return true;
     };
-    if (!m_write.changeTask(task, change))
+    const QString marker = QStringLiteral("removed: ") + task.title + QStringLiteral(" (asked by ")
+        + task.removalRequestedBy().value_or(QStringLiteral("an agent")) + u')';
+    if (!takeOutWithMarker(m_store, m_write, task, change, marker))
         return;
-    m_store.appendDayMarker(QStringLiteral("removed: ") + task.title + QStringLiteral(" (asked by ")
-                            + task.removalRequestedBy().value_or(QStringLiteral("an agent")) + u')');
     for (const Attachment& a : task.attachments())
         deleteAttachmentFileIfUnreferenced(a);
 }

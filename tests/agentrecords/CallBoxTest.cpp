@@ -44,9 +44,15 @@ int mode(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
 }
 
+// Everything in the folder but the lock every writer of it takes (its file and its waiting
+// room), which stays: temporaries left behind show.
 QStringList entries(const QString& dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    const QString lock = QFileInfo(CallBox(dir).lockPath()).fileName();
+    names.removeAll(lock);
+    names.removeAll(QFileInfo(SharedFile::Lock::room(CallBox(dir).lockPath())).fileName());
+    return names;
 }
 
 class CallBoxTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "agentrecords/AgentClock.h"
 #include "agentrecords/AgentLog.h"
 #include "agentrecords/AgentOutbox.h"
+#include "agentrecords/CallBox.h"
 #include "agentrecords/McpEvents.h"
 #include "util/SharedFile.h"
 
@@ -33,8 +34,8 @@ QByteArray folderContents(const QString& folder)
 
 // Every read-modify-write of the agents' shared files, with another program keeping the file's
 // lock through the whole wait: each refuses, says so, and leaves the file as it was (a request
-// resolved stays pending, events taken stay in the file). Once the lock is free, each goes
-// through. None of them ever writes unlocked.
+// resolved stays pending, events taken stay in the file, a call stays unanswered and an old
+// one unpruned). Once the lock is free, each goes through. None of them ever writes unlocked.
 TEST(SharedWritersBusy, EveryWriterRefusesWhileTheLockIsKeptAndLeavesTheFile)
 {
     QTemporaryDir tmp;
@@ -59,6 +60,21 @@ TEST(SharedWritersBusy, EveryWriterRefusesWhileTheLockIsKeptAndLeavesTheFile)
     entry.at = double(kWritersNow.toMSecsSinceEpoch());
     ASSERT_EQ(AgentLog::record(entry, kWritersNow, log), SharedFile::Update::done);
     ASSERT_EQ(AgentClock::record(AgentClock::Mark::turn, "s1", kWritersNow, clock), AgentClock::Recorded::written);
+    // A call that rings, and one answered more than a week ago, which a prune takes.
+    const CallBox calls(tmp.path() + "/calls");
+    CallRecord ringing;
+    ringing.id = "c_ring";
+    ringing.agent = "claude";
+    ringing.title = "Solve the captcha";
+    ringing.created = kWritersNow;
+    ringing.expires = kWritersNow.addSecs(1800);
+    ASSERT_TRUE(calls.write(ringing));
+    CallRecord old = ringing;
+    old.id = "c_old";
+    old.created = kWritersNow.addDays(-9);
+    old.expires = old.created.addSecs(1800);
+    ASSERT_TRUE(calls.write(old));
+    ASSERT_TRUE(calls.resolve("c_old", {CallOutcome::done, CallSurface::mac, old.created.addSecs(60)}).stored());
 
     struct Case {
         const char* name;
@@ -92,6 +108,16 @@ TEST(SharedWritersBusy, EveryWriterRefusesWhileTheLockIsKeptAndLeavesTheFile)
          [&](int waitMs) { return AgentLog::record(entry, kWritersNow.addSecs(60), log, waitMs); }},
         {"agent clock: record", clock + "/.lock",
          [&](int waitMs) { return update(AgentClock::record(AgentClock::Mark::beat, "s1", kWritersNow.addSecs(60), clock, waitMs)); }},
+        {"calls: resolve", calls.lockPath(),
+         [&](int waitMs) {
+             const CallResolution r = calls.resolve("c_ring", {CallOutcome::cancelled, CallSurface::agent, kWritersNow}, waitMs);
+             EXPECT_TRUE(r.stored() || (r.status == CallResolution::Status::busy && !r.answer));
+             return r.stored() ? SharedFile::Update::done
+                    : r.status == CallResolution::Status::busy ? SharedFile::Update::busy
+                                                                : SharedFile::Update::failed;
+         }},
+        {"calls: prune", calls.lockPath(),
+         [&](int waitMs) { return calls.prune(kWritersNow, 7 * 86400, waitMs); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +133,8 @@ TEST(SharedWritersBusy, EveryWriterRefusesWhileTheLockIsKeptAndLeavesTheFile)
         EXPECT_NE(folderContents(folder), before);
     }
     EXPECT_TRUE(AgentOutbox::pending(outbox).size() == 1 && AgentOutbox::pending(outbox).first().id != waiting.id);
+    EXPECT_EQ(calls.answer("c_ring")->outcome, CallOutcome::cancelled);
+    EXPECT_FALSE(calls.record("c_old")) << "pruned once the folder was free";
 }
 
 } // namespace

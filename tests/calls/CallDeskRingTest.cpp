@@ -218,6 +218,42 @@ TEST_F(CallDeskRingTest, WhileAnotherProgramKeepsTheFolderTheClaimWaitsForTheNex
     EXPECT_EQ(sounds->log.count("announce:captcha"), 1) << "rung once, however long the claim waited";
 }
 
+// Another program keeps the calls folder's lock: an answer given in the panel is not stored and
+// its row stays, saying the folder is busy; a call that runs out is not settled as timed out
+// before its answer is stored; a week-old call is not pruned. Each goes through on the first
+// pass, or the first answer, once the folder is free. Nothing is written unlocked.
+TEST_F(CallDeskRingTest, WhileAnotherProgramKeepsTheFolderAnswersExpiriesAndThePruneWait)
+{
+    write(place("c_p", 10));
+    write(place("c_x", 0, 30));
+    write(place("c_old", 9 * 86400, -9 * 86400 + 1800));
+    ASSERT_TRUE(box().resolve("c_old", {CallOutcome::done, CallSurface::mac, now.addDays(-9)}).stored());
+    {
+        const SharedFile::Lock holder(box().lockPath());
+        ASSERT_TRUE(holder.held());
+        pass();
+        EXPECT_TRUE(box().record("c_old")) << "not pruned under another program's lock";
+        ASSERT_EQ(ringingIds(), (QStringList{"c_p", "c_x"}));
+        desk->answer("c_p", CallOutcome::done);
+        EXPECT_FALSE(answerOf("c_p"));
+        EXPECT_TRUE(ringingIds().contains("c_p")) << "back in the panel, not vanished as if answered";
+        EXPECT_EQ(desk->answerProblems().value("c_p"), CallDesk::answerBusy());
+        advance(30);
+        EXPECT_FALSE(answerOf("c_x"));
+        EXPECT_TRUE(loggedLines.isEmpty()) << "nothing settled that is not stored";
+    }
+    advance(1);
+    ASSERT_TRUE(answerOf("c_x"));
+    EXPECT_EQ(answerOf("c_x")->outcome, CallOutcome::timeout);
+    EXPECT_EQ(answerOf("c_x")->at, box().record("c_x")->expires);
+    EXPECT_FALSE(box().record("c_old")) << "pruned on the next pass, not an hour later";
+    EXPECT_EQ(loggedLines.size(), 1);
+    desk->answer("c_p", CallOutcome::done);
+    EXPECT_EQ(answerOf("c_p")->outcome, CallOutcome::done);
+    EXPECT_FALSE(desk->answerProblems().contains("c_p"));
+    EXPECT_FALSE(ringingIds().contains("c_p"));
+}
+
 TEST_F(CallDeskRingTest, StartingTwiceListensOnce)
 {
     int listens = 0;

@@ -2,8 +2,10 @@
 
 #include "agentrecords/CallBox.h"
 #include "mcp/CallCommand.h"
+#include "util/SharedFile.h"
 
 #include <QProcess>
+#include <QTimeZone>
 #include <QThread>
 
 #include <csignal>
@@ -147,6 +149,33 @@ TEST_F(CallCommandTest, StopSignalCancelsAndEndsTheWholeCheckGroup)
     EXPECT_EQ(cancel.status, 4);
     EXPECT_EQ(run({"wait", id, "-u", ""}).out, "cancelled\n");
     EXPECT_EQ(run({"cancel", "c_nothere00"}).err, "No call c_nothere00.\n");
+}
+
+// Another program keeps the calls folder through the whole wait: `call cancel` says the call
+// was not withdrawn and writes nothing, and the call rings on until a cancel finds it free.
+TEST_F(CallCommandTest, ACancelWhileAnotherProgramKeepsTheFolderIsRefused)
+{
+    CallRecord r;
+    r.id = "c_held";
+    r.agent = "claude";
+    r.title = "Hold on";
+    // The command runs on the machine's clock: a call that rings whenever the test runs.
+    r.created = QDateTime(QDate(2026, 3, 1), QTime(9, 0), QTimeZone::utc());
+    r.expires = QDateTime(QDate(2100, 1, 1), QTime(9, 0), QTimeZone::utc());
+    ASSERT_TRUE(box().write(r));
+    {
+        const SharedFile::Lock holder(box().lockPath());
+        ASSERT_TRUE(holder.held());
+        const Result refused = run({"cancel", "c_held"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.out, "error\n");
+        EXPECT_EQ(refused.err, "The calls folder is busy — another program is writing it; the call was not withdrawn, "
+                               "retry shortly.\n");
+        EXPECT_FALSE(box().answer("c_held"));
+    }
+    const Result cancel = run({"cancel", "c_held"});
+    EXPECT_EQ(cancel.out, "cancelled\n");
+    EXPECT_EQ(box().answer("c_held")->outcome, CallOutcome::cancelled);
 }
 
 TEST_F(CallCommandTest, ExpiryAnswersTimeout)

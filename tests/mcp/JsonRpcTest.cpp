@@ -226,7 +226,7 @@ TEST_F(JsonRpcTest, EditingToolsRefuseWhileAnotherWriterHoldsTheVault)
 }
 
 // Another program keeps one of the agents' shared files locked past the server's wait. A tool
-// whose whole work is that file (a call, a hand-off) refuses with an error in the vault's words
+// whose whole work is that file (a call, its answer, a hand-off) refuses with an error in the vault's words
 // and writes nothing; a tool whose entry there follows its vault write (the agent log, the
 // app's events) keeps the entry and writes it with the next call once the file is free.
 // Nothing is written unlocked, and nothing is lost.
@@ -241,6 +241,15 @@ TEST_F(JsonRpcTest, AgentsSharedFilesRefuseOrKeepWhileAnotherWriterHoldsThem)
     const auto eventCount = [] {
         return int(QJsonDocument::fromJson(corvantis::test::readFile(corvantis::McpEvents::path())).array().size());
     };
+    // A call of another session that rings, for resolve_call to withdraw.
+    corvantis::CallRecord ringing;
+    ringing.id = "c_other";
+    ringing.agent = "codex";
+    ringing.session = "another-session";
+    ringing.title = "Approve the other deploy";
+    ringing.created = corvantis::Clock::current().now();
+    ringing.expires = ringing.created.addSecs(3600);
+    ASSERT_TRUE(corvantis::CallBox(home() + "/calls").write(ringing));
     struct Case {
         const char* name;
         QString lockPath;
@@ -253,6 +262,10 @@ TEST_F(JsonRpcTest, AgentsSharedFilesRefuseOrKeepWhileAnotherWriterHoldsThem)
          R"({"id":1,"method":"tools/call","params":{"name":"call_user","arguments":{"title":"Approve the deploy"}}})",
          "Error: the calls folder is busy — another program is writing it; nothing is ringing, retry shortly",
          [this] { return int(corvantis::CallBox(home() + "/calls").all().size()); }},
+        {"resolve_call", home() + "/calls/.lock",
+         R"({"id":5,"method":"tools/call","params":{"name":"resolve_call","arguments":{"id":"c_other","outcome":"cancelled"}}})",
+         "Error: the calls folder is busy — another program is writing it; nothing was answered, retry shortly",
+         [this] { return int(corvantis::CallBox(home() + "/calls").answer("c_other").has_value()); }},
         {"assign_task", Lock::sidecar(corvantis::AgentOutbox::path()),
          R"({"id":2,"method":"tools/call","params":{"name":"assign_task","arguments":{"peer":"Ana","title":"Review"}}})",
          "Error: the hand-off outbox is busy — another program is writing it; nothing was queued, retry shortly",

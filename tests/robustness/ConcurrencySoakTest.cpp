@@ -2,9 +2,11 @@
 
 #include "agentrecords/AgentOutbox.h"
 #include "calls/CallDesk.h"
+#include "util/Clock.h"
 #include "util/SharedFile.h"
 #include "vault/DoneLog.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QSet>
 #include <gtest/gtest.h>
@@ -39,10 +41,26 @@ for i in $(seq 0 $((count - 1))); do
 done
 )";
 
-// Request ids of the agents' calls and hand-offs, above those of their vault edits.
+// Request ids of the agents' calls, hand-offs and answers, above those of their vault edits.
 constexpr int callRequest = 1000000;
 constexpr int handOffRequest = 2000000;
+constexpr int answerRequest = 3000000;
 constexpr int handOffsPerAgent = 5;
+// A call of another session, ringing when the run starts, which every agent withdraws.
+const char otherCall[] = "c_other";
+
+// A call of a week and more ago, as the calls folder keeps them until a prune takes them.
+CallRecord oldCall(const QString& id, const QDateTime& now)
+{
+    CallRecord r;
+    r.id = id;
+    r.agent = "codex";
+    r.session = "old-session";
+    r.title = "Approve last week's deploy";
+    r.created = now.addDays(-9);
+    r.expires = r.created.addSecs(1800);
+    return r;
+}
 
 TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
 {
@@ -51,12 +69,27 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
     ASSERT_TRUE(home.isValid());
     const QString vault = home.vaultDir();
 
-    // Beside the vault, every agent places a call and queues hand-offs while the app's calls
-    // desk claims calls and the app takes hand-offs out of the outbox. The agents are one
-    // session calling for one thing, so every call after the first must join it.
+    // Beside the vault, every agent places a call, withdraws another session's call and queues
+    // hand-offs while the app's calls desk claims calls, the app prunes the calls folder of
+    // last week's calls (more of them all the time) and takes hand-offs out of the outbox. The
+    // agents are one session calling for one thing, so every call after the first must join
+    // it, whatever the answers and prunes between their decisions; the other call is answered
+    // once.
     const QString callsFolder = home.home() + "/calls";
     const ScopedEnv calls("CORVANTIS_CALLS", callsFolder.toUtf8());
     const ScopedEnv session("CLAUDE_CODE_SESSION_ID", "soak-session");
+    const CallBox box(callsFolder);
+    {
+        CallRecord other;
+        other.id = otherCall;
+        other.agent = "codex";
+        other.session = "other-session";
+        other.title = "Approve the other deploy";
+        other.created = Clock::current().now();
+        other.expires = other.created.addSecs(3600);
+        ASSERT_TRUE(box.write(other));
+        ASSERT_TRUE(box.write(oldCall("old-seed", other.created)));
+    }
     ASSERT_TRUE(writeFile(AgentOutbox::PeerCache::path(), R"([{"id":"u-ben","name":"Ben"}])"));
     const QString outboxFile = AgentOutbox::path();
 
@@ -82,8 +115,10 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
             if (j < handOffsPerAgent)
                 requests += toolCall(handOffRequest + j, "assign_task",
                                      {{"peer", "Ben"}, {"title", QStringLiteral("handoff %1-%2").arg(s).arg(j)}});
-            if (j == perAgent / 2)
+            if (j == perAgent / 2) {
                 requests += toolCall(callRequest, "call_user", {{"title", "Approve the soak"}});
+                requests += toolCall(answerRequest, "resolve_call", {{"id", otherCall}, {"outcome", "cancelled"}});
+            }
         }
         servers.push_back(startAgent(requests));
     }
@@ -121,6 +156,20 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
             it = AgentOutbox::resolve(*it, outboxFile, SharedFile::Lock::passWaitMs) == SharedFile::Update::done
                 ? untaken.erase(it) : std::next(it);
     };
+    // Each round leaves one more of last week's calls and prunes the folder, as the desk's hourly
+    // prune does, each under the folder's lock.
+    int oldCalls = 1, prunesDone = 0, prunesBusy = 0;
+    auto pruneCalls = [&] {
+        {
+            const SharedFile::Lock lock(box.lockPath(), SharedFile::Lock::passWaitMs);
+            if (lock.held() && box.write(oldCall(QStringLiteral("old-%1").arg(oldCalls), Clock::current().now())))
+                ++oldCalls;
+        }
+        const SharedFile::Update pruned = box.prune(Clock::current().now(), CallDesk::pruneAge,
+                                                    SharedFile::Lock::passWaitMs);
+        EXPECT_NE(pruned, SharedFile::Update::failed);
+        ++(pruned == SharedFile::Update::done ? prunesDone : prunesBusy);
+    };
     int storeCompleted = 0;
     for (int i = 0; i < storeOps; ++i) {
         retrying([&] { return rig.store().addTaskLine(QStringLiteral("app %1").arg(i)); });
@@ -134,6 +183,7 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
         }
         desk.step();
         takeHandOffs();
+        pruneCalls();
         QCoreApplication::processEvents();
     }
     // A call refused because another writer kept the vault past the server's wait wrote
@@ -141,11 +191,13 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
     QSet<QString> refusedAdds, refusedCompletions;
     QSet<QString> queuedHandOffs, callsPlaced, callsJoined;
     int handOffsRefused = 0, callsRefused = 0, joins = 0;
+    int withdrawn = 0, foundAnswered = 0, answersRefused = 0;
     for (int s = 0; s < agents; ++s) {
         QProcess& p = *servers[size_t(s)];
         EXPECT_TRUE(spinUntil([&] {
             desk.step();
             takeHandOffs();
+            pruneCalls();
             return p.state() == QProcess::NotRunning;
         }, 240000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
@@ -154,6 +206,19 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
             const QJsonObject result = reply.value("result").toObject();
             const QString said = result.value("content").toArray().first().toObject().value("text").toString();
             const int id = reply.value("id").toInt();
+            if (id == answerRequest) {
+                if (said.startsWith(QStringLiteral("Call %1: cancelled").arg(otherCall)))
+                    ++withdrawn;
+                else if (said.startsWith("It was already answered. "))
+                    ++foundAnswered;
+                else
+                    ++answersRefused;
+                EXPECT_TRUE(said.startsWith(QStringLiteral("Call %1: cancelled").arg(otherCall))
+                            || said.startsWith("It was already answered. ")
+                            || (result.value("isError").toBool() && said.contains("busy")))
+                    << said.toStdString();
+                continue;
+            }
             if (id >= handOffRequest) {
                 const QString title = QStringLiteral("handoff %1-%2").arg(s).arg(id - handOffRequest);
                 if (said.startsWith("Queued for Ben"))
@@ -248,16 +313,41 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
     EXPECT_EQ(queuedHandOffs.size() + handOffsRefused, agents * std::min(handOffsPerAgent, perAgent));
     EXPECT_TRUE(AgentOutbox::pending(outboxFile).isEmpty());
     // One call was placed, every other agent joined it, and the desk's claim stands on it.
-    const QList<CallEntry> placed = CallBox(callsFolder).all();
+    QList<CallEntry> placed;
+    for (const CallEntry& c : box.all())
+        if (c.record.title == "Approve the soak")
+            placed.append(c);
     EXPECT_EQ(callsPlaced.size(), 1);
     EXPECT_EQ(placed.size(), 1);
     for (const QString& id : callsJoined)
         EXPECT_TRUE(callsPlaced.contains(id)) << id.toStdString();
     EXPECT_EQ(int(callsPlaced.size()) + joins + callsRefused, agents);
+    // The other session's call was withdrawn once, by the one agent told so; every other agent
+    // found it answered or was told the folder was busy; the desk rings it no more.
+    const std::optional<CallAnswer> other = box.answer(otherCall);
+    EXPECT_EQ(withdrawn, other ? 1 : 0);
+    EXPECT_EQ(withdrawn + foundAnswered + answersRefused, agents);
+    if (other) {
+        EXPECT_EQ(other->outcome, CallOutcome::cancelled);
+        EXPECT_EQ(other->on, CallSurface::agent);
+    }
     if (!placed.isEmpty()) {
         EXPECT_TRUE(placed.first().record.claimed);
-        EXPECT_EQ(desk.ringing().size(), 1);
+        EXPECT_EQ(desk.ringing().size(), other ? 1 : 2);
     }
+    // Last week's calls are pruned once the folder is free, and nothing else: no call of this
+    // run, no answer's temporary left behind.
+    EXPECT_EQ(box.prune(Clock::current().now(), CallDesk::pruneAge), SharedFile::Update::done);
+    QStringList left = QDir(callsFolder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    left.removeAll(".lock");
+    left.removeAll(".lock.waiting");
+    QStringList kept{placed.isEmpty() ? QString() : placed.first().record.id + ".json", QString(otherCall) + ".json"};
+    if (other)
+        kept.append(QString(otherCall) + ".outcome");
+    kept.removeAll(QString());
+    kept.sort();
+    EXPECT_EQ(left, kept);
+    EXPECT_GT(prunesDone, 0);
 
     ASSERT_NE(rig.store().ledger(), nullptr);
     EXPECT_EQ(rig.store().ledger()->checkDrift(FileKey::todos, QString::fromUtf8(readFile(vault + "/todos.md"))), std::nullopt);
@@ -266,13 +356,15 @@ TEST(ConcurrencySoak, StoreAgentsAndAScriptLoseNoLineAndLogEachCompletionOnce)
     EXPECT_EQ(integrity(ledgerDatabase(home.home())), "ok");
     std::printf("soak: %d operations (%d agents x %d, store %d, script %d) in %lld ms; the store was refused %d times, "
                 "agents' calls refused as the vault was busy: %lld; hand-offs %lld (refused %d), calls placed %lld, "
-                "joined %d (refused %d)\n",
+                "joined %d (refused %d); answers to another call: %d stored, %d found answered, %d refused; "
+                "prunes of %d old calls %d (refused %d)\n",
                 agents * (perAgent + perAgent / 2) + storeOps + storeOps / 2 + scriptOps, agents,
                 perAgent + perAgent / 2, storeOps + storeOps / 2, scriptOps,
                 static_cast<long long>(clock.elapsed()), refusals,
                 static_cast<long long>(refusedAdds.size() + refusedCompletions.size()),
                 static_cast<long long>(queuedHandOffs.size()), handOffsRefused,
-                static_cast<long long>(callsPlaced.size()), joins, callsRefused);
+                static_cast<long long>(callsPlaced.size()), joins, callsRefused, withdrawn, foundAnswered,
+                answersRefused, oldCalls, prunesDone, prunesBusy);
 }
 
 } // namespace

@@ -399,7 +399,8 @@ TEST(KillSharedFiles, KilledWritersLeaveEachSharedFileWholeAndLoseNoReportedEntr
 
 // --- A change of several documents cut between its writes -------------------------------------
 //
-// Reopening a task and closing the day each write todos.md and then done.md; the child below
+// Reopening a task, closing the day, rejecting a proposal and confirming a removal each write
+// todos.md and then done.md; the child below
 // dies right after a chosen write of a vault document (cutAfterDocumentWrites), so the cut
 // falls exactly between two writes of one change. The next program to open the vault must then
 // leave the documents as the change uncut leaves them.
@@ -417,6 +418,11 @@ QDateTime pinnedNow()
 const QByteArray openTodos = "# Todos\n\n- [ ] ship it | effort: 30m\n- [ ] other | effort: 1h\n";
 const QByteArray tickedTodos = "# Todos\n\n- [x] ship it | effort: 30m\n- [ ] other | effort: 1h\n";
 const QByteArray loggedDone = "# Done\n\n## 2026-03-10\n- [x] ship it | effort: 30m | at: 09:30\n";
+// An agent's proposal and an agent's request to remove a task, each with a note that leaves
+// with its line.
+const QByteArray askedTodos = "# Todos\n\n- [?] try the beta | by: codex\n  from the changelog\n"
+                              "- [ ] ship it | effort: 30m | remove: codex\n  the branch is merged\n"
+                              "- [ ] other | effort: 1h\n";
 
 // The child's side: the store makes one change on the vault of HOME, at the pinned clock, and
 // is killed after the chosen write.
@@ -438,6 +444,16 @@ const QByteArray loggedDone = "# Done\n\n## 2026-03-10\n- [x] ship it | effort: 
         rig.store().completeTask(task(false));
     } else if (change == "uncomplete") {
         rig.store().uncompleteTask(task(true));
+    } else if (change == "reject the proposal" || change == "confirm the removal") {
+        const bool reject = change == "reject the proposal";
+        // Copied, as the card holds its rows: the store's lists change with the write.
+        const QList<TodoItem> asked = reject ? rig.store().proposals() : rig.store().removalRequests();
+        if (asked.size() != 1)
+            std::_Exit(4);
+        if (reject)
+            rig.store().rejectProposal(asked.first());
+        else
+            rig.store().confirmRemoval(asked.first());
     } else if (change == "reopen from the log") {
         const QString done = QString::fromUtf8(readFile(qEnvironmentVariable("HOME") + "/scheduler/done.md"));
         for (const DoneDay& d : DoneLogParser::parse(done))
@@ -513,7 +529,8 @@ protected:
 
     // The change uncut, then cut after `afterWrites` document writes and the vault opened by
     // `next`: the documents end as the uncut change left them, and the cut was a real one.
-    void checkCut(const QByteArray& todos, const QByteArray& done, const QString& change, int afterWrites, Next next)
+    void checkCut(const QByteArray& todos, const QByteArray& done, const QString& change, int afterWrites, Next next,
+                  const QByteArray& logged = {})
     {
         SCOPED_TRACE(QStringLiteral("%1, cut after write %2, opened by %3")
                          .arg(change)
@@ -528,6 +545,7 @@ protected:
             expected = documents(whole.home());
         }
         ASSERT_NE(expected.todos + expected.done, todos + done) << "the change changes something";
+        ASSERT_TRUE(expected.done.contains(logged)) << "the uncut change logs " << logged.toStdString();
 
         const TestVault home(seeded(todos, done), runEnvironment);
         const QString cut = home.home();
@@ -552,6 +570,24 @@ TEST_F(ChangeKillTest, ReopeningCutBetweenTheLineAndTheLogIsFinished)
             if (HasFatalFailure())
                 return;
         }
+}
+
+// Rejecting an agent's proposal and confirming an agent's request to remove a task, each cut
+// between the task leaving todos.md and the marker in today's log that says why (into a log
+// without today's section, and into today's section), are finished by the next program.
+TEST_F(ChangeKillTest, AnsweringAnAgentCutBetweenTheTaskListAndTheLogIsFinished)
+{
+    const QByteArray startedDone = "# Done\n\n## 2026-03-10\n> started 09:00\n\n## 2026-03-09\n> started 08:30\n";
+    const std::pair<const char*, QByteArray> changes[] = {
+        {"reject the proposal", "\n> rejected: try the beta\n"},
+        {"confirm the removal", "\n> removed: ship it (asked by codex)\n"}};
+    for (const auto& [change, marker] : changes)
+        for (const QByteArray& done : {QByteArray("# Done\n"), startedDone})
+            for (const Next next : {Next::app, Next::agent}) {
+                checkCut(askedTodos, done, change, 1, next, marker);
+                if (HasFatalFailure())
+                    return;
+            }
 }
 
 // Each choice of the close-out, cut after the batch and (for a task scrapped, whose line is
