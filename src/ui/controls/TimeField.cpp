@@ -57,11 +57,12 @@ QString TimeField::text() const
 QRect TimeField::partRect(Part part) const
 {
     const QFontMetricsF metrics(digitsFont());
-    const double digits = metrics.horizontalAdvance(QStringLiteral("00"));
-    const double colon = metrics.horizontalAdvance(QStringLiteral(":"));
-    const double left = (width() - (2 * digits + colon)) / 2;
-    const double x = part == Part::hour ? left : left + digits + colon;
-    return QRectF(x - 4, 5, digits + 8, height() - 10).toAlignedRect();
+    // Each part's lit box is its digits and a little air; the colon stands clear between them.
+    const double box = metrics.horizontalAdvance(QStringLiteral("00")) + 8;
+    const double colon = metrics.horizontalAdvance(QStringLiteral(":")) + 2;
+    const double left = (width() - (2 * box + colon)) / 2;
+    const double x = part == Part::hour ? left : left + box + colon;
+    return QRectF(x, 5, box, height() - 10).toAlignedRect();
 }
 
 void TimeField::paintEvent(QPaintEvent*)
