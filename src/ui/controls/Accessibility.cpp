@@ -2,13 +2,13 @@
 
 #include "ui/controls/ChipRow.h"
 #include "ui/controls/DateChips.h"
-#include "ui/controls/TimeField.h"
 #include "ui/controls/DayBandStrip.h"
 #include "ui/controls/MetaTags.h"
 #include "ui/controls/PressableButton.h"
 #include "ui/controls/SpanStrip.h"
 #include "ui/controls/StepDial.h"
 #include "ui/controls/TickBox.h"
+#include "ui/controls/TimeField.h"
 #include "ui/controls/YearGrid.h"
 
 #include <QAbstractButton>
