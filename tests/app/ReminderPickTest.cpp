@@ -2,11 +2,11 @@
 
 #include "ui/controls/DateChips.h"
 #include "ui/controls/Fields.h"
+#include "ui/controls/MonthGrid.h"
+#include "ui/controls/TimeField.h"
 #include "ui/task/TaskCardView.h"
 #include "ui/task/TaskEditorSheet.h"
 
-#include <QCalendarWidget>
-#include <QTimeEdit>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -63,7 +63,7 @@ TEST_F(ReminderPick, TypingPickingAndEscapeStayInsideThePicker)
 
     ASSERT_TRUE(openPicker(chip));
     shoot(chip->calendar()->window(), "reminder-picker-open");
-    QTimeEdit* time = chip->timeField();
+    TimeField* time = chip->timeField();
     QTest::mouseClick(time, Qt::LeftButton, {}, QPoint(8, time->height() / 2));
     EXPECT_EQ(QApplication::focusWidget(), time);
     QTest::keyClicks(QApplication::focusWidget(), "16:45");
@@ -80,7 +80,7 @@ TEST_F(ReminderPick, TypingPickingAndEscapeStayInsideThePicker)
 
     // A day picked in the calendar is a pick too, keeping the time typed.
     ASSERT_TRUE(openPicker(chip));
-    QCalendarWidget* calendar = chip->calendar();
+    MonthGrid* calendar = chip->calendar();
     calendar->setFocus();
     calendar->setSelectedDate(QDate(2026, 3, 11));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -108,7 +108,7 @@ TEST_F(ReminderPick, APickedMomentIsSaved)
     ASSERT_TRUE(editor);
     MomentChip* chip = editor->remindChip();
     ASSERT_TRUE(openPicker(chip));
-    QTimeEdit* time = chip->timeField();
+    TimeField* time = chip->timeField();
     QTest::mouseClick(time, Qt::LeftButton, {}, QPoint(8, time->height() / 2));
     QTest::keyClicks(QApplication::focusWidget(), "18");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

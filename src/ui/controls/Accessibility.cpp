@@ -8,6 +8,7 @@
 #include "ui/controls/SpanStrip.h"
 #include "ui/controls/StepDial.h"
 #include "ui/controls/TickBox.h"
+#include "ui/controls/TimeField.h"
 #include "ui/controls/YearGrid.h"
 
 #include <QAbstractButton>
@@ -139,6 +140,8 @@ QAccessibleInterface* factory(const QString&, QObject* object)
             return new ButtonAccessible(chip, {});
         return new ButtonAccessible(chip, [chip] { return chip->isSelected(); });
     }
+    if (auto* field = qobject_cast<TimeField*>(object))
+        return new SummaryAccessible(field, QAccessible::SpinBox, [field] { return field->text(); });
     if (auto* box = qobject_cast<TickBox*>(object))
         return new ButtonAccessible(box, [box] { return box->isChecked(); });
     if (auto* gauge = qobject_cast<CapsuleGauge*>(object))

@@ -5,13 +5,15 @@
 #include <QDateTime>
 #include <optional>
 
-class QCalendarWidget;
-class QTimeEdit;
-
 namespace corvantis {
 
-// What the day chip and the moment chip share: the chip face, the picker window it opens under
-// itself with a calendar in it, and the date it shows, written the moment it changes.
+class DatePopup;
+class MonthGrid;
+class TimeField;
+
+// What the day chip and the moment chip share: the chip face, the picker it opens beside itself
+// with a month grid in it, and the date it shows, written the moment it changes. Escape in the
+// picker takes back what was done since it opened: the date from before is put back and told.
 class CalendarChip : public QWidget {
     Q_OBJECT
 public:
@@ -20,30 +22,37 @@ public:
     void setSelected(bool selected);
     bool isPicking() const;
     ChoiceChip* face() const { return m_face; }
-    QCalendarWidget* calendar() const { return m_calendar; }
+    DatePopup* popup() const { return m_popup; }
+    MonthGrid* calendar() const;
     virtual void open() = 0;
 
 signals:
     void dateWritten(QDateTime date);
+    // Escape put back the date the chip held when its picker opened (none when it held none).
+    void dateRestored(std::optional<QDateTime> date);
 
 protected:
     CalendarChip(std::optional<QDateTime> date, bool selected, const QString& accessibilityName,
-                 QWidget* parent);
+                 bool withTime, QWidget* parent);
     // The face anew from the date, the selection and the name.
     virtual void refresh() = 0;
-    // Places the picker under the chip and shows it.
+    // Notes the date to go back to, places the picker beside the chip and shows it.
     void showPicker();
 
     std::optional<QDateTime> m_date;
     bool m_selected;
     QString m_name;
     ChoiceChip* m_face;
-    QWidget* m_popup;
-    QCalendarWidget* m_calendar;
+    DatePopup* m_popup;
+
+private:
+    void restore();
+
+    std::optional<QDateTime> m_before;
 };
 
 // A chip that shows a picked day ("Jan 5", or "Jan 5, 2027" in another year) or "Pick a day",
-// and opens a calendar; a pick is written at once and closes the picker, as Escape does.
+// and opens a month grid; a pick is written at once and closes the picker, as Escape does.
 class DateChip : public CalendarChip {
     Q_OBJECT
 public:
@@ -58,9 +67,9 @@ private:
     void refresh() override;
 };
 
-// A chip for a day and a time ("Jan 5 · 14:30" or "Pick a time"); its calendar starts today
+// A chip for a day and a time ("Jan 5 · 14:30" or "Pick a time"); its month grid starts today
 // and a time field sits under it, taking the digits typed. Every change is written at once; a
-// day picked or Return closes the picker, and Escape closes it alone.
+// day picked or Return closes the picker, and Escape closes it with the moment from before.
 class MomentChip : public CalendarChip {
     Q_OBJECT
 public:
@@ -69,14 +78,12 @@ public:
 
     static QString words(const QDateTime& date);
 
-    QTimeEdit* timeField() const { return m_time; }
+    TimeField* timeField() const;
     void open() override;
 
 private:
     void refresh() override;
     void write(const QDateTime& value);
-
-    QTimeEdit* m_time;
 };
 
 } // namespace corvantis

@@ -2,6 +2,8 @@
 
 #include "store/ScheduleStore.h"
 #include "ui/controls/Buttons.h"
+#include "ui/controls/DateChips.h"
+#include "ui/controls/DatePopup.h"
 #include "ui/controls/Fields.h"
 #include "ui/controls/StepDial.h"
 #include "ui/design/InkLabel.h"
@@ -13,7 +15,6 @@
 #include "ui/settings/SettingsLayout.h"
 #include "util/Clock.h"
 
-#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -58,11 +59,7 @@ ProjectEditorSheet::ProjectEditorSheet(ScheduleStore& store, const ProjectInfo& 
     auto* deadlineRow = new QHBoxLayout;
     deadlineRow->setSpacing(8);
     m_none = new Hint(QStringLiteral("None"), OV::whisper(), fieldsColumn);
-    m_picker = new QDateEdit(fieldsColumn);
-    m_picker->setCalendarPopup(true);
-    m_picker->setDisplayFormat(QStringLiteral("ddd d MMM yyyy"));
-    m_picker->setAccessibleName(QStringLiteral("Deadline"));
-    m_picker->setLocale(QLocale::c());
+    m_picker = new DateChip(std::nullopt, true, QStringLiteral("Deadline"), fieldsColumn);
     m_setClear = new TechButton(QStringLiteral("Set"), TechButton::Tone::secondary, true, false, fieldsColumn);
     deadlineRow->addWidget(m_none);
     deadlineRow->addWidget(m_picker);
@@ -81,6 +78,7 @@ ProjectEditorSheet::ProjectEditorSheet(ScheduleStore& store, const ProjectInfo& 
 
     auto* bar = new QWidget(content);
     Surface::apply(bar, SurfaceRole::bar);
+    DatePopup::keepInView(bar);
     auto* barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 8, 8, 8);
     barRow->setSpacing(8);
@@ -107,9 +105,9 @@ ProjectEditorSheet::ProjectEditorSheet(ScheduleStore& store, const ProjectInfo& 
         m_priorityTouched = true;
     });
     connect(m_setClear, &QAbstractButton::clicked, this, &ProjectEditorSheet::toggleDeadline);
-    connect(m_picker, &QDateEdit::dateChanged, this, [this](const QDate& day) {
+    connect(m_picker, &DateChip::dateWritten, this, [this](const QDateTime& day) {
         if (m_deadline)
-            m_deadline = day;
+            m_deadline = day.date();
     });
     connect(m_remove, &QAbstractButton::clicked, this, &ProjectEditorSheet::pressRemove);
     connect(m_save, &QAbstractButton::clicked, this, &ProjectEditorSheet::save);
@@ -125,10 +123,8 @@ void ProjectEditorSheet::refreshDeadline()
 {
     m_none->setVisible(!m_deadline);
     m_picker->setVisible(m_deadline.has_value());
-    if (m_deadline) {
-        const QSignalBlocker quiet(m_picker);
-        m_picker->setDate(*m_deadline);
-    }
+    if (m_deadline)
+        m_picker->setDate(QDateTime(*m_deadline, QTime(0, 0)));
     m_setClear->setTitle(m_deadline ? QStringLiteral("Clear") : QStringLiteral("Set"));
 }
 

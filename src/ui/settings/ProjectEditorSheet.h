@@ -7,11 +7,11 @@
 #include <optional>
 
 class QAbstractButton;
-class QDateEdit;
 class QHBoxLayout;
 
 namespace corvantis {
 
+class DateChip;
 class Hint;
 class ScheduleStore;
 class StepDial;
@@ -34,7 +34,7 @@ public:
 
     StepDial* priorityDial() const { return m_dial; }
     TechButton* deadlineButton() const { return m_setClear; }
-    QDateEdit* datePicker() const { return m_picker; }
+    DateChip* datePicker() const { return m_picker; }
     TechButton* removeButton() const { return m_remove; }
     TechButton* saveButton() const { return m_save; }
     QAbstractButton* closeButton() const { return m_close; }
@@ -60,7 +60,7 @@ private:
 
     StepDial* m_dial = nullptr;
     Hint* m_none = nullptr;
-    QDateEdit* m_picker = nullptr;
+    DateChip* m_picker = nullptr;
     TechButton* m_setClear = nullptr;
     WriteFaultRow* m_fault = nullptr;
     TechButton* m_remove = nullptr;

@@ -137,6 +137,11 @@ QWidget* TaskEditorSheet::buildDateRow(const QString& label, bool includeToday)
         (deadline ? m_deadline : m_deferUntil) = picked.toLocalTime().date();
         refreshDateRow(deadline);
     });
+    connect(chip, &DateChip::dateRestored, this, [this, deadline](const std::optional<QDateTime>& before) {
+        (deadline ? m_deadline : m_deferUntil) =
+            before ? std::optional<QDate>(before->toLocalTime().date()) : std::nullopt;
+        refreshDateRow(deadline);
+    });
     refreshDateRow(deadline);
     return row;
 }
@@ -190,6 +195,11 @@ QWidget* TaskEditorSheet::buildRemindRow()
     m_remindChip = new MomentChip(m_remindAt, false, QStringLiteral("Remind"), m_remindHolder);
     connect(m_remindChip, &MomentChip::dateWritten, this, [this](const QDateTime& at) {
         m_remindAt = at;
+        refreshRemindRow();
+    });
+    // Escape in the picker: the reminder the sheet held when the picker opened, none included.
+    connect(m_remindChip, &MomentChip::dateRestored, this, [this](const std::optional<QDateTime>& before) {
+        m_remindAt = before;
         refreshRemindRow();
     });
     line->addWidget(m_remindChip, 0, Qt::AlignBottom);

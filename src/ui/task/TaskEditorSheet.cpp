@@ -6,6 +6,7 @@
 #include "store/ScheduleStore.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/ChipRow.h"
+#include "ui/controls/DatePopup.h"
 #include "ui/controls/Fields.h"
 #include "ui/design/ChromePieces.h"
 #include "ui/design/InkLabel.h"
@@ -413,6 +414,8 @@ QWidget* TaskEditorSheet::buildFooter()
     row->addWidget(m_cancel);
     row->addWidget(m_save);
     Surface::apply(bar, SurfaceRole::bar);
+    // A date or time picker opened from a row above never hides the way out of the sheet.
+    DatePopup::keepInView(bar);
     return bar;
 }
 

@@ -5,9 +5,11 @@
 #include "ui/controls/DayBandStrip.h"
 #include "ui/controls/Fields.h"
 #include "ui/controls/MetaTags.h"
+#include "ui/controls/MonthGrid.h"
 #include "ui/controls/SpanStrip.h"
 #include "ui/controls/StepDial.h"
 #include "ui/controls/TickBox.h"
+#include "ui/controls/TimeField.h"
 #include "ui/controls/YearGrid.h"
 #include "ui/design/OV.h"
 #include "util/Clock.h"
@@ -38,6 +40,15 @@ TEST(ControlAccessibility, DialIsOneAdjustableElement)
 
     ChoiceChip chip("work", true, std::nullopt, false);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(&chip)->state().checked);
+
+    // A picker's time field is one element read as its time.
+    TimeField time;
+    time.setTime(QTime(7, 5));
+    QAccessibleInterface* t = QAccessible::queryAccessibleInterface(&time);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->role(), QAccessible::SpinBox);
+    EXPECT_EQ(t->text(QAccessible::Name), "Time");
+    EXPECT_EQ(t->text(QAccessible::Value), "07:05");
     chip.setSelected(false);
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(&chip)->state().checked);
 }
@@ -153,6 +164,8 @@ TEST(ControlAccessibility, ButtonsReadLabelsAndSelection)
         {"unselected moment chip keeps its moment",
          [&](QWidget* s) { return (new MomentChip(ninth, false, "Remind", s))->face(); },
          QString::fromUtf8("Remind Mar 9 \u00B7 08:00"), false, false, true},
+        {"month step", [](QWidget* s) { return (new MonthGrid(s))->nextButton(); }, "Next month", false, false,
+         true},
         {"ticked box",
          [](QWidget* s) { return new TickBox(true, 1, OV::bone(), TickBox::Tone::burn, s); }, "",
          true, true, false},

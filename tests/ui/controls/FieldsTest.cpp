@@ -1,4 +1,6 @@
 #include "ui/controls/DateChips.h"
+#include "ui/controls/MonthGrid.h"
+#include "ui/controls/TimeField.h"
 #include "ui/controls/Fields.h"
 #include "ui/design/Motion.h"
 #include "ui/design/StyleEnvironment.h"
@@ -7,8 +9,6 @@
 #include "ui/kit/MotionClock.h"
 #include "util/Clock.h"
 
-#include <QCalendarWidget>
-#include <QTimeEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -116,7 +116,7 @@ TEST(DateChips, FaceFollowsSelectionAndAPickWritesAtOnceAndClosesThePicker)
     QSignalSpy writes(&chip, &DateChip::dateWritten);
     QTest::mouseClick(chip.face(), Qt::LeftButton);
     EXPECT_TRUE(chip.isPicking());
-    emit chip.calendar()->clicked(QDate(2026, 3, 12));
+    emit chip.calendar()->activated(QDate(2026, 3, 12));
     ASSERT_EQ(writes.count(), 1);
     EXPECT_EQ(chip.date()->date(), QDate(2026, 3, 12));
     EXPECT_FALSE(chip.isPicking());
@@ -125,7 +125,7 @@ TEST(DateChips, FaceFollowsSelectionAndAPickWritesAtOnceAndClosesThePicker)
     EXPECT_EQ(moment.face()->shownText(), "Pick a time");
     moment.show();
     QTest::mouseClick(moment.face(), Qt::LeftButton);
-    EXPECT_EQ(moment.calendar()->minimumDate(), QDate(2026, 3, 2));
+    EXPECT_EQ(moment.calendar()->minimumDate(), std::optional<QDate>(QDate(2026, 3, 2)));
     EXPECT_EQ(moment.timeField()->time(), QTime(11, 0));
     Clock::setCurrent(nullptr);
 }

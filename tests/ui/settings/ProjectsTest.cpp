@@ -10,7 +10,8 @@
 #include "ui/settings/SchedulerPanel.h"
 #include "ui/settings/WriteFault.h"
 
-#include <QDateEdit>
+#include "ui/controls/DateChips.h"
+#include "ui/controls/MonthGrid.h"
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -78,7 +79,16 @@ TEST_F(ProjectsTest, AProjectRoundTripsThroughMemory)
     click(editor->priorityDial()->plusButton());
     click(editor->deadlineButton());
     EXPECT_EQ(editor->deadline(), QDate(2026, 3, 10));
-    editor->datePicker()->setDate(QDate(2026, 4, 2));
+    // The day picked in the deadline's picker: a month on, then to the 2nd, and Return.
+    click(editor->datePicker()->face());
+    ASSERT_TRUE(editor->datePicker()->isPicking());
+    EXPECT_EQ(editor->datePicker()->calendar()->selectedDate(), QDate(2026, 3, 10));
+    QTest::keyClick(editor->datePicker()->calendar(), Qt::Key_PageDown);
+    editor->datePicker()->calendar()->setSelectedDate(QDate(2026, 4, 2));
+    QTest::keyClick(editor->datePicker()->calendar(), Qt::Key_Return);
+    EXPECT_FALSE(editor->datePicker()->isPicking());
+    EXPECT_EQ(editor->deadline(), QDate(2026, 4, 2));
+    EXPECT_EQ(editor->datePicker()->face()->shownText(), "Apr 2");
     click(editor->saveButton());
     EXPECT_TRUE(settle([&] { return projects().editor() == nullptr; })); // a saved editor closes
     EXPECT_EQ(get("memory.md").toStdString(), "# Memory\n\nSome notes of mine.\n\n## Projects\n- Atlas | priority: 1\n"
