@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -237,6 +238,153 @@ TEST_F(EndToEndTest, ANewUserReachesTodayThroughTheWalkthroughWithoutAnAccount)
     QDir().mkpath(CORVANTIS_APP_GALLERY);
     shot.start(CORVANTIS_XSHOT, {QStringLiteral(CORVANTIS_APP_GALLERY) + "/first-start-today.png"});
     EXPECT_TRUE(shot.waitForFinished(10000));
+
+    EXPECT_EQ(errorsOf(app), QString());
+}
+
+namespace {
+
+// Minutes since midnight of an "HH:mm" text; -1 for anything else.
+int minutesOf(const QString& text)
+{
+    static const QRegularExpression clock(QStringLiteral("^(\\d\\d):(\\d\\d)$"));
+    const QRegularExpressionMatch m = clock.match(text);
+    return m.hasMatch() ? m.captured(1).toInt() * 60 + m.captured(2).toInt() : -1;
+}
+
+// An iCalendar file holding one meeting, its times in UTC.
+QByteArray meetingFile(const QDateTime& start, const QDateTime& end)
+{
+    const auto stamp = [](const QDateTime& t) { return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1(); };
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:review@test\r\n"
+           "DTSTART:" + stamp(start) + "\r\nDTEND:" + stamp(end) + "\r\nSUMMARY:Review\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+} // namespace
+
+// A person who keeps their calendar as .ics files (a calendar app's export, a sync tool's
+// folder) switches counting on: a one-hour meeting later today moves the finish time by the
+// hour and tips the morning card's day fit; an edit of the file is seen without a restart, and
+// switching counting off in Settings gives the day its hour back.
+TEST_F(EndToEndTest, AMeetingInTheCalendarFolderCountsAgainstTheDay)
+{
+    const QString busAddress = startAccessibilityBus();
+    if (busAddress.isEmpty())
+        GTEST_SKIP() << "AT-SPI (at-spi2-core) or dbus-daemon is not installed (scripts/install-deps.sh installs them)";
+
+    // The program's clock is the machine's; its zone is chosen so that its day stands at 09:00
+    // now, a morning with the working day ending at noon: 2 h 30 of tasks fit the three hours
+    // left, but not the two an hour's meeting leaves.
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    const int sinceMidnight = utc.time().hour() * 60 + utc.time().minute();
+    int offset = 9 * 60 - sinceMidnight; // minutes east of UTC
+    if (offset < -12 * 60)
+        offset += 24 * 60;
+    if (offset >= 14 * 60)
+        offset -= 24 * 60;
+    // POSIX counts hours west of UTC.
+    const QString zone = QStringLiteral("CVT%1%2:%3")
+                             .arg(offset > 0 ? u'-' : u'+')
+                             .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
+                             .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'));
+
+    const QString vault = home.path() + "/scheduler";
+    ASSERT_TRUE(writeFile(vault + "/todos.md", "# Todos\n\n- [ ] Draft the proposal | effort: 1h30m\n"
+                                               "- [ ] Answer the letters | effort: 1h\n"));
+    ASSERT_TRUE(writeFile(vault + "/memory.md", "# Memory\n\n## Settings\ndaily_capacity: 8h\ndeep_work: 8-10\n"
+                                                "light: 10-11\nadmin: 11-12\n"));
+    ASSERT_TRUE(writeFile(vault + "/done.md", "# Done\n"));
+    const QString calendar = home.path() + "/calendar";
+    // At first the meeting is tomorrow's.
+    const QDateTime meetingStart = utc.addSecs(10 * 60);
+    ASSERT_TRUE(writeFile(calendar + "/work.ics", meetingFile(meetingStart.addDays(1), meetingStart.addDays(1).addSecs(3600))));
+    {
+        QSettings stored(home.path() + "/.config/Corvantis/Corvantis.conf", QSettings::IniFormat);
+        stored.setValue("onboarding.completedOn", "2025-01-01");
+        stored.setValue("calendarCountsEvents", true);
+        stored.setValue("calendarFolder", calendar);
+    }
+
+    QProcessEnvironment env = environment();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    env.insert("TZ", zone);
+    QProcess* app = start({}, env);
+    ASSERT_TRUE(app->waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return !windows("Corvantis").isEmpty(); }, 20000)) << "no main window appeared";
+    AtSpi screen(busAddress);
+    ASSERT_TRUE(screen.ok());
+    const QString corvantis = QStringLiteral("Corvantis");
+
+    // What Today shows: the finish time as minutes after the clock beside it, the caption under
+    // it, and whether the morning card says the plan fits.
+    struct Day {
+        int worked = -1;
+        QString caption;
+        bool fits = false;
+        bool operator==(const Day& o) const { return worked == o.worked && caption == o.caption && fits == o.fits; }
+    };
+    Day shown;
+    const auto shows = [&](const Day& want) {
+        QList<int> clocks;
+        Day now;
+        for (const AtSpi::Element& e : screen.showing(corvantis)) {
+            if (const int m = minutesOf(e.name); m >= 0)
+                clocks << m;
+            if (e.name.startsWith(QLatin1String("Done by")))
+                now.caption = e.name;
+            if (e.name.contains(QLatin1String("plan fits")))
+                now.fits = true;
+        }
+        // The clock and the finish time come from the same reading of the store's clock.
+        for (int clock : clocks) {
+            for (int finish : clocks) {
+                if ((finish - clock + 24 * 60) % (24 * 60) == want.worked)
+                    now.worked = want.worked;
+            }
+        }
+        shown = now;
+        return now == want;
+    };
+    const Day tasksOnly{150, QStringLiteral("Done by"), true};
+    const Day withMeeting{210, QStringLiteral("Done by \u00B7 1 event"), false};
+    const auto describe = [&] {
+        return QStringLiteral("worked %1, caption \"%2\", fits %3").arg(shown.worked).arg(shown.caption).arg(shown.fits).toStdString();
+    };
+
+    ASSERT_TRUE(waitUntil([&] { return shows(tasksOnly); }, 30000)) << describe();
+
+    // The meeting moves to later today: read from the file as it changes, no restart.
+    ASSERT_TRUE(writeFile(calendar + "/work.ics", meetingFile(meetingStart, meetingStart.addSecs(3600))));
+    EXPECT_TRUE(waitUntil([&] { return shows(withMeeting); }, 30000)) << describe();
+
+    // Counting off in Settings: the day has its hour back.
+    const auto press = [&](const QString& name) {
+        std::optional<AtSpi::Element> found;
+        waitUntil([&] {
+            for (const AtSpi::Element& e : screen.showing(corvantis)) {
+                if (e.enabled && e.role != QLatin1String("label") && e.name.compare(name, Qt::CaseInsensitive) == 0) {
+                    found = e;
+                    return true;
+                }
+            }
+            return false;
+        }, 20000);
+        return found && screen.press(*found);
+    };
+    ASSERT_TRUE(press("Settings"));
+    ASSERT_TRUE(press("count events in the finish time"));
+    ASSERT_TRUE(press("Close settings"));
+    EXPECT_TRUE(waitUntil([&] { return shows(tasksOnly); }, 30000)) << describe();
+    EXPECT_FALSE(QSettings(home.path() + "/.config/Corvantis/Corvantis.conf", QSettings::IniFormat)
+                     .value("calendarCountsEvents")
+                     .toBool());
+
+    // And on again: the meeting counts once more.
+    ASSERT_TRUE(press("Settings"));
+    ASSERT_TRUE(press("count events in the finish time"));
+    ASSERT_TRUE(press("Close settings"));
+    EXPECT_TRUE(waitUntil([&] { return shows(withMeeting); }, 30000)) << describe();
 
     EXPECT_EQ(errorsOf(app), QString());
 }
