@@ -272,25 +272,22 @@ TEST_F(EndToEndTest, AMeetingInTheCalendarFolderCountsAgainstTheDay)
     if (busAddress.isEmpty())
         GTEST_SKIP() << "AT-SPI (at-spi2-core) or dbus-daemon is not installed (scripts/install-deps.sh installs them)";
 
-    // The program's clock is the machine's; its zone is chosen so that its day stands at 09:00
-    // now, a morning with the working day ending at noon: 2 h 30 of tasks fit the three hours
-    // left, but not the two an hour's meeting leaves.
+    // The program's clock is the machine's; its zone (a whole-hour one of the time zone
+    // database) is chosen so that its day stands between 09:00 and 10:00 now. The working day
+    // ends at noon, and the tasks take half an hour less than is left of it: they fit the day
+    // for the half hour this test may take, but not once an hour's meeting is in it.
     const QDateTime utc = QDateTime::currentDateTimeUtc();
-    const int sinceMidnight = utc.time().hour() * 60 + utc.time().minute();
-    int offset = 9 * 60 - sinceMidnight; // minutes east of UTC
-    if (offset < -12 * 60)
-        offset += 24 * 60;
-    if (offset >= 14 * 60)
-        offset -= 24 * 60;
-    // POSIX counts hours west of UTC.
-    const QString zone = QStringLiteral("CVT%1%2:%3")
-                             .arg(offset > 0 ? u'-' : u'+')
-                             .arg(std::abs(offset) / 60, 2, 10, QLatin1Char('0'))
-                             .arg(std::abs(offset) % 60, 2, 10, QLatin1Char('0'));
+    int east = 9 - utc.time().hour(); // hours east of UTC
+    if (east < -12)
+        east += 24;
+    if (east > 14)
+        east -= 24;
+    // The database's Etc zones count hours west of UTC.
+    const QString zone = QStringLiteral("Etc/GMT") + (east > 0 ? QStringLiteral("-") : QStringLiteral("+")) + QString::number(std::abs(east));
+    const int worked = 12 * 60 - (9 * 60 + utc.time().minute()) - 30;
 
     const QString vault = home.path() + "/scheduler";
-    ASSERT_TRUE(writeFile(vault + "/todos.md", "# Todos\n\n- [ ] Draft the proposal | effort: 1h30m\n"
-                                               "- [ ] Answer the letters | effort: 1h\n"));
+    ASSERT_TRUE(writeFile(vault + "/todos.md", "# Todos\n\n- [ ] Draft the proposal | effort: " + QByteArray::number(worked) + "m\n"));
     ASSERT_TRUE(writeFile(vault + "/memory.md", "# Memory\n\n## Settings\ndaily_capacity: 8h\ndeep_work: 8-10\n"
                                                 "light: 10-11\nadmin: 11-12\n"));
     ASSERT_TRUE(writeFile(vault + "/done.md", "# Done\n"));
@@ -346,8 +343,8 @@ TEST_F(EndToEndTest, AMeetingInTheCalendarFolderCountsAgainstTheDay)
         shown = now;
         return now == want;
     };
-    const Day tasksOnly{150, QStringLiteral("Done by"), true};
-    const Day withMeeting{210, QStringLiteral("Done by \u00B7 1 event"), false};
+    const Day tasksOnly{worked, QStringLiteral("Done by"), true};
+    const Day withMeeting{worked + 60, QStringLiteral("Done by \u00B7 1 event"), false};
     const auto describe = [&] {
         return QStringLiteral("worked %1, caption \"%2\", fits %3").arg(shown.worked).arg(shown.caption).arg(shown.fits).toStdString();
     };
@@ -370,9 +367,35 @@ TEST_F(EndToEndTest, AMeetingInTheCalendarFolderCountsAgainstTheDay)
             }
             return false;
         }, 20000);
+        if (!found) {
+            // What was on screen instead, to tell why.
+            QStringList seen;
+            for (const AtSpi::Element& e : screen.showing(corvantis)) {
+                if (!e.name.isEmpty())
+                    seen << e.role + ": " + e.name;
+            }
+            ADD_FAILURE() << "no \"" << name.toStdString() << "\" among " << seen.join(" | ").toStdString();
+        }
         return found && screen.press(*found);
     };
-    ASSERT_TRUE(press("Settings"));
+    // The rail's Settings row is a toggle to a screen reader (it answers a click only), so
+    // Settings comes up the way a person with a keyboard asks for it.
+    const auto openSettings = [&] {
+        const QStringList ids = windows("Corvantis");
+        if (ids.isEmpty())
+            return false;
+        QProcessEnvironment keysEnv = QProcessEnvironment::systemEnvironment();
+        keysEnv.insert("DISPLAY", QString::fromLatin1(display.name()));
+        for (const QStringList& args : {QStringList{"windowfocus", "--sync", ids.first()}, QStringList{"key", "ctrl+comma"}}) {
+            QProcess keys;
+            keys.setProcessEnvironment(keysEnv);
+            keys.start("xdotool", args);
+            if (!keys.waitForFinished(10000) || keys.exitCode() != 0)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(openSettings());
     ASSERT_TRUE(press("count events in the finish time"));
     ASSERT_TRUE(press("Close settings"));
     EXPECT_TRUE(waitUntil([&] { return shows(tasksOnly); }, 30000)) << describe();
@@ -381,7 +404,7 @@ TEST_F(EndToEndTest, AMeetingInTheCalendarFolderCountsAgainstTheDay)
                      .toBool());
 
     // And on again: the meeting counts once more.
-    ASSERT_TRUE(press("Settings"));
+    ASSERT_TRUE(openSettings());
     ASSERT_TRUE(press("count events in the finish time"));
     ASSERT_TRUE(press("Close settings"));
     EXPECT_TRUE(waitUntil([&] { return shows(withMeeting); }, 30000)) << describe();

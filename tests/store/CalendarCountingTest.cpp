@@ -2,7 +2,6 @@
 
 #include "planning/CalendarReader.h"
 
-#include <QSignalSpy>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -107,9 +106,10 @@ TEST_F(CalendarCountingTest, TheReadoutsCountTheMeetingsOfToday)
     }
 
     // Switched off, the same calendar counts for nothing, and the screens hear of it.
-    QSignalSpy news(m_store.get(), &ScheduleStore::calendarChanged);
+    int news = 0;
+    QObject::connect(m_store.get(), &ScheduleStore::calendarChanged, [&] { ++news; });
     reader->setEnabled(false);
-    EXPECT_GE(news.count(), 1);
+    EXPECT_GE(news, 1);
     EXPECT_EQ(m_store->todayFlow().finish, at(11, 30));
     EXPECT_FALSE(m_store->cautionActive());
     EXPECT_TRUE(m_store->dayFit().fits);
@@ -120,10 +120,11 @@ TEST_F(CalendarCountingTest, TheReadoutsCountTheMeetingsOfToday)
     EXPECT_EQ(source->fetches, fetches);
 
     // On again: the next read pass brings the meetings back.
-    news.clear();
+    news = 0;
+    source->meetings = {{600, 1260}};
     reader->setEnabled(true);
     ASSERT_TRUE(waitFor([&] { return !reader->events().isEmpty(); }));
-    EXPECT_GE(news.count(), 1);
+    EXPECT_GE(news, 1);
     EXPECT_EQ(m_store->todayFlow().finish, at(22, 30));
 }
 
@@ -149,6 +150,7 @@ TEST_F(CalendarCountingTest, TheTickFetchesTheNewDaysMeetings)
 {
     source->meetings = {{600, 660}};
     readWithCalendar();
+    ASSERT_TRUE(waitFor([&] { return !reader->busy(at(9, 30)).isEmpty(); }));
     const int fetches = source->fetches;
     m_clock.set(at(9, 31));
     m_store->tick();
