@@ -98,7 +98,8 @@ TEST_F(CalendarCountingTest, EveryReadoutFollowsTheOneReader)
 
     const auto expectCounting = [&](const char* finish, const char* caption, bool fits) {
         EXPECT_EQ(header->heroText(), finish);
-        EXPECT_EQ(header->heroCaption(), caption);
+        // Which caption the header shows is settled by its layout, once it has been laid out.
+        EXPECT_TRUE(waitFor([&] { return header->heroCaption() == caption; })) << header->heroCaption().toStdString();
         EXPECT_EQ(now->heroText(), finish);
         EXPECT_EQ(now->heroCaption(), caption);
         EXPECT_EQ(morning->statusText().contains("plan fits"), fits);
