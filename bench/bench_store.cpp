@@ -1,4 +1,6 @@
 // links: corvantis_store
+#include "planning/CalendarReader.h"
+#include "planning/IcsCalendarSource.h"
 #include "store/ScheduleStore.h"
 
 #include <QCoreApplication>
@@ -90,14 +92,54 @@ Vault& vault()
     return v;
 }
 
-std::unique_ptr<ScheduleStore> makeStore()
+// A person's calendar as a sync tool mirrors it: a year of weekly meetings and a few hundred
+// single ones in one .ics file, in a folder of its own.
+QString calendarFolder()
+{
+    static const QString folder = [] {
+        const QString path = vault().dir.path() + QStringLiteral("/calendar");
+        QDir().mkpath(path);
+        QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n";
+        for (int i = 0; i < 20; ++i)
+            ics += "BEGIN:VEVENT\r\nUID:weekly-" + QByteArray::number(i) + "\r\nDTSTART:2025030" + QByteArray::number(1 + i % 7)
+                   + "T" + QByteArray::number(10 + i % 8) + "0000\r\nDURATION:PT45M\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n";
+        for (int i = 0; i < 400; ++i) {
+            const QByteArray day = QDate(2026, 1, 1).addDays(i % 120).toString(QStringLiteral("yyyyMMdd")).toLatin1();
+            ics += "BEGIN:VEVENT\r\nUID:one-" + QByteArray::number(i) + "\r\nDTSTART:" + day + "T1" + QByteArray::number(i % 8)
+                   + "3000\r\nDTEND:" + day + "T1" + QByteArray::number(i % 8) + "5500\r\nSUMMARY:Meeting "
+                   + QByteArray::number(i) + "\r\nEND:VEVENT\r\n";
+        }
+        ics += "END:VCALENDAR\r\n";
+        QFile f(path + QStringLiteral("/calendar.ics"));
+        f.open(QIODevice::WriteOnly);
+        f.write(ics);
+        return path;
+    }();
+    return folder;
+}
+
+QSettings& benchSettings()
 {
     static QSettings settings(vault().dir.path() + QStringLiteral("/settings.ini"), QSettings::IniFormat);
+    return settings;
+}
+
+// The store as the app makes it: with the one calendar reader, whose counting is off unless
+// `counting` (then over the folder above).
+std::unique_ptr<ScheduleStore> makeStore(bool counting = false)
+{
+    QSettings& settings = benchSettings();
     settings.setValue(QStringLiteral("autoGitEnabled"), false);
+    settings.setValue(IcsCalendarSource::folderKey(), calendarFolder());
+    settings.setValue(CalendarReader::enabledKey(), counting);
+    static std::unique_ptr<CalendarReader> reader;
+    reader.reset();
+    reader = std::make_unique<CalendarReader>(settings, std::make_unique<IcsCalendarSource>(settings));
     ScheduleStoreOptions o;
     o.home = vault().dir.path();
     o.vaultOverride = vault().path();
     o.defaults = &settings;
+    o.calendar = reader.get();
     auto store = std::make_unique<ScheduleStore>(o);
     store->recompute();
     return store;
@@ -122,6 +164,59 @@ void BM_ReadPassUnchanged(benchmark::State& state)
         store->recompute();
 }
 BENCHMARK(BM_ReadPassUnchanged)->Unit(benchmark::kMillisecond);
+
+// The same with counting on over an unchanged calendar folder: the pass hands the reader a
+// refresh, whose fetch (on the reader's worker) finds every file as it was and parses nothing.
+void BM_ReadPassUnchangedCounting(benchmark::State& state)
+{
+    auto store = makeStore(true);
+    for (auto _ : state) {
+        store->recompute();
+        // The fetch it started, handed back, so the next pass starts one of its own.
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ReadPassUnchangedCounting)->Unit(benchmark::kMillisecond);
+
+// The calendar fetch a read pass starts with counting on: over the unchanged folder, and over
+// the folder whose file was just written again.
+void BM_CalendarFetchUnchanged(benchmark::State& state)
+{
+    QSettings& settings = benchSettings();
+    settings.setValue(IcsCalendarSource::folderKey(), calendarFolder());
+    IcsCalendarSource source(settings);
+    source.status();
+    const QDateTime day(QDate(2026, 3, 10), QTime(0, 0));
+    source.events(day, day.addDays(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(source.events(day, day.addDays(1)));
+    state.counters["files_parsed"] = source.filesParsed();
+}
+BENCHMARK(BM_CalendarFetchUnchanged)->Unit(benchmark::kMillisecond);
+
+void BM_CalendarFetchChanged(benchmark::State& state)
+{
+    QSettings& settings = benchSettings();
+    settings.setValue(IcsCalendarSource::folderKey(), calendarFolder());
+    IcsCalendarSource source(settings);
+    source.status();
+    const QDateTime day(QDate(2026, 3, 10), QTime(0, 0));
+    const QString file = calendarFolder() + QStringLiteral("/calendar.ics");
+    QFile original(file);
+    original.open(QIODevice::ReadOnly);
+    const QByteArray bytes = original.readAll();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile f(file);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        f.close();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(source.events(day, day.addDays(1)));
+    }
+    state.counters["files_parsed"] = source.filesParsed();
+}
+BENCHMARK(BM_CalendarFetchChanged)->Unit(benchmark::kMillisecond);
 
 // The peer of a completion: writing the same bytes the bare way. A completion replaces both
 // todos.md and done.md, so the peer writes both, each with its own write + fsync + rename.

@@ -131,6 +131,8 @@ void registerAppScreens(CorvantisApp& app, QSettings& settings)
         }
         SettingsServices services;
         services.store = &c.store;
+        // The reader the store counts with: the row switches and shows the events the day sees.
+        services.calendar = app.calendar();
         services.settings = &settings;
         services.account = backends.account;
         services.github = backends.github;

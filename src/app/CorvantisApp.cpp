@@ -1,6 +1,7 @@
 #include "app/CorvantisApp.h"
 
 #include "app/WindowOpener.h"
+#include "planning/CalendarReader.h"
 #include "platform/MotionSetting.h"
 #include "platform/shell/GlobalHotKeys.h"
 #include "ui/art/AppIcon.h"
@@ -75,14 +76,28 @@ CorvantisApp::~CorvantisApp()
 ScheduleStore& CorvantisApp::store()
 {
     if (!m_store) {
+        CalendarReader* reader = calendar();
         // Making the store starts the vault migration and opens the index.
-        m_store = m_factories.store ? m_factories.store(m_neighbours) : [this] {
+        m_store = m_factories.store ? m_factories.store(m_neighbours, reader) : [this, reader] {
             ScheduleStoreOptions options;
             options.neighbours = &m_neighbours;
+            options.calendar = reader;
             return std::make_unique<ScheduleStore>(options);
         }();
     }
     return *m_store;
+}
+
+CalendarReader* CorvantisApp::calendar()
+{
+    // Once, even when the app has none: a second reader would count against the day apart from
+    // the one the settings switch.
+    if (!m_calendarMade) {
+        m_calendarMade = true;
+        if (m_factories.calendar)
+            m_calendar = m_factories.calendar();
+    }
+    return m_calendar.get();
 }
 
 AccountsPort& CorvantisApp::accounts()
@@ -140,6 +155,8 @@ ShellContext CorvantisApp::context()
 QStringList CorvantisApp::built() const
 {
     QStringList out;
+    if (m_calendar)
+        out << QStringLiteral("calendar");
     if (m_store)
         out << QStringLiteral("store");
     if (m_accounts)

@@ -21,6 +21,7 @@
 
 namespace corvantis {
 
+class CalendarReader;
 class MainWindow;
 class MenubarHUD;
 namespace platform {
@@ -32,7 +33,11 @@ class MotionSetting;
 // sync, no co-workers, no update feed, desks that ring nothing); `desktopServices()` gives the
 // real ones the program runs with.
 struct AppFactories {
-    std::function<std::unique_ptr<ScheduleStore>(StoreNeighbours&)> store;
+    // The store counts calendar events with the app's one reader (none: no calendar).
+    std::function<std::unique_ptr<ScheduleStore>(StoreNeighbours&, CalendarReader*)> store;
+    // The calendar reader, made with the store; the store and the settings' calendar row share
+    // it. None: no calendar is counted and the row says so.
+    std::function<std::unique_ptr<CalendarReader>()> calendar;
     std::function<std::unique_ptr<AccountsPort>()> accounts;
     std::function<std::unique_ptr<SyncPort>()> sync;
     std::function<std::unique_ptr<CoworkersPort>()> coworkers;
@@ -65,6 +70,8 @@ public:
     void handleRequest(const QStringList& arguments);
 
     ScheduleStore& store();
+    // The one calendar reader, made with the store; nullptr when the app has none.
+    CalendarReader* calendar();
     AccountsPort& accounts();
     SyncPort& sync();
     CoworkersPort& coworkers();
@@ -96,6 +103,9 @@ private:
 
     AppFactories m_factories;
     AppNeighbours m_neighbours;
+    // Before the store, so it outlives the store that counts with it.
+    std::unique_ptr<CalendarReader> m_calendar;
+    bool m_calendarMade = false;
     std::unique_ptr<ScheduleStore> m_store;
     std::unique_ptr<AccountsPort> m_accounts;
     std::unique_ptr<SyncPort> m_sync;

@@ -9,6 +9,8 @@
 #include "reminders/ReminderDesk.h"
 #include "app/UpdateCheckerPort.h"
 #include "calls/AgentIntegration.h"
+#include "planning/CalendarReader.h"
+#include "planning/IcsCalendarSource.h"
 #include "platform/DesktopMotionSetting.h"
 #include "ui/calls/CallsSetup.h"
 #include "ui/kit/Defaults.h"
@@ -43,6 +45,10 @@ AppFactories desktopServices(QSettings& settings)
         QObject::connect(&port->service(), &AccountService::forgettingAccount,
                          [](const QString& userId) { SyncEngine::clearAgreement(userId); });
         return port;
+    };
+    // The desktop's calendar is a folder of iCalendar files the person picks in the settings.
+    f.calendar = [&settings] {
+        return std::make_unique<CalendarReader>(settings, std::make_unique<IcsCalendarSource>(settings));
     };
     f.updates = [] { return std::make_unique<UpdateCheckerPort>(); };
     f.coworkers = [] { return std::make_unique<CollabServicePort>(); };

@@ -19,8 +19,9 @@ class UpdateChecker;
 // The services `corvantis` runs with, each behind its port: the account service (the session
 // source of every client of the service, and the "corvantis:" sign-in links), document sync
 // (handing agreeing cycles to the reminders desk), the updater, the calls desk, the reminders
-// desk, co-worker hand-offs, and the agent hookup through the calls library (the MCP server's
-// path made stable across updates). `settings` is the app's own and must outlive the app.
+// desk, co-worker hand-offs, the agent hookup through the calls library (the MCP server's path
+// made stable across updates), and the calendar reader over the folder of .ics files chosen in
+// the settings. `settings` is the app's own and must outlive the app.
 AppFactories desktopServices(QSettings& settings);
 
 // The app's one settings file, as the store reads it by itself (~/.config/Corvantis/

@@ -3,16 +3,20 @@
 #include "planning/CalendarSource.h"
 
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QMutex>
 #include <QSettings>
 #include <QString>
 
+#include <atomic>
+
 namespace corvantis {
 
 // A calendar kept as iCalendar (.ics) files in a folder (a calendar export, or a folder a sync
-// tool mirrors). Settings: `folderKey()` is the folder; without one the calendar counts as
-// not accessible. `userAddressKey()` is the person's calendar address, so invitations they
-// declined can be told apart.
+// tool mirrors): the desktop's counterpart of the system calendar. Settings: `folderKey()` is
+// the folder, and choosing it is what giving access means here: no folder chosen yet is access
+// not asked for, a folder that is missing or can't be listed is access denied. `userAddressKey()`
+// is the person's calendar address, so invitations they declined can be told apart.
 class IcsCalendarSource final : public CalendarSource {
     Q_OBJECT
 public:
@@ -21,24 +25,47 @@ public:
 
     explicit IcsCalendarSource(QSettings& settings, QObject* parent = nullptr);
 
+    // What a folder gives: undecided when none is chosen, denied when it can't be listed.
+    static Status statusOf(const QString& folder);
+
     Status status() const override;
     void requestFullAccess(std::function<void(bool)> done) override;
     QList<Commitments::Event> events(const QDateTime& start, const QDateTime& end) const override;
     void startWatching() override;
 
-    // The events of one calendar text overlapping [start, end), recurrences expanded.
+    // The events of one calendar text overlapping [start, end), recurrences expanded. Empty when
+    // the iCalendar module can't be loaded.
     static QList<Commitments::Event> eventsIn(const QByteArray& ics, const QDateTime& start, const QDateTime& end,
                                               const QString& userAddress);
 
+    // How many files the fetches so far have parsed (an unchanged file is parsed once).
+    int filesParsed() const { return m_filesParsed.load(); }
+
 private:
-    void rewatch();
+    // One file as a fetch last read it: what it was on disk and the events it gave for a span.
+    struct Parsed {
+        QByteArray identity; // device, inode, size, modification and change times
+        QDateTime start;
+        QDateTime end;
+        QString address;
+        QList<Commitments::Event> events;
+    };
+
+    void takeSettings() const;
+    void rewatch() const;
 
     QSettings& m_settings;
     // Copied from the settings on the main thread and read by the worker.
     mutable QMutex m_mutex;
     mutable QString m_folder;
     mutable QString m_userAddress;
-    QFileSystemWatcher m_watcher;
+    mutable QFileSystemWatcher m_watcher;
+    mutable bool m_watching = false;
+    // Fetches run one at a time on the reader's worker; kept between them so a read pass over
+    // an unchanged folder parses nothing.
+    mutable QMutex m_parsedMutex;
+    mutable QHash<QString, Parsed> m_parsed;
+    mutable std::atomic<int> m_filesParsed {0};
 };
 
 } // namespace corvantis

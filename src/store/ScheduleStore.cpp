@@ -38,6 +38,8 @@ ScheduleStore::ScheduleStore(Options options, QObject* parent) : QObject(parent)
         m_neighbours = m_ownNeighbours.get();
     }
     m_calendar = m_options.calendar;
+    if (m_calendar)
+        connect(m_calendar, &CalendarReader::changed, this, &ScheduleStore::calendarChanged);
     m_now = Clock::current().now();
     m_readMemo = std::make_unique<ReadPassMemo>();
     makeParts(*this);

@@ -206,6 +206,9 @@ signals:
     void migrationNoticeChanged();
     void ledgerChanged();
     void lastGoAroundChanged();
+    // The calendar reader's events, access or switch changed: the readouts that count busy time
+    // (today's flow, caution, day fit) read differently now.
+    void calendarChanged();
     void seedFinished();
     // One per reported vault change, after the store reacted to it.
     void vaultChangeHandled(bool selfWrite);

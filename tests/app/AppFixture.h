@@ -133,8 +133,9 @@ protected:
     AppFactories factories()
     {
         AppFactories f;
-        f.store = [this](StoreNeighbours&) {
+        f.store = [this](StoreNeighbours&, CalendarReader* calendar) {
             ScheduleStoreOptions o = options();
+            o.calendar = calendar;
             o.neighbours = &journalNeighbours;
             return std::make_unique<ScheduleStore>(o);
         };

@@ -185,8 +185,9 @@ protected:
     std::unique_ptr<CorvantisApp> appWithDesks()
     {
         AppFactories f = factories();
-        f.store = [this](StoreNeighbours& neighbours) {
+        f.store = [this](StoreNeighbours& neighbours, CalendarReader* calendar) {
             ScheduleStoreOptions o = options();
+            o.calendar = calendar;
             o.neighbours = &neighbours;
             return std::make_unique<ScheduleStore>(o);
         };

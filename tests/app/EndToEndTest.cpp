@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -237,6 +238,176 @@ TEST_F(EndToEndTest, ANewUserReachesTodayThroughTheWalkthroughWithoutAnAccount)
     QDir().mkpath(CORVANTIS_APP_GALLERY);
     shot.start(CORVANTIS_XSHOT, {QStringLiteral(CORVANTIS_APP_GALLERY) + "/first-start-today.png"});
     EXPECT_TRUE(shot.waitForFinished(10000));
+
+    EXPECT_EQ(errorsOf(app), QString());
+}
+
+namespace {
+
+// Minutes since midnight of an "HH:mm" text; -1 for anything else.
+int minutesOf(const QString& text)
+{
+    static const QRegularExpression clock(QStringLiteral("^(\\d\\d):(\\d\\d)$"));
+    const QRegularExpressionMatch m = clock.match(text);
+    return m.hasMatch() ? m.captured(1).toInt() * 60 + m.captured(2).toInt() : -1;
+}
+
+// An iCalendar file holding one meeting, its times in UTC.
+QByteArray meetingFile(const QDateTime& start, const QDateTime& end)
+{
+    const auto stamp = [](const QDateTime& t) { return t.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1(); };
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VEVENT\r\nUID:review@test\r\n"
+           "DTSTART:" + stamp(start) + "\r\nDTEND:" + stamp(end) + "\r\nSUMMARY:Review\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+} // namespace
+
+// A person who keeps their calendar as .ics files (a calendar app's export, a sync tool's
+// folder) switches counting on: a one-hour meeting later today moves the finish time by the
+// hour and tips the morning card's day fit; an edit of the file is seen without a restart, and
+// switching counting off in Settings gives the day its hour back.
+TEST_F(EndToEndTest, AMeetingInTheCalendarFolderCountsAgainstTheDay)
+{
+    const QString busAddress = startAccessibilityBus();
+    if (busAddress.isEmpty())
+        GTEST_SKIP() << "AT-SPI (at-spi2-core) or dbus-daemon is not installed (scripts/install-deps.sh installs them)";
+
+    // The program's clock is the machine's; its zone (a whole-hour one of the time zone
+    // database) is chosen so that its day stands between 09:00 and 10:00 now. The working day
+    // ends at noon, and the tasks take half an hour less than is left of it: they fit the day
+    // for the half hour this test may take, but not once an hour's meeting is in it.
+    const QDateTime utc = QDateTime::currentDateTimeUtc();
+    int east = 9 - utc.time().hour(); // hours east of UTC
+    if (east < -12)
+        east += 24;
+    if (east > 14)
+        east -= 24;
+    // The database's Etc zones count hours west of UTC.
+    const QString zone = QStringLiteral("Etc/GMT") + (east > 0 ? QStringLiteral("-") : QStringLiteral("+")) + QString::number(std::abs(east));
+    const int worked = 12 * 60 - (9 * 60 + utc.time().minute()) - 30;
+
+    const QString vault = home.path() + "/scheduler";
+    ASSERT_TRUE(writeFile(vault + "/todos.md", "# Todos\n\n- [ ] Draft the proposal | effort: " + QByteArray::number(worked) + "m\n"));
+    ASSERT_TRUE(writeFile(vault + "/memory.md", "# Memory\n\n## Settings\ndaily_capacity: 8h\ndeep_work: 8-10\n"
+                                                "light: 10-11\nadmin: 11-12\n"));
+    ASSERT_TRUE(writeFile(vault + "/done.md", "# Done\n"));
+    const QString calendar = home.path() + "/calendar";
+    // At first the meeting is tomorrow's.
+    const QDateTime meetingStart = utc.addSecs(10 * 60);
+    ASSERT_TRUE(writeFile(calendar + "/work.ics", meetingFile(meetingStart.addDays(1), meetingStart.addDays(1).addSecs(3600))));
+    {
+        QSettings stored(home.path() + "/.config/Corvantis/Corvantis.conf", QSettings::IniFormat);
+        stored.setValue("onboarding.completedOn", "2025-01-01");
+        stored.setValue("calendarCountsEvents", true);
+        stored.setValue("calendarFolder", calendar);
+    }
+
+    QProcessEnvironment env = environment();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress);
+    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
+    env.insert("TZ", zone);
+    QProcess* app = start({}, env);
+    ASSERT_TRUE(app->waitForStarted(5000));
+    ASSERT_TRUE(waitUntil([&] { return !windows("Corvantis").isEmpty(); }, 20000)) << "no main window appeared";
+    AtSpi screen(busAddress);
+    ASSERT_TRUE(screen.ok());
+    const QString corvantis = QStringLiteral("Corvantis");
+
+    // What Today shows: the finish time as minutes after the clock beside it, the caption under
+    // it, and whether the morning card says the plan fits.
+    struct Day {
+        int worked = -1;
+        QString caption;
+        bool fits = false;
+        bool operator==(const Day& o) const { return worked == o.worked && caption == o.caption && fits == o.fits; }
+    };
+    Day shown;
+    const auto shows = [&](const Day& want) {
+        QList<int> clocks;
+        Day now;
+        for (const AtSpi::Element& e : screen.showing(corvantis)) {
+            if (const int m = minutesOf(e.name); m >= 0)
+                clocks << m;
+            if (e.name.startsWith(QLatin1String("Done by")))
+                now.caption = e.name;
+            if (e.name.contains(QLatin1String("plan fits")))
+                now.fits = true;
+        }
+        // The clock and the finish time come from the same reading of the store's clock.
+        for (int clock : clocks) {
+            for (int finish : clocks) {
+                if ((finish - clock + 24 * 60) % (24 * 60) == want.worked)
+                    now.worked = want.worked;
+            }
+        }
+        shown = now;
+        return now == want;
+    };
+    const Day tasksOnly{worked, QStringLiteral("Done by"), true};
+    const Day withMeeting{worked + 60, QStringLiteral("Done by \u00B7 1 event"), false};
+    const auto describe = [&] {
+        return QStringLiteral("worked %1, caption \"%2\", fits %3").arg(shown.worked).arg(shown.caption).arg(shown.fits).toStdString();
+    };
+
+    ASSERT_TRUE(waitUntil([&] { return shows(tasksOnly); }, 30000)) << describe();
+
+    // The meeting moves to later today: read from the file as it changes, no restart.
+    ASSERT_TRUE(writeFile(calendar + "/work.ics", meetingFile(meetingStart, meetingStart.addSecs(3600))));
+    EXPECT_TRUE(waitUntil([&] { return shows(withMeeting); }, 30000)) << describe();
+
+    // Counting off in Settings: the day has its hour back.
+    const auto press = [&](const QString& name) {
+        std::optional<AtSpi::Element> found;
+        waitUntil([&] {
+            for (const AtSpi::Element& e : screen.showing(corvantis)) {
+                if (e.enabled && e.role != QLatin1String("label") && e.name.compare(name, Qt::CaseInsensitive) == 0) {
+                    found = e;
+                    return true;
+                }
+            }
+            return false;
+        }, 20000);
+        if (!found) {
+            // What was on screen instead, to tell why.
+            QStringList seen;
+            for (const AtSpi::Element& e : screen.showing(corvantis)) {
+                if (!e.name.isEmpty())
+                    seen << e.role + ": " + e.name;
+            }
+            ADD_FAILURE() << "no \"" << name.toStdString() << "\" among " << seen.join(" | ").toStdString();
+        }
+        return found && screen.press(*found);
+    };
+    // The rail's Settings row is a toggle to a screen reader (it answers a click only), so
+    // Settings comes up the way a person with a keyboard asks for it.
+    const auto openSettings = [&] {
+        const QStringList ids = windows("Corvantis");
+        if (ids.isEmpty())
+            return false;
+        QProcessEnvironment keysEnv = QProcessEnvironment::systemEnvironment();
+        keysEnv.insert("DISPLAY", QString::fromLatin1(display.name()));
+        for (const QStringList& args : {QStringList{"windowfocus", "--sync", ids.first()}, QStringList{"key", "ctrl+comma"}}) {
+            QProcess keys;
+            keys.setProcessEnvironment(keysEnv);
+            keys.start("xdotool", args);
+            if (!keys.waitForFinished(10000) || keys.exitCode() != 0)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(openSettings());
+    ASSERT_TRUE(press("count events in the finish time"));
+    ASSERT_TRUE(press("Close settings"));
+    EXPECT_TRUE(waitUntil([&] { return shows(tasksOnly); }, 30000)) << describe();
+    EXPECT_FALSE(QSettings(home.path() + "/.config/Corvantis/Corvantis.conf", QSettings::IniFormat)
+                     .value("calendarCountsEvents")
+                     .toBool());
+
+    // And on again: the meeting counts once more.
+    ASSERT_TRUE(openSettings());
+    ASSERT_TRUE(press("count events in the finish time"));
+    ASSERT_TRUE(press("Close settings"));
+    EXPECT_TRUE(waitUntil([&] { return shows(withMeeting); }, 30000)) << describe();
 
     EXPECT_EQ(errorsOf(app), QString());
 }

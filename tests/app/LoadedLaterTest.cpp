@@ -91,6 +91,7 @@ TEST(LoadedLater, HeavyLibrariesBelongToModulesBesideTheProgram)
         {"callaudio", "libpulse"},
         {"unpack", "libarchive"},
         {"unpack", "libcrypto"},
+        {"ics", "libical"},
     };
     const QString program = QStringLiteral(CORVANTIS_BINARY);
     const QStringList programNeeds = neededLibraries(program);

@@ -191,3 +191,33 @@ TEST(CalendarReader, RefreshesDuringAFetchCauseOneMoreFetch)
     f.source->poke();
     EXPECT_TRUE(waitUntil([&] { return f.source->fetches == 3; }));
 }
+
+// Switched off, the reader asks the calendar nothing, whatever asks it to, and tells nobody of
+// anything: the read pass and the clock's tick pay nothing for a calendar nobody counts.
+TEST(CalendarReader, SwitchedOffItDoesNothing)
+{
+    Fixture f;
+    f.settings.setValue(CalendarReader::enabledKey(), true);
+    auto reader = f.reader(Status::fullAccess);
+    f.source->stored = {event(at(2, 10), at(2, 11))};
+    reader->refresh();
+    ASSERT_TRUE(waitUntil([&] { return !reader->events().isEmpty(); }));
+    reader->setEnabled(false);
+    const int fetches = f.source->fetches;
+
+    int news = 0;
+    QObject::connect(reader.get(), &CalendarReader::changed, [&] { ++news; });
+    f.source->current = Status::denied;
+    reader->refresh();
+    reader->refreshAccess();
+    reader->refreshIfDayChanged(at(3, 9));
+    f.source->poke();
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 100)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(f.source->fetches, fetches);
+    EXPECT_EQ(news, 0);
+    EXPECT_EQ(reader->access(), Access::granted);
+    EXPECT_TRUE(reader->busy(at(2, 9)).isEmpty());
+}

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -149,15 +151,130 @@ TEST(IcsCalendarSource, UsesTheFilesOwnTimeZoneDefinitions)
     EXPECT_EQ(events[0].end, berlin(2, 14, 30));
 }
 
-TEST(IcsCalendarSource, NoFolderMeansNoAccess)
+// Choosing the folder is giving access: none chosen is not asked yet, one that can't be listed
+// is refused, and the reader follows.
+TEST(IcsCalendarSource, AccessFollowsTheFolder)
 {
+    using Status = CalendarSource::Status;
     QTemporaryDir dir;
     QSettings settings(dir.filePath("defaults.ini"), QSettings::IniFormat);
     IcsCalendarSource source(settings);
-    EXPECT_EQ(source.status(), CalendarSource::Status::denied);
-    settings.setValue(IcsCalendarSource::folderKey(), dir.filePath("missing"));
-    EXPECT_EQ(source.status(), CalendarSource::Status::denied);
+    test::writeFile(dir.filePath("calendar/work.ics"), "BEGIN:VCALENDAR\nEND:VCALENDAR\n");
+    const QString locked = dir.filePath("locked");
+    QDir().mkpath(locked);
+    QFile::setPermissions(locked, QFileDevice::WriteOwner);
+    const struct {
+        QString folder;
+        Status status;
+    } rows[] = {
+        {QString(), Status::undecided},
+        {dir.filePath("missing"), Status::denied},
+        {dir.filePath("calendar/work.ics"), Status::denied},
+        {dir.filePath("calendar"), Status::fullAccess},
+        // Root lists every folder: there the locked one can't be made.
+        {locked, QFileInfo(locked).isReadable() ? Status::fullAccess : Status::denied},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.folder.toStdString());
+        settings.setValue(IcsCalendarSource::folderKey(), row.folder);
+        EXPECT_EQ(source.status(), row.status);
+        EXPECT_EQ(IcsCalendarSource::statusOf(row.folder), row.status);
+    }
     EXPECT_TRUE(IcsCalendarSource::eventsIn("not a calendar", berlin(2, 0), berlin(3, 0), {}).isEmpty());
+
+    // Stored as on, but no folder chosen: counting starts off, and switching it on without one
+    // (the question unanswered) leaves it off.
+    settings.setValue(IcsCalendarSource::folderKey(), QString());
+    settings.setValue(CalendarReader::enabledKey(), true);
+    CalendarReader unasked(settings, std::make_unique<IcsCalendarSource>(settings));
+    EXPECT_FALSE(unasked.enabled());
+    unasked.setEnabled(true);
+    EXPECT_FALSE(unasked.enabled());
+    EXPECT_EQ(unasked.access(), CalendarReader::Access::notAsked);
+    // A folder gone: on, but refused, with nothing counted.
+    settings.setValue(IcsCalendarSource::folderKey(), dir.filePath("missing"));
+    CalendarReader gone(settings, std::make_unique<IcsCalendarSource>(settings));
+    gone.setEnabled(true);
+    EXPECT_TRUE(gone.enabled());
+    EXPECT_EQ(gone.access(), CalendarReader::Access::denied);
+    EXPECT_TRUE(gone.busy(berlin(2, 9)).isEmpty());
+}
+
+// A read pass over a folder nobody changed parses nothing: each file is read again only once it
+// was written (in place, even at the same size, or replaced), and a file gone is forgotten.
+TEST(IcsCalendarSource, ParsesOnlyWhatChangedInTheFolder)
+{
+    Folder f;
+    IcsCalendarSource source(f.settings);
+    ASSERT_EQ(source.status(), CalendarSource::Status::fullAccess);
+    EXPECT_EQ(source.events(berlin(2, 0), berlin(3, 0)).size(), 5);
+    EXPECT_EQ(source.filesParsed(), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(source.events(berlin(2, 0), berlin(3, 0)).size(), 5);
+    EXPECT_EQ(source.filesParsed(), 1);
+
+    // Another day is another reading of the same file.
+    EXPECT_EQ(source.events(berlin(3, 0), berlin(4, 0)).size(), 1);
+    EXPECT_EQ(source.filesParsed(), 2);
+
+    // An added file is parsed alone; the one beside it is not again.
+    const QByteArray meeting = "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:m\nDTSTART:20260303T110000\n"
+                               "DTEND:20260303T120000\nEND:VEVENT\nEND:VCALENDAR\n";
+    ASSERT_TRUE(test::writeFile(f.calendars + "/extra.ics", meeting));
+    EXPECT_EQ(source.events(berlin(3, 0), berlin(4, 0)).size(), 2);
+    EXPECT_EQ(source.filesParsed(), 3);
+
+    // Rewritten in place at the same size, within the same second: read again.
+    QByteArray later = meeting;
+    later.replace("T110000", "T150000").replace("T120000", "T160000");
+    ASSERT_EQ(later.size(), meeting.size());
+    {
+        QFile file(f.calendars + "/extra.ics");
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write(later);
+    }
+    const auto moved = source.events(berlin(3, 0), berlin(4, 0));
+    EXPECT_EQ(source.filesParsed(), 4);
+    ASSERT_EQ(moved.size(), 2);
+    EXPECT_EQ(moved[1].start, berlin(3, 15));
+
+    // Gone: forgotten, and nothing else read.
+    ASSERT_TRUE(QFile::remove(f.calendars + "/extra.ics"));
+    EXPECT_EQ(source.events(berlin(3, 0), berlin(4, 0)).size(), 1);
+    EXPECT_EQ(source.filesParsed(), 4);
+}
+
+// While counting is on, an edit of a calendar file is read without waiting for a read pass of
+// the vault, in the folder chosen last.
+TEST(IcsCalendarSource, AnEditedCalendarIsReadAtOnce)
+{
+    Folder f;
+    FixedClock clock(berlin(3, 8));
+    Clock::setCurrent(&clock);
+    const QString other = f.dir.filePath("other");
+    ASSERT_TRUE(test::writeFile(other + "/day.ics", "BEGIN:VCALENDAR\nEND:VCALENDAR\n"));
+    CalendarReader reader(f.settings, std::make_unique<IcsCalendarSource>(f.settings));
+    reader.setEnabled(true);
+    const auto waitFor = [](const std::function<bool()>& done) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    };
+    // Tomorrow's 09:00 meeting of the shared calendar.
+    EXPECT_TRUE(waitFor([&] { return reader.busy(berlin(3, 8)).size() == 1; }));
+
+    // The person picks another folder; the reader is told (as the settings row tells it).
+    f.settings.setValue(IcsCalendarSource::folderKey(), other);
+    reader.refresh();
+    EXPECT_TRUE(waitFor([&] { return reader.busy(berlin(3, 8)).isEmpty(); }));
+    ASSERT_TRUE(test::writeFile(other + "/day.ics", "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:x\nDTSTART:20260303T130000\n"
+                                                    "DTEND:20260303T140000\nEND:VEVENT\nEND:VCALENDAR\n"));
+    EXPECT_TRUE(waitFor([&] { return reader.busy(berlin(3, 8)).size() == 1; }));
+    Clock::setCurrent(nullptr);
+    ASSERT_FALSE(reader.busy(berlin(3, 8)).isEmpty());
+    EXPECT_EQ(reader.busy(berlin(3, 8)).first().start, berlin(3, 13));
 }
 
 TEST(IcsCalendarSource, ReaderCountsTheFileAgainstTheDay)

@@ -152,7 +152,8 @@ NowCardView::NowCardView(ScheduleStore& store, QWidget* parent) : QWidget(parent
 
     for (auto signal : {&ScheduleStore::nowChanged, &ScheduleStore::queueChanged, &ScheduleStore::contextChanged,
                         &ScheduleStore::completedTodayCountChanged, &ScheduleStore::totalTodayCountChanged,
-                        &ScheduleStore::vaultActivityChanged, &ScheduleStore::doneLogChanged})
+                        &ScheduleStore::vaultActivityChanged, &ScheduleStore::doneLogChanged,
+                        &ScheduleStore::calendarChanged})
         connect(&store, signal, this, &NowCardView::refresh);
     refresh();
 }

@@ -102,7 +102,7 @@ PreflightCardView::PreflightCardView(ScheduleStore& store, QWidget* parent) : QW
     column->addLayout(verdict);
 
     for (auto signal : {&ScheduleStore::nowChanged, &ScheduleStore::queueChanged, &ScheduleStore::contextChanged,
-                        &ScheduleStore::doneLogChanged})
+                        &ScheduleStore::doneLogChanged, &ScheduleStore::calendarChanged})
         connect(&store, signal, this, &PreflightCardView::refresh);
     connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString& key) {
         if (key == QLatin1String(dismissedKey))

@@ -59,13 +59,28 @@ CalendarSection::CalendarSection(CalendarReader* reader, QSettings* settings, Ch
     folderRow->addWidget(m_choose, 0, Qt::AlignTop);
     column->addLayout(folderRow);
 
-    connect(m_toggle, &QAbstractButton::clicked, this, [this] {
-        Haptics::shared().tick();
-        if (m_reader)
-            m_reader->setEnabled(!m_reader->enabled());
-        refresh();
+    // The permission row: only while counting is on over a folder Corvantis can't read.
+    m_permission = new QWidget(this);
+    auto* permission = new QHBoxLayout(m_permission);
+    permission->setContentsMargins(0, 0, 0, 0);
+    permission->setSpacing(12);
+    auto* denied = new Hint(deniedLine(), OV::ignition(), m_permission);
+    permission->addWidget(denied, 1, Qt::AlignTop);
+    permission->addSpacing(8);
+    m_open = new TechButton(QStringLiteral("open"), TechButton::Tone::secondary, true, false, m_permission);
+    permission->addWidget(m_open, 0, Qt::AlignTop);
+    m_permission->setVisible(false);
+    column->addWidget(m_permission);
+
+    connect(m_toggle, &QAbstractButton::clicked, this, &CalendarSection::flip);
+    connect(m_choose, &QAbstractButton::clicked, this, [this] {
+        Haptics::shared().tap();
+        choose();
     });
-    connect(m_choose, &QAbstractButton::clicked, this, &CalendarSection::choose);
+    connect(m_open, &QAbstractButton::clicked, this, [this] {
+        Haptics::shared().tap();
+        choose();
+    });
     connect(m_clear, &QAbstractButton::clicked, this, [this] {
         Haptics::shared().tap();
         setFolder(QString());
@@ -77,12 +92,15 @@ CalendarSection::CalendarSection(CalendarReader* reader, QSettings* settings, Ch
 
 CalendarSection::FolderState CalendarSection::folderState(const QString& folder)
 {
-    if (folder.isEmpty())
+    // The same rule the reader's source gives access by.
+    switch (IcsCalendarSource::statusOf(folder)) {
+    case CalendarSource::Status::undecided:
         return FolderState::noneChosen;
-    const QFileInfo info(folder);
-    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
+    case CalendarSource::Status::fullAccess:
+        return FolderState::readable;
+    default:
         return FolderState::unreadable;
-    return FolderState::readable;
+    }
 }
 
 QString CalendarSection::folder() const
@@ -102,12 +120,22 @@ QString CalendarSection::stateLine(FolderState state)
         return QStringLiteral("No folder chosen yet. Pick the folder your calendar app or sync tool keeps its "
                               ".ics files in; until then the finish time counts tasks only.");
     case FolderState::unreadable:
-        return QStringLiteral("Corvantis can't read this folder, so the finish time is counting tasks only. "
-                              "Choose another, or give your account read access to it.");
+        return QStringLiteral("Corvantis can't read this folder: it is gone, or your account can't list it.");
     case FolderState::readable:
         return QStringLiteral("Today's events are read from the .ics files in this folder.");
     }
     return {};
+}
+
+QString CalendarSection::deniedLine()
+{
+    return QStringLiteral("Corvantis can't read your calendar folder, so the finish time is counting tasks only. "
+                          "Open another folder, or give your account read access to this one.");
+}
+
+bool CalendarSection::permissionShown() const
+{
+    return m_permission->isVisibleTo(this);
 }
 
 QString CalendarSection::shownLine() const
@@ -124,14 +152,32 @@ void CalendarSection::showEvent(QShowEvent* event)
     refresh();
 }
 
-void CalendarSection::choose()
+bool CalendarSection::choose()
 {
-    Haptics::shared().tap();
+    if (!m_settings)
+        return false;
     const QString from = folder().isEmpty() ? QDir::homePath() : folder();
     const QString picked = m_chooser(window(), from);
     if (picked.isEmpty())
-        return;
+        return false;
     setFolder(QDir::cleanPath(QFileInfo(picked).absoluteFilePath()));
+    return true;
+}
+
+void CalendarSection::flip()
+{
+    Haptics::shared().tick();
+    if (!m_reader)
+        return;
+    const bool on = !m_reader->enabled();
+    // Choosing the folder is the question the calendar asks before it is read: a chooser
+    // cancelled leaves counting off, as an unanswered permission request does.
+    if (on && folder().isEmpty() && !choose()) {
+        refresh();
+        return;
+    }
+    m_reader->setEnabled(on);
+    refresh();
 }
 
 void CalendarSection::setFolder(const QString& path)
@@ -163,20 +209,26 @@ void CalendarSection::refresh()
         m_path->setText(QStringLiteral("Calendar counting isn't available in this window."));
         m_line->setText(QString());
         m_pip->setVisible(false);
+        m_permission->setVisible(false);
         return;
     }
     const FolderState s = folderState(current);
     // A change of access (the folder turning readable or not, counting switched) fades across on
     // the crisp spring.
-    const QString access = QString::number(int(s)) + (on ? u'+' : u'-') + current;
+    const QString access = QString::number(int(s)) + (on ? u'+' : u'-') + QString::number(int(m_reader->access()))
+                           + current;
     if (!m_access.isEmpty() && access != m_access)
         Transition::crossFade(this, Motion::crisp());
     m_access = access;
+    // The permission row comes in sliding from 8 points to the right and goes shrinking towards
+    // its leading edge, fading, on the crisp spring.
+    Transition::setShown(m_permission, on && m_reader->access() == CalendarReader::Access::denied, Motion::crisp(),
+                         QPointF(Transition::rise, 0));
     m_path->setText(current.isEmpty() ? QStringLiteral("No calendar folder") : SettingsLayout::homeAbbreviated(current));
     m_path->setColor(current.isEmpty() ? OV::whisper() : OV::chalk());
     m_line->setText(stateLine(s));
-    // Unreadable is worth a look only while counting is on; otherwise it changes nothing yet.
-    m_line->setColor(s == FolderState::unreadable && on ? OV::ignition() : OV::smoke());
+    // While counting is on, the permission row below says what an unreadable folder costs.
+    m_line->setColor(OV::smoke());
     m_pip->setVisible(true);
     m_pip->setLit(s == FolderState::readable && on);
 }

@@ -16,6 +16,9 @@ class TechButton;
 
 // "calendar": whether today's events count against the day, and the folder of iCalendar files
 // they are read from, with what Corvantis can do with it: none chosen, unreadable, readable.
+// The folder is the calendar's permission here: switching counting on with none chosen asks for
+// one, and while counting is on over a folder that can't be read, a line in ignition says the
+// finish time counts tasks only, with "open" to pick another.
 class CalendarSection : public QWidget {
     Q_OBJECT
 public:
@@ -30,17 +33,24 @@ public:
     QString folder() const;
     // The sentence under the folder for a state.
     static QString stateLine(FolderState state);
+    // The permission row's sentence, shown while counting is on and access is denied.
+    static QString deniedLine();
 
     DotToggle* toggle() const { return m_toggle; }
     TechButton* chooseButton() const { return m_choose; }
     TechButton* clearButton() const { return m_clear; }
+    TechButton* openButton() const { return m_open; }
+    // Whether the permission row is (or is coming) up.
+    bool permissionShown() const;
     QString shownLine() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void choose();
+    // Asks for a folder; whether one was picked (and taken).
+    bool choose();
+    void flip();
     void setFolder(const QString& folder);
     void refresh();
 
@@ -54,6 +64,8 @@ private:
     QString m_access; // what the last refresh showed of the folder and its access
     TechButton* m_choose = nullptr;
     TechButton* m_clear = nullptr;
+    QWidget* m_permission = nullptr;
+    TechButton* m_open = nullptr;
 };
 
 } // namespace corvantis

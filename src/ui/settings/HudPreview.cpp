@@ -73,7 +73,7 @@ HudPreview::HudPreview(ScheduleStore& store, QWidget* parent) : QWidget(parent),
     setFixedHeight(int(kCapsuleHeight));
     for (auto signal : {&ScheduleStore::queueChanged, &ScheduleStore::errorMessageChanged,
                         &ScheduleStore::completedTodayCountChanged, &ScheduleStore::contextChanged,
-                        &ScheduleStore::nowChanged})
+                        &ScheduleStore::nowChanged, &ScheduleStore::calendarChanged})
         connect(&store, signal, this, qOverload<>(&QWidget::update));
 }
 

@@ -94,7 +94,7 @@ MenubarHUD::MenubarHUD(ScheduleStore& store, QObject* parent)
 
     for (auto signal : {&ScheduleStore::errorMessageChanged, &ScheduleStore::queueChanged,
                         &ScheduleStore::contextChanged, &ScheduleStore::completedTodayCountChanged,
-                        &ScheduleStore::nowChanged})
+                        &ScheduleStore::nowChanged, &ScheduleStore::calendarChanged})
         connect(&store, signal, this, &MenubarHUD::refresh);
     connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString& key) {
         if (key == QLatin1String(Defaults::Key::hudMode) || key == QLatin1String(Defaults::Key::railHidden))

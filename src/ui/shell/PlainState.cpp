@@ -109,7 +109,7 @@ void followStore(QObject* receiver, const ScheduleStore& store, const std::funct
                         &ScheduleStore::ideasChanged, &ScheduleStore::doneLogChanged,
                         &ScheduleStore::proposalsChanged, &ScheduleStore::migrationNoticeChanged,
                         &ScheduleStore::learnedChanged, &ScheduleStore::contextChanged,
-                        &ScheduleStore::nowChanged})
+                        &ScheduleStore::nowChanged, &ScheduleStore::calendarChanged})
         QObject::connect(&store, signal, receiver, refresh);
 }
 

@@ -270,7 +270,8 @@ TodayHeader::TodayHeader(ScheduleStore& store, QWidget* parent) : QWidget(parent
 
     for (auto signal : {&ScheduleStore::nowChanged, &ScheduleStore::queueChanged, &ScheduleStore::contextChanged,
                         &ScheduleStore::errorMessageChanged, &ScheduleStore::completedTodayCountChanged,
-                        &ScheduleStore::totalTodayCountChanged, &ScheduleStore::doneLogChanged})
+                        &ScheduleStore::totalTodayCountChanged, &ScheduleStore::doneLogChanged,
+                        &ScheduleStore::calendarChanged})
         connect(&store, signal, this, &TodayHeader::refresh);
     refresh();
 }

@@ -38,13 +38,25 @@ TEST_F(CalendarAndLearnedTest, TheCalendarFolderIsChosenAndItsStateShown)
     EXPECT_EQ(section.shownLine(), CalendarSection::stateLine(FS::noneChosen));
     EXPECT_FALSE(section.toggle()->isOn());
 
-    // Counting on without a folder: on, but with nothing to read.
+    // Counting on without a folder asks for one first; the question cancelled, it stays off.
+    chosenFolder.clear();
+    click(section.toggle());
+    EXPECT_FALSE(reader->enabled());
+    EXPECT_FALSE(section.toggle()->isOn());
+    EXPECT_FALSE(section.permissionShown());
+
+    // A folder that is gone, picked when switching on: on, but refused, so the permission row
+    // says the finish time counts tasks only.
+    chosenFolder = dir() + "/gone";
     click(section.toggle());
     EXPECT_TRUE(reader->enabled());
     EXPECT_TRUE(section.toggle()->isOn());
     EXPECT_EQ(reader->access(), CalendarReader::Access::denied);
+    EXPECT_EQ(section.state(), FS::unreadable);
+    EXPECT_EQ(section.shownLine(), CalendarSection::stateLine(FS::unreadable));
+    EXPECT_TRUE(section.permissionShown());
 
-    // A folder Corvantis can't read.
+    // A folder Corvantis can't list.
     const QString locked = dir() + "/locked";
     QDir().mkpath(locked);
     QFile::setPermissions(locked, QFileDevice::WriteOwner);
@@ -53,17 +65,19 @@ TEST_F(CalendarAndLearnedTest, TheCalendarFolderIsChosenAndItsStateShown)
     EXPECT_EQ(settings->value(IcsCalendarSource::folderKey()).toString(), locked);
     if (!QFileInfo(locked).isReadable()) { // root reads everything: the state can't be made here
         EXPECT_EQ(section.state(), FS::unreadable);
-        EXPECT_EQ(section.shownLine(), CalendarSection::stateLine(FS::unreadable));
+        EXPECT_TRUE(section.permissionShown());
     }
 
-    // A readable folder: the reader is granted and today's meeting counts.
+    // Another folder through the permission row's "open": a readable one, so the reader is
+    // granted, the row goes and today's meeting counts.
     const QString folder = dir() + "/calendar";
     ASSERT_TRUE(writeFile(folder + "/work.ics", kMeeting));
     chosenFolder = folder;
-    click(section.chooseButton());
+    click(section.openButton());
     EXPECT_EQ(section.state(), FS::readable);
     EXPECT_EQ(section.shownLine(), CalendarSection::stateLine(FS::readable));
     EXPECT_EQ(reader->access(), CalendarReader::Access::granted);
+    EXPECT_FALSE(section.permissionShown());
     ASSERT_TRUE(settle([&] { return !reader->events().isEmpty(); }));
     EXPECT_EQ(reader->busy(clock.now()).size(), 1);
 
