@@ -90,5 +90,5 @@ TEST(Sound, WithoutASoundServerACueIsSkippedQuietly)
     sound.playScan();
     qInstallMessageHandler(before);
     EXPECT_EQ(sound.handedOver(Sound::Cue::commit), handed + 1) << "the cue passed the setting";
-    EXPECT_EQ(said, QStringList{});
+    EXPECT_EQ(said.join(u'\n').toStdString(), "");
 }
