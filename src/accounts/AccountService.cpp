@@ -94,7 +94,10 @@ void AccountService::restore()
             case KeyringRead::Status::unavailable:
                 qCWarning(lcAccounts, "Corvantis: no keyring is running (%s); starting signed out",
                           qPrintable(read.error));
-                self->setLastError(AccountTexts::noKeyring());
+                // Where this build can't sign in at all, there is no sign-in to keep: the
+                // warning would only stand under rows that say so already.
+                if (self->signInConfigured())
+                    self->setLastError(AccountTexts::noKeyring());
                 break;
             case KeyringRead::Status::failed:
                 qCWarning(lcAccounts, "Corvantis: couldn't read the saved session (%s); starting signed out",
@@ -112,9 +115,22 @@ AccountService::Provider AccountService::signingIn() const
     return m_signIn ? m_signIn->provider : Provider::none;
 }
 
+bool AccountService::setUpFor(Provider provider) const
+{
+    switch (provider) {
+    case Provider::apple:
+        return !m_setup.endpoints.appleClientId.isEmpty();
+    case Provider::google:
+        return !m_setup.endpoints.googleClientId.isEmpty();
+    case Provider::none:
+        break;
+    }
+    return false;
+}
+
 bool AccountService::signInConfigured() const
 {
-    return !m_setup.endpoints.appleClientId.isEmpty() || !m_setup.endpoints.googleClientId.isEmpty();
+    return setUpFor(Provider::apple) || setUpFor(Provider::google);
 }
 
 std::optional<QString> AccountService::collabToken() const

@@ -69,8 +69,10 @@ public:
     bool restoring() const { return m_restoring; }
     // The way of signing in that is under way, if any.
     Provider signingIn() const;
-    // This build knows who it is to at least one provider; without that every sign-in ends in
-    // "... isn't set up in this build".
+    // Whether this build knows who it is to the provider (has its client id); a sign-in with one
+    // it doesn't ends at once in "... isn't set up in this build".
+    bool setUpFor(Provider provider) const;
+    // This build knows who it is to at least one provider.
     bool signInConfigured() const;
     bool scratch() const { return m_scratch; }
 

@@ -17,6 +17,9 @@ inline QString googleUnreachable() { return QStringLiteral("couldn't reach googl
 inline QString googleExchangeFailed() { return QStringLiteral("google token exchange failed"); }
 inline QString googleInvalid() { return QStringLiteral("google sign-in response was invalid"); }
 inline QString googleNotSetUp() { return QStringLiteral("google sign-in isn't set up in this build"); }
+// The detail of a provider's row where this build can't sign in with it: said before anyone
+// presses a button that could only fail.
+inline QString providerNotSetUp() { return QStringLiteral("Not set up in this build"); }
 inline QString timedOut() { return QStringLiteral("sign-in timed out \u2014 try again"); }
 inline QString serverUnreachable() { return QStringLiteral("couldn't reach the server"); }
 inline QString rejected() { return QStringLiteral("sign-in rejected by the server"); }

@@ -38,12 +38,22 @@ void AppNeighbours::agentsCompleted(const QStringList& titles)
 {
     if (titles.isEmpty())
         return;
+    platform::agentsCompleted(notifier(), titles);
+}
+
+bool AppNeighbours::tell(const QString& title, const QString& body)
+{
+    return notifier().post(title, body);
+}
+
+platform::Notifier& AppNeighbours::notifier()
+{
     if (!m_notifier) {
         // The session bus is reached only when there is something to say.
         m_desktop = std::make_unique<platform::DesktopNotifier>();
         m_notifier = m_desktop.get();
     }
-    platform::agentsCompleted(*m_notifier, titles);
+    return *m_notifier;
 }
 
 } // namespace corvantis

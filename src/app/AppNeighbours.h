@@ -27,8 +27,12 @@ public:
     void ensureAgentsRegistered() override;
     void setPlannedReminders(const QList<PlannedReminder>& planned) override;
     void agentsCompleted(const QStringList& titles) override;
+    // Posts the app's own notification; false when none could be handed to the desktop.
+    bool tell(const QString& title, const QString& body);
 
 private:
+    platform::Notifier& notifier();
+
     platform::Notifier* m_notifier;
     std::unique_ptr<platform::DesktopNotifier> m_desktop;
     std::function<void()> m_registration;

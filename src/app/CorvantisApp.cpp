@@ -39,7 +39,7 @@ T& lazily(std::unique_ptr<T>& slot, const std::function<std::unique_ptr<T>()>& m
 } // namespace
 
 CorvantisApp::CorvantisApp(AppFactories factories, QObject* parent)
-    : QObject(parent), m_factories(std::move(factories))
+    : QObject(parent), m_factories(std::move(factories)), m_neighbours(m_factories.notifier)
 {
     m_neighbours.setAgentRegistration(m_factories.registerAgents);
     AppServices services;
@@ -204,7 +204,7 @@ void CorvantisApp::showLabel()
     m_hud = std::make_unique<MenubarHUD>(store());
     connect(m_hud.get(), &MenubarHUD::panelRequested, this, &CorvantisApp::openPanel);
     connect(m_hud.get(), &MenubarHUD::openRequested, this, &CorvantisApp::openApp);
-    connect(m_hud.get(), &MenubarHUD::goAroundRequested, this, [this] { store().goAround(); });
+    connect(m_hud.get(), &MenubarHUD::goAroundRequested, this, &CorvantisApp::goAroundAsked);
     connect(m_hud.get(), &MenubarHUD::settingsRequested, this, [this] {
         WindowOpener::shared().open();
         settingsRoute().setPresented(true);
@@ -227,7 +227,7 @@ void CorvantisApp::labelAppeared()
     m_labelStarted = true;
     store().start();
     if (m_factories.hotKeys && !m_hotKeys) {
-        m_hotKeys = std::make_unique<platform::GlobalHotKeys>([this] { store().goAround(); },
+        m_hotKeys = std::make_unique<platform::GlobalHotKeys>([this] { goAroundAsked(); },
                                                               [this] { openApp(); });
     }
     m_wiring->labelAppeared();
@@ -295,6 +295,18 @@ void CorvantisApp::openPanel(const QRect& anchor)
     m_panel->toggleAt(anchor);
 }
 
+void CorvantisApp::goAroundAsked()
+{
+    if (store().goAround())
+        return;
+    // Asked from the tray, a key or the command line, there is no screen to answer on: a
+    // refusal is told as a notification, or, where none can be posted, on the day's notice line
+    // the next window shows. A refused write has set that notice already.
+    const std::optional<QString> why = store().goAroundRefusal();
+    if (why && !m_neighbours.tell(QStringLiteral("Nothing re-planned"), *why))
+        store().setVaultNotice(*why);
+}
+
 void CorvantisApp::handleRequest(const QStringList& arguments)
 {
     applyRequest(LaunchRequest::parse(arguments), false);
@@ -307,9 +319,9 @@ void CorvantisApp::applyRequest(const LaunchRequest& request, bool firstStart)
     if (request.replan) {
         // A first start re-plans once the vault has been read.
         if (store().seeded())
-            store().goAround();
+            goAroundAsked();
         else
-            connect(&store(), &ScheduleStore::seedFinished, this, [this] { store().goAround(); },
+            connect(&store(), &ScheduleStore::seedFinished, this, &CorvantisApp::goAroundAsked,
                     Qt::SingleShotConnection);
     }
     // A first start has opened its window already.

@@ -53,6 +53,9 @@ struct AppFactories {
     bool hotKeys = true;
     // Whether to put the item into the tray when the session has one.
     bool tray = true;
+    // Where the app's own notifications go (not owned); empty: the desktop's notification
+    // service, reached when there is first something to say.
+    platform::Notifier* notifier = nullptr;
 };
 
 // The app: it declares its services, each made on first use and kept for the life of the
@@ -92,6 +95,9 @@ public:
     void openPanel(const QRect& anchor);
     // Brings the main window up through the opener and activates the app.
     void openApp();
+    // A re-plan asked for from outside the windows (the tray's menu, the global key,
+    // "--replan"): done, or the reason it can't be told as a notification.
+    void goAroundAsked();
 
 private:
     void showLabel();

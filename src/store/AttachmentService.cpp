@@ -116,7 +116,7 @@ bool exists(const Attachment& attachment, const QString& home)
     return resolve(attachment, home).has_value();
 }
 
-bool open(const Attachment& attachment, const QString& home)
+bool open(const Attachment& attachment, const QString& home, std::function<void()> failed)
 {
     const auto path = resolve(attachment, home);
     if (!path || !g_opener)
@@ -128,13 +128,13 @@ bool open(const Attachment& attachment, const QString& home)
         qCWarning(lcAttachments) << "refused to open a program or launcher:" << attachment.relativePath;
         return false;
     }
-    return g_opener->open(*path);
+    return g_opener->open(*path, std::move(failed));
 }
 
-void reveal(const Attachment& attachment, const QString& home)
+void reveal(const Attachment& attachment, const QString& home, std::function<void()> failed)
 {
     if (const auto path = resolve(attachment, home); path && g_opener)
-        g_opener->reveal(*path);
+        g_opener->reveal(*path, std::move(failed));
 }
 
 void deleteFile(const Attachment& attachment, const QString& home)

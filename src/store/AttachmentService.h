@@ -5,17 +5,19 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace corvantis {
 
 // Hands a file to the desktop: its default application, or a file manager showing it. The app
-// shell installs the real one; without it nothing is ever opened.
+// shell installs the real one; without it nothing is ever opened. `failed` runs later when the
+// desktop turned out to have nothing to open it with, so the screen that asked can say so.
 class AttachmentOpener {
 public:
     virtual ~AttachmentOpener() = default;
-    virtual bool open(const QString& absolutePath) = 0;
-    virtual void reveal(const QString& absolutePath) = 0;
+    virtual bool open(const QString& absolutePath, std::function<void()> failed) = 0;
+    virtual void reveal(const QString& absolutePath, std::function<void()> failed) = 0;
 };
 
 // The attachment files of tasks, kept in ~/scheduler/attachments whatever vault the store reads.
@@ -42,8 +44,8 @@ std::optional<QString> resolve(const Attachment& attachment, const QString& home
 bool exists(const Attachment& attachment, const QString& home = {});
 // False for a missing or refused file, and for programs and launchers, which are never handed
 // to the desktop.
-bool open(const Attachment& attachment, const QString& home = {});
-void reveal(const Attachment& attachment, const QString& home = {});
+bool open(const Attachment& attachment, const QString& home = {}, std::function<void()> failed = {});
+void reveal(const Attachment& attachment, const QString& home = {}, std::function<void()> failed = {});
 // Deletes the file; a missing file, a refused path or a failure is ignored.
 void deleteFile(const Attachment& attachment, const QString& home = {});
 

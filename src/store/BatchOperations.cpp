@@ -104,12 +104,35 @@ bool BatchOperations::write(const Prepared& batch)
     return m_write.writeBack(batch.intents, {}, id);
 }
 
-void BatchOperations::goAround()
+QString BatchOperations::closedDayRefusal()
+{
+    return QStringLiteral("Today is closed \u2014 nothing to re-plan until tomorrow");
+}
+
+QString BatchOperations::unreadableRefusal()
+{
+    return QStringLiteral("Your files can't be read right now \u2014 nothing to re-plan");
+}
+
+std::optional<QString> BatchOperations::goAroundRefusal() const
+{
+    if (m_store.errorMessage())
+        return unreadableRefusal();
+    if (m_store.todayStatus() == Scheduler::Today::closed)
+        return closedDayRefusal();
+    return std::nullopt;
+}
+
+bool BatchOperations::goAround()
 {
     // The re-plan is made on the file as it is now: a change the watcher has not reported yet is
     // read first, so every deferred task is one the person can see.
     if (m_write.adoptFreshLines())
         m_store.recompute();
+    // Asked from the tray, a key or the command line, a re-plan may come after the close: the
+    // tasks the closed day sent on must not come back as kept, nor those left be deferred.
+    if (goAroundRefusal())
+        return false;
     const QDateTime now = Clock::current().now();
     qint64 doneMinutes = 0;
     for (const TodoItem& task : m_store.queue().completedToday)
@@ -118,7 +141,7 @@ void BatchOperations::goAround()
         m_store.m_calendar ? m_store.m_calendar->busy(now) : QList<Commitments::Interval>{};
     const Scheduler::Reflow plan = Scheduler::reflow(m_store.admittedTodos(), m_store.context(), now, doneMinutes, busy);
     const QString tomorrow = tomorrowText(now);
-    mutateMany(plan.diverted, [this, &tomorrow](TodoItem& task, QStringList& lines) {
+    const bool written = mutateMany(plan.diverted, [this, &tomorrow](TodoItem& task, QStringList& lines) {
         std::vector<Intent> said;
         // Targets name blocks of the text before the batch; the store's lines hold it until the write.
         const auto t = WritePath::target(m_store.rawTodoLines(), int(task.lineIndex));
@@ -129,7 +152,10 @@ void BatchOperations::goAround()
         return said;
     });
     m_store.recompute();
+    if (!written)
+        return false;
     m_store.setLastGoAround(GoAroundSummary{int(plan.kept.size()), int(plan.diverted.size())});
+    return true;
 }
 
 bool BatchOperations::closeDay(const QHash<QUuid, EndOfDayChoice>& decisions)

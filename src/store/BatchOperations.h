@@ -37,8 +37,16 @@ public:
 
     BatchOperations(ScheduleStore& store, WritePath& write);
 
-    // Re-plans the rest of today on the file as it is now and defers what no longer fits.
-    void goAround();
+    // Why the rest of today can't be re-planned now, in words for the person; nothing when it
+    // can. A closed day takes nothing more until the date changes, so there is nothing to
+    // re-pack; an unreadable todos.md gives nothing to re-pack from.
+    std::optional<QString> goAroundRefusal() const;
+    // Re-plans the rest of today on the file as it is now and defers what no longer fits. The
+    // summary counts what the re-plan did: none when it was refused (goAroundRefusal()) or its
+    // write was (the notice says why), and nothing is written then.
+    bool goAround();
+    static QString closedDayRefusal();
+    static QString unreadableRefusal();
 
     // Closes the day: each task as the sheet read it goes to tomorrow, to the end of the list or
     // out (with a "scrapped" line in today's log), then the "closed" line is logged. Every task

@@ -83,8 +83,15 @@ ScheduleStore::ScheduleStore(Options options, QObject* parent) : QObject(parent)
     if (fault)
         noteIndexUnavailable(*fault);
 
-    m_tickTimer.setInterval(60 * 1000);
-    connect(&m_tickTimer, &QTimer::timeout, this, &ScheduleStore::tick);
+    // One shot at a time, each armed from the clock: a repeating 60 s timer keeps the phase of
+    // the moment it started, and every readout would lag the minute by that much. Precise, so
+    // it is not let off early into the minute before.
+    m_tickTimer.setSingleShot(true);
+    m_tickTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_tickTimer, &QTimer::timeout, this, [this] {
+        tick();
+        armTick();
+    });
     m_activityReset.setSingleShot(true);
     m_activityReset.setInterval(m_options.activityMs);
     connect(&m_activityReset, &QTimer::timeout, this,
@@ -198,9 +205,26 @@ void ScheduleStore::finishStart()
     m_neighbours->ensureAgentsRegistered();
     // A change a killed writer left half-done is finished before the first read shows it.
     writePath().settleLeftCompletion();
+    // The store was made a while ago (the seed waited for the migration): `now` starts current.
+    assign(m_now, Clock::current().now(), &ScheduleStore::nowChanged);
     recompute();
     setupFileWatcher();
-    m_tickTimer.start();
+    armTick();
+}
+
+int ScheduleStore::msToNextTick(const QDateTime& now)
+{
+    // A little past the minute, so a clock being slewed or read a hair early still shows the
+    // new minute; one read just short of it is caught by the next, short, wait.
+    constexpr int margin = 40;
+    const QTime time = now.toLocalTime().time();
+    const int intoMinute = time.second() * 1000 + time.msec();
+    return 60 * 1000 - intoMinute + margin;
+}
+
+void ScheduleStore::armTick()
+{
+    m_tickTimer.start(msToNextTick(Clock::current().now()));
 }
 
 void ScheduleStore::tick()

@@ -98,9 +98,15 @@ public:
     bool seeded() const { return m_seeded; }
     // The read pass: re-reads every document and reassigns every reading below.
     void recompute();
-    // The clock's tick, every minute: moves `now` on, and plans the day afresh once the date has
-    // changed since the last read pass (a closed day reopens, tomorrow's tasks become today's).
+    // The clock's tick, on every wall-clock minute: moves `now` on, and plans the day afresh once
+    // the date has changed since the last read pass (a closed day reopens, tomorrow's tasks
+    // become today's).
     void tick();
+    // How long after `now` the next tick is due: just past the next wall-clock minute, so every
+    // minute readout turns with the minute rather than up to a minute behind it.
+    static int msToNextTick(const QDateTime& now);
+    // The wait the tick is armed with (0 before start()).
+    int tickWaitMs() const { return m_tickTimer.isActive() ? m_tickTimer.interval() : 0; }
     QList<std::pair<QString, qint64>> tripwires();
 
     // --- Observable state --------------------------------------------------------------------
@@ -240,6 +246,7 @@ private:
     void noteDrift(FileKey file);
     void settleMigration(const std::optional<VaultMigration::Outcome>& outcome);
     void finishStart();
+    void armTick();
 
     // Read pass.
     QString where() const;

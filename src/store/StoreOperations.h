@@ -106,7 +106,8 @@ public:
     void moveTaskToSection(const QUuid& id, Section to) { m_board->moveTaskToSection(id, to); }
 
     // --- Many tasks in one write (BatchOperations) ---------------------------------------------
-    void goAround() { m_batches->goAround(); }
+    std::optional<QString> goAroundRefusal() const { return m_batches->goAroundRefusal(); }
+    bool goAround() { return m_batches->goAround(); }
     // The end-of-day sheet hands each row's task as it read it; false keeps the sheet open.
     bool closeDayAsShown(const QList<EndOfDayDecision>& decisions) { return m_batches->closeDayAsShown(decisions); }
     bool closeDay(const QHash<QUuid, EndOfDayChoice>& decisions) { return m_batches->closeDay(decisions); }

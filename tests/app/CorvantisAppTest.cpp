@@ -197,6 +197,41 @@ TEST_F(CorvantisAppTest, ForwardedRequestsReachTheirServices)
     EXPECT_TRUE(app->store().lastGoAround());
 }
 
+// A re-plan asked for from outside the windows on a closed day writes nothing and says why, as a
+// notification; where none can be posted, on the notice line the window shows.
+TEST_F(CorvantisAppTest, AReplanAskedForOnAClosedDaySaysWhyNot)
+{
+    struct Notes final : platform::Notifier {
+        bool post(const QString& title, const QString& body) override
+        {
+            posted << title + " | " + body;
+            return reachable;
+        }
+        QStringList posted;
+        bool reachable = true;
+    } notes;
+    AppFactories f = factories();
+    f.notifier = &notes;
+    app = std::make_unique<CorvantisApp>(f);
+    app->launch({});
+    ASSERT_TRUE(waitFor([&] { return mainWindows().size() == 1 && app->store().started() && app->store().seeded(); }));
+    ASSERT_TRUE(app->store().closeDay({}));
+    const QByteArray before = get("todos.md");
+
+    app->handleRequest({"--replan"});
+    EXPECT_EQ(app->store().lastGoAround(), std::nullopt);
+    EXPECT_EQ(get("todos.md"), before);
+    EXPECT_EQ(notes.posted, QStringList{"Nothing re-planned | " + BatchOperations::closedDayRefusal()});
+
+    // The key's way and the tray's are the same.
+    app->store().setVaultNotice(std::nullopt);
+    notes.reachable = false;
+    app->goAroundAsked();
+    EXPECT_EQ(notes.posted.size(), 2);
+    EXPECT_EQ(app->store().vaultNotice(), BatchOperations::closedDayRefusal());
+    EXPECT_EQ(get("todos.md"), before);
+}
+
 TEST_F(CorvantisAppTest, SettingsFromTheTrayOpensTheWindowFirst)
 {
     app = std::make_unique<CorvantisApp>(factories());

@@ -27,7 +27,7 @@ struct RecordingOpener : DesktopAttachmentOpener {
         : DesktopAttachmentOpener(QDBusConnection(QStringLiteral("no-such-connection")))
     {
     }
-    bool launchUrl(const QUrl& url) override
+    bool launchUrl(const QUrl& url, std::function<void()>) override
     {
         launched.append(url);
         return true;
@@ -150,7 +150,7 @@ TEST(DesktopAttachmentOpenerTest, WithoutABusRevealFallsBackToTheFolder)
             : DesktopAttachmentOpener(QDBusConnection(QStringLiteral("no-such-connection")))
         {
         }
-        bool launchUrl(const QUrl& url) override
+        bool launchUrl(const QUrl& url, std::function<void()>) override
         {
             launched.append(url);
             return true;

@@ -15,12 +15,12 @@ namespace {
 class RecordingOpener : public AttachmentOpener {
 public:
     QStringList opened;
-    bool open(const QString& path) override
+    bool open(const QString& path, std::function<void()>) override
     {
         opened.append(path);
         return true;
     }
-    void reveal(const QString& path) override { opened.append(QStringLiteral("reveal:") + path); }
+    void reveal(const QString& path, std::function<void()>) override { opened.append(QStringLiteral("reveal:") + path); }
 };
 
 class AttachmentServiceTest : public ::testing::Test {

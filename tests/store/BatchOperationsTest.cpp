@@ -113,6 +113,44 @@ TEST_F(BatchOperationsTest, AClosedDayTakesNoMoreTasksUntilTheDateChanges)
     EXPECT_FALSE(titles(store.queue().today).contains("park it"));
 }
 
+// Once the day is closed there is nothing to re-pack: a re-plan asked for anyway (from the tray,
+// the key, the command line) writes nothing and leaves no summary, not even one counting the
+// tasks the close left undeferred for tomorrow's plan as "kept". The next day takes it again.
+TEST_F(BatchOperationsTest, AClosedDayIsNotReplanned)
+{
+    put("memory.md", "# Memory\n\n## Settings\ndaily_capacity: 1h\n");
+    put("todos.md", "- [ ] report | effort: 1h\n- [ ] overflow | effort: 30m\n");
+    m_clock.set(QDateTime(QDate(2026, 3, 10), QTime(16, 0)));
+    ScheduleStore& store = readStore();
+    ASSERT_EQ(store.goAroundRefusal(), std::nullopt);
+    ASSERT_EQ(store.queue().today.size(), 1) << "the overflow waits on tomorrow's list, undeferred";
+    ASSERT_TRUE(store.closeDay({}));
+    EXPECT_EQ(store.goAroundRefusal(), BatchOperations::closedDayRefusal());
+
+    const std::string before = todos();
+    store.setVaultNotice(std::nullopt);
+    EXPECT_FALSE(store.goAround());
+    EXPECT_EQ(todos(), before);
+    EXPECT_EQ(store.lastGoAround(), std::nullopt);
+    EXPECT_EQ(store.vaultNotice(), std::nullopt) << "the asker tells the person, not the day's notice line";
+
+    // After midnight the new day is open to a re-plan again.
+    m_clock.set(QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
+    store.tick();
+    EXPECT_EQ(store.goAroundRefusal(), std::nullopt);
+    EXPECT_TRUE(store.goAround());
+    EXPECT_TRUE(store.lastGoAround());
+
+    // Files that can't be read give nothing to re-plan from.
+    QFile::remove(vault("todos.md"));
+    store.setLastGoAround(std::nullopt);
+    store.recompute();
+    ASSERT_TRUE(store.errorMessage());
+    EXPECT_EQ(store.goAroundRefusal(), BatchOperations::unreadableRefusal());
+    EXPECT_FALSE(store.goAround());
+    EXPECT_EQ(store.lastGoAround(), std::nullopt);
+}
+
 TEST_F(BatchOperationsTest, AClosedDayWithNothingOpenStillLogsTheClose)
 {
     put("todos.md", "- [x] shipped | effort: 15m");

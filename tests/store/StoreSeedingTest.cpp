@@ -32,6 +32,38 @@ TEST_F(StoreSeedingTest, AFirstLaunchCreatesTheFourDocumentsOnce)
     EXPECT_TRUE(m_settings->value("schedulerFolderMigrated").toBool());
 }
 
+// The clock's tick keeps to the wall clock's minute, not to the moment the store started: a
+// readout of the minute turns within a moment of the minute on the clock. The clock is pinned,
+// so every wait below is the store's own reading of it.
+TEST_F(StoreSeedingTest, TheTickComesWithTheWallClocksMinute)
+{
+    const QDate day(2026, 3, 10);
+    m_clock.set(QDateTime(day, QTime(4, 42, 59, 700)));
+    ScheduleStore& store = startedStore();
+    EXPECT_EQ(store.now(), QDateTime(day, QTime(4, 42, 59, 700))) << "the start reads the clock";
+    // 300 ms to the minute, and the margin past it.
+    EXPECT_EQ(store.tickWaitMs(), 340);
+
+    // Time moves on past the minute: the tick comes within its short wait, not 60 s later.
+    m_clock.set(QDateTime(day, QTime(4, 43, 0, 20)));
+    ASSERT_TRUE(waitFor([&] { return store.now() == QDateTime(day, QTime(4, 43, 0, 20)); }, 10000));
+    // And the next one is armed for the next minute from there.
+    EXPECT_EQ(store.tickWaitMs(), 60000 - 20 + 40);
+
+    // Wherever in the minute the clock stands, the wait ends just past the next minute.
+    const struct {
+        QTime at;
+        int waitMs;
+    } cases[] = {
+        {QTime(4, 43, 32), 28040},
+        {QTime(4, 43, 0), 60040},
+        {QTime(4, 43, 59, 999), 41},
+        {QTime(23, 59, 30), 30040},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ScheduleStore::msToNextTick(QDateTime(day, c.at)), c.waitMs) << c.at.toString().toStdString();
+}
+
 TEST_F(StoreSeedingTest, ExistingDocumentsAreNeverTouched)
 {
     put("todos.md", "- [ ] mine\n");

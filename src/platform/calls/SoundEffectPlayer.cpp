@@ -1,5 +1,7 @@
 #include "platform/calls/SoundEffectPlayer.h"
 
+#include "util/SoundServer.h"
+
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QSoundEffect>
@@ -19,8 +21,10 @@ SoundEffectPlayer::~SoundEffectPlayer()
 bool SoundEffectPlayer::play(const QUrl& clip, std::function<void()> finished)
 {
     stop();
-    // Without an output there is nothing to start; the voice moves on at once.
-    if (QMediaDevices::audioOutputs().isEmpty())
+    // Without an output there is nothing to start; the voice moves on at once. Asked with no
+    // sound server answering, Qt's audio would say so in the terminal: the server is looked
+    // for first.
+    if (!SoundServer::reachable() || QMediaDevices::audioOutputs().isEmpty())
         return false;
     const quint64 generation = ++m_generation;
     m_finished = std::move(finished);

@@ -1,10 +1,11 @@
 #include "platform/desktop/DesktopAttachmentOpener.h"
 
+#include "platform/DesktopOpen.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -22,27 +23,31 @@ DesktopAttachmentOpener::DesktopAttachmentOpener(QDBusConnection bus)
 {
 }
 
-bool DesktopAttachmentOpener::open(const QString& absolutePath)
+bool DesktopAttachmentOpener::open(const QString& absolutePath, std::function<void()> failed)
 {
-    return launchUrl(QUrl::fromLocalFile(absolutePath));
+    return launchUrl(QUrl::fromLocalFile(absolutePath), std::move(failed));
 }
 
-void DesktopAttachmentOpener::reveal(const QString& absolutePath)
+void DesktopAttachmentOpener::reveal(const QString& absolutePath, std::function<void()> failed)
 {
     const QUrl folder = QUrl::fromLocalFile(QFileInfo(absolutePath).absolutePath());
-    auto openFolder = [this, alive = std::weak_ptr<int>(m_alive), folder] {
+    auto openFolder = [this, alive = std::weak_ptr<int>(m_alive), folder, failed = std::move(failed)] {
         if (alive.expired())
             return;
-        if (!launchUrl(folder))
-            qCWarning(lcOpener) << "could not open the folder" << folder.toLocalFile();
+        launchUrl(folder, failed);
     };
     if (!askFileManager(absolutePath, openFolder))
         openFolder();
 }
 
-bool DesktopAttachmentOpener::launchUrl(const QUrl& url)
+bool DesktopAttachmentOpener::launchUrl(const QUrl& url, std::function<void()> failed)
 {
-    return QDesktopServices::openUrl(url);
+    DesktopOpen::open(url, nullptr, [url, failed = std::move(failed)] {
+        qCInfo(lcOpener) << "nothing opened" << url.toDisplayString();
+        if (failed)
+            failed();
+    });
+    return true;
 }
 
 bool DesktopAttachmentOpener::askFileManager(const QString& absolutePath, std::function<void()> fallback)

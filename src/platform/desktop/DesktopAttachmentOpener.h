@@ -18,12 +18,12 @@ class DesktopAttachmentOpener : public AttachmentOpener {
 public:
     explicit DesktopAttachmentOpener(QDBusConnection bus = QDBusConnection::sessionBus());
 
-    bool open(const QString& absolutePath) override;
-    void reveal(const QString& absolutePath) override;
+    bool open(const QString& absolutePath, std::function<void()> failed = {}) override;
+    void reveal(const QString& absolutePath, std::function<void()> failed = {}) override;
 
 protected:
-    // The seams that reach the desktop.
-    virtual bool launchUrl(const QUrl& url);
+    // The seams that reach the desktop. `failed` runs later when nothing opened the address.
+    virtual bool launchUrl(const QUrl& url, std::function<void()> failed);
     // Asks the file manager to show the file; false when there is none to ask. When the one
     // asked fails later, `fallback` runs.
     virtual bool askFileManager(const QString& absolutePath, std::function<void()> fallback);

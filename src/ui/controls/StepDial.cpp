@@ -13,6 +13,10 @@
 
 namespace corvantis {
 
+namespace {
+constexpr int kReadoutRoom = 104;
+} // namespace
+
 DialButton::DialButton(bool plus, QWidget* parent) : PressableButton(parent), m_plus(plus)
 {
     setFixedSize(40, 36);
@@ -32,6 +36,26 @@ void DialButton::paintFace(QPainter& p, bool dark)
     p.fillPath(glyph.simplified(), ink);
 }
 
+DotScale StepDial::largeScale() const
+{
+    // Dots of two points or less are one pixel of ink in a paler ring: beside a title's they
+    // look faint. A prominent readout takes the titles' dots, whole pixels at their middle.
+    return m_prominent ? DotScale{3.2, 1.8, 4.4} : DotScale{2.2, 1.3, 3.2};
+}
+
+DotScale StepDial::smallScale() const
+{
+    return m_prominent ? DotScale{2.2, 1.3, 3.2} : DotScale{1.6, 1.0, 2.4};
+}
+
+void StepDial::setProminent(bool prominent)
+{
+    m_prominent = prominent;
+    // Centred between the minus and the plus, as a value the two buttons move.
+    m_readout->setMinimumWidth(prominent ? 0 : kReadoutRoom);
+    refresh();
+}
+
 StepDial::StepDial(const QString& label, int value, int lower, int upper, int step,
                    std::function<QString(int)> format, QWidget* parent)
     : QWidget(parent), m_value(value), m_lower(lower), m_upper(upper), m_step(step),
@@ -45,15 +69,15 @@ StepDial::StepDial(const QString& label, int value, int lower, int upper, int st
     row->addStretch(1);
     row->addSpacing(12 - 8);
     m_minus = new DialButton(false, this);
-    m_readout = new DotMatrixText(QString(), {2.2, 1.3, 3.2}, DotInk::solid(OV::bone()),
-                                  std::nullopt, false, 1, this);
-    m_readout->setMinimumWidth(104);
+    m_readout = new DotMatrixText(QString(), largeScale(), DotInk::solid(OV::bone()), std::nullopt, false, 1, this);
+    m_readout->setMinimumWidth(kReadoutRoom);
+    m_readout->setObjectName(QStringLiteral("dialReadout"));
     m_plus = new DialButton(true, this);
     auto* readoutBox = new QWidget(this);
     auto* readoutLayout = new QHBoxLayout(readoutBox);
     readoutLayout->setContentsMargins(0, 0, 0, 0);
     readoutLayout->addWidget(m_readout, 0, Qt::AlignCenter);
-    readoutBox->setMinimumWidth(104);
+    readoutBox->setMinimumWidth(kReadoutRoom);
     row->addWidget(m_minus);
     row->addWidget(readoutBox);
     row->addWidget(m_plus);
@@ -90,10 +114,8 @@ void StepDial::refresh()
     const QString text = m_format(m_value).toUpper();
     m_readout->setText(text);
     // The larger lettering when it fits the readout's room, else the smaller.
-    const DotScale large{2.2, 1.3, 3.2};
-    const DotScale small{1.6, 1.0, 2.4};
-    const double room = std::max(104, m_readout->parentWidget()->width());
-    m_readout->setScale(DotMatrix::size(text, large).width() <= room ? large : small);
+    const double room = std::max(kReadoutRoom, m_readout->parentWidget()->width());
+    m_readout->setScale(DotMatrix::size(text, largeScale()).width() <= room ? largeScale() : smallScale());
 }
 
 void StepDial::resizeEvent(QResizeEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controls/PressableButton.h"
+#include "ui/design/DotFont.h"
 
 #include <QWidget>
 #include <functional>
@@ -45,6 +46,9 @@ public:
     DialButton* minusButton() const { return m_minus; }
     DialButton* plusButton() const { return m_plus; }
     DotMatrixText* readout() const { return m_readout; }
+    // A dial that is the point of its screen (the walkthrough's capacity) shows its value in the
+    // large lettering of titles, centred between its buttons; others keep the compact one.
+    void setProminent(bool prominent);
 
 signals:
     // Written and committed: the caller's binding holds `value` already when this arrives.
@@ -55,7 +59,10 @@ protected:
 
 private:
     void refresh();
+    DotScale largeScale() const;
+    DotScale smallScale() const;
 
+    bool m_prominent = false;
     int m_value;
     int m_lower;
     int m_upper;

@@ -1,7 +1,9 @@
 #include "ui/day/BriefingCardView.h"
 
+#include "platform/DesktopOpen.h"
 #include "store/ScheduleStore.h"
 #include "ui/controls/Indicators.h"
+#include "ui/controls/OpenForPerson.h"
 #include "ui/day/BriefingMarkup.h"
 #include "ui/day/DayCardKit.h"
 #include "ui/design/Casing.h"
@@ -16,7 +18,6 @@
 #include "vault/BriefingText.h"
 
 #include <QBoxLayout>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrl>
@@ -93,7 +94,7 @@ BriefingCardView::BriefingCardView(ScheduleStore& store, bool collapsible, QWidg
     text->setFont(Typeface::system(12));
     text->setMaximumWidth(720);
     text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    connect(text, &QLabel::linkActivated, this, [](const QString& link) { openLink(link); });
+    connect(text, &QLabel::linkActivated, this, [text](const QString& link) { openLink(link, text); });
     m_text = text;
     // Folding and unfolding glide: the card's height follows the text on the glide spring.
     column->addWidget(new FoldBox(text, Motion::glide(), true, {}, panel));
@@ -122,12 +123,16 @@ void BriefingCardView::toggleFold()
     refresh();
 }
 
-bool BriefingCardView::openLink(const QString& link)
+bool BriefingCardView::openLink(const QString& link, QWidget* from)
 {
     const QUrl url(link, QUrl::StrictMode);
     if (!url.isValid() || !BriefingMarkup::isOpenable(url))
         return false;
-    return QDesktopServices::openUrl(url);
+    if (from)
+        OpenForPerson::link(from, url);
+    else
+        platform::DesktopOpen::open(url, nullptr, {});
+    return true;
 }
 
 void BriefingCardView::refresh()

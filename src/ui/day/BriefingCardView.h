@@ -27,7 +27,8 @@ public:
     void toggleFold();
 
     // Opens a link of the briefing when it is a web or mail address; anything else is ignored.
-    static bool openLink(const QString& link);
+    // Where the desktop has nothing to open it with, a note at `from` (the card's text) says so.
+    static bool openLink(const QString& link, QWidget* from = nullptr);
 
 private:
     void refresh();

@@ -105,6 +105,8 @@ ScheduleView::ScheduleView(ScheduleStore& store, std::function<void()> openMainW
     connect(&store, &ScheduleStore::nowChanged, this, &ScheduleView::refreshBar);
     connect(&store, &ScheduleStore::errorMessageChanged, this, &ScheduleView::refreshFault);
     connect(&store, &ScheduleStore::doneLogChanged, this, &ScheduleView::refreshBar);
+    // Every read pass says anew whether today still takes a re-plan (past midnight it does again).
+    connect(&store, &ScheduleStore::queueChanged, this, &ScheduleView::refreshBar);
     connect(&store, &ScheduleStore::lastGoAroundChanged, this, &ScheduleView::summaryChanged);
     StorePalette::follow(this, store);
     refreshFault();
@@ -207,7 +209,6 @@ QWidget* ScheduleView::buildBottomBar()
     group->setContentsMargins(0, 0, 0, 0);
     group->setSpacing(6);
     m_replan = new TechButton(QStringLiteral("Replan"), TechButton::Tone::secondary, true, true, m_dayGroup);
-    m_replan->setToolTip(QStringLiteral("Repack what's left of today from now; divert the rest to tomorrow (⌃⌥G)"));
     m_replan->setAccessibleName(QStringLiteral("Replan"));
     connect(m_replan, &QAbstractButton::clicked, this, &ScheduleView::replan);
     group->addWidget(m_replan);
@@ -288,6 +289,11 @@ void ScheduleView::refreshBar()
     const auto day = m_store.todayDoneDay();
     const bool closed = day && day->closed.has_value();
     const bool primary = closeIsPrimary();
+    // A closed day takes nothing more: the re-plan is off and says why.
+    const std::optional<QString> refusal = m_store.goAroundRefusal();
+    m_replan->setEnabled(!refusal);
+    m_replan->setToolTip(
+        refusal.value_or(QStringLiteral("Repack what's left of today from now; divert the rest to tomorrow (⌃⌥G)")));
     m_closed->setVisible(closed);
     m_closeSecondary->setVisible(!closed && !primary);
     m_closePrimary->setVisible(!closed && primary);

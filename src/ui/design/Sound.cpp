@@ -4,9 +4,7 @@
 #include "ui/design/CueSynth.h"
 #include "ui/kit/Defaults.h"
 #include "util/LoadableModule.h"
-
-#include <QFileInfo>
-#include <QStandardPaths>
+#include "util/SoundServer.h"
 
 namespace corvantis {
 
@@ -16,20 +14,6 @@ QByteArray bytes(const std::vector<float>& samples)
 {
     return QByteArray(reinterpret_cast<const char*>(samples.data()),
                       qsizetype(samples.size() * sizeof(float)));
-}
-
-// Qt plays sound through a PulseAudio server (PipeWire's stands in for it). Asked for a device
-// with none running, it says so on standard error, into the terminal the app was started from;
-// with nobody to hear a cue, the cue is better not played at all.
-bool soundServerMayAnswer()
-{
-    if (qEnvironmentVariableIsSet("PULSE_SERVER"))
-        return true;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/pulse/native")))
-        return true;
-    // A server started on demand has no socket until it is first asked for.
-    return !QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty();
 }
 
 } // namespace
@@ -83,7 +67,9 @@ void Sound::play(Cue cue)
         return;
     ++p.handed;
     if (!p.sink) {
-        if (!soundServerMayAnswer())
+        // Asked for a device with no server answering, Qt's audio says so in the terminal the
+        // app was started from; with nobody to hear a cue it is skipped quietly instead.
+        if (!SoundServer::reachable())
             return; // looked for again at the next play
         // Qt Multimedia is loaded with the first cue that can be heard, not with the program.
         const CueFunctions* cues = CueFunctions::load();

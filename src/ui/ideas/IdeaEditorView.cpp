@@ -9,6 +9,7 @@
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
 #include "ui/design/StyleEnvironment.h"
+#include "ui/design/Surface.h"
 #include "ui/design/Typeface.h"
 #include "ui/diagrams/DiagramContent.h"
 #include "ui/diagrams/DiagramViewer.h"
@@ -179,14 +180,21 @@ IdeaEditorView::IdeaEditorView(ScheduleStore& store, IdeasSession& session, std:
     column->setContentsMargins(0, 20, 0, 0);
     column->setSpacing(20);
 
-    // The top bar.
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(24, 0, 24, 0);
+    // The top bar stands over the window's scenery, so it is set on a card as the text under it
+    // is: over a dusk sky's middle tones no ink reads without one.
+    auto* barCard = new QWidget(this);
+    barCard->setObjectName(QStringLiteral("ideaTopBar"));
+    Surface::apply(barCard, SurfaceRole::card);
+    auto* bar = new QHBoxLayout(barCard);
+    bar->setContentsMargins(12, 8, 12, 8);
     bar->setSpacing(8);
     m_back = new TechButton(QStringLiteral("Back"), TechButton::Tone::secondary, true, false, this);
     m_back->setAccessibleName(QStringLiteral("Back to ideas"));
     bar->addWidget(m_back, 0, Qt::AlignVCenter);
-    m_date = new StencilLabel(QString(), 9, QFont::Medium, OV::whisper(), this);
+    // Chalk, as the Today header's lines: this small, a paler ink's thin strokes fall below a
+    // readable contrast on the bar's glass.
+    m_date = new StencilLabel(QString(), 9, QFont::Medium, OV::chalk(), this);
+    m_date->setObjectName(QStringLiteral("ideaDate"));
     bar->addWidget(m_date, 0, Qt::AlignVCenter);
     bar->addStretch(1);
     m_pin = new TechButton(QStringLiteral("Pin"), TechButton::Tone::secondary, true, false, this);
@@ -206,7 +214,10 @@ IdeaEditorView::IdeaEditorView(ScheduleStore& store, IdeasSession& session, std:
         connect(menu->addAction(QStringLiteral("Delete")), &QAction::triggered, this, &IdeaEditorView::askDelete);
         bar->addWidget(m_menu, 0, Qt::AlignVCenter);
     }
-    column->addLayout(bar);
+    auto* barRow = new QHBoxLayout;
+    barRow->setContentsMargins(24, 0, 24, 0);
+    barRow->addWidget(barCard);
+    column->addLayout(barRow);
 
     // The refusal line.
     m_refusalRow = new QWidget(this);

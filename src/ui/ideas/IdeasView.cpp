@@ -8,6 +8,7 @@
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
+#include "ui/design/Surface.h"
 #include "ui/design/Transition.h"
 #include "ui/ideas/IdeaEditorView.h"
 #include "ui/ideas/IdeaPreviewCard.h"
@@ -110,6 +111,7 @@ void IdeasView::showSurface()
             m_scroll = nullptr;
             m_list = nullptr;
             m_noMatch = nullptr;
+            m_noMatchRow = nullptr;
             m_rows.clear();
         }
         if (m_editor)
@@ -161,14 +163,22 @@ void IdeasView::buildFeed()
     column->setContentsMargins(0, 20, 0, 0);
     column->setSpacing(20);
 
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(24, 0, 24, 0);
+    // The header stands over the window's scenery, so it is set on a card as the ideas under it
+    // are: over a dusk sky's middle tones no ink reads without one.
+    auto* headerCard = new QWidget(m_feed);
+    headerCard->setObjectName(QStringLiteral("ideasHeader"));
+    Surface::apply(headerCard, SurfaceRole::card);
+    auto* header = new QHBoxLayout(headerCard);
+    header->setContentsMargins(16, 12, 16, 12);
     header->setSpacing(8);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(8);
-    titles->addWidget(new FittedMatrixReadout(QStringLiteral("IDEAS"), titleScales(), DotInk::solid(OV::bone()),
-                                              std::nullopt, false, 0.45, m_feed));
+    auto* title = new FittedMatrixReadout(QStringLiteral("IDEAS"), titleScales(), DotInk::solid(OV::bone()),
+                                          std::nullopt, false, 0.45, m_feed);
+    title->setObjectName(QStringLiteral("ideasTitle"));
+    titles->addWidget(title);
     m_headerLine = new StencilLabel(QString(), 9, QFont::Medium, OV::smoke(), m_feed);
+    m_headerLine->setObjectName(QStringLiteral("ideasSubtitle"));
     titles->addWidget(m_headerLine);
     header->addLayout(titles);
     header->addStretch(1);
@@ -182,7 +192,10 @@ void IdeasView::buildFeed()
     m_newIdea->setToolTip(QStringLiteral("New idea (Ctrl+N)"));
     connect(m_newIdea, &QAbstractButton::clicked, this, &IdeasView::newIdea);
     header->addWidget(m_newIdea, 0, Qt::AlignTop);
-    column->addLayout(header);
+    auto* headerRow = new QHBoxLayout;
+    headerRow->setContentsMargins(24, 0, 24, 0);
+    headerRow->addWidget(headerCard);
+    column->addLayout(headerRow);
 
     auto* noticeRow = new QHBoxLayout;
     noticeRow->setContentsMargins(24, 0, 24, 0);
@@ -210,9 +223,18 @@ void IdeasView::buildFeed()
     auto* list = new QVBoxLayout(inner);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
-    m_noMatch = new Hint(QString(), OV::whisper(), inner);
-    m_noMatch->setContentsMargins(0, 20, 0, 0);
-    list->addWidget(m_noMatch);
+    // In the cards' place over the scenery, and on a card as they are.
+    m_noMatchRow = new QWidget(inner);
+    auto* noMatchRow = new QVBoxLayout(m_noMatchRow);
+    noMatchRow->setContentsMargins(0, 20, 0, 0);
+    // Chalk, as the Today header's lines: this small, a paler ink's thin strokes fall below a
+    // readable contrast on the card's glass.
+    m_noMatch = new Hint(QString(), OV::chalk(), m_noMatchRow);
+    m_noMatch->setObjectName(QStringLiteral("ideasNoMatch"));
+    m_noMatch->setContentsMargins(12, 10, 12, 10);
+    Surface::apply(m_noMatch, SurfaceRole::card);
+    noMatchRow->addWidget(m_noMatch);
+    list->addWidget(m_noMatchRow);
     m_list = new LazyColumn(8, inner);
     m_list->setEstimate(90);
     list->addWidget(m_list);
@@ -252,7 +274,7 @@ void IdeasView::refreshFeed()
 
     const QList<IdeasFeed::Group> sections = groups();
     m_noMatch->setText(IdeasFeed::noMatch(m_query));
-    m_noMatch->setVisible(any && sections.isEmpty());
+    m_noMatchRow->setVisible(any && sections.isEmpty());
 
     m_rows.clear();
     QStringList keys;

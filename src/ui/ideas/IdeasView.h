@@ -90,6 +90,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     LazyColumn* m_list = nullptr;
     Hint* m_noMatch = nullptr;
+    QWidget* m_noMatchRow = nullptr;
     std::vector<Row> m_rows;
 };
 

@@ -1,10 +1,12 @@
 #include "ui/onboarding/AccountBeats.h"
 
 #include "accounts/AccountService.h"
+#include "accounts/AccountTexts.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Fields.h"
 #include "ui/controls/Indicators.h"
 #include "ui/design/AgentMark.h"
+#include "ui/design/Casing.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
@@ -24,16 +26,26 @@ SignInBeat::SignInBeat(AccountService* account, std::function<bool()> vaultHasOw
 {
     auto* rows = new QVBoxLayout;
     rows->setSpacing(12);
-    m_apple = new TechButton(QStringLiteral("Continue"), TechButton::Tone::primary, true, false, this);
+    // A provider this build can't sign in with says so in its row, and its button is off rather
+    // than a way that could only fail; Apple's then gives up the primary look.
+    m_appleSetUp = m_account && m_account->setUpFor(AccountService::Provider::apple);
+    m_googleSetUp = m_account && m_account->setUpFor(AccountService::Provider::google);
+    m_apple = new TechButton(QStringLiteral("Continue"),
+                             m_appleSetUp ? TechButton::Tone::primary : TechButton::Tone::secondary, m_appleSetUp,
+                             false, this);
     m_apple->setObjectName(QStringLiteral("apple"));
     m_applePip = new GlyphPip(true, DotInk::burnInk(), 5, this);
     rows->addWidget(providerRow(new AppleMark(15, OV::bone(), this), QStringLiteral("Sign in with Apple"),
-                                QStringLiteral("The same account as your iPhone"), m_apple, m_applePip));
-    m_google = new TechButton(QStringLiteral("Continue"), TechButton::Tone::secondary, true, false, this);
+                                m_appleSetUp ? QStringLiteral("The same account as your iPhone")
+                                             : AccountTexts::providerNotSetUp(),
+                                m_apple, m_applePip));
+    m_google = new TechButton(QStringLiteral("Continue"), TechButton::Tone::secondary, m_googleSetUp, false, this);
     m_google->setObjectName(QStringLiteral("google"));
     m_googlePip = new GlyphPip(true, DotInk::burnInk(), 5, this);
     rows->addWidget(providerRow(new GoogleMark(15, this), QStringLiteral("Sign in with Google"),
-                                QStringLiteral("Linked by email to the same account"), m_google, m_googlePip));
+                                m_googleSetUp ? QStringLiteral("Linked by email to the same account")
+                                              : AccountTexts::providerNotSetUp(),
+                                m_google, m_googlePip));
     content()->addLayout(rows);
 
     m_errorRow = new QWidget(this);
@@ -46,7 +58,10 @@ SignInBeat::SignInBeat(AccountService* account, std::function<bool()> vaultHasOw
     error->addWidget(m_error, 1);
     content()->addWidget(m_errorRow);
 
-    m_notNow = new TechButton(QStringLiteral("not now"), TechButton::Tone::secondary, true, false, this);
+    // With no way of signing in here, going on without an account is the beat's way on.
+    m_notNow = new TechButton(QStringLiteral("not now"),
+                              m_appleSetUp || m_googleSetUp ? TechButton::Tone::secondary : TechButton::Tone::primary,
+                              true, false, this);
     m_notNow->setObjectName(QStringLiteral("notNow"));
     controls()->addWidget(m_notNow);
     m_cancel = new TechButton(QStringLiteral("cancel sign-in"), TechButton::Tone::secondary, true, false, this);
@@ -90,9 +105,6 @@ SignInBeat::SignInBeat(AccountService* account, std::function<bool()> vaultHasOw
             if (m_account->signedIn() && !m_checking)
                 startCheck();
         });
-    } else {
-        m_apple->setEnabled(false);
-        m_google->setEnabled(false);
     }
     refresh();
 }
@@ -133,7 +145,8 @@ void SignInBeat::refresh()
     m_applePip->setVisible(busy);
     m_googlePip->setVisible(busy);
     const QString error = m_account ? m_account->lastError() : QString();
-    m_error->setText(error);
+    // The service's words, begun as a sentence.
+    m_error->setText(Casing::sentence(error));
     m_errorRow->setVisible(!error.isEmpty());
     // Without a provider this build knows, or after an attempt that ended without an account,
     // the rows alone would hold the person here for good.
@@ -238,7 +251,7 @@ void NameBeat::refresh()
     m_skip->setEnabled(!m_saving);
     m_continue->setEnabled(!m_saving && !trimmedName().isEmpty());
     const QString error = m_account ? m_account->lastError() : QString();
-    m_error->setText(error);
+    m_error->setText(Casing::sentence(error));
     m_error->setVisible(!error.isEmpty());
 }
 

@@ -13,7 +13,8 @@ class TechButton;
 class TechField;
 
 // Sign in with Apple or Google. Once an account is signed in the beat looks for the person's
-// list in todos.md (a sync the sign-in started can bring it) for up to 4 s, then moves on.
+// list in todos.md (a sync the sign-in started can bring it) for up to 4 s, then moves on. A
+// provider this build has no client id for says so in its row and its button is off.
 // Where signing in can't succeed here it also offers "not now", and while an attempt waits on
 // the browser a way to cancel it, so nobody is held at this beat.
 class SignInBeat : public OnboardingScaffold {
@@ -33,7 +34,8 @@ public:
     TechButton* appleButton() const { return m_apple; }
     TechButton* googleButton() const { return m_google; }
     // "not now": shown only where signing in can't succeed here (no provider set up in this
-    // build, or an attempt failed or was cancelled); it goes on without an account.
+    // build, or an attempt failed or was cancelled); it goes on without an account. With no
+    // provider set up it is the beat's primary way on.
     TechButton* notNowButton() const { return m_notNow; }
     // "cancel sign-in": shown while an attempt waits on the browser, which the person may have
     // closed or left; it ends the attempt, and "not now" follows.
@@ -53,6 +55,8 @@ private:
     bool m_checking = false;
     bool m_moved = false;
     bool m_tried = false; // a "Continue" was pressed on this beat
+    bool m_appleSetUp = false;
+    bool m_googleSetUp = false;
     TechButton* m_apple;
     TechButton* m_google;
     TechButton* m_notNow;

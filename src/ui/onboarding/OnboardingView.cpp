@@ -15,7 +15,6 @@
 #include "ui/onboarding/PlanBeats.h"
 #include "ui/onboarding/PowerOnBeat.h"
 
-#include <QDesktopServices>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QTimer>
@@ -73,11 +72,8 @@ OnboardingBeatView* OnboardingView::makeBeat(OnboardingFlow::Beat beat)
         return new NameBeat(m_services.account, go, this);
     case B::capacity:
         return new CapacityBeat(*m_services.store, go, this);
-    case B::tasks: {
-        auto open = m_services.openFile ? m_services.openFile
-                                        : [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-        return new TasksBeat(*m_services.store, forcedAt == B::tasks, open, go, this);
-    }
+    case B::tasks:
+        return new TasksBeat(*m_services.store, forcedAt == B::tasks, m_services.openFile, go, this);
     case B::agents:
         return new AgentsBeat(m_services.agents.value_or(CallsSetup::hookup(m_services.settings)), go, this);
     case B::live:

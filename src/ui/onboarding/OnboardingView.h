@@ -25,7 +25,8 @@ struct OnboardingServices {
     QSettings* settings = nullptr;      // the app's settings: the agents' switch
     // The agent hookup; none: this process's own (CallsSetup::hookup over `settings`).
     std::optional<AgentIntegration::Setup> agents;
-    // Opens a file with the desktop's application for it; none: QDesktopServices.
+    // Opens a file with the desktop's application for it; none: OpenForPerson, which says so
+    // at the button where the desktop has nothing to open it with.
     std::function<void(const QString& path)> openFile;
 };
 

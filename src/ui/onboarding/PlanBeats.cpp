@@ -7,6 +7,7 @@
 #include "ui/controls/ChipRow.h"
 #include "ui/controls/Fields.h"
 #include "ui/controls/Indicators.h"
+#include "ui/controls/OpenForPerson.h"
 #include "ui/controls/StepDial.h"
 #include "ui/design/DotMatrixReadout.h"
 #include "ui/design/InkLabel.h"
@@ -45,6 +46,8 @@ CapacityBeat::CapacityBeat(ScheduleStore& store, std::function<void()> advance, 
     m_dial = new StepDial(QStringLiteral("per day"), clampedMinutes(store.context().dailyCapacityMinutes), 30, 720, 30,
                           [](int minutes) { return DurationParser::format(minutes); }, this);
     m_dial->setMaximumWidth(320);
+    // The value is the answer to the beat's question: it reads as firmly as the question.
+    m_dial->setProminent(true);
     content()->addWidget(m_dial);
     m_segments = segmentsFor(m_dial->value());
     m_strip = new GlyphStrip(0, m_segments, 9, 0.34, false, this);
@@ -216,8 +219,11 @@ TasksBeat::TasksBeat(ScheduleStore& store, bool prefill, std::function<void(cons
     controls()->addWidget(m_continue);
 
     connect(m_open, &QAbstractButton::clicked, this, [this, open = std::move(open)] {
+        const QString path = m_store.schedulerDir() + QStringLiteral("/todos.md");
         if (open)
-            open(m_store.schedulerDir() + QStringLiteral("/todos.md"));
+            open(path);
+        else
+            OpenForPerson::file(m_open, path);
     });
     connect(m_skip, &QAbstractButton::clicked, this, [this] {
         Haptics::shared().tap();

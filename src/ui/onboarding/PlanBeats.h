@@ -80,6 +80,7 @@ class TasksBeat : public OnboardingScaffold {
     Q_OBJECT
 public:
     // `prefill`: the walkthrough was forced open at this beat; the sample tasks fill the rows.
+    // `open`: how "Open" hands todos.md to the desktop; empty: OpenForPerson.
     TasksBeat(ScheduleStore& store, bool prefill, std::function<void(const QString& path)> open,
               std::function<void()> advance, QWidget* parent = nullptr);
     void begin() override;

@@ -1,6 +1,7 @@
 #include "ui/settings/AccountPanel.h"
 
 #include "accounts/AccountService.h"
+#include "accounts/AccountTexts.h"
 #include "accounts/GitHubService.h"
 #include "service/ServiceBase.h"
 #include "service/ServiceRequest.h"
@@ -8,6 +9,7 @@
 #include "ui/controls/Fields.h"
 #include "ui/controls/Indicators.h"
 #include "ui/design/AgentMark.h"
+#include "ui/design/Casing.h"
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
@@ -131,6 +133,16 @@ AccountPanel::AccountPanel(AccountService* account, GitHubService* github, SyncS
     rebuild();
 }
 
+bool AccountPanel::appleSetUp() const
+{
+    return m_account && m_account->setUpFor(AccountService::Provider::apple);
+}
+
+bool AccountPanel::googleSetUp() const
+{
+    return m_account && m_account->setUpFor(AccountService::Provider::google);
+}
+
 QString AccountPanel::shownError() const
 {
     return m_error && !m_error->isHidden() ? m_error->text() : QString();
@@ -176,14 +188,21 @@ void AccountPanel::rebuild()
         auto* hint = new Hint(QStringLiteral("Signing in keeps this computer and your iPhone in step."), OV::smoke(),
                               content);
         l->addWidget(hint);
-        m_apple = new TechButton(QStringLiteral("Continue"), TechButton::Tone::primary, true, false);
-        m_google = new TechButton(QStringLiteral("Continue"), TechButton::Tone::secondary, true, false);
-        rows->addWidget(SettingsLayout::settingRow(QStringLiteral("Sign in with Apple"),
-                                                   QStringLiteral("The same account as your iPhone"),
-                                                   new AppleMark(15, OV::bone()), m_apple, content));
-        rows->addWidget(SettingsLayout::settingRow(QStringLiteral("Sign in with Google"),
-                                                   QStringLiteral("Linked by email to the same account"),
-                                                   new GoogleMark(15), m_google, content));
+        // A provider this build can't sign in with says so in its row, and its button stays off
+        // rather than offering a way that could only fail.
+        const bool apple = appleSetUp();
+        const bool google = googleSetUp();
+        m_apple = new TechButton(QStringLiteral("Continue"), apple ? TechButton::Tone::primary : TechButton::Tone::secondary,
+                                 apple, false);
+        m_google = new TechButton(QStringLiteral("Continue"), TechButton::Tone::secondary, google, false);
+        rows->addWidget(SettingsLayout::settingRow(
+            QStringLiteral("Sign in with Apple"),
+            apple ? QStringLiteral("The same account as your iPhone") : AccountTexts::providerNotSetUp(),
+            new AppleMark(15, OV::bone()), m_apple, content));
+        rows->addWidget(SettingsLayout::settingRow(
+            QStringLiteral("Sign in with Google"),
+            google ? QStringLiteral("Linked by email to the same account") : AccountTexts::providerNotSetUp(),
+            new GoogleMark(15), m_google, content));
         connect(m_apple, &QAbstractButton::clicked, this, [this] {
             Haptics::shared().tap();
             if (m_account)
@@ -303,15 +322,16 @@ void AccountPanel::refreshDynamic()
 {
     const bool busy = m_account && m_account->busy();
     if (m_apple) {
-        m_apple->setEnabled(m_account && !busy);
-        m_google->setEnabled(m_account && !busy);
+        m_apple->setEnabled(appleSetUp() && !busy);
+        m_google->setEnabled(googleSetUp() && !busy);
     }
     if (m_delete)
         m_delete->setEnabled(!busy);
     if (m_nameSave)
         m_nameSave->setEnabled(!busy);
     const QString error = m_account ? m_account->lastError() : QString();
-    m_error->setText(error);
+    // The service's words, begun as a sentence.
+    m_error->setText(Casing::sentence(error));
     m_error->setVisible(!error.isEmpty());
 
     if (m_syncLabel) {

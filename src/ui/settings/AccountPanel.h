@@ -70,6 +70,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool appleSetUp() const;
+    bool googleSetUp() const;
     void rebuild();
     void refreshDynamic();
     void fetchProviders();

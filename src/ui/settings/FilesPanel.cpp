@@ -177,7 +177,7 @@ FilesPanel::FilesPanel(ScheduleStore& store, Reveal reveal, QWidget* parent)
     connect(m_reveal, &QAbstractButton::clicked, this, [this] {
         Haptics::shared().tap();
         if (m_revealFolder)
-            m_revealFolder(m_store.schedulerDir());
+            m_revealFolder(m_store.schedulerDir(), m_reveal);
     });
     connect(m_git, &QAbstractButton::clicked, this, [] {
         Haptics::shared().tick();

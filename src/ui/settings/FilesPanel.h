@@ -26,7 +26,8 @@ class TechButton;
 class FilesPanel : public QWidget {
     Q_OBJECT
 public:
-    using Reveal = std::function<void(const QString& folder)>;
+    // Shows the folder in the file manager; `from` is the control pressed, where a failure is said.
+    using Reveal = std::function<void(const QString& folder, QWidget* from)>;
     FilesPanel(ScheduleStore& store, Reveal reveal, QWidget* parent = nullptr);
 
     // The verb of an operation: "index repaired" for the index's own repair, else its verb.

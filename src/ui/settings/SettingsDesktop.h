@@ -8,8 +8,9 @@ class QWidget;
 namespace corvantis::SettingsDesktop {
 
 // Shows the folder in the file manager (org.freedesktop.FileManager1, which opens it with its
-// first document selected), else opens the folder with the desktop's default handler.
-void revealFolder(const QString& folder);
+// first document selected), else opens the folder with the desktop's default handler; where
+// nothing opens it, a note at `from`, the control pressed, says so.
+void revealFolder(const QString& folder, QWidget* from);
 // The desktop's folder chooser, starting at `from`; empty when cancelled.
 QString chooseFolder(QWidget* parent, const QString& from);
 

@@ -67,8 +67,9 @@ struct SettingsServices {
     std::optional<AgentIntegration::Setup> agents;
     // Runs the first-run walkthrough again; the shell closes settings when it becomes active.
     std::function<void()> replayOnboarding;
-    // Shows a folder in the file manager; none: the desktop's file manager, else opening it.
-    std::function<void(const QString& folder)> reveal;
+    // Shows a folder in the file manager; none: the desktop's file manager, else opening it,
+    // else a note at `from` (the control pressed) saying nothing opened it.
+    std::function<void(const QString& folder, QWidget* from)> reveal;
     // Asks the person for a folder, starting at `from`; an empty answer means cancelled. None:
     // the desktop's folder chooser.
     std::function<QString(QWidget* parent, const QString& from)> chooseFolder;

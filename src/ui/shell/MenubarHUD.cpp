@@ -74,6 +74,11 @@ QIcon MenubarHUD::faultIcon()
     return icon;
 }
 
+QString MenubarHUD::replanTitle()
+{
+    return QStringLiteral("Re-plan the rest of today");
+}
+
 MenubarHUD::MenubarHUD(ScheduleStore& store, QObject* parent)
     : QObject(parent), m_store(store), m_menu(std::make_unique<QMenu>())
 {
@@ -82,8 +87,8 @@ MenubarHUD::MenubarHUD(ScheduleStore& store, QObject* parent)
     m_menu->addSeparator();
     connect(m_menu->addAction(QStringLiteral("Open Corvantis")), &QAction::triggered, this,
             &MenubarHUD::openRequested);
-    connect(m_menu->addAction(QStringLiteral("Re-plan the rest of today")), &QAction::triggered, this,
-            &MenubarHUD::goAroundRequested);
+    m_replan = m_menu->addAction(replanTitle());
+    connect(m_replan, &QAction::triggered, this, &MenubarHUD::goAroundRequested);
     connect(m_menu->addAction(QStringLiteral("Settings\u2026")), &QAction::triggered, this,
             &MenubarHUD::settingsRequested);
     m_sidebar = m_menu->addAction(QStringLiteral("Hide Sidebar"));
@@ -92,9 +97,11 @@ MenubarHUD::MenubarHUD(ScheduleStore& store, QObject* parent)
     connect(m_menu->addAction(QStringLiteral("Quit Corvantis")), &QAction::triggered, this,
             &MenubarHUD::quitRequested);
 
+    // The done log carries the day's closing line, which takes the re-plan away.
     for (auto signal : {&ScheduleStore::errorMessageChanged, &ScheduleStore::queueChanged,
                         &ScheduleStore::contextChanged, &ScheduleStore::completedTodayCountChanged,
-                        &ScheduleStore::nowChanged, &ScheduleStore::calendarChanged})
+                        &ScheduleStore::nowChanged, &ScheduleStore::calendarChanged,
+                        &ScheduleStore::doneLogChanged})
         connect(&store, signal, this, &MenubarHUD::refresh);
     connect(&Defaults::shared(), &Defaults::changed, this, [this](const QString& key) {
         if (key == QLatin1String(Defaults::Key::hudMode) || key == QLatin1String(Defaults::Key::railHidden))
@@ -143,6 +150,9 @@ void MenubarHUD::refresh()
     m_toolTip = PlainText::toolTip(line ? *line : QStringLiteral("Corvantis"));
     const bool railHidden = Defaults::shared().boolean(QString::fromLatin1(Defaults::Key::railHidden), false);
     m_sidebar->setText(railHidden ? QStringLiteral("Show Sidebar") : QStringLiteral("Hide Sidebar"));
+    const std::optional<QString> refusal = m_store.goAroundRefusal();
+    m_replan->setEnabled(!refusal);
+    m_replan->setText(refusal ? PlainText::menuText(*refusal) : replanTitle());
     if (m_tray) {
         m_tray->setPicture(showsFault() ? faultIcon() : glyphIcon(ColorScheme::shared().isDark()));
         m_tray->setToolTip(m_toolTip);

@@ -35,11 +35,14 @@ public:
     QString menuHeadline() const;
     QMenu* menu() const { return m_menu.get(); }
     QAction* sidebarAction() const { return m_sidebar; }
+    // "Re-plan the rest of today"; off, and reading why, while the day can't be re-planned.
+    QAction* replanAction() const { return m_replan; }
     bool showsFault() const;
 
     // The pictures drawn into the tray: the glyph for a dark or light panel, the fault mark.
     static QIcon glyphIcon(bool darkPanel);
     static QIcon faultIcon();
+    static QString replanTitle();
 
 signals:
     void panelRequested(const QRect& anchor);
@@ -57,6 +60,7 @@ private:
     std::unique_ptr<QMenu> m_menu;
     QAction* m_headline = nullptr;
     QAction* m_sidebar = nullptr;
+    QAction* m_replan = nullptr;
     platform::TrayIcon* m_tray = nullptr;
     QString m_toolTip;
 };

@@ -1,4 +1,5 @@
 #include "ui/task/AttachmentGalleryView.h"
+#include "ui/controls/OpenForPerson.h"
 #include "ui/kit/PlainText.h"
 
 #include "ui/task/DayDots.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 
@@ -306,7 +308,13 @@ bool AttachmentThumbView::eventFilter(QObject* watched, QEvent* event)
 void AttachmentThumbView::open()
 {
     // The service refuses a path outside the attachments folder and a missing file.
-    AttachmentService::open(m_attachment, TaskServices::of(this).home);
+    const QString home = TaskServices::of(this).home;
+    const QString path = AttachmentService::resolve(m_attachment, home).value_or(m_attachment.relativePath);
+    const QPointer<AttachmentThumbView> self(this);
+    AttachmentService::open(m_attachment, home, [self, path] {
+        if (self)
+            OpenForPerson::tellNotOpened(self, OpenForPerson::fileNotOpened(path));
+    });
 }
 
 QMenu* AttachmentThumbView::buildMenu(QWidget* parent)
@@ -314,7 +322,16 @@ QMenu* AttachmentThumbView::buildMenu(QWidget* parent)
     auto* menu = new QMenu(parent);
     menu->addAction(QStringLiteral("Open"), this, &AttachmentThumbView::open);
     menu->addAction(QStringLiteral("Show in File Manager"), this,
-                    [this] { AttachmentService::reveal(m_attachment, TaskServices::of(this).home); });
+                    [this] {
+                        const QString home = TaskServices::of(this).home;
+                        const QString folder =
+                            QFileInfo(AttachmentService::resolve(m_attachment, home).value_or(QString())).absolutePath();
+                        const QPointer<AttachmentThumbView> self(this);
+                        AttachmentService::reveal(m_attachment, home, [self, folder] {
+                            if (self)
+                                OpenForPerson::tellNotOpened(self, OpenForPerson::folderNotOpened(folder));
+                        });
+                    });
     if (m_onRemove) {
         menu->addSeparator();
         menu->addAction(QStringLiteral("Remove"), this, [this] {

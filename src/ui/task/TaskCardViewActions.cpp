@@ -1,4 +1,5 @@
 #include "ui/task/TaskCardView.h"
+#include "ui/controls/OpenForPerson.h"
 
 #include "store/AttachmentService.h"
 #include "store/ScheduleStore.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QUuid>
 
 namespace corvantis {
@@ -78,8 +80,14 @@ void TaskCardView::openAttachments()
 {
     // The service opens only files inside the attachments folder that exist; the rest are skipped.
     const QString home = TaskServices::of(this).home;
-    for (const Attachment& a : m_item.attachments())
-        AttachmentService::open(a, home);
+    const QPointer<TaskCardView> self(this);
+    for (const Attachment& a : m_item.attachments()) {
+        const QString path = AttachmentService::resolve(a, home).value_or(a.relativePath);
+        AttachmentService::open(a, home, [self, path] {
+            if (self)
+                OpenForPerson::tellNotOpened(self, OpenForPerson::fileNotOpened(path));
+        });
+    }
 }
 
 void TaskCardView::deleteTask()

@@ -4,6 +4,7 @@
 #include "store/ScheduleStore.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Indicators.h"
+#include "ui/controls/OpenForPerson.h"
 #include "ui/design/ChromePieces.h"
 #include "ui/design/DotMatrixText.h"
 #include "ui/design/InkLabel.h"
@@ -12,7 +13,6 @@
 #include "ui/design/Typeface.h"
 
 #include <QBoxLayout>
-#include <QDesktopServices>
 #include <QUrl>
 #include <cmath>
 
@@ -81,7 +81,7 @@ VaultNoticeView::VaultNoticeView(ScheduleStore& store, QWidget* parent) : QWidge
     connect(m_reveal, &QAbstractButton::clicked, this, [this] {
         Haptics::shared().tap();
         if (m_stash)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(*m_stash));
+            OpenForPerson::folder(m_reveal, *m_stash);
     });
     column->addSpacing(2);
     column->addWidget(m_reveal, 0, Qt::AlignLeft);

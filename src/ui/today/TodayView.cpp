@@ -122,6 +122,8 @@ TodayView::TodayView(ScheduleStore& store, const TaskServices& services, std::op
     connect(&store, &ScheduleStore::lastGoAroundChanged, this, &TodayView::goAroundChanged);
     connect(&store, &ScheduleStore::doneLogChanged, this, &TodayView::refreshBottomBar);
     connect(&store, &ScheduleStore::nowChanged, this, &TodayView::refreshBottomBar);
+    // Every read pass says anew whether today still takes a re-plan (past midnight it does again).
+    connect(&store, &ScheduleStore::queueChanged, this, &TodayView::refreshBottomBar);
     StorePalette::follow(this, store);
     refreshFault();
     refreshBottomBar();
@@ -213,7 +215,6 @@ QWidget* TodayView::buildBottomBar()
     FadePresence::attach(m_summary, Motion::crisp());
     row->addWidget(m_summary, 0, Qt::AlignBottom);
     m_replan = new TechButton(QStringLiteral("Replan"), TechButton::Tone::primary, true, false, m_bar);
-    m_replan->setToolTip(QStringLiteral("Repack what's left of today from now; divert the rest to tomorrow (Ctrl+Alt+G)"));
     connect(m_replan, &QAbstractButton::clicked, this, [this] {
         Haptics::shared().tap();
         m_store.goAround();
@@ -265,6 +266,11 @@ void TodayView::refreshBottomBar()
     const bool closed = day && day->closed.has_value();
     m_closeDay->setVisible(!closed);
     m_dayClosed->setVisible(closed);
+    // A closed day takes nothing more: the re-plan is off and says why.
+    const std::optional<QString> refusal = m_store.goAroundRefusal();
+    m_replan->setEnabled(!refusal);
+    m_replan->setToolTip(refusal.value_or(
+        QStringLiteral("Repack what's left of today from now; divert the rest to tomorrow (Ctrl+Alt+G)")));
 }
 
 int TodayView::boardHeight() const

@@ -1,6 +1,7 @@
 #include "ui/design/CueSynth.h"
 #include "ui/design/Sound.h"
 #include "ui/kit/Defaults.h"
+#include "support/TestEnvironment.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -68,4 +69,26 @@ TEST(Sound, HonoursTheSoundSettingOnEveryPlay)
     sound.playScan();
     sound.playScan();
     EXPECT_EQ(sound.handedOver(Sound::Cue::scan), 2);
+}
+
+// With no sound server answering, a cue is skipped without a word on the terminal: Qt's audio,
+// asked for a device, would print that it found no server. The server named here is a socket
+// that isn't there, as on a machine whose server is not running.
+TEST(Sound, WithoutASoundServerACueIsSkippedQuietly)
+{
+    QTemporaryDir dir;
+    Defaults::shared().useFile(dir.filePath("d.ini"));
+    test::ScopedEnv server("PULSE_SERVER", "unix:/nonexistent/pulse/native");
+    static QStringList said;
+    said.clear();
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+        said << text;
+    });
+    Sound& sound = Sound::shared();
+    const int handed = sound.handedOver(Sound::Cue::commit);
+    sound.playCommit();
+    sound.playScan();
+    qInstallMessageHandler(before);
+    EXPECT_EQ(sound.handedOver(Sound::Cue::commit), handed + 1) << "the cue passed the setting";
+    EXPECT_EQ(said.join(u'\n').toStdString(), "");
 }

@@ -1,5 +1,7 @@
 #include "OnboardingFixture.h"
+#include "platform/DesktopOpen.h"
 #include "support/HeldVaultMove.h"
+#include "ui/controls/OpenForPerson.h"
 
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Fields.h"
@@ -11,6 +13,7 @@
 #include "ui/task/VaultNoticeView.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QClipboard>
 #include <QDir>
 
@@ -385,4 +388,72 @@ TEST_F(BeatsTest, AReplayStartsFromTheFirstBeatAfresh)
     EXPECT_FALSE(Defaults::shared().contains(OnboardingState::completedOnKey));
     wait(PowerOnBeat::moveAt);
     ASSERT_TRUE(QTest::qWaitFor([&] { return at() != B::powerOn; }, 2000));
+}
+
+// "Open" beside todos.md hands the file to the desktop; where the desktop has nothing that opens
+// it (no opener at all, or one that finds no program for the file), a note under the button
+// says so and where the file is, inside the window; one that opens it says nothing.
+TEST_F(BeatsTest, OpenWithNothingToOpenTheFileSaysSoAtTheButton)
+{
+    desktopOpens = true;
+    const QString marks = dir() + "/opened";
+    const auto opener = [&](int status) {
+        const QString path = dir() + QStringLiteral("/opener-%1.sh").arg(status);
+        EXPECT_TRUE(writeFile(path, QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\nexit %2\n").arg(marks).arg(status).toUtf8()));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return QStringList{path};
+    };
+    const struct {
+        const char* what;
+        std::optional<QStringList> command;
+        bool told;
+    } cases[] = {
+        {"no opener on this desktop", QStringList{}, true},
+        {"an opener that is not there", QStringList{dir() + "/no-such-opener"}, true},
+        {"an opener that finds no program", opener(3), true},
+        {"an opener that opens it", opener(0), false},
+    };
+    struct Restore {
+        ~Restore() { platform::DesktopOpen::overrideCommandForTesting(std::nullopt); }
+    } restore;
+    const QString expected = OpenForPerson::fileNotOpened(vault("todos.md"));
+    EXPECT_EQ(expected, "Nothing on this desktop opens todos.md \u2014 it is at ~/scheduler/todos.md");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(marks);
+        platform::DesktopOpen::overrideCommandForTesting(c.command);
+        view.reset();
+        state.reset();
+        open(B::tasks, true);
+        auto* tasks = beat<TasksBeat>();
+        ASSERT_NE(tasks, nullptr);
+        TechButton* button = tasks->openButton();
+        press(button);
+        if (c.told) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !OpenForPerson::shownNote(button).isEmpty(); }, 5000));
+            EXPECT_EQ(OpenForPerson::shownNote(button), expected);
+            // Where they clicked: under the button (above it where the window ends first), whole
+            // inside the window, on top of what it covers.
+            QWidget* note = OpenForPerson::noteWidget(button);
+            ASSERT_NE(note, nullptr);
+            const QRect at(note->mapTo(view.get(), QPoint(0, 0)), note->size());
+            const QRect pressed(button->mapTo(view.get(), QPoint(0, 0)), button->size());
+            EXPECT_TRUE(view->rect().contains(at)) << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
+            EXPECT_FALSE(at.intersects(pressed));
+            EXPECT_LE(std::abs(at.top() - pressed.bottom()), 12);
+            EXPECT_GE(note->height(), note->minimumSizeHint().height());
+            // A press elsewhere puts it away.
+            QTest::mouseClick(tasks->rows().first()->field(), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(OpenForPerson::shownNote(button), "");
+        } else {
+            // The opener was asked with the file and answered; then nothing is said.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return readFile(marks).endsWith('\n'); }, 5000));
+            EXPECT_EQ(readFile(marks).trimmed(), vault("todos.md").toUtf8());
+            ASSERT_TRUE(QTest::qWaitFor([] { return qApp->findChildren<QProcess*>().isEmpty(); }, 5000));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(OpenForPerson::shownNote(button), "");
+        }
+        EXPECT_EQ(opened, QStringList{}) << "the app's own opener was the one asked";
+    }
 }

@@ -1,7 +1,11 @@
 #include "OnboardingFixture.h"
 
 #include "support/WidgetFit.h"
+#include "ui/controls/Buttons.h"
 #include "ui/controls/Fields.h"
+#include "ui/design/AppStyle.h"
+#include "ui/design/InkLabel.h"
+#include "ui/design/StyleEnvironment.h"
 #include "ui/kit/Animator.h"
 #include "ui/onboarding/AccountBeats.h"
 #include "ui/onboarding/AgentScan.h"
@@ -105,6 +109,49 @@ TEST_F(OnboardingFit, EveryBeatKeepsItsControlsWholeInTheSmallestAndALargeWindow
             EXPECT_EQ(WidgetFit::report(view.get(), where).toStdString(), "");
             if (account->busy())
                 account->cancelSignIn();
+        }
+    }
+}
+
+// The sign-in beat of a build without a provider's client id, in every style, in the smallest
+// and a large window: its rows say so whole, their buttons are off, and "Not now" stands whole
+// inside the card as the beat's primary way on.
+TEST_F(OnboardingFit, TheSignInBeatOfABuildWithoutProviders)
+{
+    auto accounts = bench.startAccounts([](AccountSetup& s) { s.endpoints.appleClientId = s.endpoints.googleClientId = {}; });
+    account = accounts.get();
+    for (AppStyle style : {AppStyle::horizon, AppStyle::window, AppStyle::soft}) {
+        for (QSize size : {QSize(980, 600), QSize(1440, 900)}) {
+            view.reset();
+            state.reset();
+            open(B::signIn, true);
+            setAppStyle(view.get(), style);
+            place(size);
+            settle();
+            const QString where = QStringLiteral("%1 at %2x%3").arg(toText(style)).arg(size.width()).arg(size.height());
+            EXPECT_EQ(WidgetFit::report(view.get(), where).toStdString(), "");
+            auto* signIn = beat<SignInBeat>();
+            ASSERT_NE(signIn, nullptr);
+            for (TechButton* off : {signIn->appleButton(), signIn->googleButton()}) {
+                EXPECT_FALSE(off->isEnabled()) << where.toStdString();
+                int said = 0;
+                for (InkLabel* label : off->parentWidget()->findChildren<InkLabel*>()) {
+                    if (label->text() != QStringLiteral("Not set up in this build") || !label->isVisibleTo(view.get()))
+                        continue;
+                    ++said;
+                    // Whole: as wide as its words.
+                    EXPECT_GE(label->width(), label->sizeHint().width()) << where.toStdString();
+                }
+                EXPECT_EQ(said, 1) << where.toStdString();
+            }
+            TechButton* notNow = signIn->notNowButton();
+            ASSERT_TRUE(notNow->isVisibleTo(view.get())) << where.toStdString();
+            EXPECT_TRUE(notNow->isEnabled());
+            EXPECT_EQ(notNow->tone(), TechButton::Tone::primary);
+            const QRect at(notNow->mapTo(signIn->card(), QPoint(0, 0)), notNow->size());
+            EXPECT_TRUE(signIn->card()->rect().contains(at)) << where.toStdString();
+            const QRect shown(notNow->mapTo(view.get(), QPoint(0, 0)), notNow->size());
+            EXPECT_TRUE(view->rect().contains(shown)) << where.toStdString() << ": reachable without scrolling";
         }
     }
 }

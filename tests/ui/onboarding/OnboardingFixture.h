@@ -110,7 +110,9 @@ protected:
         s.account = account;
         s.settings = settings.get();
         s.agents = hookup();
-        s.openFile = [this](const QString& path) { opened << path; };
+        // Files are handed to the desktop only where a test asks for the app's own opener.
+        if (!desktopOpens)
+            s.openFile = [this](const QString& path) { opened << path; };
         view = std::make_unique<OnboardingView>(s);
         view->resize(1000, 720);
         view->show();
@@ -146,6 +148,7 @@ protected:
     std::unique_ptr<OnboardingView> view;
     AccountService* account = nullptr;
     QStringList opened;
+    bool desktopOpens = false; // the walkthrough opens files through the app's own opener
 };
 
 } // namespace corvantis::test

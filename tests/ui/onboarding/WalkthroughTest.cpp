@@ -4,6 +4,8 @@
 #include "ui/controls/ChipRow.h"
 #include "ui/controls/Fields.h"
 #include "ui/controls/StepDial.h"
+#include "ui/design/Casing.h"
+#include "ui/design/InkLabel.h"
 #include "ui/onboarding/AccountBeats.h"
 #include "ui/onboarding/AgentsBeat.h"
 #include "ui/onboarding/PlanBeats.h"
@@ -170,7 +172,9 @@ TEST_F(WalkthroughTest, AFailedSignInShowsTheServicesWordsAndTheButtonsReturn)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !accounts->busy(); }, 5000));
     EXPECT_FALSE(signIn->googleButton()->isHidden());
     EXPECT_FALSE(signIn->shownError().isEmpty());
-    EXPECT_EQ(signIn->shownError(), accounts->lastError());
+    // The service's words, begun as a sentence.
+    EXPECT_EQ(signIn->shownError(), Casing::sentence(accounts->lastError()));
+    EXPECT_TRUE(signIn->shownError().at(0).isUpper()) << signIn->shownError().toStdString();
     EXPECT_FALSE(signIn->checking());
     EXPECT_EQ(at(), B::signIn);
 }
@@ -180,7 +184,7 @@ TEST_F(WalkthroughTest, AFailedSignInShowsTheServicesWordsAndTheButtonsReturn)
 // beat has no such control.
 TEST_F(WalkthroughTest, WhereSigningInCantSucceedTheBeatOffersAWayOn)
 {
-    enum class Then { nothing, pressApple, fail, cancel, abandon };
+    enum class Then { nothing, fail, cancel, abandon };
     const struct {
         const char* what;
         bool configured;
@@ -188,7 +192,6 @@ TEST_F(WalkthroughTest, WhereSigningInCantSucceedTheBeatOffersAWayOn)
         bool offered;
     } cases[] = {
         {"a build without client ids", false, Then::nothing, true},
-        {"a build without client ids, Continue pressed", false, Then::pressApple, true},
         {"sign-in set up, nothing tried", true, Then::nothing, false},
         {"sign-in set up, the service refused it", true, Then::fail, true},
         {"sign-in set up, the person cancelled", true, Then::cancel, true},
@@ -210,10 +213,6 @@ TEST_F(WalkthroughTest, WhereSigningInCantSucceedTheBeatOffersAWayOn)
         ASSERT_NE(signIn, nullptr);
         switch (c.then) {
         case Then::nothing:
-            break;
-        case Then::pressApple:
-            press(signIn->appleButton());
-            EXPECT_EQ(signIn->shownError(), "apple sign-in isn't set up in this build");
             break;
         case Then::fail:
             bench.browser.opened.clear();
@@ -246,11 +245,84 @@ TEST_F(WalkthroughTest, WhereSigningInCantSucceedTheBeatOffersAWayOn)
         EXPECT_EQ(at(), B::signIn);
         if (!c.offered)
             continue;
-        EXPECT_EQ(signIn->notNowButton()->shownTitle().toLower(), "not now");
-        EXPECT_EQ(signIn->notNowButton()->tone(), TechButton::Tone::secondary);
+        EXPECT_EQ(signIn->notNowButton()->shownTitle(), "Not now");
+        // Where no provider is set up, going on without an account is the beat's primary way.
+        EXPECT_EQ(signIn->notNowButton()->tone(),
+                  c.configured ? TechButton::Tone::secondary : TechButton::Tone::primary);
         press(signIn->notNowButton());
         ASSERT_TRUE(reach(B::capacity));
         EXPECT_FALSE(accounts->signedIn());
+    }
+}
+
+// A provider this build has no client id for says so in its row and its button is off, so
+// nothing on the beat can only fail; Apple's button keeps the primary look only where Apple is
+// set up. The providers that are set up work as ever.
+TEST_F(WalkthroughTest, AProviderNotSetUpSaysSoInItsRowAndItsButtonIsOff)
+{
+    const struct {
+        const char* what;
+        bool apple;
+        bool google;
+    } cases[] = {
+        {"the default build: neither", false, false},
+        {"Apple only", true, false},
+        {"Google only", false, true},
+        {"both", true, true},
+    };
+    const auto rowSays = [](TechButton* button, const QString& text) {
+        // The row is the button's parent: its texts stand beside it.
+        for (InkLabel* label : button->parentWidget()->findChildren<InkLabel*>()) {
+            if (label->text() == text && label->isVisibleTo(button->window()))
+                return true;
+        }
+        return false;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        view.reset();
+        state.reset();
+        accounts.reset();
+        accounts = bench.startAccounts([&](AccountSetup& s) {
+            if (!c.apple)
+                s.endpoints.appleClientId.clear();
+            if (!c.google)
+                s.endpoints.googleClientId.clear();
+        });
+        account = accounts.get();
+        open(B::signIn);
+        auto* signIn = beat<SignInBeat>();
+        ASSERT_NE(signIn, nullptr);
+        const QString notSetUp = "Not set up in this build";
+        EXPECT_EQ(signIn->appleButton()->isEnabled(), c.apple);
+        EXPECT_EQ(signIn->googleButton()->isEnabled(), c.google);
+        EXPECT_EQ(rowSays(signIn->appleButton(), notSetUp), !c.apple);
+        EXPECT_EQ(rowSays(signIn->appleButton(), "The same account as your iPhone"), c.apple);
+        EXPECT_EQ(rowSays(signIn->googleButton(), notSetUp), !c.google);
+        EXPECT_EQ(rowSays(signIn->googleButton(), "Linked by email to the same account"), c.google);
+        EXPECT_EQ(signIn->appleButton()->tone(), c.apple ? TechButton::Tone::primary : TechButton::Tone::secondary);
+        const bool none = !c.apple && !c.google;
+        EXPECT_EQ(!signIn->notNowButton()->isHidden(), none);
+        if (none) {
+            EXPECT_EQ(signIn->notNowButton()->tone(), TechButton::Tone::primary);
+        }
+        // An off button answers no click: nothing is tried and nothing is said.
+        for (TechButton* off : {signIn->appleButton(), signIn->googleButton()}) {
+            if (off->isEnabled())
+                continue;
+            QTest::mouseClick(off, Qt::LeftButton);
+            off->click();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(signIn->shownError(), "");
+        EXPECT_EQ(accounts->lastError(), "");
+        EXPECT_FALSE(accounts->busy());
+        if (c.google) {
+            bench.browser.opened.clear();
+            press(signIn->googleButton());
+            EXPECT_EQ(bench.browser.opened.size(), 1);
+            accounts->cancelSignIn();
+        }
     }
 }
 

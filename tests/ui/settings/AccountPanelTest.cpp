@@ -6,6 +6,7 @@
 #include "accounts/AccountTexts.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/Fields.h"
+#include "ui/design/InkLabel.h"
 #include "ui/design/Transition.h"
 #include "ui/kit/Animator.h"
 #include "ui/settings/AccountPanel.h"
@@ -105,6 +106,50 @@ TEST_F(AccountPanelTest, SigningInSwitchesToWhoIsSignedInWithTheirProviders)
 
 // Signing out forgets the account here at once; when the service never confirms it, the
 // person is told so rather than left believing every session ended.
+// Signed out on a build that has no client id for a provider: its row says so and its button
+// is off, so nothing in the panel can only fail; a provider that is set up works as ever.
+TEST_F(AccountPanelTest, AProviderNotSetUpSaysSoInItsRowAndItsButtonIsOff)
+{
+    for (const bool googleSetUp : {false, true}) {
+        SCOPED_TRACE(googleSetUp ? "Google set up" : "the default build");
+        sheetParts.reset();
+        view = nullptr;
+        accounts = bench.startAccounts([&](AccountSetup& s) {
+            s.endpoints.appleClientId.clear();
+            if (!googleSetUp)
+                s.endpoints.googleClientId.clear();
+        });
+        account = accounts.get();
+        AccountPanel& panel = accountPanel();
+        ASSERT_FALSE(panel.showsSignedIn());
+        const auto details = [](TechButton* button) {
+            QStringList out;
+            for (InkLabel* label : button->parentWidget()->findChildren<InkLabel*>())
+                out << label->text();
+            return out;
+        };
+        EXPECT_FALSE(panel.appleButton()->isEnabled());
+        EXPECT_EQ(panel.appleButton()->tone(), TechButton::Tone::secondary);
+        EXPECT_TRUE(details(panel.appleButton()).contains("Not set up in this build"));
+        EXPECT_EQ(panel.googleButton()->isEnabled(), googleSetUp);
+        EXPECT_EQ(details(panel.googleButton()).contains("Not set up in this build"), !googleSetUp);
+        QTest::mouseClick(panel.appleButton(), Qt::LeftButton);
+        panel.appleButton()->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel.shownError(), "");
+        EXPECT_EQ(accounts->lastError(), "");
+        // A sign-in that ran and ended keeps the off button off.
+        if (googleSetUp) {
+            click(panel.googleButton());
+            EXPECT_FALSE(panel.googleButton()->isEnabled());
+            accounts->cancelSignIn();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(panel.googleButton()->isEnabled());
+            EXPECT_FALSE(panel.appleButton()->isEnabled());
+        }
+    }
+}
+
 TEST_F(AccountPanelTest, SignOutIsLocalAtOnceAndAnUnconfirmedOneIsSaid)
 {
     signIn();
@@ -115,7 +160,7 @@ TEST_F(AccountPanelTest, SignOutIsLocalAtOnceAndAnUnconfirmedOneIsSaid)
     EXPECT_FALSE(panel.showsSignedIn());
     EXPECT_FALSE(accounts->signedIn());
     ASSERT_TRUE(settle([&] { return !panel.shownError().isEmpty(); }));
-    EXPECT_EQ(panel.shownError(), AccountTexts::signOutFailed());
+    EXPECT_EQ(panel.shownError(), "Couldn't end the session on the server \u2014 it stays open there until it expires");
 
     // Confirmed by the service: nothing to say.
     bench.service.clearFaults();
@@ -157,7 +202,7 @@ TEST_F(AccountPanelTest, DeletingTakesTwoPressesAndAFailureKeepsTheConfirmation)
     click(panel.deleteButton());
     ASSERT_TRUE(settle([&] { return !accounts->busy(); }));
     EXPECT_TRUE(panel.confirmingDelete());
-    EXPECT_EQ(panel.shownError(), AccountTexts::deleteFailed());
+    EXPECT_EQ(panel.shownError(), "Couldn't delete the account \u2014 try again");
     EXPECT_TRUE(accounts->signedIn());
 
     click(panel.deleteButton());

@@ -1,6 +1,8 @@
 #include "SettingsFixture.h"
 
 #include "ledger/Schema.h"
+#include "platform/DesktopOpen.h"
+#include "ui/controls/OpenForPerson.h"
 #include "ui/calls/AgentHookupControl.h"
 #include "ui/controls/Buttons.h"
 #include "ui/settings/FilesPanel.h"
@@ -141,3 +143,20 @@ TEST_F(FilesPanelTest, TheLatestOperationsNewestFirstAtMostFifty)
 }
 
 } // namespace
+
+// "Reveal" with nothing on the desktop to show a folder with: no file manager on the bus, no
+// opener. The note under the button says so and names the folder.
+TEST_F(FilesPanelTest, RevealWithNothingToShowTheFolderSaysSoAtTheButton)
+{
+    desktopReveals = true;
+    platform::DesktopOpen::overrideCommandForTesting(QStringList{});
+    struct Restore {
+        ~Restore() { platform::DesktopOpen::overrideCommandForTesting(std::nullopt); }
+    } restore;
+    FilesPanel& panel = files();
+    click(panel.revealButton());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OpenForPerson::shownNote(panel.revealButton()).isEmpty(); }, 5000));
+    EXPECT_EQ(OpenForPerson::shownNote(panel.revealButton()),
+              "Nothing on this desktop opens folders \u2014 this one is ~/scheduler");
+    EXPECT_TRUE(revealed.isEmpty());
+}

@@ -144,7 +144,9 @@ protected:
         s.settings = settings.get();
         s.agents = hookup();
         s.replayOnboarding = [this] { ++replays; };
-        s.reveal = [this](const QString& folder) { revealed << folder; };
+        // Folders are handed to the desktop only where a test asks for the app's own way.
+        if (!desktopReveals)
+            s.reveal = [this](const QString& folder, QWidget*) { revealed << folder; };
         s.chooseFolder = [this](QWidget*, const QString&) { return chosenFolder; };
         s.calls = desk;
         s.account = account;
@@ -196,6 +198,7 @@ protected:
     std::unique_ptr<QWidget> sheetParts;
     SettingsView* view = nullptr;
     int replays = 0;
+    bool desktopReveals = false;
     QStringList revealed;
     QString chosenFolder;
 };

@@ -5,6 +5,7 @@
 #include "ui/shell/MenubarReadout.h"
 
 #include <QFile>
+#include <QAction>
 #include <QMenu>
 
 using namespace corvantis;
@@ -171,4 +172,27 @@ TEST_F(MenubarReadoutTest, TheTaskInTheTrayIsShownAsWritten)
     EXPECT_EQ(PlainTextProbe::shownAsMenuItem(hud.menuHeadline()).toStdString(),
               ("Corvantis \u00b7 " + markup + " 1H").toStdString());
     Defaults::shared().setValue("hudMode", "compact");
+}
+
+// The menu's re-plan is there while the day takes one; once the day is closed it is off and
+// reads why, and it comes back with the next day.
+TEST_F(MenubarReadoutTest, AClosedDayTakesTheReplanOutOfTheMenu)
+{
+    ScheduleStore& store = dayAt(QTime(16, 0), "- [ ] Review the plan | effort: 1h\n");
+    MenubarHUD hud(store);
+    QAction* replan = hud.replanAction();
+    ASSERT_NE(replan, nullptr);
+    ASSERT_TRUE(hud.menu()->actions().contains(replan));
+    EXPECT_TRUE(replan->isEnabled());
+    EXPECT_EQ(replan->text(), QString("Re-plan the rest of today"));
+
+    ASSERT_TRUE(store.closeDay({}));
+    EXPECT_FALSE(replan->isEnabled());
+    EXPECT_EQ(replan->text(), BatchOperations::closedDayRefusal());
+    EXPECT_TRUE(replan->text().at(0).isUpper());
+
+    m_clock.set(QDateTime(QDate(2026, 3, 11), QTime(8, 0)));
+    store.tick();
+    EXPECT_TRUE(replan->isEnabled());
+    EXPECT_EQ(replan->text(), QString("Re-plan the rest of today"));
 }

@@ -3,7 +3,10 @@
 #include "support/PlainTextProbe.h"
 #include "ui/task/UiStoreFixture.h"
 
+#include "platform/DesktopOpen.h"
+#include "platform/desktop/DesktopAttachmentOpener.h"
 #include "store/AttachmentService.h"
+#include "ui/controls/OpenForPerson.h"
 #include "ui/kit/Animator.h"
 #include "ui/kit/DebugLaunch.h"
 #include "ui/kit/ViewEnvironment.h"
@@ -66,12 +69,12 @@ public:
 // Records what would be handed to the desktop.
 class RecordingOpener : public AttachmentOpener {
 public:
-    bool open(const QString& path) override
+    bool open(const QString& path, std::function<void()>) override
     {
         opened << path;
         return true;
     }
-    void reveal(const QString& path) override { revealed << path; }
+    void reveal(const QString& path, std::function<void()>) override { revealed << path; }
     QStringList opened;
     QStringList revealed;
 };
@@ -549,4 +552,29 @@ TEST_F(TaskCardTest, HandOffRemovesTheOpenLineOnly)
     ASSERT_EQ(handoff.pending.size(), 1);
     handoff.pending.takeFirst()(true);
     EXPECT_EQ(get("todos.md"), "- [x] Email Bob | done: 2026-03-02T10:00\n");
+}
+
+// Opening a card's attachments where the desktop has nothing to open them with: the card says so,
+// naming the file, instead of the menu's choice doing nothing anyone sees.
+TEST_F(TaskCardTest, AnAttachmentNothingOpensIsSaidAtTheCard)
+{
+    put("todos.md", "- [ ] Look | attach: attachments/abcdefgh-here.png\n");
+    put("attachments/abcdefgh-here.png", "png");
+    ScheduleStore& s = startedStore();
+    platform::DesktopAttachmentOpener opener(QDBusConnection(QStringLiteral("no-such-connection")));
+    platform::DesktopOpen::overrideCommandForTesting(QStringList{});
+    AttachmentService::setOpener(&opener);
+    struct Restore {
+        ~Restore()
+        {
+            AttachmentService::setOpener(nullptr);
+            platform::DesktopOpen::overrideCommandForTesting(std::nullopt);
+        }
+    } restore;
+    CardHost host(s, "Look", services());
+    host.card()->openAttachments();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !OpenForPerson::shownNote(host.card()).isEmpty(); }, 5000));
+    const QString file = home() + "/scheduler/attachments/abcdefgh-here.png";
+    EXPECT_EQ(OpenForPerson::shownNote(host.card()), OpenForPerson::fileNotOpened(file));
+    EXPECT_TRUE(OpenForPerson::shownNote(host.card()).startsWith("Nothing on this desktop opens abcdefgh-here.png \u2014 it is at "));
 }

@@ -372,7 +372,7 @@ TEST_F(TodayViewTest, FilterNarrowsTheBoard)
 }
 
 // The go-around summary shows for four seconds from its arrival; a closed day shows its mark in
-// place of the button.
+// place of the button, and its Replan is off and says why.
 TEST_F(TodayViewTest, ReplanSummaryAndClosedDay)
 {
     put("todos.md", "- [ ] Long | effort: 9h\n- [ ] Short | effort: 15m\n");
@@ -381,6 +381,14 @@ TEST_F(TodayViewTest, ReplanSummaryAndClosedDay)
     TodayView* view = show();
     EXPECT_FALSE(view->closeDayButton()->isVisible());
     EXPECT_TRUE(view->dayClosedMark()->isVisible());
+    EXPECT_FALSE(view->replanButton()->isEnabled());
+    EXPECT_EQ(view->replanButton()->toolTip(), BatchOperations::closedDayRefusal());
+    view->replanButton()->click();
+    EXPECT_FALSE(s.lastGoAround().has_value());
+
+    put("done.md", "## 2026-03-10\n");
+    s.recompute();
+    ASSERT_TRUE(view->replanButton()->isEnabled());
     view->replanButton()->click();
     ASSERT_TRUE(s.lastGoAround().has_value());
     EXPECT_TRUE(view->goAroundSummary()->isVisible());
@@ -389,9 +397,6 @@ TEST_F(TodayViewTest, ReplanSummaryAndClosedDay)
     EXPECT_TRUE(s.lastGoAround().has_value());
     EXPECT_TRUE(waitUntil([&] { return !s.lastGoAround().has_value(); }, 2500));
     EXPECT_FALSE(FadePresence::of(view->goAroundSummary())->shown());
-
-    put("done.md", "## 2026-03-10\n");
-    s.recompute();
     EXPECT_TRUE(view->closeDayButton()->isVisible());
     EXPECT_FALSE(view->dayClosedMark()->isVisible());
 }
