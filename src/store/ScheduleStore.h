@@ -206,6 +206,9 @@ signals:
     void migrationNoticeChanged();
     void ledgerChanged();
     void lastGoAroundChanged();
+    // A move of the board (a drop, or a card moved by keyboard) the plan cannot take, and why:
+    // told where the move was aimed, not in vaultNotice(), which speaks of the files themselves.
+    void dropRefused(const QString& reason);
     void seedFinished();
     // One per reported vault change, after the store reacted to it.
     void vaultChangeHandled(bool selfWrite);

@@ -31,8 +31,9 @@ struct Outcome {
     // lands wherever the plan puts it.
     enum class Lands { anywhere, above, below };
     Lands lands = Lands::anywhere;
-    // Why the drop will move nothing, for the person to read while the drag still hovers; the
-    // store's notice says it again when the drop is tried.
+    // Why the drop will move nothing, for the person to read while the drag still hovers; once
+    // the drop is tried, why it moved nothing, for the list it was aimed at to tell (the plan's
+    // reasons are a drop's, not the files': they never go to the vault notice).
     std::optional<QString> refusal;
     friend bool operator==(const Outcome&, const Outcome&) = default;
 };
@@ -53,9 +54,10 @@ Outcome dropOnRow(ScheduleStore& store, const QMimeData* data, const TodoItem& t
                   const QList<TodoItem>& shown, bool commit);
 
 // The keyboard's moves of a card (Alt with an arrow): up and down past its neighbour in the list
-// where the plan keeps that order, left and right into the list beside.
-void keyboardMove(ScheduleStore& store, const TodoItem& task, TaskCardView::Move move, Section section,
-                  const QList<TodoItem>& items);
+// where the plan keeps that order, left and right into the list beside. Why nothing moved, when
+// the plan refused, for the card's list to tell.
+std::optional<QString> keyboardMove(ScheduleStore& store, const TodoItem& task, TaskCardView::Move move,
+                                    Section section, const QList<TodoItem>& items);
 
 } // namespace TaskDrops
 } // namespace corvantis
