@@ -179,6 +179,38 @@ TEST_P(CrowdedDaySizes, TodayScrollsAsOne)
     }
 }
 
+// With room under the cards the page stands still and a long column scrolls on its own: the board
+// fills the view down to the bar, and each card can be brought whole into view by its column.
+TEST_F(CrowdedDay, WithRoomAColumnScrollsAndThePageStandsStill)
+{
+    put("briefing.md", "");
+    QByteArray todos = "# Todos\n\n- [ ] Book the dentist | effort: 10m\n";
+    for (int i = 1; i <= 14; ++i)
+        todos += QStringLiteral("- [ ] Someday task number %1 | effort: 30m | defer: 2026-03-14\n").arg(i).toUtf8();
+    put("todos.md", todos);
+    MainWindow* main = crowded(QSize(1440, 900));
+    ASSERT_TRUE(main);
+    app->store().setVaultNotice(std::nullopt);
+    settle();
+    auto* today = main->findChild<TodayView*>();
+    ASSERT_TRUE(today);
+    QScrollArea* page = today->deck();
+    BoardColumnView* backlog = today->board()->column(ScheduleStore::Section::backlog);
+    EXPECT_EQ(page->verticalScrollBar()->maximum(), 0) << "the page scrolls";
+    EXPECT_GT(backlog->scrollArea()->verticalScrollBar()->maximum(), 0) << "the backlog shows all its cards";
+    EXPECT_EQ(scrollingInsideScrolling(page).join("\n").toStdString(), "");
+    EXPECT_EQ(WidgetFit::report(today, "Today with room").toStdString(), "");
+    const int under = inWindow(page->viewport()).bottom() - inWindow(today->board()).bottom();
+    EXPECT_LE(under, 24) << "room under the board: " << under;
+    for (const TodoItem& task : backlog->config().items) {
+        TaskCardView* card = backlog->list()->cardFor(task.id);
+        ASSERT_TRUE(card);
+        // Clear of the lane's fading foot.
+        EXPECT_EQ(bringIntoView(backlog->scrollArea(), card, 22, QRect(), task.title).toStdString(), "");
+    }
+    shoot(main, "roomy-today-1440x900");
+}
+
 // The tray panel in the same state, at its 380 by 600: its cards and its schedule share the one
 // scroll, which shows that it scrolls; up next, every proposal's button and every task of today
 // can be brought whole into view above the fade, clear of quick add.

@@ -94,7 +94,9 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget(m_scroll);
     auto* stack = new QVBoxLayout(body);
-    stack->setContentsMargins(kBodyInset, kBodyInset, kBodyInset, kBodyInset);
+    // At the lane's foot the cards end clear of its fading edge: scrolled to the end, the last one
+    // is read whole, not faded under the edge.
+    stack->setContentsMargins(kBodyInset, kBodyInset, kBodyInset, std::max(kBodyInset, kFadeBottom));
     stack->setSpacing(10);
 
     auto* empty = new BezelPanel(std::nullopt, OV::carbon(), false, body);
@@ -215,7 +217,7 @@ int BoardColumnView::wholeHeight() const
     const int width = std::max(1, m_scroll->viewport()->width());
     QLayout* stack = body->layout();
     const int content = stack->hasHeightForWidth() ? stack->totalHeightForWidth(width) : stack->totalSizeHint().height();
-    return header->totalSizeHint().height() + content + (kFadeBottom - kBodyInset);
+    return header->totalSizeHint().height() + content;
 }
 
 QString BoardColumnView::countText() const
