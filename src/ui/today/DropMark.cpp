@@ -17,7 +17,9 @@ namespace {
 
 constexpr int kLine = 2;
 constexpr double kReasonSize = 10;
-constexpr int kFootGap = 16;
+// Above the foot of what shows, clear of a scrolling area's fading edge (the panel's deck fades
+// its last 22 points).
+constexpr int kFootGap = 26;
 
 QFont reasonFont()
 {

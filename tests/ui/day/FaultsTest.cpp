@@ -7,6 +7,7 @@
 #include "ui/day/PostflightView.h"
 #include "ui/day/ScheduleContentView.h"
 #include "ui/task/VaultNoticeView.h"
+#include "ui/kit/RenderHarness.h"
 #include "ui/today/CardList.h"
 #include "ui/today/DropMark.h"
 #include "ui/today/StaleSweepView.h"
@@ -172,6 +173,10 @@ TEST_F(PanelFaultsTest, ListDropsTellStaleTasksAndOrdersThePlanKeeps)
     EXPECT_TRUE(told(Part::today)->telling());
     EXPECT_EQ(told(Part::today)->reason(), BoardMoves::unkeptOrderNotice());
     EXPECT_EQ(s.vaultNotice(), std::nullopt);
+    // For a person to look at: the reason told in the panel's list.
+    pump(300);
+    EXPECT_TRUE(RenderHarness::writePng(panel->grab().toImage(),
+                                        QStringLiteral(CORVANTIS_DAY_GALLERY) + "/panel-refused-drop.png"));
 
     QMimeData* stale = drag("First");
     TaskCardView* target = card(Part::tomorrow, "Later");

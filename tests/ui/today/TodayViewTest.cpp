@@ -18,6 +18,7 @@
 
 #include "ui/design/InkLabel.h"
 #include "ui/kit/MotionClock.h"
+#include "ui/kit/RenderHarness.h"
 #include "ui/design/FadePresence.h"
 
 #include <QAccessible>
@@ -354,6 +355,7 @@ TEST_F(TodayViewTest, ARefusedDropIsToldWhereItWasAimed)
          [](ScheduleStore&, BoardColumnView* c, QMimeData* data) { EXPECT_TRUE(dropOn(c, data)); }},
     };
     bool waited = false;
+    int shot = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         put("todos.md", "- [ ] Urgent | effort: 15m | priority: 1\n- [ ] First | effort: 15m\n- [ ] Second | effort: 15m\n"
@@ -379,6 +381,10 @@ TEST_F(TodayViewTest, ARefusedDropIsToldWhereItWasAimed)
         EXPECT_EQ(mark->accessibleName(), VaultNoticeView::sentence(c.told));
         const QRect pill = mark->reasonRect();
         EXPECT_TRUE(aimed->rect().contains(QRect(mark->mapTo(aimed, pill.topLeft()), pill.size())));
+        // For a person to look at: the reason where the drop was aimed.
+        EXPECT_TRUE(RenderHarness::writePng(view->grab().toImage(), QStringLiteral(CORVANTIS_TODAY_GALLERY)
+                                                                        + "/refused-drop-" + QString::number(shot++)
+                                                                        + ".png"));
         // Told a while, then gone by itself.
         if (!waited) {
             waited = true;
