@@ -14,6 +14,7 @@
 #include "ui/today/AddTaskView.h"
 #include "ui/today/BoardView.h"
 #include "ui/today/CardList.h"
+#include "ui/today/StaleSweepView.h"
 
 #include <QAbstractScrollArea>
 #include <QScrollArea>
@@ -23,8 +24,8 @@ using namespace corvantis;
 using namespace corvantis::test;
 
 // A day crowded above its plan, as a person meets it: a notice about the files, the morning card,
-// the briefing and three things the agents asked, over five tasks for today and a long tomorrow
-// and backlog. The Today screen, the tray panel and the close-out sheet each scroll as one: no
+// the briefing, three things the agents asked and three tasks carried for days, over five tasks
+// for today and a long tomorrow and backlog. The Today screen, the tray panel and the close-out sheet each scroll as one: no
 // list scrolls inside another that scrolls, every task and button can be brought whole into
 // view, and no card is cut while room stays empty under it.
 namespace {
@@ -46,6 +47,9 @@ protected:
             todos += QStringLiteral("- [ ] Someday task number %1 | project: Beacon | effort: 30m | defer: 2026-03-14\n")
                          .arg(i)
                          .toUtf8();
+        // Carried day after day: the sweep asks about them.
+        for (int i = 1; i <= 3; ++i)
+            todos += QStringLiteral("- [ ] Long-carried chore %1 | effort: 20m | carried: 8 | defer: 2026-03-14\n").arg(i).toUtf8();
         todos += "- [?] Add a changelog page | project: Beacon | effort: 30m | by: claude\n"
                  "  Agents keep asking where release notes live.\n"
                  "- [?] Split the billing module into two services | project: Atlas | effort: 2h | by: claude\n"
@@ -152,6 +156,7 @@ TEST_P(CrowdedDaySizes, TodayScrollsAsOne)
         SCOPED_TRACE(where.toStdString());
         ASSERT_TRUE(today->notice()->isVisible());
         ASSERT_NE(main->findChild<ProposalsView*>(), nullptr);
+        ASSERT_EQ(today->staleSweep()->candidates().size(), 3);
 
         QScrollArea* page = today->deck();
         EXPECT_EQ(scrollingInsideScrolling(page).join("\n").toStdString(), "");

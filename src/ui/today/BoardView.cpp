@@ -24,10 +24,12 @@
 
 #include <QBoxLayout>
 #include <QDragEnterEvent>
+#include <QGraphicsEffect>
 #include <QMimeData>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace corvantis {
 
@@ -154,6 +156,14 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
     m_scroll->setWidget(body);
     body->setAutoFillBackground(false); // the lane shows through
     applySoftScrollEdges(m_scroll->viewport(), kFadeTop, kFadeBottom);
+    // Only a lane that scrolls fades its edges. One that shows all its cards (the page scrolling
+    // around it) has nothing beyond them, and its fade would draw the whole lane, as tall as its
+    // cards, through an offscreen picture on every frame.
+    if (QGraphicsEffect* fade = m_scroll->viewport()->graphicsEffect()) {
+        fade->setEnabled(false);
+        connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, fade,
+                [fade](int, int max) { fade->setEnabled(max > 0); });
+    }
     column->addWidget(m_scroll, 1);
 
     applyLaneClip(this);

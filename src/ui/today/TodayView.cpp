@@ -187,6 +187,8 @@ QWidget* TodayView::buildDeck()
             cards->addWidget(w);
     }
     m_stale = new StaleSweepView(m_store, m_aboveBoard);
+    // The page is the one scroll: the card's rows scroll with it, not inside it.
+    m_stale->setDeckScrolls(true);
     cards->addWidget(m_stale);
     m_filter = new ProjectFilter(m_store, m_aboveBoard);
     cards->addWidget(m_filter);
