@@ -57,7 +57,7 @@ public:
     QString emptyText() const;
     QString emptyHint() const;
     // The height at which the column shows every card (and the Done today fold as it stands)
-    // without scrolling, its last card clear of the lane's fading foot.
+    // without scrolling.
     int wholeHeight() const;
 
 protected:

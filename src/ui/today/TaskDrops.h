@@ -41,7 +41,7 @@ struct Outcome {
 // A drop on the card of `target` in a list of `section` whose rows are `shown`. `commit` false
 // only asks what the drop would do (while the drag hovers). A task id dropped is always taken:
 // an order the plan would undo, or a move onto a closed day, is taken to say why nothing moves,
-// and when the plan moved on meanwhile nothing moves and the store's notice says why.
+// and when the plan moved on meanwhile nothing moves and the outcome's refusal says why.
 Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& target, Section section,
                    const QList<TodoItem>& shown, bool commit);
 // A drop on a list's free space.
@@ -49,7 +49,7 @@ Outcome dropOnList(ScheduleStore& store, const QMimeData* data, Section section,
                    bool commit);
 // The panel's sections take a drop on a row of another list as a move to that list, and a drop
 // within the list as a reorder wherever the plan can keep it; a drop on a row that changed since
-// it was shown is refused with the store's notice.
+// it was shown is refused, and the outcome says why.
 Outcome dropOnRow(ScheduleStore& store, const QMimeData* data, const TodoItem& target, Section section,
                   const QList<TodoItem>& shown, bool commit);
 
