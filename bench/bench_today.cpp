@@ -4,8 +4,9 @@
 //   - Build: the screen made and laid out with its 500 cards (once, when the tab first shows);
 //   - LayoutFrame: the window one point wider or narrower, every card laid out again;
 //   - PaintFrame: the whole window painted;
-//   - ScrollFrame: the backlog column scrolled by 40 points and the window painted, which paints
-//     only the cards in view;
+//   - ScrollFrame: the backlog scrolled by 40 points and the window painted, which paints only the
+//     cards in view: the backlog's column scrolls, or the page where a crowded deck (here the
+//     stale sweep over the board) has the column show all its cards;
 //   - ReplanFrame: a timer started and paused through the store, the board following the plan.
 // Each reports frame_budget, its time as a share of one 60 Hz frame (16.7 ms); under 1 fits.
 #include "store/ScheduleStore.h"
@@ -145,6 +146,13 @@ struct Stage {
     }
 };
 
+// What scrolls the backlog: its column, or the page where the column shows all its cards.
+QScrollBar* backlogScroll(Stage& s)
+{
+    QScrollBar* column = s.today->board()->column(ScheduleStore::Section::backlog)->scrollArea()->verticalScrollBar();
+    return column->maximum() > 0 ? column : s.today->deck()->verticalScrollBar();
+}
+
 std::unique_ptr<Stage>& stageHolder()
 {
     static std::unique_ptr<Stage> s;
@@ -199,7 +207,7 @@ void BM_ScrollFrame(benchmark::State& state)
     Stage& s = stage();
     if (!s.window)
         s.build();
-    QScrollBar* bar = s.today->board()->column(ScheduleStore::Section::backlog)->scrollArea()->verticalScrollBar();
+    QScrollBar* bar = backlogScroll(s);
     int at = 0;
     for (auto _ : state) {
         at = at + 40 > bar->maximum() ? 0 : at + 40;
@@ -248,7 +256,7 @@ int main(int argc, char** argv)
         Stage& s = stage();
         s.build();
         s.window->grab().save(shot + "-built.png");
-        QScrollBar* bar = s.today->board()->column(ScheduleStore::Section::backlog)->scrollArea()->verticalScrollBar();
+        QScrollBar* bar = backlogScroll(s);
         bar->setValue(bar->maximum() / 2);
         Stage::settle();
         s.window->grab().save(shot + "-scrolled.png");

@@ -18,6 +18,23 @@ std::optional<int> positionOf(const PlannedTasks& list, const QUuid& id)
     return at >= 0 ? std::optional<int>(int(at)) : std::nullopt;
 }
 
+// Runs a board move's write. A task the write could not find again in the file (an agent edited
+// or removed it since the board showed it) is the drop's to tell, where it was aimed, like the
+// plan's refusals; a file that could not be read or written stays the vault notice's.
+template <typename Write>
+bool tellingLostTasksAsDrops(ScheduleStore& store, Write&& write)
+{
+    const std::optional<QString> before = store.vaultNotice();
+    const bool wrote = write();
+    const std::optional<QString> after = store.vaultNotice();
+    if (after != before && after
+        && (*after == ScheduleStore::notFoundNotice() || *after == ScheduleStore::ambiguousNotice())) {
+        store.setVaultNotice(before);
+        emit store.dropRefused(*after);
+    }
+    return wrote;
+}
+
 } // namespace
 
 BoardMoves::BoardMoves(ScheduleStore& store, WritePath& write) : m_store(store), m_write(write) {}
@@ -99,7 +116,7 @@ bool BoardMoves::canReorder(const QUuid& id, int toIndex, Section section) const
 bool BoardMoves::moveTask(const QUuid& id, int toIndex, Section section)
 {
     const auto refuse = [this](const QString& notice) {
-        m_store.setVaultNotice(notice);
+        emit m_store.dropRefused(notice);
         return false;
     };
     const PlannedTasks shown = sectionList(m_store.queue(), section);
@@ -144,23 +161,25 @@ bool BoardMoves::moveTask(const QUuid& id, int toIndex, Section section)
             && *moving.assignedBlock != *anchor.assignedBlock)
             lines[m] = TodoParser::setToken(lines[m], u"block", rawValue(*anchor.assignedBlock));
         if (!WritePath::spliceBlock(lines, m, a, downward)) {
-            m_store.setVaultNotice(ScheduleStore::notFoundNotice());
+            emit m_store.dropRefused(ScheduleStore::notFoundNotice());
             return std::nullopt;
         }
         return said;
     };
 
-    QStringList copy = m_store.rawTodoLines();
-    const auto intents = apply(copy);
-    if (!intents) {
+    return tellingLostTasksAsDrops(m_store, [&] {
+        QStringList copy = m_store.rawTodoLines();
+        const auto intents = apply(copy);
+        if (!intents) {
+            m_store.recompute();
+            return false;
+        }
+        m_store.setRawTodoLines(copy);
+        m_write.markSelfWrite();
+        const bool wrote = m_write.write(*intents, apply, std::nullopt);
         m_store.recompute();
-        return false;
-    }
-    m_store.setRawTodoLines(copy);
-    m_write.markSelfWrite();
-    const bool wrote = m_write.write(*intents, apply, std::nullopt);
-    m_store.recompute();
-    return wrote;
+        return wrote;
+    });
 }
 
 bool BoardMoves::moveTaskToSection(const QUuid& id, Section to)
@@ -174,13 +193,13 @@ bool BoardMoves::moveTaskToSection(const QUuid& id, Section to)
         }
     }
     if (!task) {
-        m_store.setVaultNotice(staleDropNotice());
+        emit m_store.dropRefused(staleDropNotice());
         return false;
     }
     // Clearing the defer: day would not bring the task onto a closed day: the planner keeps it
     // for tomorrow, and the drop would have rewritten a line for nothing the person sees.
     if (to == Section::today && m_store.todayStatus() == Scheduler::Today::closed) {
-        m_store.setVaultNotice(closedDayNotice());
+        emit m_store.dropRefused(closedDayNotice());
         return false;
     }
     const QDate today = Clock::current().now().toLocalTime().date();
@@ -201,7 +220,7 @@ bool BoardMoves::moveTaskToSection(const QUuid& id, Section to)
             said.push_back(intent::Edit{*t, after[at], FieldMap{{QStringLiteral("defer"), value}}});
         return said;
     };
-    return m_write.changeTask(*task, change);
+    return tellingLostTasksAsDrops(m_store, [&] { return m_write.changeTask(*task, change); });
 }
 
 } // namespace corvantis

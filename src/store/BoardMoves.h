@@ -31,17 +31,19 @@ public:
     // blocks, so the board offers only drops that land where they were dropped. Costs one re-plan.
     bool canReorder(const QUuid& id, int toIndex, Section section) const;
     // A reorder within a section. A drop on a plan that moved on since the board showed it (the
-    // task or the list changed, the position is gone) is refused with a notice, and so is an
-    // order the plan would undo; dropping a task on itself does nothing.
+    // task or the list changed, the position is gone) is refused, and so is an order the plan
+    // would undo; dropping a task on itself does nothing. A refusal is said through the store's
+    // dropRefused(), for the list the move was aimed at to tell; a file that cannot be read or
+    // written is still the vault notice's.
     bool moveTask(const QUuid& id, int toIndex, Section section);
     // A move onto another section: sets the defer: day (today clears it). A task no longer
-    // planned is refused with a notice, and so is a move onto a today already closed out.
+    // planned is refused, and so is a move onto a today already closed out; both as above.
     bool moveTaskToSection(const QUuid& id, Section to);
 
     static QString staleDropNotice();
     static QString unkeptOrderNotice();
     // Why a drop would move nothing, said while the drag still hovers; the notices say it again,
-    // with what happened, once the drop was tried.
+    // with what happened, once the drop was tried (through dropRefused()).
     static QString unkeptOrderReason();
     static QString closedDayReason();
     static QString closedDayNotice();

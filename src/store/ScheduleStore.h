@@ -215,6 +215,9 @@ signals:
     // The calendar reader's events, access or switch changed: the readouts that count busy time
     // (today's flow, caution, day fit) read differently now.
     void calendarChanged();
+    // A move of the board (a drop, or a card moved by keyboard) the plan cannot take, and why:
+    // told where the move was aimed, not in vaultNotice(), which speaks of the files themselves.
+    void dropRefused(const QString& reason);
     void seedFinished();
     // One per reported vault change, after the store reacted to it.
     void vaultChangeHandled(bool selfWrite);

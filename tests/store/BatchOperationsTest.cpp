@@ -9,6 +9,15 @@ namespace {
 
 class BatchOperationsTest : public OpsFixture {};
 
+// What the store tells of refused board moves, for the place they were aimed at.
+struct DropRefusals : QObject {
+    QStringList said;
+    explicit DropRefusals(ScheduleStore& store)
+    {
+        connect(&store, &ScheduleStore::dropRefused, this, [this](const QString& why) { said << why; });
+    }
+};
+
 TEST_F(BatchOperationsTest, GoAroundDefersWhatNoLongerFitsInOneWrite)
 {
     put("todos.md", "- [ ] small | effort: 30m\n- [ ] mid | effort: 1h");
@@ -89,12 +98,14 @@ TEST_F(BatchOperationsTest, AClosedDayTakesNoMoreTasksUntilTheDateChanges)
     EXPECT_TRUE(titles(store.queue().tomorrow).contains("urgent"));
     EXPECT_TRUE(titles(store.queue().tomorrow).contains("shipped"));
 
-    // Dragged onto Today, a task stays where it was, and the person is told why.
+    // Dragged onto Today, a task stays where it was, and the person is told why, where they
+    // dropped it (not as a notice about the files).
     const std::string before = todos();
+    const DropRefusals refused(store);
     store.moveTaskToSection(idOf(store.queue().tomorrow, "call"), ScheduleStore::Section::today);
     EXPECT_EQ(todos(), before);
-    EXPECT_EQ(store.vaultNotice(), BoardMoves::closedDayNotice());
-    store.setVaultNotice(std::nullopt);
+    EXPECT_EQ(refused.said.join('|').toStdString(), BoardMoves::closedDayNotice().toStdString());
+    EXPECT_NE(store.vaultNotice(), BoardMoves::closedDayNotice());
 
     // Within tomorrow the order the plan keeps still moves: the plan asked is the closed day's.
     const QList<TodoItem> tomorrow = store.queue().tomorrow;

@@ -9,6 +9,17 @@ namespace {
 
 class BoardMovesTest : public OpsFixture {};
 
+// What a board move said when the store refused it, for the place the move was aimed at (the
+// vault notice stays for the files themselves); empty when it said nothing.
+std::string refusalOf(ScheduleStore& store, const std::function<void()>& move)
+{
+    QString said;
+    QObject listening;
+    QObject::connect(&store, &ScheduleStore::dropRefused, &listening, [&said](const QString& why) { said = why; });
+    move();
+    return said.toStdString();
+}
+
 TEST_F(BoardMovesTest, ReorderingMovesTheBlockAndJoinsTheEnergyBlock)
 {
     put("todos.md", "# Todos\n- [ ] a | effort: 30m | block: deep\n  note a\n- [ ] b | effort: 30m\n- [ ] c | effort: 30m\n");
@@ -40,8 +51,8 @@ TEST_F(BoardMovesTest, AnAnchorDeletedMeanwhileStopsTheMove)
     const QUuid a = todayId("a");
     const int to = *store.index(todayId("c"), ScheduleStore::Section::today);
     put("todos.md", "- [ ] a | effort: 30m\n- [ ] b | effort: 30m");
-    store.moveTask(a, to, ScheduleStore::Section::today);
-    EXPECT_EQ(notice(), notFound);
+    EXPECT_EQ(refusalOf(store, [&] { store.moveTask(a, to, ScheduleStore::Section::today); }), notFound);
+    EXPECT_EQ(notice(), "");
     EXPECT_EQ(todos(), "- [ ] a | effort: 30m\n- [ ] b | effort: 30m");
 }
 
@@ -55,8 +66,8 @@ TEST_F(BoardMovesTest, MovingToASectionSetsOrClearsTheDeferDay)
     EXPECT_EQ(todos(), "- [ ] a | effort: 30m | defer: 2026-03-12\n- [ ] b | effort: 30m\n- [ ] later | effort: 30m");
     // Ticked off elsewhere since the plan: an open task no longer, so not found.
     put("todos.md", "- [ ] a | effort: 30m | defer: 2026-03-12\n- [x] b | effort: 30m\n- [ ] later | effort: 30m");
-    store.moveTaskToSection(b, ScheduleStore::Section::tomorrow);
-    EXPECT_EQ(notice(), notFound);
+    EXPECT_EQ(refusalOf(store, [&] { store.moveTaskToSection(b, ScheduleStore::Section::tomorrow); }), notFound);
+    EXPECT_EQ(notice(), "");
     EXPECT_EQ(todos(), "- [ ] a | effort: 30m | defer: 2026-03-12\n- [x] b | effort: 30m\n- [ ] later | effort: 30m");
 }
 
@@ -99,14 +110,15 @@ TEST_F(BoardMovesTest, OnlyReordersThePlanKeepsAreOffered)
         EXPECT_EQ(store.canReorder(todayId(c.title), c.to, today), c.kept) << c.title << " -> " << c.to;
 
     const std::string before = todos();
-    store.moveTask(todayId("c"), 2, today);
-    EXPECT_EQ(notice(), unkeptOrder);
+    EXPECT_EQ(refusalOf(store, [&] { store.moveTask(todayId("c"), 2, today); }), unkeptOrder);
+    EXPECT_EQ(notice(), "");
     EXPECT_EQ(todos(), before);
     EXPECT_EQ(pendingCommit(), "");
 }
 
-// An agent changes a task while the person drags: the drop is refused with a word, whether the
-// change reached the plan already or the store learns of it only now.
+// An agent changes a task while the person drags: the drop is refused with a word (for the place
+// it was aimed at), whether the change reached the plan already or the store learns of it only
+// now.
 TEST_F(BoardMovesTest, ADropOnAChangedPlanIsRefusedAloud)
 {
     put("todos.md", "- [ ] a | effort: 30m\n- [ ] b | effort: 30m\n- [ ] c | effort: 30m\n");
@@ -119,17 +131,13 @@ TEST_F(BoardMovesTest, ADropOnAChangedPlanIsRefusedAloud)
     // Not yet seen by the store: the agent gives "a" a deadline, which puts it out of reach.
     sed("todos.md", "1s/$/ | deadline: 2026-03-11/");
     const std::string byAgent = todos();
-    store.moveTask(c, 0, today);
-    EXPECT_EQ(notice(), notFound);
+    EXPECT_EQ(refusalOf(store, [&] { store.moveTask(c, 0, today); }), notFound);
     EXPECT_EQ(todos(), byAgent);
 
     // Already planned: the board still holds the old id of "a".
-    store.setVaultNotice(std::nullopt);
-    store.moveTask(a, 2, today);
-    EXPECT_EQ(notice(), staleDrop);
-    store.setVaultNotice(std::nullopt);
-    store.moveTaskToSection(a, ScheduleStore::Section::backlog);
-    EXPECT_EQ(notice(), staleDrop);
+    EXPECT_EQ(refusalOf(store, [&] { store.moveTask(a, 2, today); }), staleDrop);
+    EXPECT_EQ(refusalOf(store, [&] { store.moveTaskToSection(a, ScheduleStore::Section::backlog); }), staleDrop);
+    EXPECT_EQ(notice(), "");
     EXPECT_FALSE(store.canReorder(todayId("c"), 0, today));
     EXPECT_EQ(todos(), byAgent);
 

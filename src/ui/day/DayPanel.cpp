@@ -27,7 +27,12 @@ void registerWithToday()
                         [](ScheduleStore& s, QWidget* parent) { return new PreflightCardView(s, parent); });
     TodayParts::setCard(Card::briefing,
                         [](ScheduleStore& s, QWidget* parent) { return new BriefingCardView(s, true, parent); });
-    TodayParts::setCard(Card::proposals, [](ScheduleStore& s, QWidget* parent) { return new ProposalsView(s, parent); });
+    TodayParts::setCard(Card::proposals, [](ScheduleStore& s, QWidget* parent) {
+        auto* card = new ProposalsView(s, parent);
+        // The Today screen scrolls as one.
+        card->setDeckScrolls(true);
+        return card;
+    });
     TodayParts::setCloseOut(
         [](ScheduleStore& s, std::function<void()> dismiss) { return new PostflightView(s, std::move(dismiss)); });
 }

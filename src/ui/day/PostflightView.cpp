@@ -77,7 +77,9 @@ PostflightView::PostflightView(ScheduleStore& store, std::function<void()> dismi
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Where the rows outgrow the sheet, a thin indicator says the list goes on under the button.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    DayCardKit::thinScrollBars(m_scroll);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(m_rowsBox);
     // The scroll area fills what it holds; the card's surface shows through instead.
@@ -94,7 +96,9 @@ PostflightView::PostflightView(ScheduleStore& store, std::function<void()> dismi
     m_commit = commit;
     column->addWidget(commit);
 
-    m_scaffold = new SheetScaffold(QStringLiteral("End of day"), content, this);
+    // The rows' list takes the sheet's whole height down to the button: set at the height of its
+    // own guess, it left the last rows under "Close the day" and the room for them under it.
+    m_scaffold = new SheetScaffold(QStringLiteral("End of day"), content, this, SheetScaffold::Fit::fill);
     connect(m_scaffold, &SheetScaffold::closeRequested, this, [this] {
         Haptics::shared().tap();
         if (m_dismiss)
@@ -120,6 +124,11 @@ QSize PostflightView::sizeFor(int rows)
 QSize PostflightView::preferredSize() const
 {
     return sizeFor(int(m_shown.size()));
+}
+
+QSize PostflightView::sizeHint() const
+{
+    return preferredSize();
 }
 
 QAbstractButton* PostflightView::closeButton() const

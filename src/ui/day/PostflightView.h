@@ -37,6 +37,8 @@ public:
     // The sheet's size for n rows of today's plan.
     static QSize sizeFor(int rows);
     QSize preferredSize() const;
+    // The preferred size, so a presenter that knows the sheet only as a widget shows it so.
+    QSize sizeHint() const override;
 
     // The rows shown, each with its choice.
     QList<TodoItem> rows() const { return m_shown; }

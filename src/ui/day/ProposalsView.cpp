@@ -228,7 +228,15 @@ void ProposalsView::refresh()
     for (const TodoItem& t : removals)
         add(t, true);
     m_rowLayout->addStretch(1);
-    place(n > 2);
+    place(scrolls());
+}
+
+void ProposalsView::setDeckScrolls(bool deckScrolls)
+{
+    if (deckScrolls == m_deckScrolls)
+        return;
+    m_deckScrolls = deckScrolls;
+    place(scrolls());
 }
 
 void ProposalsView::place(bool scrolling)
@@ -259,7 +267,7 @@ QList<TechButton*> ProposalsView::buttons() const
 
 bool ProposalsView::scrolls() const
 {
-    return count() > 2;
+    return !m_deckScrolls && count() > 2;
 }
 
 } // namespace corvantis

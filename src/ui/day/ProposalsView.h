@@ -32,6 +32,10 @@ public:
     // The rows' buttons in order, for keyboard and tests.
     QList<TechButton*> buttons() const;
     bool scrolls() const;
+    // A deck that scrolls as one (the panel's, the Today screen's) keeps every row in the card and
+    // scrolls them itself: a list scrolling inside the scrolling deck hid rows and their buttons
+    // behind two scrolls. On its own the card scrolls more than two rows in a fixed height.
+    void setDeckScrolls(bool deckScrolls);
 
     static QString removalQuestion(const TodoItem& task);
     static QString attributionOf(const QList<TodoItem>& proposals, const QList<TodoItem>& removals);
@@ -53,6 +57,7 @@ private:
     QWidget* m_rows;
     QVBoxLayout* m_rowLayout;
     QList<QPointer<TechButton>> m_buttons;
+    bool m_deckScrolls = false;
 };
 
 } // namespace corvantis

@@ -140,6 +140,8 @@ QWidget* ScheduleView::buildDeck()
     m_preflight = new PreflightCardView(m_store, content);
     m_briefing = new BriefingCardView(m_store, true, content);
     m_proposals = new ProposalsView(m_store, content);
+    // The deck is the panel's one scroll: the proposals' rows scroll with it, not inside it.
+    m_proposals->setDeckScrolls(true);
     for (QWidget* card : {static_cast<QWidget*>(m_now), static_cast<QWidget*>(m_notice),
                           static_cast<QWidget*>(m_preflight), static_cast<QWidget*>(m_briefing),
                           static_cast<QWidget*>(m_proposals)})
@@ -155,7 +157,11 @@ QWidget* ScheduleView::buildDeck()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A thin indicator while the deck holds more than shows: without it a crowded deck (a notice,
+    // the morning card, proposals) read as a panel with no plan in it, its last card cut under
+    // quick add, and nothing told the person that the plan lay below.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    DayCardKit::thinScrollBars(m_scroll);
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setWidget(content);
     // The scroll area fills what it holds; the card's surface shows through instead.

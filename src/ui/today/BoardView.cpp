@@ -24,13 +24,20 @@
 
 #include <QBoxLayout>
 #include <QDragEnterEvent>
+#include <QGraphicsEffect>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace corvantis {
 
 namespace {
+
+constexpr int kBodyInset = 10;
+constexpr int kFadeTop = 8;
+constexpr int kFadeBottom = 22;
 
 // The column's outline while a drag hovers it; it never takes a click.
 class LaneOutline : public QWidget {
@@ -89,7 +96,9 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
     m_scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget(m_scroll);
     auto* stack = new QVBoxLayout(body);
-    stack->setContentsMargins(10, 10, 10, 10);
+    // At the lane's foot the cards end clear of its fading edge: scrolled to the end, the last one
+    // is read whole, not faded under the edge.
+    stack->setContentsMargins(kBodyInset, kBodyInset, kBodyInset, std::max(kBodyInset, kFadeBottom));
     stack->setSpacing(10);
 
     auto* empty = new BezelPanel(std::nullopt, OV::carbon(), false, body);
@@ -146,7 +155,15 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
 
     m_scroll->setWidget(body);
     body->setAutoFillBackground(false); // the lane shows through
-    applySoftScrollEdges(m_scroll->viewport(), 8, 22);
+    applySoftScrollEdges(m_scroll->viewport(), kFadeTop, kFadeBottom);
+    // Only a lane that scrolls fades its edges. One that shows all its cards (the page scrolling
+    // around it) has nothing beyond them, and its fade would draw the whole lane, as tall as its
+    // cards, through an offscreen picture on every frame.
+    if (QGraphicsEffect* fade = m_scroll->viewport()->graphicsEffect()) {
+        fade->setEnabled(false);
+        connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, fade,
+                [fade](int, int max) { fade->setEnabled(max > 0); });
+    }
     column->addWidget(m_scroll, 1);
 
     applyLaneClip(this);
@@ -163,10 +180,13 @@ void BoardColumnView::setUpCard(TaskCardView* card)
 {
     card->setDraggable(true);
     card->setDropHandler([this, card](const QMimeData* data, bool commit) {
+        const QPointer<TaskCardView> aimed(card);
         const TaskDrops::Outcome outcome =
             TaskDrops::dropOnCard(m_store, data, card->item(), m_config.section, m_config.items, commit);
         if (!commit)
             markDrop(card, outcome);
+        else if (outcome.refusal)
+            tellRefusal(aimed, *outcome.refusal);
         return outcome.accepted;
     });
     card->setDropHover([this](bool hovering) {
@@ -175,14 +195,39 @@ void BoardColumnView::setUpCard(TaskCardView* card)
             m_mark->clear();
     });
     connect(card, &TaskCardView::moveRequested, this, [this, card](TaskCardView::Move move) {
-        TaskDrops::keyboardMove(m_store, card->item(), move, m_config.section, m_config.items);
+        const QPointer<TaskCardView> moved(card);
+        if (const auto why = TaskDrops::keyboardMove(m_store, card->item(), move, m_config.section, m_config.items))
+            tellRefusal(moved, *why);
     });
+}
+
+void BoardColumnView::tellRefusal(const QWidget* card, const QString& reason)
+{
+    // On the card the drop was aimed at while it still stands; on the column's top when the plan
+    // took it away meanwhile.
+    if (card && card->isVisible() && isAncestorOf(card)) {
+        const QRect at(card->mapTo(this, QPoint(0, 0)), card->size());
+        m_mark->tell(at, at.top() - 5, reason);
+        return;
+    }
+    const QRect body = m_scroll->geometry();
+    m_mark->tell(body.adjusted(10, 0, -10, 0), body.top() + 5, reason);
 }
 
 void BoardColumnView::update(Config config)
 {
     m_config = std::move(config);
     refresh();
+}
+
+int BoardColumnView::wholeHeight() const
+{
+    QWidget* body = m_scroll->widget();
+    QLayout* header = layout()->itemAt(0)->layout();
+    const int width = std::max(1, m_scroll->viewport()->width());
+    QLayout* stack = body->layout();
+    const int content = stack->hasHeightForWidth() ? stack->totalHeightForWidth(width) : stack->totalSizeHint().height();
+    return header->totalSizeHint().height() + content;
 }
 
 QString BoardColumnView::countText() const
@@ -306,7 +351,11 @@ void BoardColumnView::dropEvent(QDropEvent* event)
 {
     setDropTargeted(false);
     m_mark->clear();
-    if (TaskDrops::dropOnList(m_store, event->mimeData(), m_config.section, m_config.items, true).accepted)
+    const TaskDrops::Outcome outcome =
+        TaskDrops::dropOnList(m_store, event->mimeData(), m_config.section, m_config.items, true);
+    if (outcome.refusal)
+        tellRefusal(nullptr, *outcome.refusal);
+    if (outcome.accepted)
         event->acceptProposedAction();
     else
         event->ignore();
@@ -325,11 +374,27 @@ BoardView::BoardView(ScheduleStore& store, std::optional<DeckFilter::Selection> 
         auto* column = new BoardColumnView(store, config, this);
         row->addWidget(column, 1);
         m_columns << column;
+        column->scrollArea()->widget()->installEventFilter(this);
     }
     connect(&store, &ScheduleStore::queueChanged, this, &BoardView::refresh);
     connect(&store, &ScheduleStore::contextChanged, this, &BoardView::refresh);
     connect(&store, &ScheduleStore::completedTodayCountChanged, this, &BoardView::refresh);
     refresh();
+}
+
+int BoardView::wholeHeight() const
+{
+    int tallest = 0;
+    for (const BoardColumnView* column : m_columns)
+        tallest = std::max(tallest, column->wholeHeight());
+    return tallest;
+}
+
+bool BoardView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        emit contentResized();
+    return QWidget::eventFilter(watched, event);
 }
 
 BoardColumnView* BoardView::column(ScheduleStore::Section section) const

@@ -56,6 +56,9 @@ public:
     QString subtitleText() const;
     QString emptyText() const;
     QString emptyHint() const;
+    // The height at which the column shows every card (and the Done today fold as it stands)
+    // without scrolling.
+    int wholeHeight() const;
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -70,6 +73,8 @@ private:
     // The mark for a drag over a card, or over the column's free space.
     void markDrop(const QWidget* card, const TaskDrops::Outcome& outcome);
     void markColumn(const TaskDrops::Outcome& outcome);
+    // Why a drop or a keyboard move aimed here moved nothing, told at the card it was aimed at.
+    void tellRefusal(const QWidget* card, const QString& reason);
 
     ScheduleStore& m_store;
     Config m_config;
@@ -105,6 +110,16 @@ public:
     BoardColumnView* column(ScheduleStore::Section section) const;
     // Rebuilds the columns from the store's plan.
     void refresh();
+    // The height at which every column shows all its cards.
+    int wholeHeight() const;
+
+signals:
+    // A column's cards changed their height (a card made, grown, folded open): wholeHeight() may
+    // be another now.
+    void contentResized();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     ScheduleStore& m_store;

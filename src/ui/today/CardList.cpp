@@ -95,22 +95,26 @@ void CardList::setCardSetup(std::function<void(TaskCardView*)> setup)
         m_setup(card);
 }
 
-QScrollArea* CardList::scrollArea() const
+QList<QScrollArea*> CardList::scrollAreas() const
 {
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+    QList<QScrollArea*> out;
+    for (QWidget* w = parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
         if (auto* area = qobject_cast<QScrollArea*>(w))
-            return area;
+            out << area;
     }
-    return nullptr;
+    return out;
 }
 
 void CardList::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (QScrollArea* area = scrollArea(); area && area != m_scroll) {
-        m_scroll = area;
+    for (QScrollArea* area : scrollAreas()) {
+        if (m_scrolls.contains(area))
+            continue;
+        m_scrolls << area;
         connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &CardList::fillVisible);
     }
+    m_scrolls.removeAll(nullptr);
     fillVisible();
 }
 
@@ -286,19 +290,29 @@ void CardList::fillVisible()
 {
     if (!isVisible())
         return;
-    // The part of the list in view, and one view's height either side of it.
-    // Outside a scrolling area every row is in view.
-    QRect view(0, 0, std::max(1, width()), std::numeric_limits<int>::max() / 2);
-    if (m_scroll) {
-        QWidget* port = m_scroll->viewport();
-        view = QRect(mapFrom(port, QPoint(0, 0)), port->size());
-        view.adjust(0, -port->height(), 0, port->height());
+    // The part of the list in view of every scrolling area around it, and one view's height
+    // either side of it. Outside a scrolling area every row is in view.
+    int top = std::numeric_limits<int>::min() / 2;
+    int bottom = std::numeric_limits<int>::max() / 2;
+    int reach = std::numeric_limits<int>::max();
+    for (const QPointer<QScrollArea>& area : std::as_const(m_scrolls)) {
+        if (!area || !area->isAncestorOf(this))
+            continue;
+        QWidget* port = area->viewport();
+        const int at = mapFrom(port, QPoint(0, 0)).y();
+        top = std::max(top, at);
+        bottom = std::min(bottom, at + port->height());
+        reach = std::min(reach, port->height());
+    }
+    if (reach != std::numeric_limits<int>::max()) {
+        top -= reach;
+        bottom += reach;
     }
     int y = 0;
     bool built = false;
     for (int i = 0; i < m_items.size(); ++i) {
-        const int bottom = y + m_heights[i];
-        if (bottom >= view.top() && y <= view.bottom() && !m_cards.contains(m_items[i].id)) {
+        const int rowBottom = y + m_heights[i];
+        if (rowBottom >= top && y <= bottom && !m_cards.contains(m_items[i].id)) {
             make(i);
             built = true;
         }
@@ -384,8 +398,11 @@ bool CardList::focusNextPrevChild(bool next)
     const qsizetype to = next ? at + 1 : at - 1;
     if (to >= 0 && to < order.size()) {
         order[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        if (m_scroll)
-            m_scroll->ensureWidgetVisible(order[to], 0, 40);
+        // The nearest area first: a page that scrolls around the list then brings that into view.
+        for (const QPointer<QScrollArea>& area : std::as_const(m_scrolls)) {
+            if (area && area->isAncestorOf(order[to]))
+                area->ensureWidgetVisible(order[to], 0, 40);
+        }
         return true;
     }
     // Past either end: on to the widgets around the list, in the window's own order.

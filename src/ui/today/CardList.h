@@ -18,8 +18,9 @@ class ScheduleStore;
 class TaskCardView;
 
 // A column of task cards that follows the plan. Cards are made as their rows come near the
-// visible part of the scrolling area around the list, so a backlog of hundreds costs little
-// until it is scrolled through; rows not made yet hold an estimated height. A task that stays
+// visible part of the scrolling areas around the list (a column's own, and the page's where the
+// column shows all its cards and the page scrolls), so a backlog of hundreds costs little until
+// it is scrolled through; rows not made yet hold an estimated height. A task that stays
 // keeps its card (and the card its state, such as being expanded), cards of tasks that left are
 // taken away once the event that removed them is done with them.
 class CardList : public QWidget {
@@ -71,7 +72,8 @@ private:
     void measure();
     void place();
     void fillVisible();
-    QScrollArea* scrollArea() const;
+    // The scrolling areas the list stands in, the nearest first.
+    QList<QScrollArea*> scrollAreas() const;
     int rowOf(const QUuid& id) const;
     bool glides() const;
     void glideFrom(const QHash<QUuid, int>& stood);
@@ -87,7 +89,7 @@ private:
     QHash<QUuid, Animator*> m_glides;
     mutable QHash<QUuid, double> m_advances; // title widths, which no width changes
     std::function<void(TaskCardView*)> m_setup;
-    QPointer<QScrollArea> m_scroll;
+    QList<QPointer<QScrollArea>> m_scrolls;
     int m_total = 0;
     bool m_placing = false;
 };

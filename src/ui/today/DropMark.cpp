@@ -7,6 +7,7 @@
 #include "ui/design/FadePresence.h"
 #include "ui/task/VaultNoticeView.h"
 
+#include <QAbstractScrollArea>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -16,30 +17,80 @@ namespace {
 
 constexpr int kLine = 2;
 constexpr double kReasonSize = 10;
+// Above the foot of what shows, clear of a scrolling area's fading edge (the panel's deck fades
+// its last 22 points).
+constexpr int kFootGap = 26;
+
+QFont reasonFont()
+{
+    return Typeface::system(kReasonSize, QFont::Medium);
+}
+
+// The part of `w` the person can see: its rect cut by the viewport of every scrolling area it
+// stands in (a column taller than the page's view, a section down the panel's deck).
+QRect visiblePart(const QWidget* w)
+{
+    QRect seen = w->rect();
+    for (const QWidget* p = w->parentWidget(); p && !p->isWindow(); p = p->parentWidget()) {
+        auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+        if (area && area->viewport() == p)
+            seen &= QRect(w->mapFrom(p, QPoint(0, 0)), p->size());
+    }
+    return seen.isEmpty() ? w->rect() : seen;
+}
 
 } // namespace
 
-DropMark::DropMark(QWidget* column) : QWidget(column)
+DropMark::DropMark(QWidget* list) : QWidget(list)
 {
     setObjectName(QStringLiteral("dropMark"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
     FadePresence::attach(this, Motion::crisp());
+    m_told.setSingleShot(true);
+    connect(&m_told, &QTimer::timeout, this, [this] { FadePresence::of(this)->setShown(false); });
 }
 
 void DropMark::mark(const QRect& across, int y, const std::optional<QString>& reason)
 {
+    m_told.stop();
     setGeometry(parentWidget()->rect());
     m_line = QRect(across.left() + 6, y - kLine / 2, std::max(0, across.width() - 12), kLine);
     m_reason = reason;
+    setAccessibleName(reason ? VaultNoticeView::sentence(*reason) : QString());
     raise();
     update();
     FadePresence::of(this)->setShown(true);
 }
 
+void DropMark::tell(const QRect& across, int y, const QString& reason)
+{
+    mark(across, y, reason);
+    m_told.start(toldMs);
+}
+
 void DropMark::clear()
 {
+    m_told.stop();
     FadePresence::of(this)->setShown(false);
+}
+
+QRect DropMark::reasonRect() const
+{
+    if (!m_reason || m_line.isEmpty())
+        return {};
+    const QFontMetrics metrics(reasonFont());
+    const int width = m_line.width();
+    const QRect textRect =
+        metrics.boundingRect(QRect(0, 0, width - 16, 1000), Qt::TextWordWrap, VaultNoticeView::sentence(*m_reason));
+    QRect pill(m_line.left(), 0, width, textRect.height() + 12);
+    // At the foot of what shows of the list, clear of the cards the drag is over; never above
+    // the top of what shows.
+    const QRect seen = visiblePart(this);
+    pill.moveBottom(seen.bottom() - kFootGap);
+    if (pill.top() < seen.top())
+        pill.moveTop(seen.top());
+    return pill;
 }
 
 void DropMark::paintEvent(QPaintEvent*)
@@ -57,16 +108,11 @@ void DropMark::paintEvent(QPaintEvent*)
         p.fillPath(line, QBrush(OV::burn().resolve(QRectF(m_line), dark)));
     if (!m_reason)
         return;
-    // The reason stands at the foot of the column, clear of the cards the drag is over, on the
-    // card colour so it reads over whatever is below it.
-    const QFont font = Typeface::system(kReasonSize, QFont::Medium);
-    const QFontMetrics metrics(font);
-    const int width = m_line.width();
-    // Written as the notice line writes the store's sentences.
+    // The reason stands at the foot of the list's visible part, on the card colour so it reads
+    // over whatever is below it; written as the notice line writes the store's sentences.
+    const QFont font = reasonFont();
     const QString text = VaultNoticeView::sentence(*m_reason);
-    const QRect textRect = metrics.boundingRect(QRect(0, 0, width - 16, 1000), Qt::TextWordWrap, text);
-    QRect pill(m_line.left(), 0, width, textRect.height() + 12);
-    pill.moveBottom(height() - 16);
+    const QRect pill = reasonRect();
     QPainterPath back;
     back.addRoundedRect(QRectF(pill), 8, 8);
     p.fillPath(back, OV::carbon().resolve(dark));

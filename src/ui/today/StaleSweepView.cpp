@@ -36,12 +36,25 @@ StaleSweepView::StaleSweepView(ScheduleStore& store, QWidget* parent) : QWidget(
     refresh();
 }
 
+void StaleSweepView::setDeckScrolls(bool deckScrolls)
+{
+    if (deckScrolls == m_deckScrolls)
+        return;
+    m_deckScrolls = deckScrolls;
+    rebuild();
+}
+
 void StaleSweepView::refresh()
 {
     const QList<TodoItem> candidates = m_store.staleCandidates();
     if (m_panel && candidates == m_candidates)
         return;
     m_candidates = candidates;
+    rebuild();
+}
+
+void StaleSweepView::rebuild()
+{
     if (m_panel) {
         m_panel->hide();
         m_panel->deleteLater();
@@ -126,7 +139,7 @@ void StaleSweepView::refresh()
         lines->addLayout(actions);
         rowColumn->addWidget(entry);
     }
-    if (m_candidates.size() > 2) {
+    if (m_candidates.size() > 2 && !m_deckScrolls) {
         m_scroll = new QScrollArea(panel);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);

@@ -26,9 +26,13 @@ public:
     QScrollArea* scrollArea() const { return m_scroll; }
     QList<TechButton*> moveButtons() const { return m_move; }
     QList<TechButton*> keepButtons() const { return m_keep; }
+    // A deck that scrolls as one (the Today screen's) keeps every row in the card and scrolls them
+    // itself; on its own the card scrolls more than two rows in a fixed height.
+    void setDeckScrolls(bool deckScrolls);
 
 private:
     void refresh();
+    void rebuild();
 
     ScheduleStore& m_store;
     QList<TodoItem> m_candidates;
@@ -36,6 +40,7 @@ private:
     QScrollArea* m_scroll = nullptr;
     QList<TechButton*> m_move;
     QList<TechButton*> m_keep;
+    bool m_deckScrolls = false;
 };
 
 } // namespace corvantis

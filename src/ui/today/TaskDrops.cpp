@@ -17,17 +17,31 @@ bool holds(const QList<TodoItem>& shown, const QUuid& id)
     return false;
 }
 
-// Another list's task joins this one; the store refuses (with its notice) a task that left the
-// plan while it was dragged, and any task onto a today already closed out.
+// Runs one of the store's board moves, shown as a move, and gives back why it moved nothing
+// when the store refused it.
+template <typename Move>
+std::optional<QString> refusalOf(ScheduleStore& store, Move&& move)
+{
+    std::optional<QString> said;
+    const QMetaObject::Connection told =
+        QObject::connect(&store, &ScheduleStore::dropRefused, [&said](const QString& why) { said = why; });
+    {
+        const CardList::Glide moving;
+        move();
+    }
+    QObject::disconnect(told);
+    return said;
+}
+
+// Another list's task joins this one; the store refuses a task that left the plan while it was
+// dragged, and any task onto a today already closed out.
 Outcome moveToSection(ScheduleStore& store, const QUuid& id, Section section, bool commit)
 {
-    if (commit) {
-        const CardList::Glide moving;
-        store.moveTaskToSection(id, section);
-    }
     Outcome taken;
     taken.accepted = true;
-    if (section == Section::today && store.todayStatus() == Scheduler::Today::closed)
+    if (commit)
+        taken.refusal = refusalOf(store, [&] { store.moveTaskToSection(id, section); });
+    else if (section == Section::today && store.todayStatus() == Scheduler::Today::closed)
         taken.refusal = BoardMoves::closedDayReason();
     return taken;
 }
@@ -81,14 +95,12 @@ Outcome dropOnCard(ScheduleStore& store, const QMimeData* data, const TodoItem& 
     }
     // The plan may have moved on since the drag was offered: the drop is taken and the person told
     // why nothing moved (the store says so when it refuses), never ignored without a word.
-    if (!to) {
-        store.setVaultNotice(BoardMoves::staleDropNotice());
-    } else if (*id != target.id) {
-        const CardList::Glide moving;
-        store.moveTask(*id, *to, section);
-    }
     Outcome taken;
     taken.accepted = true;
+    if (!to)
+        taken.refusal = BoardMoves::staleDropNotice();
+    else if (*id != target.id)
+        taken.refusal = refusalOf(store, [&] { store.moveTask(*id, *to, section); });
     return taken;
 }
 
@@ -110,8 +122,8 @@ Outcome dropOnRow(ScheduleStore& store, const QMimeData* data, const TodoItem& t
     return dropOnCard(store, data, target, section, shown, commit);
 }
 
-void keyboardMove(ScheduleStore& store, const TodoItem& task, TaskCardView::Move move, Section section,
-                  const QList<TodoItem>& items)
+std::optional<QString> keyboardMove(ScheduleStore& store, const TodoItem& task, TaskCardView::Move move,
+                                    Section section, const QList<TodoItem>& items)
 {
     qsizetype at = -1;
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -119,33 +131,35 @@ void keyboardMove(ScheduleStore& store, const TodoItem& task, TaskCardView::Move
             at = i;
     }
     if (at < 0)
-        return;
-    const CardList::Glide moving;
-    const auto within = [&](qsizetype neighbour) {
+        return std::nullopt;
+    const auto within = [&](qsizetype neighbour) -> std::optional<QString> {
         // The store says why when the plan moved on or would undo the order.
         if (const auto to = store.index(items[neighbour].id, section))
-            store.moveTask(task.id, *to, section);
-        else
-            store.setVaultNotice(BoardMoves::staleDropNotice());
+            return refusalOf(store, [&] { store.moveTask(task.id, *to, section); });
+        return BoardMoves::staleDropNotice();
+    };
+    const auto across = [&](Section to) {
+        return refusalOf(store, [&] { store.moveTaskToSection(task.id, to); });
     };
     switch (move) {
     case TaskCardView::Move::up:
         if (at > 0)
-            within(at - 1);
+            return within(at - 1);
         break;
     case TaskCardView::Move::down:
         if (at + 1 < items.size())
-            within(at + 1);
+            return within(at + 1);
         break;
     case TaskCardView::Move::left:
         if (section != Section::today)
-            store.moveTaskToSection(task.id, Section(int(section) - 1));
+            return across(Section(int(section) - 1));
         break;
     case TaskCardView::Move::right:
         if (section != Section::backlog)
-            store.moveTaskToSection(task.id, Section(int(section) + 1));
+            return across(Section(int(section) + 1));
         break;
     }
+    return std::nullopt;
 }
 
 } // namespace corvantis::TaskDrops

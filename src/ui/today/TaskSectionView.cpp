@@ -11,9 +11,11 @@
 #include "ui/design/FoldBox.h"
 #include "ui/task/TaskCardView.h"
 #include "ui/today/CardList.h"
+#include "ui/today/DropMark.h"
 #include "ui/today/TaskDrops.h"
 
 #include <QBoxLayout>
+#include <QPointer>
 
 namespace corvantis {
 
@@ -72,6 +74,7 @@ TaskSectionView::TaskSectionView(ScheduleStore& store, Config config, QWidget* p
             m_list->setItems({});
     });
     column->addWidget(m_rows);
+    m_mark = new DropMark(this);
     refresh();
 }
 
@@ -79,11 +82,28 @@ void TaskSectionView::setUpCard(TaskCardView* card)
 {
     card->setDraggable(true);
     card->setDropHandler([this, card](const QMimeData* data, bool commit) {
-        return TaskDrops::dropOnRow(m_store, data, card->item(), m_config.section, m_config.items, commit).accepted;
+        const QPointer<TaskCardView> aimed(card);
+        const TaskDrops::Outcome outcome =
+            TaskDrops::dropOnRow(m_store, data, card->item(), m_config.section, m_config.items, commit);
+        if (commit && outcome.refusal)
+            tellRefusal(aimed, *outcome.refusal);
+        return outcome.accepted;
     });
     connect(card, &TaskCardView::moveRequested, this, [this, card](TaskCardView::Move move) {
-        TaskDrops::keyboardMove(m_store, card->item(), move, m_config.section, m_config.items);
+        const QPointer<TaskCardView> moved(card);
+        if (const auto why = TaskDrops::keyboardMove(m_store, card->item(), move, m_config.section, m_config.items))
+            tellRefusal(moved, *why);
     });
+}
+
+void TaskSectionView::tellRefusal(const QWidget* card, const QString& reason)
+{
+    // On the row the drop was aimed at while it still stands; under the header when the plan took
+    // it away meanwhile.
+    QRect at(0, m_toggle->geometry().bottom() + 4, width(), 0);
+    if (card && card->isVisible() && isAncestorOf(card))
+        at = QRect(card->mapTo(this, QPoint(0, 0)), card->size());
+    m_mark->tell(at.adjusted(-6, 0, 6, 0), at.top() - 4, reason);
 }
 
 void TaskSectionView::update(Config config)

@@ -14,6 +14,7 @@ namespace corvantis {
 
 class CapsuleGauge;
 class CardList;
+class DropMark;
 class FoldBox;
 class InkLabel;
 class StencilLabel;
@@ -52,10 +53,13 @@ public:
     CapsuleGauge* gauge() const { return m_gauge; }
     QString subtitleText() const;
     QString emptyCaption() const;
+    // Where a refused drop or keyboard move aimed at this list is told.
+    DropMark* dropMark() const { return m_mark; }
 
 private:
     void refresh();
     void setUpCard(TaskCardView* card);
+    void tellRefusal(const QWidget* card, const QString& reason);
 
     ScheduleStore& m_store;
     Config m_config;
@@ -69,6 +73,7 @@ private:
     StencilLabel* m_empty = nullptr;
     CardList* m_list = nullptr;
     FoldBox* m_rows = nullptr;
+    DropMark* m_mark = nullptr;
 };
 
 } // namespace corvantis

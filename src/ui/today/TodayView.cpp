@@ -74,6 +74,23 @@ constexpr int kSummaryMs = 4000;
 constexpr int kEditorWaitMs = 1000;
 constexpr int kSideInset = 24;
 constexpr int kMinimumBoard = 320;
+// The deck's own insets over and under the board, with a little air.
+constexpr int kBoardInsets = 24;
+
+// The deck's scrolled content. Its least height is what it takes at the width it has: the scroll
+// area sizes it no lower than its minimum, and the layout's own minimum counts every wrapped
+// text at its narrowest, where it grows tall, which left room empty under the board.
+class DeckContent : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize minimumSizeHint() const override
+    {
+        QSize least = QWidget::minimumSizeHint();
+        if (layout() && layout()->hasHeightForWidth() && width() > 0)
+            least.setHeight(layout()->totalHeightForWidth(width()));
+        return least;
+    }
+};
 
 QWidget* partOrNothing(TodayParts::Card card, ScheduleStore& store, QWidget* parent)
 {
@@ -153,7 +170,7 @@ QWidget* TodayView::buildDeck()
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
 
-    auto* content = new QWidget(m_scroll);
+    auto* content = new DeckContent(m_scroll);
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(kSideInset, 4, kSideInset, 12);
     stack->setSpacing(0);
@@ -172,6 +189,8 @@ QWidget* TodayView::buildDeck()
             cards->addWidget(w);
     }
     m_stale = new StaleSweepView(m_store, m_aboveBoard);
+    // The page is the one scroll: the card's rows scroll with it, not inside it.
+    m_stale->setDeckScrolls(true);
     cards->addWidget(m_stale);
     m_filter = new ProjectFilter(m_store, m_aboveBoard);
     cards->addWidget(m_filter);
@@ -180,6 +199,7 @@ QWidget* TodayView::buildDeck()
 
     m_board = new BoardView(m_store, m_filter->selection(), content);
     stack->addWidget(m_board);
+    connect(m_board, &BoardView::contentResized, this, &TodayView::refreshBoardHeight);
     stack->addStretch(1);
     connect(m_filter, &ProjectFilter::selectionChanged, this, [this] { m_board->setSelection(m_filter->selection()); });
 
@@ -280,11 +300,18 @@ int TodayView::boardHeight() const
 
 void TodayView::refreshBoardHeight()
 {
-    // The board fills the viewport under the cards and the filter, but never gets shorter than
-    // 320 points; below that the deck scrolls.
+    // The board fills the viewport under the cards and the filter, and its columns scroll on
+    // their own while the page stands still. Where that would leave it under 320 points the page
+    // scrolls instead, as one: the board is then at least 320 high and tall enough for every
+    // column to show all its cards. A column scrolling inside the scrolling page cut its cards
+    // at both ends while room stayed empty under the board.
     const int viewport = m_scroll->viewport()->height();
-    const int above = m_aboveBoard->sizeHint().height();
-    const int height = std::max(viewport - above - 24, kMinimumBoard);
+    QLayout* cards = m_aboveBoard->layout();
+    const int width = m_aboveBoard->width();
+    const int above = cards->hasHeightForWidth() && width > 0 ? cards->totalHeightForWidth(width)
+                                                               : m_aboveBoard->sizeHint().height();
+    const int fill = viewport - above - kBoardInsets;
+    const int height = fill >= kMinimumBoard ? fill : std::max(kMinimumBoard, m_board->wholeHeight());
     if (m_board->height() != height || m_board->minimumHeight() != height)
         m_board->setFixedHeight(height);
 }
@@ -324,7 +351,9 @@ void TodayView::closeTheDay()
     if (!sheet)
         return;
     ProjectPalette::put(sheet, ProjectPalette::of(this));
-    m_closeOut = SheetHost::present(this, sheet, {560, 640});
+    // At the sheet's own size, which follows its rows; the sheet asks again when they change.
+    const QSize size = sheet->sizeHint();
+    m_closeOut = SheetHost::present(this, sheet, size.isValid() ? size : QSize(560, 640));
 }
 
 void TodayView::showEvent(QShowEvent* event)

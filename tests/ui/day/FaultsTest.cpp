@@ -7,7 +7,9 @@
 #include "ui/day/PostflightView.h"
 #include "ui/day/ScheduleContentView.h"
 #include "ui/task/VaultNoticeView.h"
+#include "ui/kit/RenderHarness.h"
 #include "ui/today/CardList.h"
+#include "ui/today/DropMark.h"
 #include "ui/today/StaleSweepView.h"
 
 #include <QDir>
@@ -161,12 +163,20 @@ TEST_F(PanelFaultsTest, ListDropsTellStaleTasksAndOrdersThePlanKeeps)
         return panel->list()->section(part)->list()->cardFor(planned(s, title)->id);
     };
 
-    // Above a task the plan keeps ahead of it: taken, nothing moves, and the notice says why.
+    // Each refusal is told in the list the drop was aimed at, never as a notice about the files.
+    const auto told = [&](Part part) { return panel->list()->section(part)->dropMark(); };
+
+    // Above a task the plan keeps ahead of it: taken, nothing moves, and the list says why.
     const QByteArray before = get("todos.md");
     EXPECT_TRUE(dropOn(card(Part::today, "Urgent"), drag("Second")));
     EXPECT_EQ(get("todos.md"), before);
-    EXPECT_EQ(s.vaultNotice(), BoardMoves::unkeptOrderNotice());
-    s.setVaultNotice(std::nullopt);
+    EXPECT_TRUE(told(Part::today)->telling());
+    EXPECT_EQ(told(Part::today)->reason(), BoardMoves::unkeptOrderNotice());
+    EXPECT_EQ(s.vaultNotice(), std::nullopt);
+    // For a person to look at: the reason told in the panel's list.
+    pump(300);
+    EXPECT_TRUE(RenderHarness::writePng(panel->grab().toImage(),
+                                        QStringLiteral(CORVANTIS_DAY_GALLERY) + "/panel-refused-drop.png"));
 
     QMimeData* stale = drag("First");
     TaskCardView* target = card(Part::tomorrow, "Later");
@@ -176,8 +186,10 @@ TEST_F(PanelFaultsTest, ListDropsTellStaleTasksAndOrdersThePlanKeeps)
     ASSERT_TRUE(changed.startsWith("- [x] First")) << changed.toStdString();
     dropOn(target, stale);
     EXPECT_EQ(get("todos.md"), changed);
-    ASSERT_TRUE(s.vaultNotice().has_value());
-    EXPECT_EQ(panel->notice()->shownText(), VaultNoticeView::sentence(*s.vaultNotice()));
+    EXPECT_TRUE(told(Part::tomorrow)->telling());
+    EXPECT_EQ(told(Part::tomorrow)->reason(), ScheduleStore::notFoundNotice());
+    EXPECT_EQ(s.vaultNotice(), std::nullopt);
+    EXPECT_FALSE(panel->notice()->isVisible());
 
     // The same once the store has read it: the plan no longer holds the task.
     s.setVaultNotice(std::nullopt);
@@ -191,7 +203,8 @@ TEST_F(PanelFaultsTest, ListDropsTellStaleTasksAndOrdersThePlanKeeps)
     QMimeData* gone = m_drags.back().get();
     const QByteArray now = get("todos.md");
     dropOn(card(Part::today, "Urgent"), gone);
-    EXPECT_EQ(s.vaultNotice(), BoardMoves::staleDropNotice());
+    EXPECT_EQ(told(Part::today)->reason(), BoardMoves::staleDropNotice());
+    EXPECT_EQ(s.vaultNotice(), std::nullopt);
     EXPECT_EQ(get("todos.md"), now);
 }
 

@@ -12,6 +12,7 @@
 #include "ui/today/LaneCopy.h"
 #include "ui/today/StaleSweepView.h"
 #include "ui/today/StatCardView.h"
+#include "ui/today/DropMark.h"
 #include "ui/today/TaskSectionView.h"
 #include "ui/today/TodayHeader.h"
 #include "ui/today/WeekRow.h"
@@ -257,7 +258,13 @@ TEST_F(DayViewsTest, SectionDropOnARowAnAgentChangedIsRefusedAloud)
     ASSERT_TRUE(after.contains("effort: 2h")) << after.toStdString();
     QDropEvent drop(QPointF(10, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(garden, &drop);
-    EXPECT_EQ(s.vaultNotice(), BoardMoves::staleDropNotice());
+    // Told on the row it was aimed at, not as a notice about the files.
+    EXPECT_EQ(s.vaultNotice(), std::nullopt);
+    DropMark* mark = section.dropMark();
+    EXPECT_TRUE(mark->telling());
+    EXPECT_EQ(mark->reason(), BoardMoves::staleDropNotice());
+    const QRect line(mark->mapTo(&section, mark->lineRect().topLeft()), mark->lineRect().size());
+    EXPECT_NEAR(line.center().y(), garden->mapTo(&section, QPoint(0, 0)).y() - 4, 3);
     EXPECT_EQ(get("todos.md"), after);
 }
 

@@ -18,6 +18,7 @@
 
 #include "ui/design/InkLabel.h"
 #include "ui/kit/MotionClock.h"
+#include "ui/kit/RenderHarness.h"
 #include "ui/design/FadePresence.h"
 
 #include <QAccessible>
@@ -135,10 +136,10 @@ TEST_F(TodayViewTest, BoardDropsHonourThePlanAndReportStaleTasks)
         TaskDrops::dropOnCard(s, drag("Second"), *planned(s, "Urgent"), Section::today, today, false);
     EXPECT_TRUE(unkept.accepted);
     EXPECT_EQ(unkept.refusal, BoardMoves::unkeptOrderReason());
-    TaskDrops::dropOnCard(s, drag("Second"), *planned(s, "Urgent"), Section::today, today, true);
+    EXPECT_EQ(TaskDrops::dropOnCard(s, drag("Second"), *planned(s, "Urgent"), Section::today, today, true).refusal,
+              BoardMoves::unkeptOrderNotice());
     EXPECT_EQ(todoLines()[1], "- [ ] Second | effort: 15m");
-    EXPECT_EQ(s.vaultNotice(), BoardMoves::unkeptOrderNotice());
-    s.setVaultNotice(std::nullopt);
+    EXPECT_EQ(s.vaultNotice(), std::nullopt);
 
     // Second onto First: equals, so the line moves.
     TaskCardView* first = column(Section::today)->list()->cardFor(planned(s, "First")->id);
@@ -158,15 +159,16 @@ TEST_F(TodayViewTest, BoardDropsHonourThePlanAndReportStaleTasks)
                     "- [ ] Urgent | effort: 15m | priority: 1\n- [ ] Later | effort: 15m\n");
     s.recompute();
     const QByteArray before = get("todos.md");
-    EXPECT_TRUE(TaskDrops::dropOnList(s, stale, Section::tomorrow, s.queue().tomorrow, true).accepted);
-    EXPECT_EQ(s.vaultNotice(), BoardMoves::staleDropNotice());
+    const TaskDrops::Outcome refused = TaskDrops::dropOnList(s, stale, Section::tomorrow, s.queue().tomorrow, true);
+    EXPECT_TRUE(refused.accepted);
+    EXPECT_EQ(refused.refusal, BoardMoves::staleDropNotice());
     EXPECT_EQ(get("todos.md"), before);
 }
 
 // While a drag hovers a card, the column marks where the task would land: a line on the edge of
 // the card it takes the place of, or, where the plan keeps the order, a line in the caution ink
-// with the reason; dropping there says the reason again through the store's notice. A closed
-// Today says so to a task dragged onto it.
+// with the reason; dropping there says the reason again, and that nothing moved, in the same
+// place. A closed Today says so to a task dragged onto it.
 TEST_F(TodayViewTest, DropMarksShowWhereATaskLandsAndWhyNot)
 {
     put("todos.md", "- [ ] Urgent | effort: 15m | priority: 1\n- [ ] First | effort: 15m\n- [ ] Second | effort: 15m\n"
@@ -208,9 +210,10 @@ TEST_F(TodayViewTest, DropMarksShowWhereATaskLandsAndWhyNot)
     EXPECT_TRUE(today->dropMark()->refused());
     EXPECT_EQ(today->dropMark()->reason(), BoardMoves::unkeptOrderReason());
     EXPECT_TRUE(dropOn(card("Urgent"), drag("Second")));
-    EXPECT_EQ(s.vaultNotice(), BoardMoves::unkeptOrderNotice());
+    EXPECT_TRUE(today->dropMark()->telling());
+    EXPECT_EQ(today->dropMark()->reason(), BoardMoves::unkeptOrderNotice());
+    EXPECT_EQ(s.vaultNotice(), std::nullopt);
     EXPECT_EQ(get("todos.md"), before);
-    s.setVaultNotice(std::nullopt);
 
     // The day closed: a task from the backlog dragged onto Today is told the day is closed.
     s.closeDay({});
@@ -222,7 +225,9 @@ TEST_F(TodayViewTest, DropMarksShowWhereATaskLandsAndWhyNot)
     EXPECT_TRUE(today->dropMark()->refused());
     EXPECT_EQ(today->dropMark()->reason(), BoardMoves::closedDayReason());
     EXPECT_TRUE(dropOn(today, drag("Later")));
-    EXPECT_EQ(s.vaultNotice(), BoardMoves::closedDayNotice());
+    EXPECT_TRUE(today->dropMark()->telling());
+    EXPECT_EQ(today->dropMark()->reason(), BoardMoves::closedDayNotice());
+    EXPECT_EQ(s.vaultNotice(), std::nullopt);
     EXPECT_EQ(get("todos.md"), closed);
 }
 
@@ -249,7 +254,9 @@ TEST_F(TodayViewTest, DropsOnTasksAnAgentChangedAreToldNotIgnored)
         ASSERT_NE(after, todos);
         QDropEvent drop(QPointF(10, 10), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(first, &drop);
-        EXPECT_TRUE(s.vaultNotice().has_value());
+        EXPECT_TRUE(column(Section::today)->dropMark()->telling());
+        EXPECT_FALSE(column(Section::today)->dropMark()->reason().isEmpty());
+        EXPECT_EQ(s.vaultNotice(), std::nullopt);
         EXPECT_EQ(get("todos.md"), after);
         m_view.reset();
     }
@@ -267,8 +274,9 @@ TEST_F(TodayViewTest, DropsOnTasksAnAgentChangedAreToldNotIgnored)
     const QByteArray after = get("todos.md");
     EXPECT_FALSE(TaskDrops::dropOnCard(s, data, second, Section::today, shown, false).accepted);
     EXPECT_EQ(s.vaultNotice(), std::nullopt);
-    TaskDrops::dropOnCard(s, data, second, Section::today, shown, true);
-    EXPECT_EQ(s.vaultNotice(), BoardMoves::staleDropNotice());
+    EXPECT_EQ(TaskDrops::dropOnCard(s, data, second, Section::today, shown, true).refusal,
+              BoardMoves::staleDropNotice());
+    EXPECT_EQ(s.vaultNotice(), std::nullopt);
     EXPECT_EQ(get("todos.md"), after);
 }
 
@@ -283,17 +291,109 @@ TEST_F(TodayViewTest, KeyboardMovesThePlanCannotKeepAreTold)
     TaskCardView* first = column(Section::today)->list()->cardFor(planned(s, "First")->id);
     ASSERT_NE(first, nullptr);
     const QByteArray before = get("todos.md");
+    DropMark* mark = column(Section::today)->dropMark();
     QTest::keyClick(first->titleButton(), Qt::Key_Up, Qt::AltModifier);
-    EXPECT_EQ(s.vaultNotice(), BoardMoves::unkeptOrderNotice());
+    EXPECT_TRUE(mark->telling());
+    EXPECT_EQ(mark->reason(), BoardMoves::unkeptOrderNotice());
+    EXPECT_EQ(s.vaultNotice(), std::nullopt);
     EXPECT_EQ(get("todos.md"), before);
 
-    s.setVaultNotice(std::nullopt);
+    mark->clear();
     agent("set_block", QJsonObject{{"title", "Second"}, {"block", "admin"}});
     const QByteArray after = get("todos.md");
     ASSERT_NE(after, before);
     QTest::keyClick(first->titleButton(), Qt::Key_Down, Qt::AltModifier);
-    EXPECT_TRUE(s.vaultNotice().has_value());
+    EXPECT_TRUE(mark->telling());
+    EXPECT_FALSE(mark->reason().isEmpty());
     EXPECT_EQ(get("todos.md"), after);
+}
+
+// A drop the plan refuses is a drop's news, not the files': no notice headed "Files" comes up
+// over the board (which would push it down), and the reason is told in the column the drop was
+// aimed at, within what shows of it, for a while after the drop. Each way a drop or a move by
+// keyboard is refused.
+TEST_F(TodayViewTest, ARefusedDropIsToldWhereItWasAimed)
+{
+    using Section = ScheduleStore::Section;
+    struct Case {
+        const char* what;
+        Section aimed;
+        QString told;
+        // What stands before the drop (and is not the drop's doing); the drag, when one is made.
+        std::function<QMimeData*(ScheduleStore&)> before;
+        std::function<void(ScheduleStore&, BoardColumnView*, QMimeData*)> act;
+    };
+    const auto cardOf = [](BoardColumnView* c, ScheduleStore& s, const QString& title) {
+        return c->list()->cardFor(planned(s, title)->id);
+    };
+    const auto dragged = [this](const QString& title) {
+        return [this, title](ScheduleStore&) { return drag(title); };
+    };
+    const QList<Case> cases{
+        {"an order the plan keeps", Section::today, BoardMoves::unkeptOrderNotice(), dragged("Second"),
+         [cardOf](ScheduleStore& s, BoardColumnView* c, QMimeData* data) {
+             EXPECT_TRUE(dropOn(cardOf(c, s, "Urgent"), data));
+         }},
+        {"the same by keyboard", Section::today, BoardMoves::unkeptOrderNotice(), [](ScheduleStore&) { return nullptr; },
+         [cardOf](ScheduleStore& s, BoardColumnView* c, QMimeData*) {
+             QTest::keyClick(cardOf(c, s, "First")->titleButton(), Qt::Key_Up, Qt::AltModifier);
+         }},
+        {"onto a closed today", Section::today, BoardMoves::closedDayNotice(),
+         [this](ScheduleStore& s) {
+             s.closeDay({});
+             return drag("Later");
+         },
+         [](ScheduleStore&, BoardColumnView* c, QMimeData* data) { EXPECT_TRUE(dropOn(c, data)); }},
+        {"a task that left the plan meanwhile", Section::tomorrow, BoardMoves::staleDropNotice(),
+         [this](ScheduleStore& s) {
+             QMimeData* gone = drag("Second");
+             put("todos.md", "- [ ] Urgent | effort: 15m | priority: 1\n- [ ] First | effort: 15m\n"
+                             "- [ ] Later | effort: 15m | defer: 2026-03-13\n");
+             s.recompute();
+             return gone;
+         },
+         [](ScheduleStore&, BoardColumnView* c, QMimeData* data) { EXPECT_TRUE(dropOn(c, data)); }},
+    };
+    bool waited = false;
+    int shot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        put("todos.md", "- [ ] Urgent | effort: 15m | priority: 1\n- [ ] First | effort: 15m\n- [ ] Second | effort: 15m\n"
+                        "- [ ] Later | effort: 15m | defer: 2026-03-13\n");
+        ScheduleStore& s = startedStore();
+        TodayView* view = show();
+        MotionClock::freeze(10);
+        QMimeData* data = c.before(s);
+        stepMotion(1);
+        BoardColumnView* aimed = column(c.aimed);
+        const int boardAt = view->board()->mapTo(view, QPoint(0, 0)).y();
+        const QByteArray todos = get("todos.md");
+        c.act(s, aimed, data);
+        stepMotion(1);
+        EXPECT_EQ(get("todos.md"), todos);
+        EXPECT_EQ(s.vaultNotice(), std::nullopt);
+        EXPECT_FALSE(view->notice()->isVisible()) << "a notice headed Files";
+        EXPECT_EQ(view->board()->mapTo(view, QPoint(0, 0)).y(), boardAt) << "the board was pushed";
+        DropMark* mark = aimed->dropMark();
+        EXPECT_TRUE(mark->isVisible());
+        EXPECT_TRUE(mark->telling());
+        EXPECT_EQ(mark->reason(), c.told);
+        EXPECT_EQ(mark->accessibleName(), VaultNoticeView::sentence(c.told));
+        const QRect pill = mark->reasonRect();
+        EXPECT_TRUE(aimed->rect().contains(QRect(mark->mapTo(aimed, pill.topLeft()), pill.size())));
+        // For a person to look at: the reason where the drop was aimed.
+        EXPECT_TRUE(RenderHarness::writePng(view->grab().toImage(), QStringLiteral(CORVANTIS_TODAY_GALLERY)
+                                                                        + "/refused-drop-" + QString::number(shot++)
+                                                                        + ".png"));
+        // Told a while, then gone by itself.
+        if (!waited) {
+            waited = true;
+            MotionClock::unfreeze();
+            EXPECT_TRUE(waitUntil([&] { return !mark->isVisible(); }, DropMark::toldMs + 5000));
+        }
+        m_view.reset();
+        MotionClock::unfreeze();
+    }
 }
 
 // Alt with an arrow moves the focused card: down within its column, right into the next one.
