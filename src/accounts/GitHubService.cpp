@@ -187,7 +187,7 @@ void GitHubService::cancelConnect()
 
 void GitHubService::runDeviceFlow(QObject* run)
 {
-    if (m_setup.endpoints.clientId.isEmpty()) {
+    if (!setUp()) {
         setState(GitHubState::failed(notSetUpText()));
         return;
     }

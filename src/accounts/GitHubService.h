@@ -65,6 +65,10 @@ public:
     std::optional<QDateTime> lastFetched() const { return m_lastFetched; }
     bool loading() const { return m_loading; }
     bool restoring() const { return m_restoring; }
+    // Whether this build knows who it is to GitHub (has its client id). Without it a
+    // connection ends at once in "GitHub isn't set up in this build."; one made in an earlier
+    // run still works, and can be ended.
+    bool setUp() const { return !m_setup.endpoints.clientId.isEmpty(); }
     // A keyring problem the person should know of; empty when none.
     QString keyringNotice() const { return m_keyringNotice; }
 

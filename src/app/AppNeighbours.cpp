@@ -1,5 +1,6 @@
 #include "app/AppNeighbours.h"
 
+#include "platform/SystemTimeEvents.h"
 #include "ui/design/Sound.h"
 
 namespace corvantis {
@@ -18,6 +19,19 @@ void AppNeighbours::forwardPlannedReminders(std::function<void(const QList<Plann
     // Before the first read pass there is no plan yet, and an empty one would read as "none due".
     if (m_reminders && m_planRead)
         m_reminders(plannedReminders());
+}
+
+std::shared_ptr<platform::SystemTimeEvents> AppNeighbours::timeEvents()
+{
+    if (!m_timeEvents && m_makeTimeEvents) {
+        m_timeEvents = m_makeTimeEvents();
+        if (platform::SystemTimeEvents* events = m_timeEvents.get()) {
+            connect(events, &platform::SystemTimeEvents::woke, this, &StoreNeighbours::timeMoved);
+            connect(events, &platform::SystemTimeEvents::zoneChanged, this, &StoreNeighbours::timeMoved);
+            connect(events, &platform::SystemTimeEvents::clockChanged, this, &StoreNeighbours::timeMoved);
+        }
+    }
+    return m_timeEvents;
 }
 
 void AppNeighbours::ensureAgentsRegistered()

@@ -42,6 +42,7 @@ CorvantisApp::CorvantisApp(AppFactories factories, QObject* parent)
     : QObject(parent), m_factories(std::move(factories)), m_neighbours(m_factories.notifier)
 {
     m_neighbours.setAgentRegistration(m_factories.registerAgents);
+    m_neighbours.setTimeEventsMaker(m_factories.timeEvents);
     AppServices services;
     services.store = [this]() -> ScheduleStore& { return store(); };
     services.accounts = [this]() -> AccountsPort& { return accounts(); };
@@ -77,6 +78,8 @@ ScheduleStore& CorvantisApp::store()
 {
     if (!m_store) {
         CalendarReader* reader = calendar();
+        // The time reports are the store's neighbours' from its first moment.
+        m_neighbours.timeEvents();
         // Making the store starts the vault migration and opens the index.
         m_store = m_factories.store ? m_factories.store(m_neighbours, reader) : [this, reader] {
             ScheduleStoreOptions options;

@@ -27,6 +27,7 @@ class MenubarHUD;
 namespace platform {
 class GlobalHotKeys;
 class MotionSetting;
+class SystemTimeEvents;
 }
 
 // How the app makes its long-lived services. Each left empty gets its stand-in (signed out, no
@@ -47,6 +48,10 @@ struct AppFactories {
     std::function<std::unique_ptr<DeskPort>(AppNeighbours&)> reminders;
     // Registers the MCP server with the agents on this computer, when the store asks.
     std::function<void()> registerAgents;
+    // The system's reports of a wake from sleep, a set clock and another time zone, made with
+    // the store: its minute tick and the reminders desk look at the clock again on each. None:
+    // no reports, and the tick keeps its own wait.
+    std::function<std::shared_ptr<platform::SystemTimeEvents>()> timeEvents;
     // The desktop's reduced-motion wish, read before the first window; none leaves motion on.
     std::function<std::unique_ptr<platform::MotionSetting>()> motion;
     // Whether to register the global keys (tests leave the session's keys alone).

@@ -12,6 +12,7 @@
 #include "planning/CalendarReader.h"
 #include "planning/IcsCalendarSource.h"
 #include "platform/DesktopMotionSetting.h"
+#include "platform/SystemTimeEvents.h"
 #include "ui/calls/CallsSetup.h"
 #include "ui/kit/Defaults.h"
 #include "update/InstallLayout.h"
@@ -61,6 +62,8 @@ AppFactories desktopServices(QSettings& settings)
         return port;
     };
     f.sync = [reminders] { return std::make_unique<SyncEnginePort>([reminders] { return reminders->data(); }); };
+    // One source of the system's time reports for the store's tick and the reminders desk.
+    f.timeEvents = [] { return std::make_shared<platform::SystemTimeEvents>(); };
     f.motion = [] {
         // A short wait: a desktop without the portal must not hold up the first window.
         auto motion = std::make_unique<platform::DesktopMotionSetting>(QDBusConnection::sessionBus(), 400);

@@ -11,7 +11,8 @@ namespace corvantis {
 
 namespace {
 
-std::unique_ptr<ReminderDesk> desktopReminders(platform::DesktopPresence* presence)
+std::unique_ptr<ReminderDesk> desktopReminders(platform::DesktopPresence* presence,
+                                               std::shared_ptr<platform::SystemTimeEvents> timeEvents)
 {
     auto desk = std::make_unique<ReminderDesk>(ReminderDesk::appParts(
         [] { Sound::shared().playScan(); },
@@ -19,7 +20,8 @@ std::unique_ptr<ReminderDesk> desktopReminders(platform::DesktopPresence* presen
             if (!presence->knowsPresence())
                 return std::nullopt;
             return presence->current();
-        }));
+        },
+        std::move(timeEvents)));
     desk->setWindowOpener([] { WindowOpener::shared().open(); });
     return desk;
 }
@@ -28,7 +30,7 @@ std::unique_ptr<ReminderDesk> desktopReminders(platform::DesktopPresence* presen
 
 ReminderDeskPort::ReminderDeskPort(AppNeighbours& neighbours, QObject* parent)
     : DeskPort(parent), m_neighbours(neighbours), m_presence(std::make_unique<platform::DesktopPresence>()),
-      m_desk(desktopReminders(m_presence.get()))
+      m_desk(desktopReminders(m_presence.get(), neighbours.timeEvents()))
 {
 }
 

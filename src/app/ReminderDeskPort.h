@@ -18,7 +18,8 @@ class DesktopPresence;
 class ReminderDeskPort final : public DeskPort {
     Q_OBJECT
 public:
-    // The desk of this desktop: the scan cue, desktop notifications, the person's presence.
+    // The desk of this desktop: the scan cue, desktop notifications, the person's presence,
+    // and the system's time reports the neighbours hand the store too.
     explicit ReminderDeskPort(AppNeighbours& neighbours, QObject* parent = nullptr);
     // Tests: a desk of their own making.
     ReminderDeskPort(AppNeighbours& neighbours, std::unique_ptr<ReminderDesk> desk, QObject* parent = nullptr);

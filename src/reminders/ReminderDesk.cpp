@@ -27,7 +27,8 @@ struct ReminderDesk::Walk {
 };
 
 ReminderDesk::Parts ReminderDesk::appParts(std::function<void()> cue,
-                                           std::function<std::optional<MacPresence>()> presence)
+                                           std::function<std::optional<MacPresence>()> presence,
+                                           std::shared_ptr<platform::SystemTimeEvents> timeEvents)
 {
     Parts parts;
     parts.api = std::make_shared<RemindersClient>();
@@ -36,7 +37,7 @@ ReminderDesk::Parts ReminderDesk::appParts(std::function<void()> cue,
     parts.presence = std::move(presence);
     parts.cue = std::move(cue);
     parts.silent = QCoreApplication::arguments().contains(QStringLiteral("-cv-calls-silent"));
-    parts.timeEvents = std::make_shared<platform::SystemTimeEvents>();
+    parts.timeEvents = timeEvents ? std::move(timeEvents) : std::make_shared<platform::SystemTimeEvents>();
     return parts;
 }
 

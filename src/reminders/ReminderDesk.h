@@ -76,9 +76,11 @@ public:
     };
 
     // What the app runs with: the service at its base URL, fired.json in its default folder,
-    // desktop notifications, the system's wake, zone and clock reports, and no cue when the
+    // desktop notifications, the system's wake, zone and clock reports (`timeEvents`, shared
+    // with whoever else follows them; none: reports of the desk's own), and no cue when the
     // launch arguments hold "-cv-calls-silent".
-    static Parts appParts(std::function<void()> cue, std::function<std::optional<MacPresence>()> presence = {});
+    static Parts appParts(std::function<void()> cue, std::function<std::optional<MacPresence>()> presence = {},
+                          std::shared_ptr<platform::SystemTimeEvents> timeEvents = {});
 
     explicit ReminderDesk(Parts parts, QObject* parent = nullptr);
     ~ReminderDesk() override;

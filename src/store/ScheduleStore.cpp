@@ -92,6 +92,10 @@ ScheduleStore::ScheduleStore(Options options, QObject* parent) : QObject(parent)
         tick();
         armTick();
     });
+    // The wait above runs on the monotonic clock: it stands still while the machine sleeps and
+    // knows nothing of the wall clock being set or moved to another zone, so after any of those
+    // the readouts would keep the old minute until the wait ran out, up to a minute late.
+    connect(m_neighbours, &StoreNeighbours::timeMoved, this, &ScheduleStore::timeMoved);
     m_activityReset.setSingleShot(true);
     m_activityReset.setInterval(m_options.activityMs);
     connect(&m_activityReset, &QTimer::timeout, this,
@@ -225,6 +229,15 @@ int ScheduleStore::msToNextTick(const QDateTime& now)
 void ScheduleStore::armTick()
 {
     m_tickTimer.start(msToNextTick(Clock::current().now()));
+}
+
+void ScheduleStore::timeMoved()
+{
+    // Before the start the first read pass reads the clock itself.
+    if (!m_tickTimer.isActive())
+        return;
+    tick();
+    armTick();
 }
 
 void ScheduleStore::tick()

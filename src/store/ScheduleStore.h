@@ -102,6 +102,9 @@ public:
     // the date has changed since the last read pass (a closed day reopens, tomorrow's tasks
     // become today's).
     void tick();
+    // The neighbours' word that the time moved (a wake, a set clock, another zone): ticks at
+    // once and arms the next tick from the clock. Nothing before the start.
+    void timeMoved();
     // How long after `now` the next tick is due: just past the next wall-clock minute, so every
     // minute readout turns with the minute rather than up to a minute behind it.
     static int msToNextTick(const QDateTime& now);

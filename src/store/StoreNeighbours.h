@@ -23,8 +23,9 @@ struct AgentWitnessSummary {
 
 // The services around the store that it calls but does not own: the agent hookup, the
 // reminders desk, the co-worker bridge, the agent-witness rules, notifications and the sound
-// cue. The app shell hands the store the real ones; the defaults here keep a store without
-// them working (nothing registered, reminders kept for whoever asks, no sound).
+// cue, and the system's word that the time moved. The app shell hands the store the real ones;
+// the defaults here keep a store without them working (nothing registered, reminders kept for
+// whoever asks, no sound, no word of the time).
 class StoreNeighbours : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +56,10 @@ signals:
     // Something agents did arrived: the app shell plays the scan cue (which keeps silent when
     // sound is off). Once per change, however many tasks it brought.
     void scanCue();
+    // The machine woke from sleep, or the wall clock was set, or its time zone changed: a wait
+    // for the next minute, kept on the monotonic clock, no longer ends at the minute (that
+    // clock stands still while the machine sleeps), so the store reads the clock at once.
+    void timeMoved();
 
 private:
     QList<PlannedReminder> m_planned;

@@ -12,6 +12,7 @@
 #include "ui/shell/StatusLine.h"
 #include "update/UpdateChecker.h"
 #include "calls/CallDesk.h"
+#include "platform/SystemTimeEvents.h"
 #include "reminders/ReminderDesk.h"
 #include "ui/design/Sound.h"
 
@@ -206,10 +207,13 @@ protected:
             parts.api = std::make_shared<RemindersClient>(nowhere(), 1000);
             parts.fired = std::make_shared<ReminderFiredStore>(home() + "/fired");
             parts.cue = [this] { ++reminderCues; };
+            parts.timeEvents = neighbours.timeEvents();
             auto port = std::make_unique<ReminderDeskPort>(neighbours, std::make_unique<ReminderDesk>(std::move(parts)));
             reminderDesk = &port->desk();
             return port;
         };
+        if (timeEvents)
+            f.timeEvents = [this] { return timeEvents; };
         return std::make_unique<CorvantisApp>(f);
     }
     QStringList plannedTitles() const
@@ -223,6 +227,8 @@ protected:
     CallDesk* callDesk = nullptr;
     ReminderDesk* reminderDesk = nullptr;
     int reminderCues = 0;
+    // The system's time reports, played by the test; none: the app has none.
+    std::shared_ptr<platform::SystemTimeEvents> timeEvents;
 };
 
 } // namespace
@@ -248,6 +254,41 @@ TEST_F(DesktopDesksTest, AfterTheSeedTheDesksStartAndTheRemindersFollowEveryRead
     const int before = Sound::shared().handedOver(Sound::Cue::scan);
     emit app->store().neighbours().scanCue();
     EXPECT_EQ(Sound::shared().handedOver(Sound::Cue::scan), before + 1);
+}
+
+// Each of the system's reports that the time moved (a wake from sleep, the clock set, another
+// time zone) reaches the store through the app's neighbours: the minute readouts read the clock
+// at once and the tick is armed afresh from it, rather than at the end of a wait the monotonic
+// clock kept while the machine slept.
+TEST_F(DesktopDesksTest, TheSystemsTimeReportsBringTheStoresMinuteUpAtOnce)
+{
+    timeEvents = std::make_shared<platform::SystemTimeEvents>(platform::SystemTimeEvents::Sources{false, false, false},
+                                                              QDBusConnection(QString()));
+    const QDate day(2026, 3, 10);
+    m_clock.set(QDateTime(day, QTime(9, 30, 0, 500)));
+    auto app = appWithDesks();
+    app->launch({});
+    ASSERT_TRUE(waitFor([&] { return reminderDesk && reminderDesk->started(); }));
+    ScheduleStore& store = app->store();
+    ASSERT_EQ(store.tickWaitMs(), 59540);
+
+    const struct {
+        const char* report;
+        void (platform::SystemTimeEvents::*signal)();
+        QTime clock;
+        int waitMs;
+    } cases[] = {
+        {"woke", &platform::SystemTimeEvents::woke, QTime(13, 47, 21, 300), 38740},
+        {"zone", &platform::SystemTimeEvents::zoneChanged, QTime(14, 47, 22), 38040},
+        {"clock", &platform::SystemTimeEvents::clockChanged, QTime(14, 40, 30), 30040},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        m_clock.set(QDateTime(day, c.clock));
+        emit(timeEvents.get()->*c.signal)();
+        EXPECT_EQ(store.now(), QDateTime(day, c.clock));
+        EXPECT_EQ(store.tickWaitMs(), c.waitMs);
+    }
 }
 
 TEST(AppSettings, AChoiceMadeInAWindowIsTheOneTheStoreReads)

@@ -64,6 +64,46 @@ TEST_F(StoreSeedingTest, TheTickComesWithTheWallClocksMinute)
         EXPECT_EQ(ScheduleStore::msToNextTick(QDateTime(day, c.at)), c.waitMs) << c.at.toString().toStdString();
 }
 
+// The tick's wait runs on the monotonic clock, which stands still while the machine sleeps
+// and knows nothing of the wall clock being set: after a wake, a set clock or another zone, the
+// word that the time moved brings `now` up at once and arms the tick afresh from the clock. A
+// wake into the next day plans that day.
+TEST_F(StoreSeedingTest, AWakeOrAClockJumpReadsTheClockAndArmsTheTickAgain)
+{
+    put("done.md", "## 2026-03-10\n> closed 09:20 | shipped: 0 | diverted: 0 | scrapped: 0\n");
+    const QDate day(2026, 3, 10);
+    m_clock.set(QDateTime(day, QTime(9, 30, 0, 500)));
+    ScheduleStore& store = makeStore();
+    // Before the start there is no tick to arm; the start reads the clock itself.
+    emit neighbours.timeMoved();
+    EXPECT_EQ(store.tickWaitMs(), 0);
+    store.start();
+    ASSERT_TRUE(waitFor([&] { return store.fileWatcher() != nullptr; }));
+    ASSERT_EQ(store.tickWaitMs(), 59540);
+    ASSERT_EQ(store.todayStatus(), Scheduler::Today::closed);
+
+    const struct {
+        QDateTime clock; // where the clock stands when the word comes
+        int waitMs;
+    } cases[] = {
+        {QDateTime(day, QTime(13, 47, 21, 300)), 38740}, // woke from a sleep over lunch
+        {QDateTime(day, QTime(13, 40, 5)), 55040},       // the clock set back
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.clock.toString(Qt::ISODateWithMs).toStdString());
+        m_clock.set(c.clock);
+        emit neighbours.timeMoved();
+        EXPECT_EQ(store.now(), c.clock);
+        EXPECT_EQ(store.tickWaitMs(), c.waitMs);
+    }
+
+    // Slept through midnight: the new day is planned at once, the closed one left behind.
+    m_clock.set(QDateTime(day.addDays(1), QTime(7, 58, 30)));
+    emit neighbours.timeMoved();
+    EXPECT_EQ(store.todayStatus(), Scheduler::Today::open);
+    EXPECT_EQ(store.tickWaitMs(), 30040);
+}
+
 TEST_F(StoreSeedingTest, ExistingDocumentsAreNeverTouched)
 {
     put("todos.md", "- [ ] mine\n");

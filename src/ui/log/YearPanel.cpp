@@ -1,5 +1,6 @@
 #include "ui/log/YearPanel.h"
 
+#include "accounts/AccountTexts.h"
 #include "accounts/GitHubService.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/ChipRow.h"
@@ -82,7 +83,9 @@ void YearPanel::pick(GridSource source)
         return;
     if (source == m_source)
         return;
-    if (source == GridSource::github && m_github->state().kind != GitHubState::Kind::connected)
+    // A build without GitHub's client id starts no connection that could only fail; the GitHub
+    // side says why instead.
+    if (source == GridSource::github && m_github->state().kind != GitHubState::Kind::connected && m_github->setUp())
         m_github->connectAccount();
     m_source = source;
     m_chips->setSelection(QVariant(rawValue(source)));
@@ -199,18 +202,28 @@ void YearPanel::rebuildContent()
             row->addWidget(new GlyphPip(true, DotInk::solid(OV::ignition()), 4, content), 0, Qt::AlignVCenter);
             row->addWidget(new Hint(state.message, OV::smoke(), content), 1);
             auto* retry = button(QStringLiteral("Retry"), TechButton::Tone::secondary);
+            retry->setEnabled(m_github->setUp());
             connect(retry, &QAbstractButton::clicked, this, [this] { m_github->connectAccount(); });
             row->addWidget(retry, 0, Qt::AlignVCenter);
             column->addLayout(row);
+            if (!m_github->setUp())
+                column->addWidget(new Hint(AccountTexts::providerNotSetUp(), OV::whisper(), content));
             break;
         }
         case GitHubState::Kind::disconnected: {
             column->addWidget(new StencilLabel(QStringLiteral("Connect your GitHub"), 10, QFont::Medium, OV::smoke(), content));
-            auto* detail = new InkLabel(QStringLiteral("To see contributions beside your log."), OV::whisper(), content);
+            // Without GitHub's client id the way in says so, and Connect is off rather than a
+            // press that could only fail.
+            const bool setUp = m_github->setUp();
+            auto* detail = new InkLabel(setUp ? QStringLiteral("To see contributions beside your log.")
+                                              : AccountTexts::providerNotSetUp(),
+                                        OV::whisper(), content);
             detail->setFont(Typeface::system(11));
             detail->setWordWrap(true);
             column->addWidget(detail);
-            auto* connectButton = button(QStringLiteral("Connect"), TechButton::Tone::primary);
+            auto* connectButton =
+                button(QStringLiteral("Connect"), setUp ? TechButton::Tone::primary : TechButton::Tone::secondary);
+            connectButton->setEnabled(setUp);
             connect(connectButton, &QAbstractButton::clicked, this, [this] { m_github->connectAccount(); });
             column->addSpacing(4);
             column->addWidget(connectButton, 0, Qt::AlignLeft);

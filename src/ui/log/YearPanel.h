@@ -22,8 +22,9 @@ QString rawValue(GridSource source);
 
 // A year of activity as a grid of days, switched by two chips between done.md and the GitHub
 // contributions. The GitHub side walks the person through connecting: the device code to enter,
-// a failure with Retry, or an invitation to connect. The connection itself is the GitHub
-// service's; without one (nullptr) only the own log is offered.
+// a failure with Retry, or an invitation to connect. On a build without GitHub's client id it
+// says so there and nothing connects. The connection itself is the GitHub service's; without
+// one (nullptr) only the own log is offered.
 class YearPanel : public BezelPanel {
     Q_OBJECT
 public:

@@ -459,9 +459,15 @@ QWidget* AccountPanel::githubRow(QWidget* parent)
     m_githubAction = new TechButton(QStringLiteral("Connect"), TechButton::Tone::secondary, true, false, m_githubControls);
     controls->addWidget(m_githubCancel);
     controls->addWidget(m_githubAction);
-    l->addWidget(SettingsLayout::settingRow(QStringLiteral("Contribution calendar"),
-                                            QStringLiteral("Your GitHub contributions beside your own on the Log"), nullptr,
-                                            m_githubControls, content));
+    QWidget* row = SettingsLayout::settingRow(QStringLiteral("Contribution calendar"), githubDetail(), nullptr,
+                                              m_githubControls, content);
+    // The row's detail, kept to say so when connecting becomes something this build can't do.
+    m_githubDetail = nullptr;
+    for (InkLabel* label : row->findChildren<InkLabel*>()) {
+        if (!qobject_cast<StencilLabel*>(label) && !m_githubControls->isAncestorOf(label))
+            m_githubDetail = label;
+    }
+    l->addWidget(row);
     m_githubLine = new Hint(QString(), OV::smoke(), content);
     m_githubLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l->addWidget(m_githubLine);
@@ -490,17 +496,35 @@ QWidget* AccountPanel::githubRow(QWidget* parent)
     return content;
 }
 
+bool AccountPanel::githubActionUsable() const
+{
+    // Connected, or waiting on a code, the button ends or opens what is there; otherwise it
+    // connects, which a build without GitHub's client id can't.
+    if (!m_github)
+        return false;
+    const GitHubState::Kind kind = m_github->state().kind;
+    return kind == GitHubState::Kind::connected || kind == GitHubState::Kind::awaitingCode || m_github->setUp();
+}
+
+QString AccountPanel::githubDetail() const
+{
+    return !m_github || githubActionUsable() ? QStringLiteral("Your GitHub contributions beside your own on the Log")
+                                                 : AccountTexts::providerNotSetUp();
+}
+
 void AccountPanel::refreshGitHub()
 {
     if (!m_githubLine)
         return;
+    if (m_githubDetail)
+        m_githubDetail->setText(githubDetail());
+    m_githubAction->setEnabled(githubActionUsable());
     QString line;
     QString action = QStringLiteral("Connect");
     bool cancel = false;
     Color ink = OV::smoke();
     if (!m_github) {
         line = QStringLiteral("GitHub isn't available in this window.");
-        m_githubAction->setEnabled(false);
     } else {
         const GitHubState& s = m_github->state();
         switch (s.kind) {

@@ -24,8 +24,9 @@ class TechField;
 
 // The account category. Signed out: sign in with Apple or Google. Signed in: who, the state of
 // sync, the providers linked to the account, the account id, the display name, signing out and
-// deleting the account after a confirming press. Both show the GitHub connection of the Log and
-// the account service's last error. All account work is the account service's; the panel calls
+// deleting the account after a confirming press. Both show the GitHub connection of the Log
+// (on a build without GitHub's client id its row says so and connecting is off) and the account
+// service's last error. All account work is the account service's; the panel calls
 // it and shows its busy state, its error and its account.
 class AccountPanel : public QWidget {
     Q_OBJECT
@@ -76,6 +77,10 @@ private:
     void refreshDynamic();
     void fetchProviders();
     QWidget* githubRow(QWidget* parent);
+    // Whether the GitHub button leads anywhere: not a connection this build can't make.
+    bool githubActionUsable() const;
+    // The GitHub row's detail: what it is for, or that this build can't connect.
+    QString githubDetail() const;
     void refreshGitHub();
 
     AccountService* m_account;
@@ -110,6 +115,7 @@ private:
     StencilLabel* m_syncLabel = nullptr;
     QWidget* m_providerBox = nullptr;
     QWidget* m_githubControls = nullptr;
+    InkLabel* m_githubDetail = nullptr;
     Hint* m_githubLine = nullptr;
     TechButton* m_githubAction = nullptr;
     TechButton* m_githubCancel = nullptr;

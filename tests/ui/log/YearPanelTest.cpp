@@ -70,8 +70,10 @@ protected:
         service.reset();
         ScreenFixture::TearDown();
     }
-    YearPanel* panel()
+    YearPanel* panel(const std::function<void(GitHubSetup&)>& adjust = {})
     {
+        // A panel made before goes first: it reads the service it was made with.
+        m_page.reset();
         GitHubSetup s;
         s.endpoints = {server.baseUrl(), server.baseUrl(), QStringLiteral("Iv1.test")};
         s.keyring = &keyring;
@@ -79,6 +81,8 @@ protected:
         s.pacer = &pacer;
         s.pendingFolder = pending.path();
         s.scratch = false;
+        if (adjust)
+            adjust(s);
         service = std::make_unique<GitHubService>(s);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !service->restoring(); }, 2000));
         auto* p = new YearPanel(service.get());
@@ -188,4 +192,46 @@ TEST_F(YearPanelScreen, ConnectedWithoutContributionsSaysSoOnceFetched)
     ASSERT_TRUE(QTest::qWaitFor([&] { return service->lastFetched().has_value() && !service->loading(); }, 3000));
     settle();
     EXPECT_TRUE(year->githubTexts().contains("No contributions in the last year."));
+}
+
+// On a build without GitHub's client id, picking GitHub starts nothing that could only fail: the
+// GitHub side says so and its Connect is off. A connection this computer held from an earlier
+// run still shows its counts; once it fails, Retry is off for the same reason.
+TEST_F(YearPanelScreen, GitHubNotSetUpSaysSoAndOffersNoWayThatCouldOnlyFail)
+{
+    const auto withoutClientId = [](GitHubSetup& s) { s.endpoints.clientId.clear(); };
+    YearPanel* year = panel(withoutClientId);
+    QTest::mouseClick(year->chips()->chips()[1], Qt::LeftButton);
+    settle();
+    EXPECT_EQ(year->source(), GridSource::github);
+    EXPECT_EQ(service->state().kind, GitHubState::Kind::disconnected);
+    EXPECT_TRUE(year->githubTexts().contains("Not set up in this build"));
+    EXPECT_EQ(year->button("Retry"), nullptr);
+    ASSERT_NE(year->button("Connect"), nullptr);
+    EXPECT_FALSE(year->button("Connect")->isEnabled());
+    EXPECT_EQ(year->button("Connect")->tone(), TechButton::Tone::secondary);
+    QTest::mouseClick(year->button("Connect"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(service->state().kind, GitHubState::Kind::disconnected);
+    EXPECT_TRUE(server.requests("POST", QStringLiteral("/login/device/code")).isEmpty());
+
+    // Connected in an earlier run.
+    const FakeGitHub::Issued issued = github.issue(0);
+    keyring.plant(GitHubService::tokenItem, GitHubOAuth::Token{issued.accessToken, std::nullopt, std::nullopt}.toJson());
+    keyring.plant(GitHubService::loginItem, "octocat");
+    year = panel(withoutClientId);
+    ASSERT_EQ(service->state().kind, GitHubState::Kind::connected);
+    year->pick(GridSource::github);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->counts().isEmpty() && !service->loading(); }, 3000));
+    settle();
+    ASSERT_NE(year->grid(), nullptr);
+    EXPECT_FALSE(year->githubTexts().contains("Not set up in this build"));
+
+    server.setFault("POST", QStringLiteral("/graphql"), FakeFault::failWith(401));
+    service->refresh();
+    ASSERT_TRUE(waitForState(GitHubState::Kind::failed));
+    EXPECT_TRUE(year->githubTexts().contains(service->state().message));
+    EXPECT_TRUE(year->githubTexts().contains("Not set up in this build"));
+    ASSERT_NE(year->button("Retry"), nullptr);
+    EXPECT_FALSE(year->button("Retry")->isEnabled());
 }

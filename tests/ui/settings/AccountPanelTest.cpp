@@ -236,4 +236,61 @@ TEST_F(AccountPanelTest, GitHubCanBeDisconnectedAndItsTokenGoes)
     EXPECT_EQ(panel.githubButton()->shownTitle(), "Connect");
 }
 
+// GitHub's Connect on a build without GitHub's client id could only end in "isn't set up": its
+// row says so and the button is off, in both states where the button would connect. A
+// connection this computer already holds still works here, and can be ended.
+TEST_F(AccountPanelTest, GitHubNotSetUpSaysSoInItsRowAndItsButtonIsOff)
+{
+    const auto detail = [](AccountPanel& panel) {
+        QStringList out;
+        for (InkLabel* label : panel.githubButton()->parentWidget()->parentWidget()->findChildren<InkLabel*>())
+            out << label->text();
+        return out;
+    };
+    const QString deviceCode = QStringLiteral("/login/device/code");
+    for (const bool setUp : {false, true}) {
+        SCOPED_TRACE(setUp ? "GitHub set up" : "the default build");
+        sheetParts.reset();
+        view = nullptr;
+        github = bench.startGitHub([&](GitHubSetup& s) {
+            if (!setUp)
+                s.endpoints.clientId.clear();
+        });
+        AccountPanel& panel = accountPanel();
+        ASSERT_EQ(github->state().kind, GitHubState::Kind::disconnected);
+        EXPECT_EQ(panel.githubButton()->shownTitle(), "Connect");
+        EXPECT_EQ(panel.githubButton()->isEnabled(), setUp);
+        EXPECT_EQ(detail(panel).contains("Not set up in this build"), !setUp);
+        EXPECT_EQ(detail(panel).contains("Your GitHub contributions beside your own on the Log"), setUp);
+        const qsizetype asked = bench.service.requests("POST", deviceCode).size();
+        QTest::mouseClick(panel.githubButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        if (!setUp) {
+            EXPECT_EQ(github->state().kind, GitHubState::Kind::disconnected);
+            EXPECT_EQ(panel.shownGitHub(), "Not connected.");
+            EXPECT_EQ(bench.service.requests("POST", deviceCode).size(), asked);
+        } else {
+            EXPECT_TRUE(settle([&] { return bench.service.requests("POST", deviceCode).size() == asked + 1; }));
+            github->cancelConnect();
+        }
+    }
+
+    // Connected in an earlier run: Disconnect works without the client id; once disconnected
+    // the row turns to saying why it can't connect again.
+    sheetParts.reset();
+    view = nullptr;
+    bench.plantGitHub();
+    github = bench.startGitHub([](GitHubSetup& s) { s.endpoints.clientId.clear(); });
+    AccountPanel& panel = accountPanel();
+    ASSERT_EQ(github->state().kind, GitHubState::Kind::connected);
+    EXPECT_EQ(panel.githubButton()->shownTitle(), "Disconnect");
+    EXPECT_TRUE(panel.githubButton()->isEnabled());
+    EXPECT_FALSE(detail(panel).contains("Not set up in this build"));
+    click(panel.githubButton());
+    ASSERT_EQ(github->state().kind, GitHubState::Kind::disconnected);
+    EXPECT_EQ(panel.githubButton()->shownTitle(), "Connect");
+    EXPECT_FALSE(panel.githubButton()->isEnabled());
+    EXPECT_TRUE(detail(panel).contains("Not set up in this build"));
+}
+
 } // namespace

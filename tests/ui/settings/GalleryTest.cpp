@@ -193,3 +193,58 @@ TEST_F(FilesDiagnosticsGallery, TheDiagnosticsInEveryStyleAndAppearance)
 }
 
 } // namespace
+
+namespace {
+
+// The account panel of a build that has no client id for Apple, Google or GitHub (the default
+// build): each row says it isn't set up and none of their buttons is on. For looking at, not
+// compared.
+class DefaultBuildAccountGallery : public SettingsFixture {
+protected:
+    SettingsServices services()
+    {
+        SettingsServices s = SettingsFixture::services();
+        s.github = github.get();
+        return s;
+    }
+
+    ServiceRig bench;
+    std::unique_ptr<AccountService> accounts;
+    std::unique_ptr<GitHubService> github;
+};
+
+TEST_F(DefaultBuildAccountGallery, TheAccountPanelInEveryStyleAndAppearance)
+{
+    accounts = bench.startAccounts([](AccountSetup& s) {
+        s.endpoints.appleClientId.clear();
+        s.endpoints.googleClientId.clear();
+    });
+    github = bench.startGitHub([](GitHubSetup& s) { s.endpoints.clientId.clear(); });
+    account = accounts.get();
+    serviceBase = bench.service.baseUrl();
+    readStore();
+    const QString out = QStringLiteral(CORVANTIS_SETTINGS_GALLERY);
+    for (AppStyle style : {AppStyle::horizon, AppStyle::window, AppStyle::soft}) {
+        for (bool dark : {false, true}) {
+            route.setCategory(SettingsCategory::account);
+            SettingsSheet sheet(route, services());
+            ViewEnvironment::install(&sheet)->setDarkOverride(dark);
+            setAppStyle(&sheet, style);
+            sheet.show();
+            QCoreApplication::processEvents();
+            MotionClock::advance(1);
+            Animator::tickAll();
+            ASSERT_TRUE(sweepsEnded(&sheet));
+            QTest::qWait(40);
+            auto* panel = sheet.view()->panelAs<AccountPanel>(SettingsCategory::account);
+            EXPECT_FALSE(panel->appleButton()->isEnabled());
+            EXPECT_FALSE(panel->googleButton()->isEnabled());
+            EXPECT_FALSE(panel->githubButton()->isEnabled());
+            const QImage image = RenderHarness::render(&sheet, 2);
+            ASSERT_TRUE(RenderHarness::writePng(
+                image, QStringLiteral("%1/%2@2x/account-default-build.png").arg(out, variantName(style, dark))));
+        }
+    }
+}
+
+} // namespace
