@@ -52,7 +52,7 @@ void PanelWindow::showAt(const QRect& anchor, const QRect& area)
 
 QSize PanelWindow::sizeHint() const
 {
-    const QSize wanted = m_content->sizeHint();
+    const QSize wanted = layout()->totalSizeHint();
     const QScreen* shown = screen();
     if (!shown)
         return wanted;
@@ -64,7 +64,7 @@ void PanelWindow::fit()
 {
     if (!m_anchor)
         return;
-    const QSize wanted = m_content->sizeHint();
+    const QSize wanted = layout()->totalSizeHint();
     const QSize size(wanted.width(), platform::panelHeight(*m_anchor, wanted.height(), m_area));
     const QRect frame(platform::panelPosition(*m_anchor, size, m_area), size);
     if (frame != geometry())
@@ -121,7 +121,7 @@ bool PreviewWindow::event(QEvent* event)
 
 void PreviewWindow::fit()
 {
-    const QSize wanted = m_content->sizeHint();
+    const QSize wanted = layout()->totalSizeHint();
     const QScreen* shown = screen();
     int height = wanted.height();
     if (shown) {
