@@ -3,9 +3,12 @@
 #include "support/WidgetFit.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/ChipRow.h"
+#include "ui/day/BriefingCardView.h"
 #include "ui/day/NowCardView.h"
 #include "ui/day/PostflightView.h"
+#include "ui/day/PreflightCardView.h"
 #include "ui/day/ProposalsView.h"
+#include "ui/day/ScheduleContentView.h"
 #include "ui/day/ScheduleView.h"
 #include "ui/shell/PanelWindow.h"
 #include "ui/task/SheetHost.h"
@@ -140,6 +143,23 @@ protected:
 // The window at the size it opens at (its smallest) and at 1440 by 900.
 class CrowdedDaySizes : public CrowdedDay, public ::testing::WithParamInterface<QSize> {};
 
+// The tray panel on a screen of the size given, dropped from a tray at its top right under a
+// 28-point bar.
+class CrowdedPanel : public CrowdedDay, public ::testing::WithParamInterface<QSize> {
+protected:
+    QRect area() const { return QRect(0, 28, GetParam().width(), GetParam().height() - 28); }
+    QRect anchor() const { return QRect(GetParam().width() - 120, 2, 24, 24); }
+    // The height between the tray and the screen's foot.
+    int room() const { return area().bottom() - anchor().bottom() - 6; }
+    static QString sizeName(const QSize& s) { return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()); }
+    ScheduleView* drop(PanelWindow& panel)
+    {
+        panel.showAt(anchor(), area());
+        settle();
+        return panel.findChild<ScheduleView*>();
+    }
+};
+
 } // namespace
 
 // Today at the size it opens at and at 1440 by 900: the page is the one scroll. A column shows
@@ -216,35 +236,114 @@ TEST_F(CrowdedDay, WithRoomAColumnScrollsAndThePageStandsStill)
     shoot(main, "roomy-today-1440x900");
 }
 
-// The tray panel in the same state, at its 380 by 600: its cards and its schedule share the one
-// scroll, which shows that it scrolls; up next, every proposal's button and every task of today
-// can be brought whole into view above the fade, clear of quick add.
-TEST_F(CrowdedDay, ThePanelScrollsAsOneAndReachesEverything)
+// The tray panel dropped from a tray at the top of a 1920 by 1080, a 1440 by 900 and a 1024 by 600
+// screen, each under a 28-point bar, in the same state: it grows down to the screen's edge (on the small screen
+// it is shorter than its usual 600); its cards and its schedule share the one scroll, which shows
+// that it scrolls; nothing lies past its parent or under quick add; up next, every proposal's
+// button and every task of today can be brought whole into view above the fade.
+TEST_P(CrowdedPanel, ThePanelScrollsAsOneAndReachesEverything)
 {
     ASSERT_TRUE(crowded(QSize(1440, 900)));
     PanelWindow panel(app->context());
-    panel.show();
-    settle();
-    auto* view = panel.findChild<ScheduleView*>();
+    ScheduleView* view = drop(panel);
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->size(), QSize(ScheduleView::panelWidth, ScheduleView::panelHeight));
+    const QString where = QStringLiteral("the panel on a screen of ") + sizeName(GetParam());
+    SCOPED_TRACE(where.toStdString());
     ASSERT_TRUE(view->notice()->isVisible());
     ASSERT_TRUE(view->proposalsCard()->isVisible());
+    EXPECT_EQ(panel.geometry(), QRect(QPoint(panel.x(), anchor().bottom() + 7), QSize(380, room())))
+        << "not down to the screen's edge";
+    EXPECT_TRUE(area().contains(panel.geometry()));
+    EXPECT_EQ(view->size(), panel.size());
 
     QScrollArea* deck = view->deck();
     EXPECT_EQ(scrollingInsideScrolling(view).join("\n").toStdString(), "");
-    EXPECT_EQ(WidgetFit::report(view, "the panel").toStdString(), "");
+    EXPECT_EQ(WidgetFit::report(view, where).toStdString(), "");
     ASSERT_GT(deck->verticalScrollBar()->maximum(), 0);
     EXPECT_TRUE(deck->verticalScrollBar()->isVisible()) << "the deck does not show that it scrolls";
 
     const QRect quickAdd = inWindow(view->quickAdd()->parentWidget());
+    EXPECT_FALSE(inWindow(deck->viewport()).intersects(quickAdd)) << "the deck runs under quick add";
+    EXPECT_FALSE(quickAdd.intersects(inWindow(view->bottomBar()))) << "quick add runs under the bottom bar";
     const int fade = ScheduleView::deckFade;
     EXPECT_EQ(bringIntoView(deck, view->nowCard()->upNextView(), fade, quickAdd, "up next").toStdString(), "");
     const QList<TechButton*> buttons = view->proposalsCard()->buttons();
     ASSERT_EQ(buttons.size(), 6);
     for (TechButton* button : buttons)
         EXPECT_EQ(bringIntoView(deck, button, fade, quickAdd, button->shownTitle()).toStdString(), "");
-    shoot(&panel, "crowded-panel");
+    for (const TodoItem& task : app->store().queue().today) {
+        QWidget* card = nullptr;
+        for (TaskCardView* c : view->list()->findChildren<TaskCardView*>()) {
+            if (c->item().id == task.id && c->isVisibleTo(view))
+                card = c;
+        }
+        ASSERT_TRUE(card) << task.title.toStdString();
+        EXPECT_EQ(bringIntoView(deck, card, fade, quickAdd, task.title).toStdString(), "");
+    }
+    shoot(&panel, QStringLiteral("crowded-panel-") + sizeName(GetParam()));
+}
+
+// One notice and the agents' three requests, the day begun: the proposals' buttons are a scroll
+// away on every screen; where the screen is tall enough (1920 by 1080) the panel opens with up next
+// and the first of today's tasks in sight, and at 1440 by 900 one short scroll shows them together
+// (here the notice takes three lines and the now card a caution); settled, the proposals give
+// their room back and the panel follows its content down.
+TEST_P(CrowdedPanel, ANoticeAndProposalsLeaveThePlanInSight)
+{
+    put("briefing.md", "");
+    put("done.md", "## 2026-03-10\n> started 09:00\n");
+    ASSERT_TRUE(crowded(QSize(1440, 900)));
+    PanelWindow panel(app->context());
+    ScheduleView* view = drop(panel);
+    ASSERT_TRUE(view);
+    const QString where = QStringLiteral("the panel on a screen of ") + sizeName(GetParam());
+    SCOPED_TRACE(where.toStdString());
+    ASSERT_TRUE(view->notice()->isVisible());
+    ASSERT_FALSE(view->morningCard()->isVisible());
+    ASSERT_FALSE(view->briefingCard()->isVisible());
+    ASSERT_EQ(view->proposalsCard()->count(), 3);
+    EXPECT_TRUE(area().contains(panel.geometry()));
+    EXPECT_EQ(panel.height(), std::min(room(), view->sizeHint().height()));
+    EXPECT_EQ(WidgetFit::report(view, where).toStdString(), "");
+
+    QScrollArea* deck = view->deck();
+    const QRect port = inWindow(deck->viewport()).adjusted(0, 0, 0, -ScheduleView::deckFade);
+    const QRect quickAdd = inWindow(view->quickAdd()->parentWidget());
+    const auto inSight = [&](QWidget* w) { return seen(w) == inWindow(w) && port.contains(inWindow(w)); };
+    QWidget* upNext = view->nowCard()->upNextView();
+    EXPECT_TRUE(inSight(upNext)) << "up next needs a scroll";
+    QWidget* firstTask = nullptr;
+    for (TaskCardView* c : view->list()->findChildren<TaskCardView*>()) {
+        if (c->isVisibleTo(view) && c->item().id == app->store().queue().today.value(0).id)
+            firstTask = c;
+    }
+    ASSERT_TRUE(firstTask);
+    if (GetParam().height() >= 1080) {
+        EXPECT_TRUE(inSight(firstTask)) << "no task of the plan in sight";
+    }
+    shoot(&panel, QStringLiteral("notice-and-proposals-panel-") + sizeName(GetParam()));
+    if (GetParam().height() >= 900) {
+        deck->ensureWidgetVisible(firstTask, 0, ScheduleView::deckFade + 4);
+        settle();
+        EXPECT_TRUE(inSight(firstTask) && inSight(upNext)) << "up next and the plan never in sight together";
+    }
+    for (TechButton* button : view->proposalsCard()->buttons())
+        EXPECT_EQ(bringIntoView(deck, button, ScheduleView::deckFade, quickAdd, button->shownTitle()).toStdString(), "");
+
+    const int asked = view->sizeHint().height();
+    const int before = panel.height();
+    while (!view->proposalsCard()->buttons().isEmpty()) {
+        view->proposalsCard()->buttons().constLast()->click();
+        settle();
+    }
+    app->store().setVaultNotice(std::nullopt);
+    settle();
+    EXPECT_LT(view->sizeHint().height(), asked - 200) << "the proposals' room is still asked for";
+    EXPECT_EQ(panel.height(), std::min(room(), view->sizeHint().height()));
+    EXPECT_LE(panel.height(), before);
+    EXPECT_EQ(panel.y(), anchor().bottom() + 7);
+    EXPECT_TRUE(area().contains(panel.geometry()));
+    EXPECT_EQ(WidgetFit::report(view, where + " settled").toStdString(), "");
 }
 
 // The close-out sheet with five tasks left over, at the window's first size and at 1440 by 900:
@@ -289,6 +388,11 @@ TEST_P(CrowdedDaySizes, TheCloseOutSheetsListUsesItsHeight)
         shoot(main, QStringLiteral("crowded-close-out-") + sizeName(main));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Screen, CrowdedPanel, ::testing::Values(QSize(1920, 1080), QSize(1440, 900), QSize(1024, 600)),
+                         [](const ::testing::TestParamInfo<QSize>& info) {
+                             return QStringLiteral("At%1x%2").arg(info.param.width()).arg(info.param.height()).toStdString();
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Window, CrowdedDaySizes, ::testing::Values(QSize(), QSize(1440, 900)),
                          [](const ::testing::TestParamInfo<QSize>& info) {

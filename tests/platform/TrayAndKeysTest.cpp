@@ -25,6 +25,50 @@ TEST(PanelPosition, DropsFromTheTrayAndStaysOnTheScreen)
     EXPECT_EQ(panelPosition(QRect(5, 5, 1, 1), panel, screen), QPoint(0, 12));
 }
 
+// The panel as tall as its content asks, within the room the screen has beside the tray: down to
+// the available bottom edge under a tray at the top, up to the top edge over one at the bottom,
+// smaller than its usual 600 on a small screen, and never so small it shows no plan. Placed, it
+// lies on the screen and, wherever there is the room, clear of the tray.
+TEST(PanelHeight, FollowsTheContentWithinTheScreensRoom)
+{
+    struct Case {
+        const char* what;
+        QRect screen;
+        QRect anchor;
+        int wanted;
+        int height;
+    };
+    const QRect wide(0, 28, 1440, 872);   // 1440 by 900 under a 28-point bar
+    const QRect small(0, 28, 1024, 572);  // 1024 by 600 under the same bar
+    const QRect docked(0, 0, 1440, 860);  // 1440 by 900 over a 40-point bar
+    const QRect top(1300, 2, 24, 24);
+    const QRect bottom(1300, 868, 24, 24);
+    const Case cases[] = {
+        {"a short day at its usual height", wide, top, 600, 600},
+        {"a crowded day grows down", wide, top, 800, 800},
+        {"down to the available edge", wide, top, 1400, 899 - 25 - 6},
+        {"a small screen: less than usual", small, QRect(900, 2, 24, 24), 600, 599 - 25 - 6},
+        {"a small screen, crowded", small, QRect(900, 2, 24, 24), 1200, 599 - 25 - 6},
+        {"a tray at the bottom grows up", docked, bottom, 800, 800},
+        {"up to the top edge", docked, bottom, 1400, docked.height()},
+        {"a tiny screen: the least, over the tray", QRect(0, 0, 800, 340), QRect(700, 2, 24, 24), 600,
+         panelLeast},
+        {"a screen shorter than the least", QRect(0, 0, 800, 240), QRect(700, 2, 24, 24), 600, 240},
+        {"the pointer's spot low on the screen", wide, QRect(700, 800, 1, 1), 1400, 800 - 6 - 28},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int height = panelHeight(c.anchor, c.wanted, c.screen);
+        EXPECT_EQ(height, c.height);
+        const QSize size(380, height);
+        const QRect placed(panelPosition(c.anchor, size, c.screen), size);
+        EXPECT_TRUE(c.screen.contains(placed));
+        if (height < c.wanted && height > panelLeast) {
+            EXPECT_FALSE(placed.intersects(c.anchor.adjusted(0, -5, 0, 5))) << "over the tray";
+        }
+    }
+}
+
 namespace {
 
 void pressKeys(const QByteArray& display, const QString& keys)

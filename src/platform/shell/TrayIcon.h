@@ -39,4 +39,12 @@ private:
 // the screen, above it otherwise, centred on it and kept on the screen.
 QPoint panelPosition(const QRect& anchor, const QSize& panel, const QRect& screen);
 
+// How tall that panel is for content that wants `wanted` points: all of it where the screen has
+// the room beside the anchor (down to the screen's bottom edge for a tray at the top, up to its
+// top edge for one at the bottom), the room where it has less, and never under `panelLeast` (a
+// panel shorter than that showed no plan at all: it covers the anchor instead) nor taller than
+// the screen. `screen` is the available area of the screen the panel is placed on.
+constexpr int panelLeast = 320;
+int panelHeight(const QRect& anchor, int wanted, const QRect& screen);
+
 } // namespace corvantis::platform

@@ -251,6 +251,9 @@ void ProposalsView::place(bool scrolling)
         m_direct->addWidget(m_rows);
         m_rows->show();
     }
+    // A scroll area fills what it is given with the window's colour, and the fill stays when the
+    // rows come back to the card: they would stand on a grey band instead of the card's surface.
+    m_rows->setAutoFillBackground(false);
     m_scroll->setVisible(scrolling);
     m_scroll->setAccessibleName(scrolling ? QStringLiteral("AI proposals") : QString());
 }

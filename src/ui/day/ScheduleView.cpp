@@ -16,6 +16,7 @@
 #include "ui/design/OV.h"
 #include "ui/design/ProjectInk.h"
 #include "ui/design/Surface.h"
+#include "ui/kit/DragAutoScroll.h"
 #include "ui/task/SheetHost.h"
 #include "ui/task/TaskAccessibility.h"
 #include "ui/task/VaultNoticeView.h"
@@ -72,7 +73,8 @@ ScheduleView::ScheduleView(ScheduleStore& store, std::function<void()> openMainW
 {
     setObjectName(QStringLiteral("schedulePanel"));
     installTaskAccessibility();
-    setFixedSize(panelWidth, panelHeight);
+    setFixedWidth(panelWidth);
+    resize(panelWidth, panelHeight);
     Surface::apply(this, SurfaceRole::page);
     StorePalette::apply(this, store);
 
@@ -127,6 +129,7 @@ QWidget* ScheduleView::buildDeck()
     column->setSpacing(0);
 
     auto* content = new QWidget();
+    m_deckContent = content;
     content->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -167,8 +170,13 @@ QWidget* ScheduleView::buildDeck()
     // The scroll area fills what it holds; the card's surface shows through instead.
     content->setAutoFillBackground(false);
     column->addWidget(m_scroll, 1);
+    // A task dragged to the deck's edge scrolls it, so a place scrolled away still takes it.
+    DragAutoScroll::attach(m_scroll);
+    // A card coming or going, a section folding open: the panel may ask for another height.
+    content->installEventFilter(this);
 
     auto* addOuter = new QWidget(deck);
+    m_addBox = addOuter;
     auto* addInset = new QVBoxLayout(addOuter);
     addInset->setContentsMargins(12, 4, 12, 8);
     auto* addBar = new QWidget(addOuter);
@@ -190,16 +198,47 @@ void ScheduleView::fitComposer()
     // Composing must not push the now card's up next out of view: the deck keeps the card's
     // height (and its inset), the bottom bar and quick add's own row keep theirs, and the
     // composer's rows scroll within what remains.
+    if (!m_bar)
+        return;
     const int keep = m_now->isVisible() ? m_now->height() + 12 + kFade : 0;
     const int chrome = m_bar->sizeHint().height() + 4 + 8 + 8 + 8 + m_add->titleField()->sizeHint().height() + 12;
-    m_add->setDetailRoom(std::max(96, panelHeight - keep - chrome));
+    m_add->setDetailRoom(std::max(96, height() - keep - chrome));
+}
+
+QSize ScheduleView::sizeHint() const
+{
+    if (!m_bar || !m_add)
+        return {panelWidth, panelHeight};
+    // Composing, the panel keeps its height: the composer's rows scroll in the room it has, and
+    // the panel does not jump while the person types.
+    if (m_add->isComposing() && m_heldHeight > 0)
+        return {panelWidth, m_heldHeight};
+    int wanted = panelHeight;
+    if (!showsFault()) {
+        const int chrome = m_bar->sizeHint().height() + m_addBox->sizeHint().height();
+        const int deck = m_deckContent->hasHeightForWidth() ? m_deckContent->heightForWidth(panelWidth)
+                                                            : m_deckContent->sizeHint().height();
+        wanted = std::max(panelHeight, chrome + deck);
+    }
+    m_heldHeight = wanted;
+    return {panelWidth, wanted};
 }
 
 bool ScheduleView::eventFilter(QObject* watched, QEvent* event)
 {
     if ((watched == m_now || watched == m_add) && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         fitComposer();
+    // Quick add folding away after a task was added lets the panel follow the deck again.
+    if ((watched == m_deckContent && event->type() == QEvent::LayoutRequest)
+        || (watched == m_add && event->type() == QEvent::Resize))
+        updateGeometry();
     return QWidget::eventFilter(watched, event);
+}
+
+void ScheduleView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitComposer();
 }
 
 QWidget* ScheduleView::buildBottomBar()
@@ -271,6 +310,7 @@ void ScheduleView::refreshFault()
     m_faultBox->setVisible(fault);
     m_deckBox->setVisible(!fault);
     m_dayGroup->setVisible(!fault);
+    updateGeometry();
 }
 
 bool ScheduleView::closeIsPrimary() const

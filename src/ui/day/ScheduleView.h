@@ -24,11 +24,14 @@ class SheetHost;
 class TechButton;
 class VaultNoticeView;
 
-// The content of the tray panel, 380 by 600: a scrolling deck of day cards (now, vault notice,
+// The content of the tray panel, 380 wide: a scrolling deck of day cards (now, vault notice,
 // morning, briefing, proposals) with the schedule list, quick add under it, and a bottom bar with
 // Replan, closing the day, Ideas and the main window. While the vault cannot be read the deck
 // gives way to the vault notice and the fault panel. It holds no data: it reads the store and
 // calls its operations, and starts the store when it first comes on screen.
+// It stands 600 tall on its own; its size hint asks for the height at which the deck shows all its
+// cards and the whole plan (never under 600), for the window around it to give where the screen
+// has the room, and asks anew as cards and tasks come and go.
 class ScheduleView : public QWidget {
     Q_OBJECT
 public:
@@ -40,6 +43,10 @@ public:
     // `openMainWindow` brings the main window up; empty while the app has no window opener.
     ScheduleView(ScheduleStore& store, std::function<void()> openMainWindow, QWidget* parent = nullptr);
     ~ScheduleView() override;
+
+    // The height at which nothing in the deck needs scrolling, at least panelHeight; while a task
+    // is composed, the height it had before.
+    QSize sizeHint() const override;
 
     bool showsFault() const;
     QString replanTitle() const;
@@ -70,6 +77,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildDeck();
@@ -88,6 +96,9 @@ private:
     FaultPanel* m_fault = nullptr;
     QWidget* m_deckBox = nullptr;
     QScrollArea* m_scroll = nullptr;
+    QWidget* m_deckContent = nullptr;
+    QWidget* m_addBox = nullptr;
+    mutable int m_heldHeight = 0;
     NowCardView* m_now = nullptr;
     VaultNoticeView* m_notice = nullptr;
     PreflightCardView* m_preflight = nullptr;

@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace corvantis {
 
 PanelWindow::PanelWindow(const ShellContext& context, QWidget* parent)
@@ -24,7 +26,6 @@ PanelWindow::PanelWindow(const ShellContext& context, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     m_content = ShellScreens::makePanel(context, this);
     column->addWidget(m_content);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void PanelWindow::toggleAt(const QRect& anchor)
@@ -33,15 +34,41 @@ void PanelWindow::toggleAt(const QRect& anchor)
         hide();
         return;
     }
-    adjustSize();
     QScreen* screen = QGuiApplication::screenAt(anchor.center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size());
-    move(platform::panelPosition(anchor, size(), area));
+    showAt(anchor, screen ? screen->availableGeometry() : QRect(QPoint(0, 0), sizeHint()));
+}
+
+void PanelWindow::showAt(const QRect& anchor, const QRect& area)
+{
+    m_anchor = anchor;
+    m_area = area;
+    fit();
     show();
     raise();
     activateWindow();
+}
+
+QSize PanelWindow::sizeHint() const
+{
+    const QSize wanted = layout()->totalSizeHint();
+    const QScreen* shown = screen();
+    if (!shown)
+        return wanted;
+    const int room = shown->availableGeometry().height();
+    return {wanted.width(), std::max(std::min(wanted.height(), room), std::min(platform::panelLeast, room))};
+}
+
+void PanelWindow::fit()
+{
+    if (!m_anchor)
+        return;
+    const QSize wanted = layout()->totalSizeHint();
+    const QSize size(wanted.width(), platform::panelHeight(*m_anchor, wanted.height(), m_area));
+    const QRect frame(platform::panelPosition(*m_anchor, size, m_area), size);
+    if (frame != geometry())
+        setGeometry(frame);
 }
 
 void PanelWindow::showEvent(QShowEvent* event)
@@ -55,6 +82,12 @@ bool PanelWindow::event(QEvent* event)
     // A click elsewhere takes the focus away; the panel goes as a menu would.
     if (event->type() == QEvent::WindowDeactivate && isVisible())
         QTimer::singleShot(0, this, &QWidget::hide);
+    // The content asks for another height: a card came or went, the plan grew or shrank.
+    if (event->type() == QEvent::LayoutRequest) {
+        const bool handled = QWidget::event(event);
+        fit();
+        return handled;
+    }
     return QWidget::event(event);
 }
 
@@ -65,7 +98,6 @@ PreviewWindow::PreviewWindow(const ShellContext& context, QWidget* parent) : QWi
     setAttribute(Qt::WA_DeleteOnClose);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSizeConstraint(QLayout::SetFixedSize);
     if (DebugLaunch::isPresent(QStringLiteral("-cv-popover"))) {
         AppStyleReader::apply(this);
         Surface::apply(this, SurfaceRole::panel);
@@ -77,8 +109,34 @@ PreviewWindow::PreviewWindow(const ShellContext& context, QWidget* parent) : QWi
     }
 }
 
+bool PreviewWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && m_content) {
+        const bool handled = QWidget::event(event);
+        fit();
+        return handled;
+    }
+    return QWidget::event(event);
+}
+
+void PreviewWindow::fit()
+{
+    const QSize wanted = layout()->totalSizeHint();
+    const QScreen* shown = screen();
+    int height = wanted.height();
+    if (shown) {
+        // An ordinary window: its frame's own height comes off the room the screen has.
+        const int frame = std::max(0, frameGeometry().height() - geometry().height());
+        const int room = shown->availableGeometry().height() - frame;
+        height = std::max(std::min(height, room), std::min(platform::panelLeast, room));
+    }
+    resize(wanted.width(), height);
+}
+
 void PreviewWindow::showEvent(QShowEvent* event)
 {
+    if (m_content)
+        fit();
     QWidget::showEvent(event);
     if (!m_content)
         QTimer::singleShot(0, this, &QWidget::close);

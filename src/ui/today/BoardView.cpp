@@ -12,6 +12,7 @@
 #include "ui/design/Surface.h"
 #include "ui/design/SurfacePainter.h"
 #include "ui/design/Typeface.h"
+#include "ui/kit/DragAutoScroll.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/design/FoldBox.h"
 #include "ui/design/FadePresence.h"
@@ -94,6 +95,8 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidgetResizable(true);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // A task dragged to the lane's edge scrolls it, so a card scrolled away still takes the drop.
+    DragAutoScroll::attach(m_scroll);
     auto* body = new QWidget(m_scroll);
     auto* stack = new QVBoxLayout(body);
     // At the lane's foot the cards end clear of its fading edge: scrolled to the end, the last one

@@ -11,6 +11,7 @@
 #include "ui/design/Surface.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/DebugLaunch.h"
+#include "ui/kit/DragAutoScroll.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/design/FadePresence.h"
 #include "ui/task/SheetHost.h"
@@ -169,6 +170,8 @@ QWidget* TodayView::buildDeck()
     applyThinScrollIndicator(m_scroll->verticalScrollBar());
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
+    // A task dragged to the page's edge scrolls it, so a column scrolled away still takes it.
+    DragAutoScroll::attach(m_scroll);
 
     auto* content = new DeckContent(m_scroll);
     auto* stack = new QVBoxLayout(content);

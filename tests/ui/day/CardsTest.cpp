@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QVBoxLayout>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -424,6 +425,44 @@ TEST_F(DayCardsTest, ProposalsCardRowsAndScrolling)
     store().recompute();
     EXPECT_FALSE(shown(proposals));
     EXPECT_EQ(proposals->count(), 0);
+}
+
+// Rows that scrolled inside the card before it joined a deck that scrolls as one stand on the
+// card's own surface, not on a band of the window's colour the scroll area had filled them with.
+TEST_F(DayCardsTest, ProposalRowsStandOnTheCardsSurface)
+{
+    put("todos.md", "- [?] One | by: claude\n- [?] Two | by: claude\n- [ ] Three | remove: claude\n");
+    startedStore();
+    // Made as a deck makes it: first on its own, its three rows scrolling, then told the deck
+    // scrolls; under a window colour far from any card's, so a fill shows whatever the style.
+    QWidget host;
+    QPalette window = host.palette();
+    window.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+    host.setPalette(window);
+    auto* proposals = new ProposalsView(store(), &host);
+    ASSERT_TRUE(proposals->scrolls());
+    proposals->setDeckScrolls(true);
+    ASSERT_FALSE(proposals->scrolls());
+    auto* column = new QVBoxLayout(&host);
+    column->addWidget(proposals);
+    column->addStretch(1);
+    host.resize(380, 700);
+    host.show();
+    pump(50);
+    ASSERT_GT(proposals->height(), 200) << "the rows were not measured";
+    const QImage shot = proposals->grab().toImage();
+    TechButton* accept = proposals->buttons().first();
+    // The card's surface beside the header, and beside the first row's title, where no text is.
+    const QPoint header(proposals->width() / 2, 22);
+    const QPoint row(proposals->width() - 60, accept->mapTo(proposals, QPoint(0, 0)).y() - 12);
+    const double ratio = shot.devicePixelRatio();
+    const QColor surface = shot.pixelColor(header * ratio);
+    const QColor behindRow = shot.pixelColor(row * ratio);
+    // The card's surface shades a little from top to bottom; a fill is another colour.
+    const int apart = std::max({std::abs(behindRow.red() - surface.red()), std::abs(behindRow.green() - surface.green()),
+                                std::abs(behindRow.blue() - surface.blue())});
+    EXPECT_LE(apart, 3) << "a row stands on " << behindRow.name().toStdString() << ", its card on "
+                        << surface.name().toStdString();
 }
 
 // In the panel, each row stands whole with its buttons, however the rows came: present at the

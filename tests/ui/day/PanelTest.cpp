@@ -17,6 +17,7 @@
 #include "ui/today/CardList.h"
 #include "ui/today/FaultPanel.h"
 #include "ui/kit/Defaults.h"
+#include "ui/kit/DragAutoScroll.h"
 
 #include <QAccessible>
 #include <QFile>
@@ -41,6 +42,50 @@ protected:
             return nullptr;
         const auto task = planned(store(), title);
         return task ? section->list()->cardFor(task->id) : nullptr;
+    }
+
+    // A day crowded above its plan: the files' notice and three things the agents asked, over
+    // five tasks for today and a long backlog, the day begun so the morning card has gone.
+    ScheduleStore& crowdedStore()
+    {
+        QByteArray todos = "- [ ] Review the quarterly plan with the finance team | effort: 45m\n"
+                           "- [ ] Book the dentist | effort: 10m\n"
+                           "- [ ] Draft the onboarding email sequence | effort: 1h\n"
+                           "- [ ] Reply to the landlord | effort: 15m\n"
+                           "- [ ] Sort the photo archive | effort: 30m\n"
+                           "- [?] Add a changelog page | effort: 30m | by: claude\n"
+                           "  Agents keep asking where release notes live.\n"
+                           "- [?] Split the billing module into two services | effort: 2h | by: claude\n"
+                           "- [ ] Old landing experiment | effort: 30m | defer: 2026-03-14 | remove: claude\n";
+        for (int i = 1; i <= 8; ++i)
+            todos += QStringLiteral("- [ ] Someday task number %1 | effort: 30m | defer: 2026-03-14\n").arg(i).toUtf8();
+        put("todos.md", todos);
+        put("done.md", "## 2026-03-10\n> started 08:00\n");
+        ScheduleStore& s = startedStore();
+        s.setVaultNotice(QStringLiteral("couldn't open the local index — your files are fine"));
+        return s;
+    }
+    // Every fold and fade at its end, and the layouts they asked for done.
+    static void settle()
+    {
+        pump(20);
+        stepMotion(2);
+        pump(20);
+    }
+    // A drag held at `at` in `view` as the desktop hands it over: to the innermost widget there
+    // that takes drops, entering and then moving.
+    static void holdDrag(QWidget* view, QPoint at, QMimeData* data)
+    {
+        QWidget* target = view->childAt(at);
+        while (target && target != view && !target->acceptDrops())
+            target = target->parentWidget();
+        if (!target)
+            target = view;
+        const QPoint local = target->mapFrom(view, at);
+        QDragEnterEvent enter(local, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(local, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
     }
 };
 
@@ -518,4 +563,125 @@ TEST_F(PanelTest, KeyboardMovesCardsBetweenAndWithinLists)
     ASSERT_NE(second, nullptr);
     QTest::keyClick(second->titleButton(), Qt::Key_Right, Qt::AltModifier);
     EXPECT_EQ(todoLines()[0], "- [ ] Second | effort: 15m | defer: 2026-03-11");
+}
+
+// The panel asks for the height at which its deck needs no scrolling: more than its usual 600 for
+// a notice, three proposals and the plan, and no more than that (the plan's end sits just above
+// the fade). Composing holds the height; settling the proposals gives the room back.
+TEST_F(PanelTest, ThePanelAsksForTheHeightItsDeckNeeds)
+{
+    ScheduleStore& s = crowdedStore();
+    ScheduleView* panel = showPanel();
+    MotionClock::freeze(10);
+    settle();
+    ASSERT_TRUE(panel->notice()->isVisible());
+    ASSERT_EQ(panel->proposalsCard()->count(), 3);
+    EXPECT_EQ(panel->size(), QSize(ScheduleView::panelWidth, ScheduleView::panelHeight)) << "on its own, its usual size";
+    const QSize asked = panel->sizeHint();
+    EXPECT_EQ(asked.width(), ScheduleView::panelWidth);
+    EXPECT_GT(asked.height(), ScheduleView::panelHeight + 100);
+
+    panel->resize(asked);
+    settle();
+    QScrollArea* deck = panel->deck();
+    EXPECT_EQ(deck->verticalScrollBar()->maximum(), 0) << "the deck still scrolls at the height it asked for";
+    ASSERT_NE(panel->list()->section(Part::backlog), nullptr);
+    QWidget* list = panel->list();
+    const int listBottom = list->mapTo(deck->viewport(), QPoint(0, list->height())).y();
+    EXPECT_NEAR(listBottom, deck->viewport()->height() - ScheduleView::deckFade, 2) << "room asked for and left empty";
+    EXPECT_EQ(panel->sizeHint(), asked) << "the hint moves with the height it was given";
+
+    // The backlog folded open asks for its cards' room too.
+    panel->list()->section(Part::backlog)->toggle();
+    settle();
+    const int withBacklog = panel->sizeHint().height();
+    EXPECT_GT(withBacklog, asked.height() + 8 * 30);
+    panel->list()->section(Part::backlog)->toggle();
+    settle();
+    EXPECT_EQ(panel->sizeHint(), asked);
+
+    // Composing: the height holds while the person types.
+    panel->quickAdd()->titleField()->setText("Call the bank");
+    settle();
+    s.setVaultNotice(std::nullopt);
+    settle();
+    EXPECT_EQ(panel->sizeHint(), asked) << "the panel moved while a task was composed";
+    panel->quickAdd()->titleField()->setText("");
+    settle();
+    const int withoutNotice = panel->sizeHint().height();
+    EXPECT_LT(withoutNotice, asked.height());
+
+    // The proposals settled: the room they took is given back.
+    while (!panel->proposalsCard()->buttons().isEmpty()) {
+        panel->proposalsCard()->buttons().constLast()->click();
+        settle();
+    }
+    EXPECT_FALSE(panel->proposalsCard()->isVisibleTo(panel));
+    EXPECT_LT(panel->sizeHint().height(), withoutNotice - 200);
+    EXPECT_GE(panel->sizeHint().height(), ScheduleView::panelHeight);
+
+    // While the vault cannot be read: its usual size.
+    ASSERT_TRUE(QFile::remove(vault("todos.md")));
+    s.recompute();
+    settle();
+    ASSERT_TRUE(panel->showsFault());
+    EXPECT_EQ(panel->sizeHint(), QSize(ScheduleView::panelWidth, ScheduleView::panelHeight));
+}
+
+// A task dragged to the foot of the crowded deck scrolls it down toward the plan, wherever on the
+// deck it is held (over a card that takes no drops, or over a task's card); at the top it scrolls
+// back up; it stops when the drag leaves or drops.
+TEST_F(PanelTest, ADragHeldAtTheDecksEdgeScrollsIt)
+{
+    crowdedStore();
+    ScheduleView* panel = showPanel();
+    MotionClock::freeze(10);
+    settle();
+    QScrollArea* deck = panel->deck();
+    QScrollBar* bar = deck->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    DragAutoScroll* scroll = DragAutoScroll::of(deck);
+    ASSERT_NE(scroll, nullptr);
+    QWidget* view = deck->viewport();
+    QMimeData* data = drag("Book the dentist");
+    const auto steps = [&](int n) {
+        for (int i = 0; i < n; ++i)
+            scroll->step();
+    };
+
+    // Held in the middle of the deck: still.
+    holdDrag(view, QPoint(190, view->height() / 2), data);
+    EXPECT_FALSE(scroll->isScrolling());
+
+    // At the foot: down.
+    holdDrag(view, QPoint(190, view->height() - 3), data);
+    ASSERT_TRUE(scroll->isScrolling());
+    steps(10);
+    const int down = bar->value();
+    EXPECT_GE(down, 10 * 9);
+
+    // Over today's first card, held at the foot once it is there: still down.
+    TaskCardView* first = cardIn(Part::today, "Review the quarterly plan with the finance team");
+    ASSERT_NE(first, nullptr);
+    // Scrolled so the card's foot is the deck's.
+    bar->setValue(first->mapTo(deck->widget(), QPoint(0, first->height())).y() - view->height() + 1);
+    settle();
+    const int cardFoot = first->mapTo(view, QPoint(0, first->height() - 2)).y();
+    ASSERT_GE(cardFoot, view->height() - DragAutoScroll::band);
+    ASSERT_LT(cardFoot, view->height());
+    holdDrag(view, QPoint(190, cardFoot), data);
+    EXPECT_TRUE(scroll->isScrolling()) << "held on a card at the deck's foot";
+    const int before = bar->value();
+    steps(2);
+    EXPECT_GT(bar->value(), before);
+
+    // At the top: back up, until the drag leaves.
+    holdDrag(view, QPoint(190, 1), data);
+    ASSERT_TRUE(scroll->isScrolling());
+    const int high = bar->value();
+    steps(3);
+    EXPECT_LT(bar->value(), high);
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view, &leave);
+    EXPECT_FALSE(scroll->isScrolling());
 }

@@ -17,12 +17,14 @@
 #include "ui/today/TodayView.h"
 
 #include "ui/design/InkLabel.h"
+#include "ui/kit/DragAutoScroll.h"
 #include "ui/kit/MotionClock.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/design/FadePresence.h"
 
 #include <QAccessible>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -579,4 +581,64 @@ TEST_F(TodayViewTest, EveryButtonHasANameAndTakesTheKeyboard)
     ASSERT_GE(order.size(), 6);
     EXPECT_EQ(order[0], card->tickButton());
     EXPECT_EQ(order[1], card->titleButton());
+}
+
+// A task held at the foot of a long Backlog column brings its later cards up (the lane goes
+// before the page it stands on); held at the top it goes back; the drag leaving stops it.
+TEST_F(TodayViewTest, ADragHeldAtAColumnsFootScrollsToItsLaterCards)
+{
+    QByteArray todos = "- [ ] Urgent | effort: 15m\n";
+    for (int i = 1; i <= 16; ++i)
+        todos += QStringLiteral("- [ ] Someday %1 | effort: 30m | defer: 2026-03-14\n").arg(i).toUtf8();
+    put("todos.md", todos);
+    ScheduleStore& s = startedStore();
+    show();
+    MotionClock::freeze(10);
+    stepMotion(2);
+    BoardColumnView* backlog = column(ScheduleStore::Section::backlog);
+    QScrollArea* lane = backlog->scrollArea();
+    QScrollArea* page = m_view->deck();
+    ASSERT_NE(DragAutoScroll::of(lane), nullptr);
+    ASSERT_NE(DragAutoScroll::of(page), nullptr);
+    ASSERT_GT(lane->verticalScrollBar()->maximum(), 0) << "the column shows all its cards";
+    TaskCardView* last = backlog->list()->cardFor(planned(s, "Someday 16")->id);
+    ASSERT_NE(last, nullptr);
+    const auto lastAt = [&] { return last->mapTo(m_view.get(), QPoint(0, 0)).y(); };
+    const auto steps = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            DragAutoScroll::of(lane)->step();
+            DragAutoScroll::of(page)->step();
+        }
+    };
+    // Held where the desktop hands it: to the innermost widget under the pointer taking drops.
+    QMimeData* data = drag("Urgent");
+    const auto hold = [&](QWidget* view, QPoint at) {
+        QWidget* target = view->childAt(at);
+        while (target && target != view && !target->acceptDrops())
+            target = target->parentWidget();
+        if (!target)
+            target = view;
+        const QPoint local = target->mapFrom(view, at);
+        QDragEnterEvent enter(local, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(local, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+    };
+
+    QWidget* view = lane->viewport();
+    const int start = lastAt();
+    hold(view, QPoint(view->width() / 2, view->height() - 4));
+    EXPECT_TRUE(DragAutoScroll::of(lane)->isScrolling() || DragAutoScroll::of(page)->isScrolling());
+    steps(10);
+    const int moved = lastAt();
+    EXPECT_LT(moved, start) << "the later cards did not come up";
+
+    hold(view, QPoint(view->width() / 2, 1));
+    steps(3);
+    EXPECT_GT(lastAt(), moved) << "held at the top, the column did not go back";
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(view, &leave);
+    EXPECT_FALSE(DragAutoScroll::of(lane)->isScrolling());
+    EXPECT_FALSE(DragAutoScroll::of(page)->isScrolling());
 }
