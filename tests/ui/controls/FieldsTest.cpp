@@ -23,7 +23,9 @@ TEST(TechField, SubmitKeepsTextAndFocusRingFollowsFocus)
     auto* other = new TechField("", 12, true, &stage);
     other->move(0, 40);
     stage.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+    stage.activateWindow();
+    // Focus moves only inside the active window; exposed alone can still be a moment early.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage));
     QSignalSpy submits(field, &TechField::submitted);
     field->setFocus();
     QTest::keyClicks(field, "call bob");
@@ -31,12 +33,14 @@ TEST(TechField, SubmitKeepsTextAndFocusRingFollowsFocus)
     EXPECT_EQ(submits.count(), 1);
     EXPECT_EQ(field->text(), "call bob");
     EXPECT_EQ(field->placeholderText(), "Add a task");
+    // The ring's spring is stepped here rather than by its frame timer, which a busy machine
+    // may not fire within any wait.
     MotionClock::advance(2);
-    QTest::qWait(40);
+    Animator::tickAll();
     EXPECT_NEAR(field->ringOpacity(), 0.25, 1e-3);
     other->setFocus();
     MotionClock::advance(2);
-    QTest::qWait(40);
+    Animator::tickAll();
     EXPECT_NEAR(field->ringOpacity(), 0, 1e-3);
     EXPECT_EQ(other->font().family(), "DejaVu Sans Mono");
     MotionClock::unfreeze();
