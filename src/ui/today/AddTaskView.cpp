@@ -10,6 +10,7 @@
 #include "ui/design/Surface.h"
 #include "ui/design/FoldBox.h"
 #include "ui/design/FadePresence.h"
+#include "ui/kit/WaitClock.h"
 #include "util/Clock.h"
 #include "util/Text.h"
 
@@ -17,7 +18,6 @@
 #include <QEvent>
 #include <QLocale>
 #include <QScrollArea>
-#include <QTimer>
 
 namespace corvantis {
 
@@ -212,8 +212,10 @@ AddTaskView::AddTaskView(ScheduleStore& store, bool autofocus, QWidget* parent) 
     connect(&store, &ScheduleStore::contextChanged, this, &AddTaskView::rebuildProjects);
     rebuildProjects();
     refresh();
+    // The caret and the field's ring start with the focus: on the screens' wait clock, so a test
+    // that pins it decides when they start instead of a real timer racing its frozen motion clock.
     if (autofocus)
-        QTimer::singleShot(250, this, [this] { m_title->setFocus(Qt::OtherFocusReason); });
+        WaitClock::after(0.25, this, [this] { m_title->setFocus(Qt::OtherFocusReason); });
 }
 
 void AddTaskView::rebuildProjects()

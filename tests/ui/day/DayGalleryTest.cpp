@@ -1,6 +1,7 @@
 #include "PanelFixture.h"
 
 #include "support/GalleryShot.h"
+#include "support/ShotMoment.h"
 #include "ui/task/SampleVaultFixture.h"
 
 #include "ui/day/DayPanel.h"
@@ -28,6 +29,8 @@ protected:
     void SetUp() override
     {
         PanelFixture::SetUp();
+        // Quick add's focus waits on the screens' clock; pinned, the shots step it.
+        WaitClock::pin();
         ASSERT_TRUE(RenderHarness::useBundledFonts());
         // The sample vault with a proposal and a removal waiting, and the day's briefing.
         putSampleVault(*this, "- [?] Add a changelog page | project: Website relaunch | effort: 30m | by: claude\n"
@@ -35,6 +38,11 @@ protected:
                               "- [ ] Old landing experiment | project: Website relaunch | remove: codex\n");
         put("briefing.md", "# Briefing 2026-03-10\nA **deadline** day: the pricing page ships before noon.\n"
                            "Keep the afternoon for taxes.\n\n- check the `signup` PR first\n");
+    }
+    void TearDown() override
+    {
+        WaitClock::unpin();
+        PanelFixture::TearDown();
     }
 
     // Renders `make`'s widget per style and appearance, writes each picture to the gallery
@@ -54,8 +62,9 @@ protected:
                 layout->setContentsMargins(0, 0, 0, 0);
                 layout->addWidget(make(&root));
                 root.show();
+                ASSERT_TRUE(ShotMoment::ready(&root));
                 pump(300);
-                MotionClock::advance(5);
+                ShotMoment::step(1, 5);
                 pump(100);
                 const QImage image = RenderHarness::render(&root, 1);
                 const QString file = name + "-" + GalleryShot::look(style, dark) + ".png";
@@ -162,10 +171,11 @@ TEST_F(DayGallery, CloseOutOverThePanel)
     auto* panel = new ScheduleView(s, {}, &root);
     layout->addWidget(panel);
     root.show();
+    ASSERT_TRUE(ShotMoment::ready(&root));
     pump(100);
     panel->showCloseOut();
     pump(300);
-    MotionClock::advance(5);
+    ShotMoment::step(1, 5);
     pump(100);
     PostflightView* sheet = panel->closeOutSheet();
     ASSERT_NE(sheet, nullptr);

@@ -18,11 +18,13 @@
 #include "ui/today/FaultPanel.h"
 #include "ui/kit/Defaults.h"
 #include "ui/kit/DragAutoScroll.h"
+#include "ui/kit/WaitClock.h"
 
 #include <QAccessible>
 #include <QFile>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 
@@ -149,6 +151,24 @@ TEST_F(PanelTest, QuickAddWritesEveryChipAndNewProjects)
     EXPECT_EQ(todoLines().size(), 6);
     EXPECT_EQ(todoLines().last(), "");
     EXPECT_TRUE(get("memory.md").endsWith("\n- Back yard | priority: 4\n")) << doc("memory.md");
+}
+
+// The panel gives quick add's field the focus a moment after it opens, on the screens' wait
+// clock: pinned, no amount of real time brings the focus, and the caret and the field's ring start
+// when the clock is stepped, so a shot taken on frozen clocks never races a real timer.
+TEST_F(PanelTest, QuickAddTakesTheFocusOnTheScreensWaitClock)
+{
+    startedStore();
+    WaitClock::pin();
+    const auto unpin = qScopeGuard([] { WaitClock::unpin(); });
+    ScheduleView* panel = showPanel();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    pump(400);
+    EXPECT_FALSE(panel->quickAdd()->titleField()->hasFocus()) << "a real timer gave the focus";
+    WaitClock::advance(0.2);
+    EXPECT_FALSE(panel->quickAdd()->titleField()->hasFocus());
+    WaitClock::advance(0.1);
+    EXPECT_TRUE(panel->quickAdd()->titleField()->hasFocus());
 }
 
 // The list's sections take drags: a card from Tomorrow dropped on a Today card joins today (its

@@ -4,6 +4,7 @@
 #include "ui/design/StyleEnvironment.h"
 #include "ui/design/Surface.h"
 #include "support/GalleryShot.h"
+#include "support/ShotMoment.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/task/ThumbnailCache.h"
@@ -80,8 +81,9 @@ TEST_F(TaskGallery, CardsAndEditorPerStyleAndAppearance)
             }
             // The keyboard is in the sheet, as when it has just opened.
             sheet->titleField()->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(ShotMoment::ready(&root));
             pump(300);
-            MotionClock::advance(5);
+            ShotMoment::step(0, 5);
             pump(100);
             // Thumbnails decode on the pool, however busy: the picture waits for every decode started.
             ASSERT_TRUE(waitUntil([] { return !ThumbnailCache::shared().decoding(); }, 20000));

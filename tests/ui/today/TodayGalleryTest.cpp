@@ -4,6 +4,7 @@
 #include "ui/design/StyleEnvironment.h"
 #include "ui/design/Surface.h"
 #include "support/GalleryShot.h"
+#include "support/ShotMoment.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/task/ThumbnailCache.h"
@@ -42,8 +43,9 @@ TEST_F(TodayGallery, TodayTabPerStyleAndAppearance)
             auto* today = new TodayView(s, TaskServices{nullptr, home()}, std::nullopt, &root);
             layout->addWidget(today);
             root.show();
+            ASSERT_TRUE(ShotMoment::ready(&root));
             pump(300);
-            MotionClock::advance(5); // readouts sweep in when they come on screen
+            ShotMoment::step(0, 5); // readouts sweep in when they come on screen
             pump(100);
             // Thumbnails decode on the pool, however busy: the picture waits for every decode started.
             ASSERT_TRUE(waitUntil([] { return !ThumbnailCache::shared().decoding(); }, 20000));
