@@ -33,6 +33,16 @@ QString home()
     return QDir::homePath();
 }
 
+QString fromHome(const QString& path)
+{
+    const QString h = home();
+    if (path == h)
+        return QStringLiteral("~");
+    if (path.startsWith(h + u'/'))
+        return u'~' + path.mid(h.size());
+    return path;
+}
+
 QString supportFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)

@@ -8,6 +8,8 @@ namespace corvantis::SupportPaths {
 
 // The user's home folder as the process reports it.
 QString home();
+// `path` as a person reads it: the home folder itself as "~", a path under it from "~/".
+QString fromHome(const QString& path);
 // The app's support folder: the generic data location joined with "Corvantis".
 QString supportFolder();
 // A private per-user folder for scratch state: $XDG_RUNTIME_DIR when set, else

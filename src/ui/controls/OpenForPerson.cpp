@@ -7,6 +7,7 @@
 #include "ui/design/SurfacePainter.h"
 #include "ui/design/Typeface.h"
 #include "ui/kit/ViewEnvironment.h"
+#include "util/SupportPaths.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,13 +30,7 @@ constexpr int kWidest = 360;
 // The home folder written as "~", as the person thinks of their files.
 QString shortPath(const QString& path)
 {
-    const QString home = QDir::homePath();
-    const QString clean = QDir::cleanPath(path);
-    if (clean == home)
-        return QStringLiteral("~");
-    if (clean.startsWith(home + u'/'))
-        return u'~' + clean.mid(home.size());
-    return clean;
+    return SupportPaths::fromHome(QDir::cleanPath(path));
 }
 
 // The note: a small card over the window, under the control that was pressed (above it where

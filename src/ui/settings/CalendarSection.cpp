@@ -12,6 +12,7 @@
 #include "ui/design/Typeface.h"
 #include "ui/settings/SettingsDesktop.h"
 #include "ui/settings/SettingsLayout.h"
+#include "util/SupportPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -224,7 +225,7 @@ void CalendarSection::refresh()
     // its leading edge, fading, on the crisp spring.
     Transition::setShown(m_permission, on && m_reader->access() == CalendarReader::Access::denied, Motion::crisp(),
                          QPointF(Transition::rise, 0));
-    m_path->setText(current.isEmpty() ? QStringLiteral("No calendar folder") : SettingsLayout::homeAbbreviated(current));
+    m_path->setText(current.isEmpty() ? QStringLiteral("No calendar folder") : SupportPaths::fromHome(current));
     m_path->setColor(current.isEmpty() ? OV::whisper() : OV::chalk());
     m_line->setText(stateLine(s));
     // While counting is on, the permission row below says what an unreadable folder costs.

@@ -11,6 +11,7 @@
 #include "ui/design/Typeface.h"
 #include "ui/kit/Defaults.h"
 #include "ui/settings/SettingsLayout.h"
+#include "util/SupportPaths.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -115,7 +116,7 @@ FilesPanel::FilesPanel(ScheduleStore& store, Reveal reveal, QWidget* parent)
 
     auto* vaultRow = new QHBoxLayout;
     vaultRow->setSpacing(12);
-    m_pathText = SettingsLayout::homeAbbreviated(store.schedulerDir());
+    m_pathText = SupportPaths::fromHome(store.schedulerDir());
     auto* path = new InkLabel(m_pathText, OV::chalk(), content);
     path->setFont(Typeface::monospaced(13, QFont::Medium));
     path->setTextInteractionFlags(Qt::TextSelectableByMouse);

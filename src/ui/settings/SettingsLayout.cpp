@@ -6,7 +6,6 @@
 #include "ui/design/Surface.h"
 #include "ui/design/Typeface.h"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -16,16 +15,6 @@ namespace corvantis::SettingsLayout {
 QString anchor(const QString& caption)
 {
     return QStringLiteral("section:") + caption.toLower();
-}
-
-QString homeAbbreviated(const QString& path)
-{
-    const QString home = QDir::homePath();
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + u'/'))
-        return QStringLiteral("~") + path.mid(home.size());
-    return path;
 }
 
 QScrollArea* scroll(QWidget* content, bool indicators, QWidget* parent)

@@ -36,8 +36,6 @@ QWidget* settingRow(const QString& title, const std::optional<QString>& hint, QW
 // A vertical scroll area over `content` that paints nothing of its own, so the surfaces
 // behind it show through; scroll bars only when `indicators`.
 QScrollArea* scroll(QWidget* content, bool indicators, QWidget* parent);
-// A path with the home folder written "~".
-QString homeAbbreviated(const QString& path);
 // The object name of a section's anchor.
 QString anchor(const QString& caption);
 
