@@ -19,12 +19,6 @@ namespace corvantis {
 
 namespace {
 
-const QLocale& posix()
-{
-    static const QLocale l(QLocale::English, QLocale::UnitedStates);
-    return l;
-}
-
 constexpr int kRows = 6;
 constexpr int kColumns = 7;
 
@@ -140,12 +134,12 @@ void MonthGrid::refreshSteps()
     // No step back into a month whose every day lies before the limit.
     const QDate first(m_selected.year(), m_selected.month(), 1);
     m_previous->setEnabled(!m_minimum || first > *m_minimum);
-    setAccessibleDescription(posix().toString(m_selected, QStringLiteral("dddd, MMMM d, yyyy")));
+    setAccessibleDescription(QLocale::c().toString(m_selected, QStringLiteral("dddd, MMMM d, yyyy")));
 }
 
 QString MonthGrid::title() const
 {
-    return posix().toString(m_selected, QStringLiteral("MMMM yyyy"));
+    return QLocale::c().toString(m_selected, QStringLiteral("MMMM yyyy"));
 }
 
 QDate MonthGrid::firstShownDay() const
@@ -202,7 +196,7 @@ void MonthGrid::paintEvent(QPaintEvent*)
     p.setPen(OV::smoke().resolve(dark));
     for (int column = 0; column < kColumns; ++column) {
         const int weekday = (int(firstWeekday()) - 1 + column) % kColumns + 1;
-        const QString name = posix().dayName(weekday, QLocale::ShortFormat).left(2);
+        const QString name = QLocale::c().dayName(weekday, QLocale::ShortFormat).left(2);
         p.drawText(QRect(column * cellWidth, headerHeight, cellWidth, weekdayHeight), Qt::AlignCenter, name);
     }
 
