@@ -1,4 +1,5 @@
 #include "PanelFixture.h"
+#include "support/HeldDrag.h"
 #include "support/MotionSteps.h"
 
 #include "ui/controls/Buttons.h"
@@ -73,21 +74,6 @@ protected:
         pump(20);
         stepMotion(2);
         pump(20);
-    }
-    // A drag held at `at` in `view` as the desktop hands it over: to the innermost widget there
-    // that takes drops, entering and then moving.
-    static void holdDrag(QWidget* view, QPoint at, QMimeData* data)
-    {
-        QWidget* target = view->childAt(at);
-        while (target && target != view && !target->acceptDrops())
-            target = target->parentWidget();
-        if (!target)
-            target = view;
-        const QPoint local = target->mapFrom(view, at);
-        QDragEnterEvent enter(local, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &enter);
-        QDragMoveEvent move(local, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &move);
     }
 };
 

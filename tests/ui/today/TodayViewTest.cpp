@@ -1,4 +1,5 @@
 #include "ui/task/CardHost.h"
+#include "support/HeldDrag.h"
 #include "support/MotionSteps.h"
 #include "ui/task/UiStoreFixture.h"
 
@@ -610,20 +611,8 @@ TEST_F(TodayViewTest, ADragHeldAtAColumnsFootScrollsToItsLaterCards)
             DragAutoScroll::of(page)->step();
         }
     };
-    // Held where the desktop hands it: to the innermost widget under the pointer taking drops.
     QMimeData* data = drag("Urgent");
-    const auto hold = [&](QWidget* view, QPoint at) {
-        QWidget* target = view->childAt(at);
-        while (target && target != view && !target->acceptDrops())
-            target = target->parentWidget();
-        if (!target)
-            target = view;
-        const QPoint local = target->mapFrom(view, at);
-        QDragEnterEvent enter(local, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &enter);
-        QDragMoveEvent move(local, Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &move);
-    };
+    const auto hold = [&](QWidget* view, QPoint at) { test::holdDrag(view, at, data); };
 
     QWidget* view = lane->viewport();
     const int start = lastAt();
