@@ -12,16 +12,6 @@
 
 namespace corvantis {
 
-namespace {
-
-const QLocale& posix()
-{
-    static const QLocale l(QLocale::English, QLocale::UnitedStates);
-    return l;
-}
-
-} // namespace
-
 CalendarChip::CalendarChip(std::optional<QDateTime> date, bool selected, const QString& name, bool withTime,
                            QWidget* parent)
     : QWidget(parent), m_date(std::move(date)), m_selected(selected), m_name(name)
@@ -87,8 +77,8 @@ QString DateChip::label(const std::optional<QDateTime>& date, const QDateTime& n
         return QStringLiteral("Pick a day");
     const QDate d = date->toLocalTime().date();
     if (d.year() == now.toLocalTime().date().year())
-        return posix().toString(d, QStringLiteral("MMM d"));
-    return posix().toString(d, QStringLiteral("MMM d, yyyy"));
+        return QLocale::c().toString(d, QStringLiteral("MMM d"));
+    return QLocale::c().toString(d, QStringLiteral("MMM d, yyyy"));
 }
 
 DateChip::DateChip(std::optional<QDateTime> date, bool selected, const QString& name, QWidget* parent)
@@ -125,7 +115,7 @@ void DateChip::refresh()
 
 QString MomentChip::words(const QDateTime& date)
 {
-    return posix().toString(date.toLocalTime(), QStringLiteral("MMM d \u00B7 HH:mm"));
+    return QLocale::c().toString(date.toLocalTime(), QStringLiteral("MMM d \u00B7 HH:mm"));
 }
 
 MomentChip::MomentChip(std::optional<QDateTime> date, bool selected, const QString& name, QWidget* parent)

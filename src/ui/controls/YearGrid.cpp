@@ -21,11 +21,6 @@
 namespace corvantis {
 
 namespace {
-const QLocale& posix()
-{
-    static const QLocale l(QLocale::English, QLocale::UnitedStates);
-    return l;
-}
 constexpr double kLabel = 9.5;
 constexpr double kWeekdayColumn = 26;
 constexpr double kHeader = 16;
@@ -124,7 +119,7 @@ QString YearGrid::Layout::weekdayLabel(int row) const
     if (row != 1 && row != 3 && row != 5)
         return {};
     const int day = (int(firstWeekday) - 1 + row) % 7 + 1;
-    return posix().dayName(day, QLocale::ShortFormat).left(3);
+    return QLocale::c().dayName(day, QLocale::ShortFormat).left(3);
 }
 
 YearGrid::YearGrid(QHash<QString, int> counts, Feed feed, int weeks, double cell, double kerf,
@@ -161,7 +156,7 @@ QString YearGrid::hoverText() const
 {
     if (!m_hovered)
         return {};
-    return posix().toString(m_hovered->date, QStringLiteral("d MMM")) + QStringLiteral(" \u00B7 ") +
+    return QLocale::c().toString(m_hovered->date, QStringLiteral("d MMM")) + QStringLiteral(" \u00B7 ") +
            unit(m_feed, m_hovered->count);
 }
 
@@ -194,7 +189,7 @@ void YearGrid::paintEvent(QPaintEvent*)
     // Month row and weekday column.
     for (const Month& m : l.months()) {
         StencilText::draw(p, QRectF(g.left() + m.column * pitch(), kHeader + 4, 60, monthRow()),
-                          posix().toString(m.date, QStringLiteral("MMM")), kLabel, QFont::Medium,
+                          QLocale::c().toString(m.date, QStringLiteral("MMM")), kLabel, QFont::Medium,
                           OV::whisper().resolve(dark), Qt::AlignLeft | Qt::AlignTop);
     }
     for (int r = 0; r < 7; ++r) {
