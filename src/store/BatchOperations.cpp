@@ -9,6 +9,7 @@
 #include "store/TaskLookup.h"
 #include "store/WritePath.h"
 #include "util/Clock.h"
+#include "util/Text.h"
 #include "vault/TodoParser.h"
 
 #include <QSet>
@@ -213,7 +214,9 @@ bool BatchOperations::closeDayAsShown(const QList<EndOfDayDecision>& decisions)
             lines[at] = TodoParser::setToken(lines[at], u"defer", backlogText(now));
             const QStringList block = lines.mid(at, length);
             lines.remove(at, length);
-            lines.append(block);
+            // After the last line, not after the empty one a final line break leaves: the
+            // file keeps ending in its break, with no blank line before the task.
+            Text::appendLines(lines, block);
             const int last = int(Blockify::blocks(lines, FileKind::todos).size()) - 1;
             if (t)
                 said.push_back(intent::Move{*t, last});

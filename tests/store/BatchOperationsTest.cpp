@@ -60,7 +60,7 @@ TEST_F(BatchOperationsTest, ClosingTheDayAppliesEveryDecisionAndLogsTheClose)
     decisions.insert(todayId("last"), ScheduleStore::EndOfDayChoice::scrap);
     store.closeDay(decisions);
     EXPECT_EQ(todos(), "- [ ] undecided | effort: 15m | defer: 2026-03-11 | carried: 3\n- [x] shipped | effort: 15m\n"
-                       "- [ ] to backlog | effort: 15m | spent: 30m | defer: 2026-03-12\n  backlog note");
+                       "- [ ] to backlog | effort: 15m | spent: 30m | defer: 2026-03-12\n  backlog note\n");
     EXPECT_EQ(done(), "## 2026-03-10\n- [x] shipped | effort: 15m | at: 09:00\n> scrapped: last\n> scrapped: scrap me\n"
                       "> closed 17:30 | shipped: 1 | diverted: 1 | scrapped: 2\n");
     EXPECT_TRUE(store.todayDoneDay()->closed.value_or("").startsWith("17:30"));
@@ -206,8 +206,8 @@ TEST_F(BatchOperationsTest, TwinsThatMovedUnderTheSheetRefuseTheClose)
     EXPECT_TRUE(store.closeDayAsShown({{fresh[0], ScheduleStore::EndOfDayChoice::backlog},
                                        {fresh[1], ScheduleStore::EndOfDayChoice::tomorrow},
                                        {fresh[2], ScheduleStore::EndOfDayChoice::scrap}}));
-    EXPECT_EQ(todos(), "- [ ] Call mum | effort: 15m | defer: 2026-03-11 | carried: 1\n  about Sunday\n\n"
-                       "- [ ] agent's | by: claude | defer: 2026-03-12");
+    EXPECT_EQ(todos(), "- [ ] Call mum | effort: 15m | defer: 2026-03-11 | carried: 1\n  about Sunday\n"
+                       "- [ ] agent's | by: claude | defer: 2026-03-12\n");
     EXPECT_EQ(done(), "## 2026-03-10\n> scrapped: Call mum\n> closed 09:30 | shipped: 0 | diverted: 1 | scrapped: 1\n");
 }
 
