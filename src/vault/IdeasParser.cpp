@@ -113,9 +113,19 @@ QString trimmedBody(const QStringList& lines)
     return Text::trimmedBlockView(lines.join(u'\n')).toString();
 }
 
+// Whether a line as cut at line feeds is blank. The CR of a CR LF break is no text of the line:
+// the empty line between two ideas of a CR LF file is as blank as that of a LF file, so neither
+// gains a second one before it nor keeps one after the last line.
+bool isBlankLine(QStringView line)
+{
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+    return Text::isAllBlank(line);
+}
+
 void dropTrailingBlank(QStringList& lines)
 {
-    while (!lines.isEmpty() && Text::isAllBlank(lines.last()))
+    while (!lines.isEmpty() && isBlankLine(lines.last()))
         lines.removeLast();
 }
 
@@ -282,7 +292,7 @@ QString serialize(const IdeasFile& file)
     for (const IdeasFile::Chunk& chunk : ordered) {
         const bool verbatim = chunk.unchangedSinceRead();
         const bool adjacent = verbatim && prevVerbatim && chunk.source->index == prevIndex + 1;
-        if (!adjacent && !out.isEmpty() && !Text::isAllBlank(out.last()))
+        if (!adjacent && !out.isEmpty() && !isBlankLine(out.last()))
             out.append(QString());
         out.append(verbatim ? chunk.source->lines : renderedLines(chunk));
         prevVerbatim = verbatim;
@@ -291,7 +301,7 @@ QString serialize(const IdeasFile& file)
     }
 
     if (!endsAsRead) {
-        while (!out.isEmpty() && Text::isAllBlank(out.last()))
+        while (!out.isEmpty() && isBlankLine(out.last()))
             out.removeLast();
         out.append(QString());
     }
