@@ -133,4 +133,104 @@ TEST_F(DocumentEndsTest, LineEditsKeepACrLfFileCrLf)
     }
 }
 
+// Every tool that writes a vault document, on the vault as people keep it: each document ends
+// in its line break, once with line feeds and once with CR LF throughout. A document that ended
+// in a break ends in exactly one after the call, no blank line appears that the tool does not add
+// itself, the documents the call does not change keep every byte, and CR LF stays CR LF.
+TEST_F(DocumentEndsTest, EveryToolKeepsTheEndsOfLfAndCrLfDocuments)
+{
+    using Documents = QMap<QString, QByteArray>;
+    const Documents vault{
+        {"todos.md", "# Todos\n\n- [ ] a | effort: 30m\n  note of a\n- [x] b | effort: 15m\n"
+                     "- [ ] e | effort: 15m\n  note of e\n"},
+        {"done.md", "## 2026-03-10\n- [x] b | effort: 15m | at: 09:00\n\n## 2026-03-09\n- [x] old | at: 10:00\n"},
+        {"memory.md", "# Memory\n\n## Projects\n- Home | priority: 1\n\n## Settings\ndaily_capacity: 4h\n"},
+        {"ideas.md", "# Ideas\n\n<!-- id: 0000aaaa created: 2026-03-01T10:00 -->\n## Old idea\nold body\n"},
+        {"learned.md", "# Learned\n\n## 2026-03-01\n- a rule\n"},
+    };
+    const QByteArray todosHead = "# Todos\n\n- [ ] a | effort: 30m\n  note of a\n- [x] b | effort: 15m\n";
+    const QByteArray lastTask = "- [ ] e | effort: 15m\n  note of e\n";
+    const QByteArray doneToday = "## 2026-03-10\n- [x] b | effort: 15m | at: 09:00\n";
+    const QByteArray donePast = "\n## 2026-03-09\n- [x] old | at: 10:00\n";
+
+    struct Case {
+        const char* name;
+        Documents seeded; // in place of the vault's
+        std::function<QJsonObject()> call;
+        Documents after; // the documents the call writes
+    };
+    const QList<Case> cases{
+        {"add_task", {}, [] { return toolAddTask({{"title", "f"}}); },
+         {{"todos.md", todosHead + lastTask + "- [ ] f | by: claude\n"}}},
+        {"add_task proposing with notes", {},
+         [] { return toolAddTask({{"title", "f"}, {"proposed", true}, {"notes", QJsonArray{"n"}}}); },
+         {{"todos.md", todosHead + lastTask + "- [?] f | by: claude\n  n\n"}}},
+        {"update_task_notes on the last task", {},
+         [] { return toolUpdateTaskNotes({{"title", "e"}, {"notes", QJsonArray{"x", "y"}}}); },
+         {{"todos.md", todosHead + "- [ ] e | effort: 15m\n  x\n  y\n"}}},
+        {"remove_task", {}, [] { return toolRemoveTask({{"title", "e"}}); },
+         {{"todos.md", todosHead + "- [ ] e | effort: 15m | remove: claude\n  note of e\n"}}},
+        {"complete_task", {}, [] { return toolCompleteTask({{"title", "e"}}); },
+         {{"todos.md", todosHead + "- [x] e | effort: 15m\n  note of e\n"},
+          {"done.md", doneToday + "- [x] e | effort: 15m | at: 09:30\n  note of e\n" + donePast}}},
+        {"complete_task, the day's section new", {{"done.md", "## 2026-03-09\n- [x] old | at: 10:00\n"}},
+         [] { return toolCompleteTask({{"title", "e"}}); },
+         {{"todos.md", todosHead + "- [x] e | effort: 15m\n  note of e\n"},
+          {"done.md", "## 2026-03-10\n- [x] e | effort: 15m | at: 09:30\n  note of e\n" + donePast}}},
+        {"uncomplete_task", {}, [] { return toolUncompleteTask({{"title", "b"}}); },
+         {{"todos.md", "# Todos\n\n- [ ] a | effort: 30m\n  note of a\n- [ ] b | effort: 15m\n" + lastTask},
+          {"done.md", "## 2026-03-10\n" + donePast}}},
+        {"start_task", {}, [] { return toolStartTask({{"title", "e"}}); },
+         {{"todos.md", todosHead + "- [ ] e | effort: 15m | timer: 2026-03-10 09:30 | started: 2026-03-10\n  note of e\n"}}},
+        {"unstart_task",
+         {{"todos.md", todosHead + "- [ ] e | effort: 15m | timer: 2026-03-10 09:00 | started: 2026-03-10\n  note of e\n"}},
+         [] { return toolUnstartTask({{"title", "e"}}); },
+         {{"todos.md", todosHead + "- [ ] e | effort: 15m | spent: 30m\n  note of e\n"}}},
+        {"set_reminder", {}, [] { return toolSetReminder({{"title", "e"}, {"at", "2026-03-10 11:00"}}); },
+         {{"todos.md", todosHead + "- [ ] e | effort: 15m | remind: 2026-03-10 11:00\n  note of e\n"}}},
+        {"set_block", {}, [] { return toolSetBlock({{"title", "e"}, {"block", "deep"}}); },
+         {{"todos.md", todosHead + "- [ ] e | effort: 15m | block: deep\n  note of e\n"}}},
+        {"set_capacity", {}, [] { return toolSetCapacity({{"capacity", "5h"}}); },
+         {{"memory.md", "# Memory\n\n## Projects\n- Home | priority: 1\n\n## Settings\ndaily_capacity: 5h\n"}}},
+        {"set_capacity, the section new", {{"memory.md", "# Memory\n\n## Projects\n- Home | priority: 1\n"}},
+         [] { return toolSetCapacity({{"capacity", "5h"}}); },
+         {{"memory.md", "# Memory\n\n## Projects\n- Home | priority: 1\n\n## Settings\ndaily_capacity: 5h\n"}}},
+        {"set_project", {}, [] { return toolSetProject({{"name", "Web"}, {"priority", 2}}); },
+         {{"memory.md",
+           "# Memory\n\n## Projects\n- Web | priority: 2\n- Home | priority: 1\n\n## Settings\ndaily_capacity: 4h\n"}}},
+        {"set_project, the last line", {{"memory.md", "# Memory\n\n## Projects\n- Home | priority: 1\n"}},
+         [] { return toolSetProject({{"name", "Home"}, {"priority", 3}}); },
+         {{"memory.md", "# Memory\n\n## Projects\n- Home | priority: 3\n"}}},
+        {"add_learning", {}, [] { return toolAddLearning({{"title", "t"}}); },
+         {{"learned.md", "# Learned\n\n## 2026-03-10\n- t\n\n## 2026-03-01\n- a rule\n"}}},
+        {"add_idea", {}, [] { return toolAddIdea({{"title", "New"}, {"body", "one\ntwo"}}); },
+         {{"ideas.md", "# Ideas\n\n<!-- id: 0000aaaa created: 2026-03-01T10:00 -->\n## Old idea\nold body\n\n"
+                       "<!-- id: ID created: 2026-03-10T09:30 -->\n## New\none\ntwo\n"}}},
+        {"add_idea to a file of none", {{"ideas.md", "# Ideas\n"}},
+         [] { return toolAddIdea({{"title", "New"}, {"body", "one"}}); },
+         {{"ideas.md", "# Ideas\n\n<!-- id: ID created: 2026-03-10T09:30 -->\n## New\none\n"}}},
+    };
+    const QRegularExpression drawnId(QStringLiteral("id: [0-9a-f]{8}(?= created: 2026-03-10T)"));
+    for (const Case& c : cases) {
+        for (const bool crlf : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (crlf ? ", CR LF" : ", LF"));
+            const auto breaks = [crlf](QByteArray text) { return crlf ? text.replace("\n", "\r\n") : text; };
+            QDir(vaultDir()).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(vaultDir()));
+            Documents seeded = vault;
+            for (auto it = c.seeded.begin(); it != c.seeded.end(); ++it)
+                seeded.insert(it.key(), it.value());
+            for (auto it = seeded.begin(); it != seeded.end(); ++it)
+                put(it.key(), breaks(it.value()));
+            const QString reply = text(c.call());
+            EXPECT_FALSE(reply.startsWith("Error")) << reply.toStdString();
+            for (auto it = seeded.begin(); it != seeded.end(); ++it) {
+                SCOPED_TRACE(it.key().toStdString());
+                const QString written = QString::fromUtf8(get(it.key())).replace(drawnId, QStringLiteral("id: ID"));
+                EXPECT_EQ(written.toStdString(), breaks(c.after.value(it.key(), it.value())).toStdString());
+            }
+        }
+    }
+}
+
 } // namespace

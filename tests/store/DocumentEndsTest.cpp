@@ -1,5 +1,9 @@
 #include "OpsFixture.h"
 
+#include "store/CollabBridge.h"
+
+#include <QRegularExpression>
+
 #include <functional>
 
 using namespace corvantis;
@@ -114,6 +118,197 @@ TEST_F(DocumentEndsTest, LineEditsKeepACrLfFileCrLf)
     EXPECT_EQ(store.ledger()->checkDrift(FileKey::todos, QString::fromUtf8(get("todos.md"))), std::nullopt);
     EXPECT_EQ(store.ledger()->checkDrift(FileKey::done, QString::fromUtf8(get("done.md"))), std::nullopt);
     EXPECT_EQ(store.ledger()->driftCount(), 0);
+}
+
+// Every write of the store, on the vault as people keep it: each document ends in its line
+// break, once with line feeds and once with CR LF throughout. A document that ended in a break
+// ends in exactly one after the write, no blank line appears that the write does not add itself,
+// the documents the write does not change keep every byte, and a CR LF document stays CR LF.
+TEST_F(DocumentEndsTest, EveryWriteKeepsTheEndsOfLfAndCrLfDocuments)
+{
+    using Documents = QMap<QString, QByteArray>;
+    const Documents vault{
+        {"todos.md", "# Todos\n\n- [ ] a | effort: 30m\n  note of a\n- [x] b | effort: 15m\n- [?] c | by: claude\n"
+                     "  why c\n- [ ] d | effort: 15m | remove: claude\n- [ ] e | effort: 15m\n  note of e\n"},
+        {"done.md", "## 2026-03-10\n- [x] b | effort: 15m | at: 09:00\n\n## 2026-03-09\n- [x] old | at: 10:00\n"},
+        {"memory.md", "# Memory\n\n## Projects\n- Home | priority: 1\n\n## Settings\ndaily_capacity: 4h\n"},
+        {"ideas.md", "# Ideas\n\n<!-- id: 0000bbbb created: 2026-03-05T10:00 -->\n## Newer idea\nits body\n\n"
+                     "<!-- id: 0000aaaa created: 2026-03-01T10:00 -->\n## Old idea\nold body\n"},
+        {"learned.md", "# Learned\n\n## 2026-03-01\n- a rule\n"},
+    };
+    // Stretches of those documents, from which the texts the writes leave are made.
+    const QByteArray todosHead = "# Todos\n\n- [ ] a | effort: 30m\n  note of a\n- [x] b | effort: 15m\n";
+    const QByteArray proposal = "- [?] c | by: claude\n  why c\n";
+    const QByteArray removal = "- [ ] d | effort: 15m | remove: claude\n";
+    const QByteArray lastTask = "- [ ] e | effort: 15m\n  note of e\n";
+    const QByteArray doneToday = "## 2026-03-10\n- [x] b | effort: 15m | at: 09:00\n";
+    const QByteArray donePast = "\n## 2026-03-09\n- [x] old | at: 10:00\n";
+    const QByteArray newerIdea = "<!-- id: 0000bbbb created: 2026-03-05T10:00 -->\n## Newer idea\nits body\n";
+    const QByteArray oldIdea = "<!-- id: 0000aaaa created: 2026-03-01T10:00 -->\n## Old idea\nold body\n";
+    const QByteArray memoryAsKept = "# Memory\n\n## Projects\n- Home | priority: 1\n\n## Settings\ndaily_capacity: 4h\n";
+
+    struct Case {
+        const char* name;
+        Documents seeded; // in place of the vault's
+        std::function<void()> change;
+        Documents after; // the documents the change writes
+    };
+    const auto closeOut = [this](const QHash<QString, ScheduleStore::EndOfDayChoice>& choices) {
+        QHash<QUuid, ScheduleStore::EndOfDayChoice> decisions;
+        for (auto it = choices.begin(); it != choices.end(); ++it)
+            decisions.insert(todayId(it.key()), it.value());
+        EXPECT_TRUE(m_store->closeDay(decisions));
+    };
+    const auto idea = [this](const QString& id) {
+        for (const Idea& i : m_store->ideas())
+            if (i.id == id)
+                return i;
+        ADD_FAILURE() << "no idea " << id.toStdString();
+        return Idea{};
+    };
+    const auto logged = [this](const QString& title) {
+        for (const DoneEntry& e : m_store->doneLog().first().entries)
+            if (e.title == title)
+                return e;
+        ADD_FAILURE() << "not logged: " << title.toStdString();
+        return DoneEntry{};
+    };
+    SharedTask handOff;
+    handOff.id = QUuid("{7D444840-9DC0-11D1-B245-5FFDCE74FAD2}");
+    handOff.title = "h";
+    handOff.from = "Ana";
+    handOff.note = "from the call";
+    const QByteArray backlogTodos = "# Todos\n\n- [ ] call | effort: 15m\n  its note\n" + lastTask;
+    const QByteArray reopened = "# Todos\n\n- [ ] a | effort: 30m\n  note of a\n- [ ] b | effort: 15m\n";
+    const QList<Case> cases{
+        {"add", {}, [this] { EXPECT_TRUE(m_store->addTask("f", {"n"})); },
+         {{"todos.md", todosHead + proposal + removal + lastTask + "- [ ] f\n  n\n"}}},
+        {"edit the last task's notes", {}, [this] {
+             TaskOperations::TaskEdit edit;
+             edit.notes = QStringList{"x", "y"};
+             EXPECT_TRUE(m_store->saveTaskEdit(task("e"), edit));
+         },
+         {{"todos.md", todosHead + proposal + removal + "- [ ] e | effort: 15m\n  x\n  y\n"}}},
+        {"tick the last task", {}, [this] { EXPECT_TRUE(m_store->completeTask(task("e"))); },
+         {{"todos.md", todosHead + proposal + removal + "- [x] e | effort: 15m\n  note of e\n"},
+          {"done.md", doneToday + "- [x] e | effort: 15m | at: 09:30\n  note of e\n" + donePast}}},
+        {"tick, the day's section new", {{"done.md", "## 2026-03-09\n- [x] old | at: 10:00\n"}},
+         [this] { EXPECT_TRUE(m_store->completeTask(task("e"))); },
+         {{"todos.md", todosHead + proposal + removal + "- [x] e | effort: 15m\n  note of e\n"},
+          {"done.md", "## 2026-03-10\n- [x] e | effort: 15m | at: 09:30\n  note of e\n" + donePast}}},
+        {"reopen", {}, [this] { m_store->uncompleteTask(task("b")); },
+         {{"todos.md", reopened + proposal + removal + lastTask}, {"done.md", "## 2026-03-10\n" + donePast}}},
+        {"reopen from the log", {}, [&] { m_store->uncomplete(logged("b"), "2026-03-10"); },
+         {{"todos.md", reopened + proposal + removal + lastTask}, {"done.md", "## 2026-03-10\n" + donePast}}},
+        {"remove the last task", {}, [this] { EXPECT_TRUE(m_store->tasks().removeTask(task("e"))); },
+         {{"todos.md", todosHead + proposal + removal}}},
+        {"keep", {}, [this] { m_store->keepTask(task("e")); },
+         {{"todos.md", todosHead + proposal + removal + "- [ ] e | effort: 15m | kept: 2026-03-10\n  note of e\n"}}},
+        {"a reminder", {},
+         [this] { EXPECT_TRUE(m_store->setReminder(task("e"), QDateTime(QDate(2026, 3, 10), QTime(11, 0)))); },
+         {{"todos.md", todosHead + proposal + removal + "- [ ] e | effort: 15m | remind: 2026-03-10 11:00\n  note of e\n"}}},
+        {"move on the board to the bottom", {}, [this] {
+             const int last = *m_store->index(todayId("e"), ScheduleStore::Section::today);
+             EXPECT_TRUE(m_store->board().moveTask(todayId("a"), last, ScheduleStore::Section::today));
+         },
+         {{"todos.md",
+           "# Todos\n\n- [x] b | effort: 15m\n" + proposal + removal + lastTask + "- [ ] a | effort: 30m\n  note of a\n"}}},
+        {"move on the board to Backlog", {}, [this] {
+             EXPECT_TRUE(m_store->board().moveTaskToSection(todayId("e"), ScheduleStore::Section::backlog));
+         },
+         {{"todos.md", todosHead + proposal + removal + "- [ ] e | effort: 15m | defer: 2026-03-12\n  note of e\n"}}},
+        {"re-plan", {{"todos.md", "# Todos\n\n- [ ] a | effort: 30m\n  note of a\n- [ ] e | effort: 3h\n  note of e\n"}},
+         [this] {
+             m_clock.set(QDateTime(QDate(2026, 3, 10), QTime(21, 0)));
+             EXPECT_TRUE(m_store->goAround());
+         },
+         {{"todos.md", "# Todos\n\n- [ ] a | effort: 30m\n  note of a\n- [ ] e | effort: 3h | defer: 2026-03-11 | carried: 1\n"
+                       "  note of e\n"}}},
+        {"close-out, a task to Backlog", {{"todos.md", backlogTodos}},
+         [&] { closeOut({{"call", ScheduleStore::EndOfDayChoice::backlog}}); },
+         {{"todos.md", "# Todos\n\n- [ ] e | effort: 15m | defer: 2026-03-11 | carried: 1\n  note of e\n"
+                       "- [ ] call | effort: 15m | defer: 2026-03-12\n  its note\n"},
+          {"done.md", doneToday + "> closed 09:30 | shipped: 0 | diverted: 1 | scrapped: 0\n" + donePast}}},
+        {"close-out, the last task to Backlog", {{"todos.md", backlogTodos}},
+         [&] { closeOut({{"e", ScheduleStore::EndOfDayChoice::backlog}}); },
+         {{"todos.md", "# Todos\n\n- [ ] call | effort: 15m | defer: 2026-03-11 | carried: 1\n  its note\n"
+                       "- [ ] e | effort: 15m | defer: 2026-03-12\n  note of e\n"},
+          {"done.md", doneToday + "> closed 09:30 | shipped: 0 | diverted: 1 | scrapped: 0\n" + donePast}}},
+        {"close-out, the last task scrapped", {{"todos.md", backlogTodos}},
+         [&] { closeOut({{"e", ScheduleStore::EndOfDayChoice::scrap}}); },
+         {{"todos.md", "# Todos\n\n- [ ] call | effort: 15m | defer: 2026-03-11 | carried: 1\n  its note\n"},
+          {"done.md", doneToday + "> scrapped: e\n> closed 09:30 | shipped: 0 | diverted: 1 | scrapped: 1\n" + donePast}}},
+        {"a proposal accepted", {}, [this] { m_store->acceptProposal(task("c")); },
+         {{"todos.md", todosHead + "- [ ] c | by: claude\n  why c\n" + removal + lastTask}}},
+        {"a proposal rejected", {}, [this] { m_store->rejectProposal(task("c")); },
+         {{"todos.md", todosHead + removal + lastTask}, {"done.md", doneToday + "> rejected: c\n" + donePast}}},
+        {"a removal confirmed", {}, [this] { m_store->confirmRemoval(task("d")); },
+         {{"todos.md", todosHead + proposal + lastTask},
+          {"done.md", doneToday + "> removed: d (asked by claude)\n" + donePast}}},
+        {"a removal declined", {}, [this] { m_store->declineRemoval(task("d")); },
+         {{"todos.md", todosHead + proposal + "- [ ] d | effort: 15m\n" + lastTask}}},
+        {"a hand-off accepted", {}, [&] { EXPECT_TRUE(m_store->appendSharedTask(handOff)); },
+         {{"todos.md", todosHead + proposal + removal + lastTask
+                           + "- [ ] h | from: Ana | collab: 7D444840-9DC0-11D1-B245-5FFDCE74FAD2\n  CONTEXT: from the call\n"}}},
+        {"an idea added", {}, [this] { EXPECT_TRUE(m_store->addIdea("New idea", "one\ntwo")); },
+         {{"ideas.md", "# Ideas\n\n<!-- id: ID created: 2026-03-10T09:30 -->\n## New idea\none\ntwo\n\n" + newerIdea + "\n"
+                           + oldIdea}}},
+        {"an idea added to a file of none", {{"ideas.md", "# Ideas\n"}},
+         [this] { EXPECT_TRUE(m_store->addIdea("New idea", "one")); },
+         {{"ideas.md", "# Ideas\n\n<!-- id: ID created: 2026-03-10T09:30 -->\n## New idea\none\n"}}},
+        {"the last idea edited", {}, [this] { EXPECT_TRUE(m_store->updateIdea("0000aaaa", "Old idea", "new body")); },
+         {{"ideas.md", "# Ideas\n\n" + newerIdea + "\n<!-- id: 0000aaaa created: 2026-03-01T10:00 -->\n## Old idea\nnew body\n"}}},
+        {"the last idea pinned", {}, [this] { EXPECT_TRUE(m_store->toggleIdeaPin("0000aaaa")); },
+         {{"ideas.md", "# Ideas\n\n<!-- id: 0000aaaa created: 2026-03-01T10:00 pinned: true -->\n## Old idea\nold body\n\n"
+                           + newerIdea}}},
+        {"the last idea deleted", {}, [this] { EXPECT_TRUE(m_store->deleteIdea("0000aaaa")); },
+         {{"ideas.md", "# Ideas\n\n" + newerIdea}}},
+        {"the first idea deleted", {}, [this] { EXPECT_TRUE(m_store->deleteIdea("0000bbbb")); },
+         {{"ideas.md", "# Ideas\n\n" + oldIdea}}},
+        {"an idea made a task", {}, [&] { EXPECT_TRUE(m_store->promoteIdeaToTask(idea("0000aaaa"), std::nullopt, true)); },
+         {{"todos.md", todosHead + proposal + removal + lastTask + "- [ ] Old idea\n  old body\n"},
+          {"ideas.md", "# Ideas\n\n" + newerIdea}}},
+        {"a task made an idea", {}, [this] { EXPECT_TRUE(m_store->demoteToIdea(task("e"))); },
+         {{"todos.md", todosHead + proposal + removal},
+          {"ideas.md", "# Ideas\n\n<!-- id: ID created: 2026-03-10T09:30 -->\n## e\nnote of e\n\n"
+                       "Moved out of todos.md on 2026-03-10 after 0 rollovers.\n\n" + newerIdea + "\n" + oldIdea}}},
+        {"a project added", {}, [this] { EXPECT_TRUE(m_store->setProject("Web", 2, std::nullopt)); },
+         {{"memory.md", "# Memory\n\n## Projects\n- Home | priority: 1\n- Web | priority: 2\n\n## Settings\ndaily_capacity: 4h\n"}}},
+        {"a project removed", {}, [this] { EXPECT_TRUE(m_store->removeProject("Home")); },
+         {{"memory.md", "# Memory\n\n## Projects\n\n## Settings\ndaily_capacity: 4h\n"}}},
+        {"the capacity", {}, [this] { EXPECT_TRUE(m_store->setCapacity(300)); },
+         {{"memory.md", "# Memory\n\n## Projects\n- Home | priority: 1\n\n## Settings\ndaily_capacity: 5h\n"}}},
+        {"the energy blocks", {}, [this] { EXPECT_TRUE(m_store->setEnergy(EnergyBlocks{6, 12, 17, 22})); },
+         {{"memory.md", memoryAsKept + "deep_work: 6-12\nlight: 12-17\nadmin: 17-22\n"}}},
+        {"the reminder digest", {}, [this] { EXPECT_TRUE(m_store->setReminderDigest(false)); },
+         {{"memory.md", memoryAsKept + "reminder_digest: off\n"}}},
+        {"the day's start", {}, [this] { m_store->markPreflight(); },
+         {{"done.md", doneToday + "> started 09:30\n" + donePast}}},
+    };
+    // The one id a new idea gets is drawn at random.
+    const QRegularExpression drawnId(QStringLiteral("id: [0-9a-f]{8}(?= created: 2026-03-10T)"));
+    for (const Case& c : cases) {
+        for (const bool crlf : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (crlf ? ", CR LF" : ", LF"));
+            const auto breaks = [crlf](QByteArray text) { return crlf ? text.replace("\n", "\r\n") : text; };
+            m_store.reset();
+            QDir(vaultDir()).removeRecursively();
+            m_clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 30)));
+            Documents seeded = vault;
+            for (auto it = c.seeded.begin(); it != c.seeded.end(); ++it)
+                seeded.insert(it.key(), it.value());
+            for (auto it = seeded.begin(); it != seeded.end(); ++it)
+                put(it.key(), breaks(it.value()));
+            readStore();
+            c.change();
+            EXPECT_EQ(notice(), "");
+            for (auto it = seeded.begin(); it != seeded.end(); ++it) {
+                SCOPED_TRACE(it.key().toStdString());
+                const QString written = QString::fromUtf8(get(it.key())).replace(drawnId, QStringLiteral("id: ID"));
+                EXPECT_EQ(written.toStdString(), breaks(c.after.value(it.key(), it.value())).toStdString());
+            }
+        }
+    }
 }
 
 } // namespace
