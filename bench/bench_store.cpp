@@ -5,13 +5,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include <algorithm>
@@ -217,6 +220,106 @@ void BM_CalendarFetchChanged(benchmark::State& state)
     state.counters["files_parsed"] = source.filesParsed();
 }
 BENCHMARK(BM_CalendarFetchChanged)->Unit(benchmark::kMillisecond);
+
+// A folder a sync tool fills for several accounts: 3,000 files in 30 calendar folders under 5
+// account folders, a third of them small calendars and the rest other files beside them.
+constexpr int kLargeFolderFiles = 3000;
+constexpr int kLargeFolderCalendars = kLargeFolderFiles / 3;
+constexpr int kLargeFolderFolders = 1 + 5 + 30;
+
+QString largeCalendarFolder()
+{
+    static const QString folder = [] {
+        const QString path = vault().dir.path() + QStringLiteral("/calendars");
+        for (int i = 0; i < kLargeFolderFiles; ++i) {
+            const QString dir = path + QStringLiteral("/account-%1/calendar-%2").arg(i % 5).arg(i % 30);
+            QDir().mkpath(dir);
+            const bool calendar = i % 3 == 0;
+            QFile f(dir + (calendar ? QStringLiteral("/event-%1.ics") : QStringLiteral("/note-%1.txt")).arg(i));
+            f.open(QIODevice::WriteOnly);
+            if (calendar) {
+                const QByteArray day = QDate(2026, 1, 1).addDays(i % 120).toString(QStringLiteral("yyyyMMdd")).toLatin1();
+                f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:e-" + QByteArray::number(i) + "\r\nDTSTART:"
+                        + day + "T100000\r\nDTEND:" + day + "T103000\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+            } else {
+                f.write("not a calendar\n");
+            }
+        }
+        return path;
+    }();
+    return folder;
+}
+
+// What a change in that folder costs the main thread with counting on: from the watch's report
+// through the reader's refresh to the watch taking the fetch's walk back (a calendar added, or
+// removed again), while the walk itself runs on the reader's worker. The CPU column is the main
+// thread's; the time column also holds the worker's fetch and the kernel's report.
+void BM_CalendarFolderChange(benchmark::State& state)
+{
+    QSettings& settings = benchSettings();
+    settings.setValue(IcsCalendarSource::folderKey(), largeCalendarFolder());
+    settings.setValue(CalendarReader::enabledKey(), true);
+    auto made = std::make_unique<IcsCalendarSource>(settings);
+    IcsCalendarSource* source = made.get();
+    CalendarReader reader(settings, std::move(made));
+    reader.refresh();
+    const int watched = kLargeFolderFolders + kLargeFolderCalendars;
+    // Waits for the watch to hold `paths`; the timer only wakes the wait when nothing else
+    // does, so a watch that never gets there ends the case instead of hanging it.
+    QTimer wake;
+    wake.start(500);
+    const auto settle = [&](int paths) {
+        QElapsedTimer waited;
+        waited.start();
+        while (source->watchedPaths() != paths) {
+            if (waited.elapsed() > 10000)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return true;
+    };
+    if (!settle(watched)) {
+        state.SkipWithError("the watch never held the folder");
+        return;
+    }
+    const QString added = largeCalendarFolder() + QStringLiteral("/account-2/calendar-7/added.ics");
+    bool there = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        there = !there;
+        if (there) {
+            QFile f(added);
+            f.open(QIODevice::WriteOnly);
+            f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n");
+        } else {
+            QFile::remove(added);
+        }
+        state.ResumeTiming();
+        if (!settle(watched + (there ? 1 : 0))) {
+            state.SkipWithError("the watch never followed the change");
+            break;
+        }
+    }
+    QFile::remove(added);
+    state.counters["watched_paths"] = watched;
+}
+BENCHMARK(BM_CalendarFolderChange)->Unit(benchmark::kMillisecond);
+
+// The fetch such a change starts, on the reader's worker: the walk over the unchanged folder
+// that finds its calendars and subfolders, parsing nothing.
+void BM_CalendarFolderFetch(benchmark::State& state)
+{
+    QSettings& settings = benchSettings();
+    settings.setValue(IcsCalendarSource::folderKey(), largeCalendarFolder());
+    IcsCalendarSource source(settings);
+    source.status();
+    const QDateTime day(QDate(2026, 3, 10), QTime(0, 0));
+    source.events(day, day.addDays(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(source.events(day, day.addDays(1)));
+    state.counters["files_parsed"] = source.filesParsed();
+}
+BENCHMARK(BM_CalendarFolderFetch)->Unit(benchmark::kMillisecond);
 
 // The peer of a completion: writing the same bytes the bare way. A completion replaces both
 // todos.md and done.md, so the peer writes both, each with its own write + fsync + rename.

@@ -74,10 +74,12 @@ QByteArray listTasksText(const QJsonObject& args, qsizetype pieceBytes)
 
     QByteArray out = planningReadouts().toUtf8();
     Section open, proposed, done;
+    bool unreadable = false;
     {
         // todos.md is decoded and read a piece at a time (each piece ends at a line break, so
         // pieces decode exactly as the whole would): ten thousand tasks never stand in memory
-        // as UTF-16 text and line lists at once. Unreadable or invalid text lists no task.
+        // as UTF-16 text and line lists at once. Unreadable or invalid text lists no task, and
+        // the reply says so: the list is not empty, it is unknown.
         SharedFile::ReadResult read = SharedFile::read(values().todosPath);
         const QByteArray bytes = read.ok() ? std::exchange(read.bytes, QByteArray()) : QByteArray();
         struct Pending {
@@ -127,8 +129,12 @@ QByteArray listTasksText(const QJsonObject& args, qsizetype pieceBytes)
             flush();
         else
             open = proposed = done = Section{};
+        unreadable = !valid && !read.missing();
     }
 
+    // Where add_task refuses to write, the listing does not pass for an empty one.
+    if (unreadable)
+        out += "Error: todos.md exists but couldn't be read — its tasks aren't listed\n";
     appendSection(out, QStringLiteral("Open"), open);
     if (proposed.count > 0)
         appendSection(out, QStringLiteral("Proposed (awaiting human review)"), proposed);

@@ -73,6 +73,15 @@ void CalendarReader::observeChanges()
     m_source->startWatching();
 }
 
+void CalendarReader::stopObserving()
+{
+    if (!m_observing)
+        return;
+    m_observing = false;
+    disconnect(m_source.get(), &CalendarSource::changed, this, &CalendarReader::refresh);
+    m_source->stopWatching();
+}
+
 void CalendarReader::refresh()
 {
     if (!m_enabled)
@@ -131,6 +140,8 @@ void CalendarReader::setEnabled(bool on)
 {
     setEnabledValue(on);
     if (!on) {
+        // Counting off costs nothing: no watch on the calendar, until it is switched on again.
+        stopObserving();
         setEvents({}, std::nullopt);
         return;
     }

@@ -47,6 +47,7 @@ private:
     void setEvents(QList<Commitments::Event> events, std::optional<QDate> day);
     void setEnabledValue(bool on);
     void observeChanges();
+    void stopObserving();
     void finishEnabling();
     void applyFetch(const QList<Commitments::Event>& events, QDate day);
 

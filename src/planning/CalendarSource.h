@@ -29,8 +29,10 @@ public:
     // Events overlapping [start, end), in the store's order. Runs off the main thread and may
     // take a while; it must not touch the reader.
     virtual QList<Commitments::Event> events(const QDateTime& start, const QDateTime& end) const = 0;
-    // Starts reporting `changed()`; called at most once.
+    // Starts reporting `changed()`, and stops: called as counting is switched on and off, and a
+    // source holds no watch while stopped.
     virtual void startWatching() {}
+    virtual void stopWatching() {}
 
 signals:
     void changed();

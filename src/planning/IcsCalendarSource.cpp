@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -46,14 +47,6 @@ IcsCalendarSource::IcsCalendarSource(QSettings& settings, QObject* parent)
     : CalendarSource(parent)
     , m_settings(settings)
 {
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-        rewatch();
-        emit changed();
-    });
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, [this] {
-        rewatch();
-        emit changed();
-    });
 }
 
 CalendarSource::Status IcsCalendarSource::statusOf(const QString& folder)
@@ -79,8 +72,8 @@ void IcsCalendarSource::takeSettings() const
         m_userAddress = address;
     }
     // Another folder chosen: its files are the ones whose edits count now.
-    if (moved && m_watching)
-        rewatch();
+    if (moved && m_watcher)
+        watchFolderAnew();
 }
 
 CalendarSource::Status IcsCalendarSource::status() const
@@ -99,49 +92,117 @@ void IcsCalendarSource::requestFullAccess(std::function<void(bool)> done)
 
 void IcsCalendarSource::startWatching()
 {
-    m_watching = true;
-    rewatch();
+    if (m_watcher)
+        return;
+    m_watcher = std::make_unique<QFileSystemWatcher>();
+    connect(m_watcher.get(), &QFileSystemWatcher::directoryChanged, this, &IcsCalendarSource::folderChanged);
+    connect(m_watcher.get(), &QFileSystemWatcher::fileChanged, this, &IcsCalendarSource::folderChanged);
+    watchFolderAnew();
 }
 
-void IcsCalendarSource::rewatch() const
+void IcsCalendarSource::stopWatching()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_watchRound;
+    }
+    m_walkWanted = false;
+    // The watcher goes with its inotify instance and every watch in it.
+    m_watcher.reset();
+}
+
+void IcsCalendarSource::watchFolderAnew() const
 {
     QString folder;
     {
         QMutexLocker lock(&m_mutex);
         folder = m_folder;
+        ++m_watchRound;
     }
-    if (!m_watcher.files().isEmpty())
-        m_watcher.removePaths(m_watcher.files());
-    if (!m_watcher.directories().isEmpty())
-        m_watcher.removePaths(m_watcher.directories());
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
-        return;
-    QStringList paths {folder};
-    QDirIterator it(folder, {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        paths << it.next();
-    QDirIterator dirs(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (dirs.hasNext())
-        paths << dirs.next();
-    m_watcher.addPaths(paths);
+    const QStringList held = m_watcher->files() + m_watcher->directories();
+    if (!held.isEmpty())
+        m_watcher->removePaths(held);
+    // The folder alone for now: the fetch that follows walks it on the reader's worker and
+    // hands back its subfolders and calendar files.
+    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+        m_watcher->addPath(folder);
+    m_walkWanted = true;
+}
+
+void IcsCalendarSource::folderChanged()
+{
+    // A file added, removed, replaced or edited: the fetch this change starts walks the folder
+    // again and brings the watch up to date.
+    m_walkWanted = true;
+    emit changed();
+}
+
+void IcsCalendarSource::watchWalked(int round, const QStringList& paths)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_watcher || round != m_watchRound)
+            return;
+    }
+    // Only the difference is removed and added: a change in a folder of thousands of files
+    // costs the main thread names compared in memory, never a walk of the folder.
+    QSet<QString> wanted(paths.cbegin(), paths.cend());
+    QStringList gone;
+    for (const QStringList& held : {m_watcher->files(), m_watcher->directories()})
+        for (const QString& path : held)
+            if (!wanted.remove(path))
+                gone << path;
+    if (!gone.isEmpty())
+        m_watcher->removePaths(gone);
+    if (!wanted.isEmpty())
+        m_watcher->addPaths(QStringList(wanted.cbegin(), wanted.cend()));
+}
+
+int IcsCalendarSource::watchedPaths() const
+{
+    return m_watcher ? int(m_watcher->files().size() + m_watcher->directories().size()) : 0;
 }
 
 QList<Commitments::Event> IcsCalendarSource::events(const QDateTime& start, const QDateTime& end) const
 {
+    // Taken before the folder and the round are: a change reported from here on is walked by
+    // the next fetch, and a watch started over before it is this walk's round.
+    const bool handBack = m_walkWanted.exchange(false);
     QString folder;
     QString address;
+    int round = 0;
     {
         QMutexLocker lock(&m_mutex);
         folder = m_folder;
         address = m_userAddress;
+        round = m_watchRound;
     }
     if (folder.isEmpty())
         return {};
+    // One walk finds the calendars to read and, when the watch asked for them, the subfolders
+    // to watch beside them.
     QStringList files;
-    QDirIterator it(folder, {QStringLiteral("*.ics")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next();
+    QStringList folders;
+    QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileInfo().isDir()) {
+            if (handBack)
+                folders << path;
+        } else if (path.endsWith(QLatin1String(".ics"), Qt::CaseInsensitive)) {
+            files << path;
+        }
+    }
     files.sort();
+    if (handBack) {
+        if (QFileInfo(folder).isDir())
+            folders.prepend(folder);
+        // The source lives on the main thread, where the watch is; gone by then, the call goes
+        // with it.
+        auto* self = const_cast<IcsCalendarSource*>(this);
+        QMetaObject::invokeMethod(
+            self, [self, round, paths = folders + files] { self->watchWalked(round, paths); }, Qt::QueuedConnection);
+    }
 
     QMutexLocker parsedLock(&m_parsedMutex);
     QHash<QString, Parsed> kept;

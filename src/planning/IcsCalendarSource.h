@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 namespace corvantis {
 
@@ -32,6 +33,12 @@ public:
     void requestFullAccess(std::function<void(bool)> done) override;
     QList<Commitments::Event> events(const QDateTime& start, const QDateTime& end) const override;
     void startWatching() override;
+    void stopWatching() override;
+
+    // Whether edits in the folder are watched, and how many paths (the folder, its subfolders
+    // and its calendar files) the watch holds: none, and no watcher at all, while stopped.
+    bool isWatching() const { return m_watcher != nullptr; }
+    int watchedPaths() const;
 
     // The events of one calendar text overlapping [start, end), recurrences expanded. Empty when
     // the iCalendar module can't be loaded.
@@ -52,15 +59,25 @@ private:
     };
 
     void takeSettings() const;
-    void rewatch() const;
+    void watchFolderAnew() const;
+    void folderChanged();
+    void watchWalked(int round, const QStringList& paths);
 
     QSettings& m_settings;
     // Copied from the settings on the main thread and read by the worker.
     mutable QMutex m_mutex;
     mutable QString m_folder;
     mutable QString m_userAddress;
-    mutable QFileSystemWatcher m_watcher;
-    mutable bool m_watching = false;
+    // Counted up on the main thread each time the watch starts over (started, stopped, another
+    // folder): the paths a fetch walked for an earlier round are not watched.
+    mutable int m_watchRound = 0;
+    // Made when watching starts and gone when it stops, so a calendar nobody counts holds no
+    // inotify instance. Main thread only; the paths in it beyond the folder itself come from
+    // the fetches' walks, which run on the reader's worker.
+    mutable std::unique_ptr<QFileSystemWatcher> m_watcher;
+    // Set on the main thread when the watch starts over or reports a change; the next fetch
+    // hands the paths its walk found back to the watch.
+    mutable std::atomic<bool> m_walkWanted {false};
     // Fetches run one at a time on the reader's worker; kept between them so a read pass over
     // an unchanged folder parses nothing.
     mutable QMutex m_parsedMutex;

@@ -4,7 +4,11 @@
 #include "mcp/Tools.h"
 #include "support/TestEnvironment.h"
 
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
+
+#include <functional>
 
 using namespace corvantis::mcp;
 namespace ct = corvantis::test;
@@ -82,6 +86,35 @@ TEST_F(ListTasksReplyTest, ReplyIsTheBytesOfTheResultObject)
             ASSERT_EQ(replies.size(), 1) << doc.name;
             EXPECT_EQ(replies[0], QJsonDocument(expected).toJson(QJsonDocument::Compact) + '\n') << doc.name;
         }
+    }
+}
+
+
+// A todos.md that is there but can't be read lists no task, and the reply says so in the words
+// add_task refuses with, rather than passing for an empty list; a missing one is plainly empty.
+TEST_F(ListTasksReplyTest, AnUnreadableTaskListIsSaidNotListedAsEmpty)
+{
+    const QString unreadable = "Error: todos.md exists but couldn't be read";
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+        bool refused;
+    } rows[] = {
+        {"one invalid UTF-8 byte", [&] { return ct::writeFile(vault("todos.md"), "- [ ] Alpha\n- [ ] B\xFF\n"); }, true},
+        {"a folder in its place", [&] { return QDir().mkpath(vault("todos.md")); }, true},
+        {"missing", [] { return true; }, false},
+        {"empty", [&] { return ct::writeFile(vault("todos.md"), ""); }, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(vault("todos.md"));
+        QDir(vault("todos.md")).removeRecursively();
+        ASSERT_TRUE(row.make());
+        const QString listed = text(toolListTasks({}));
+        EXPECT_TRUE(listed.contains("\nOpen (0):\n  (none)\n")) << listed.toStdString();
+        EXPECT_EQ(listed.contains("\n" + unreadable + " — its tasks aren't listed\n"), row.refused)
+            << listed.toStdString();
+        EXPECT_EQ(text(toolAddTask({{"title", "Beta"}})).startsWith(unreadable), row.refused);
     }
 }
 

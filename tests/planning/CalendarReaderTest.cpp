@@ -28,6 +28,7 @@ public:
     std::optional<Status> answer; // what the person picks when asked; nothing leaves it undecided
     int asked = 0;
     int resets = 0;
+    bool watching = false;
     QList<Commitments::Event> stored;
     mutable std::atomic<int> fetches {0};
     mutable QSemaphore gate {1000};
@@ -41,6 +42,8 @@ public:
         done(current == Status::fullAccess);
     }
     void reset() override { ++resets; }
+    void startWatching() override { watching = true; }
+    void stopWatching() override { watching = false; }
     QList<Commitments::Event> events(const QDateTime&, const QDateTime&) const override
     {
         gate.acquire();
@@ -96,6 +99,7 @@ TEST(CalendarReader, StartsFromTheStoredSwitchAndThePermission)
     fresh->refresh();
     EXPECT_TRUE(fresh->busy(at(2, 9)).isEmpty());
     EXPECT_EQ(f.source->fetches, 0);
+    EXPECT_FALSE(f.source->watching);
 
     f.settings.setValue(CalendarReader::enabledKey(), true);
     auto undecided = f.reader(Status::undecided);
@@ -193,7 +197,8 @@ TEST(CalendarReader, RefreshesDuringAFetchCauseOneMoreFetch)
 }
 
 // Switched off, the reader asks the calendar nothing, whatever asks it to, and tells nobody of
-// anything: the read pass and the clock's tick pay nothing for a calendar nobody counts.
+// anything: the read pass and the clock's tick pay nothing for a calendar nobody counts, and
+// the calendar is not watched. Switched on again, its changes are fetched again.
 TEST(CalendarReader, SwitchedOffItDoesNothing)
 {
     Fixture f;
@@ -202,7 +207,9 @@ TEST(CalendarReader, SwitchedOffItDoesNothing)
     f.source->stored = {event(at(2, 10), at(2, 11))};
     reader->refresh();
     ASSERT_TRUE(waitUntil([&] { return !reader->events().isEmpty(); }));
+    EXPECT_TRUE(f.source->watching);
     reader->setEnabled(false);
+    EXPECT_FALSE(f.source->watching);
     const int fetches = f.source->fetches;
 
     int news = 0;
@@ -220,4 +227,12 @@ TEST(CalendarReader, SwitchedOffItDoesNothing)
     EXPECT_EQ(news, 0);
     EXPECT_EQ(reader->access(), Access::granted);
     EXPECT_TRUE(reader->busy(at(2, 9)).isEmpty());
+    EXPECT_FALSE(f.source->watching);
+
+    f.source->current = Status::fullAccess;
+    reader->setEnabled(true);
+    EXPECT_TRUE(f.source->watching);
+    ASSERT_TRUE(waitUntil([&] { return f.source->fetches == fetches + 1; }));
+    f.source->poke();
+    EXPECT_TRUE(waitUntil([&] { return f.source->fetches == fetches + 2; }));
 }

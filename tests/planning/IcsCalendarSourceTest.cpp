@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace corvantis;
 
@@ -94,6 +95,29 @@ struct Folder {
         settings.setValue(IcsCalendarSource::userAddressKey(), "me@example.com");
     }
 };
+
+// The inotify instances this process holds: each file-system watcher is one.
+int inotifyInstances()
+{
+    int n = 0;
+    const QString fds = QStringLiteral("/proc/self/fd");
+    for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] {};
+        if (::readlink(QFile::encodeName(fds + u'/' + fd).constData(), target, sizeof target - 1) > 0
+            && QByteArrayView(target) == "anon_inode:inotify")
+            ++n;
+    }
+    return n;
+}
+
+bool eventually(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
 
 } // namespace
 
@@ -291,4 +315,52 @@ TEST(IcsCalendarSource, ReaderCountsTheFileAgainstTheDay)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     Clock::setCurrent(nullptr);
     EXPECT_EQ(reader.busy(berlin(2, 9, 45)), (QList<Commitments::Interval> {{berlin(2, 9, 45), berlin(2, 10)}}));
+}
+
+// Counting off costs nothing: a calendar never switched on holds no watcher (no inotify
+// instance, no watch), switching counting off drops them, and switching it on again watches the
+// folder, its subfolders and its calendars once more, new ones included.
+TEST(IcsCalendarSource, WatchesTheFolderOnlyWhileCounting)
+{
+    Folder f;
+    FixedClock clock(berlin(3, 8));
+    Clock::setCurrent(&clock);
+    const int instances = inotifyInstances();
+    auto made = std::make_unique<IcsCalendarSource>(f.settings);
+    IcsCalendarSource* source = made.get();
+    CalendarReader reader(f.settings, std::move(made));
+    reader.refresh();
+    reader.refreshAccess();
+    EXPECT_FALSE(source->isWatching());
+    EXPECT_EQ(source->watchedPaths(), 0);
+    EXPECT_EQ(inotifyInstances(), instances);
+
+    // The folder, its "work" subfolder and the calendar in it; not the notes, nor the pipe.
+    const int folderPaths = 3;
+    reader.setEnabled(true);
+    EXPECT_TRUE(eventually([&] { return source->watchedPaths() == folderPaths; })) << source->watchedPaths();
+    EXPECT_EQ(inotifyInstances(), instances + 1);
+
+    reader.setEnabled(false);
+    EXPECT_FALSE(source->isWatching());
+    EXPECT_EQ(source->watchedPaths(), 0);
+    EXPECT_EQ(inotifyInstances(), instances);
+
+    reader.setEnabled(true);
+    EXPECT_TRUE(source->isWatching());
+    EXPECT_TRUE(eventually([&] { return source->watchedPaths() == folderPaths && reader.busy(berlin(3, 8)).size() == 1; }));
+    // A calendar added in the subfolder is read, and watched: an edit of it in place is read too.
+    const QString added = f.calendars + "/work/added.ics";
+    const auto meetingAt = [](const char* hour) {
+        return "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:a\nDTSTART:20260303T" + QByteArray(hour)
+               + "0000\nDTEND:20260303T" + QByteArray(hour) + "3000\nEND:VEVENT\nEND:VCALENDAR\n";
+    };
+    ASSERT_TRUE(test::writeFile(added, meetingAt("13")));
+    EXPECT_TRUE(eventually([&] { return reader.busy(berlin(3, 8)).size() == 2 && source->watchedPaths() == folderPaths + 1; }));
+    ASSERT_TRUE(test::writeFile(added, meetingAt("15")));
+    EXPECT_TRUE(eventually([&] {
+        const auto busy = reader.busy(berlin(3, 8));
+        return busy.size() == 2 && busy.last().start == berlin(3, 15);
+    }));
+    Clock::setCurrent(nullptr);
 }
