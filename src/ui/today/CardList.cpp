@@ -13,7 +13,6 @@
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSet>
 #include <cmath>
 #include <limits>
@@ -108,14 +107,35 @@ QList<QScrollArea*> CardList::scrollAreas() const
 void CardList::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    for (QScrollArea* area : scrollAreas()) {
-        if (m_scrolls.contains(area))
-            continue;
-        m_scrolls << area;
-        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &CardList::fillVisible);
+    const QList<QScrollArea*> areas = scrollAreas();
+    for (QScrollArea* area : areas) {
+        if (!m_scrolls.contains(area))
+            m_scrolls << area;
     }
     m_scrolls.removeAll(nullptr);
+    // What the areas show of the list changes whenever a widget between it and the outermost
+    // viewport moves (an area scrolls its content, a card above the board folds away) or takes
+    // another size (the page's viewport grows back as the composer under it folds): each of them
+    // is watched, so the rows that come into view then get their cards at once. Installed again
+    // on every show, a filter is still there only once.
+    if (!areas.isEmpty()) {
+        const QWidget* outermost = areas.last()->viewport();
+        for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+            w->installEventFilter(this);
+            if (w == outermost)
+                break;
+        }
+    }
     fillVisible();
+}
+
+bool CardList::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only widgets are watched; one the list has left since (it was moved elsewhere) says nothing.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        && static_cast<QWidget*>(watched)->isAncestorOf(this))
+        fillVisible();
+    return QWidget::eventFilter(watched, event);
 }
 
 int CardList::estimate(const TodoItem& item, int width) const

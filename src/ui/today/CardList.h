@@ -20,7 +20,9 @@ class TaskCardView;
 // A column of task cards that follows the plan. Cards are made as their rows come near the
 // visible part of the scrolling areas around the list (a column's own, and the page's where the
 // column shows all its cards and the page scrolls), so a backlog of hundreds costs little until
-// it is scrolled through; rows not made yet hold an estimated height. A task that stays
+// it is scrolled through; rows not made yet hold an estimated height. What is in view changes as
+// an area scrolls, and also as a viewport grows (the composer under the page folding away) or a
+// piece above the list goes: the rows that come into view get their cards then. A task that stays
 // keeps its card (and the card its state, such as being expanded), cards of tasks that left are
 // taken away once the event that removed them is done with them.
 class CardList : public QWidget {
@@ -61,6 +63,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;

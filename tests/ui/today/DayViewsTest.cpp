@@ -1,5 +1,6 @@
 #include "ui/task/CardHost.h"
 #include "ui/task/UiStoreFixture.h"
+#include "support/MotionSteps.h"
 
 #include "ui/art/Daypart.h"
 #include "ui/controls/Buttons.h"
@@ -23,6 +24,8 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <functional>
 
 using namespace corvantis;
 using namespace corvantis::test;
@@ -266,6 +269,75 @@ TEST_F(DayViewsTest, SectionDropOnARowAnAgentChangedIsRefusedAloud)
     const QRect line(mark->mapTo(&section, mark->lineRect().topLeft()), mark->lineRect().size());
     EXPECT_NEAR(line.center().y(), garden->mapTo(&section, QPoint(0, 0)).y() - 4, 3);
     EXPECT_EQ(get("todos.md"), after);
+}
+
+// A long list makes its cards as their rows come into view of the scrolling area around it,
+// whichever way they come: the area scrolls, its viewport grows (a composer under it folding
+// away), or a piece over the list, or over the box that holds it, goes. No row in view is left an
+// empty gap where its card belongs.
+TEST_F(DayViewsTest, ListMakesTheCardOfEveryRowThatComesIntoView)
+{
+    QByteArray todos = "# Todos\n\n";
+    for (int i = 1; i <= 40; ++i)
+        todos += QStringLiteral("- [ ] Someday task %1 | effort: 30m | defer: 2026-04-01\n").arg(i).toUtf8();
+    put("todos.md", todos);
+    ScheduleStore& s = startedStore();
+    ASSERT_EQ(s.queue().backlog.size(), 40);
+    struct Case {
+        const char* name;
+        int viewport;
+        int overList; // a piece over the list, in the box that holds it
+        int overBox;  // a piece over that box
+        std::function<void(QScrollArea&, QWidget& overList, QWidget& overBox)> change;
+    };
+    const Case cases[] = {
+        {"the area scrolls", 300, 0, 0, [](QScrollArea& a, QWidget&, QWidget&) { a.verticalScrollBar()->setValue(1500); }},
+        {"the viewport grows", 60, 0, 0, [](QScrollArea& a, QWidget&, QWidget&) { a.resize(a.width(), 900); }},
+        {"the piece over the list goes", 300, 900, 0, [](QScrollArea&, QWidget& w, QWidget&) { w.hide(); }},
+        {"the piece over its box goes", 300, 0, 900, [](QScrollArea&, QWidget&, QWidget& w) { w.hide(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        QScrollArea area(&window);
+        area.setWidgetResizable(true);
+        auto* content = new QWidget;
+        auto* page = new QVBoxLayout(content);
+        auto* overBox = new QWidget;
+        overBox->setFixedHeight(c.overBox);
+        page->addWidget(overBox);
+        auto* box = new QWidget;
+        auto* inBox = new QVBoxLayout(box);
+        inBox->setContentsMargins(0, 0, 0, 0);
+        auto* overList = new QWidget;
+        overList->setFixedHeight(c.overList);
+        inBox->addWidget(overList);
+        auto* list = new CardList(s, false, 10);
+        inBox->addWidget(list);
+        page->addWidget(box);
+        page->addStretch(1);
+        area.setWidget(content);
+        window.resize(400, 1000);
+        area.resize(400, c.viewport);
+        window.show();
+        list->setItems(s.queue().backlog);
+        catchUpMotion();
+        ASSERT_LT(list->cards().size(), 20);
+
+        c.change(area, *overList, *overBox);
+        catchUpMotion();
+        const QRect seen = QRect(list->mapFrom(area.viewport(), QPoint(0, 0)), area.viewport()->size()) & list->rect();
+        ASSERT_GT(seen.height(), 200);
+        QList<int> bare;
+        for (int y = seen.top(); y <= seen.bottom(); y += 4) {
+            bool covered = false;
+            for (const TaskCardView* card : list->cards())
+                covered = covered || (card->y() <= y && y < card->y() + card->height() + 10);
+            if (!covered)
+                bare << y;
+        }
+        EXPECT_TRUE(bare.isEmpty()) << "no card at " << bare.size() << " heights in view, from " << bare.value(0);
+    }
 }
 
 TEST(VaultNotice, SentenceCase)
