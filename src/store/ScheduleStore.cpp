@@ -243,10 +243,9 @@ void ScheduleStore::timeMoved()
 void ScheduleStore::tick()
 {
     assign(m_now, Clock::current().now(), &ScheduleStore::nowChanged);
-    if (m_calendar)
-        m_calendar->refreshIfDayChanged(m_now);
     // The plan names its day: past midnight yesterday's plan (a closed day's empty today, the
-    // tasks deferred to what is now today) is stale without any change to the files.
+    // tasks deferred to what is now today) is stale without any change to the files. The read
+    // pass asks the calendar for the new day's events too.
     if (m_plannedOn.isValid() && m_now.toLocalTime().date() != m_plannedOn)
         recompute();
 }

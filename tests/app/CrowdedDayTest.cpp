@@ -1,5 +1,6 @@
 #include "ScreensFixture.h"
 
+#include "support/ShotMoment.h"
 #include "support/WidgetFit.h"
 #include "ui/controls/Buttons.h"
 #include "ui/controls/ChipRow.h"
@@ -38,6 +39,9 @@ protected:
     void SetUp() override
     {
         ScreensFixture::SetUp();
+        // Both clocks the screens move by stand still until settle() steps them.
+        MotionClock::freeze(100);
+        WaitClock::pin();
         QByteArray todos = "# Todos\n\n"
                            "- [ ] Review the quarterly plan with the finance team before Thursday | project: Atlas | effort: 45m\n"
                            "- [ ] Book the dentist | effort: 10m\n"
@@ -65,21 +69,28 @@ protected:
                            "Keep the afternoon for taxes.\n");
     }
 
+    void TearDown() override
+    {
+        ScreensFixture::TearDown();
+        WaitClock::unpin();
+        MotionClock::unfreeze();
+    }
+
+    // The screens at rest, brought there as the galleries bring a shot's moment: the screens'
+    // waits and the motion clock stepped by hand, every animation caught up to the clock and the
+    // layouts it asked for done; twice, so what one step's changes start ends too. How busy the
+    // machine is never changes what is measured.
     static void settle()
     {
-        for (int round = 0; round < 4; ++round) {
-            QTest::qWait(80);
-            for (int level = 0; level < 8; ++level)
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::processEvents();
-        }
+        for (int round = 0; round < 2; ++round)
+            ShotMoment::step(1, 5);
     }
 
     // The app with the crowded day on screen, its window at `size` (empty: its smallest).
     MainWindow* crowded(QSize size)
     {
         MainWindow* main = launch();
-        if (!main)
+        if (!main || !ShotMoment::ready(main))
             return nullptr;
         app->store().setVaultNotice(
             QStringLiteral("couldn't open the local index — your files are fine and Corvantis is reading them directly"));

@@ -1,5 +1,6 @@
 #include "ScreensFixture.h"
 
+#include "support/ShotMoment.h"
 #include "support/TextContrast.h"
 #include "ui/design/AppStyle.h"
 #include "ui/ideas/IdeaEditorView.h"
@@ -42,6 +43,9 @@ protected:
     void SetUp() override
     {
         ScreensFixture::SetUp();
+        // Both clocks the screens move by stand still until settle() steps them.
+        MotionClock::freeze(100);
+        WaitClock::pin();
         put("ideas.md", "# Ideas\n\n<!-- id: aaaa0001 created: 2026-03-09T08:00 -->\n"
                         "## Try a quieter morning\nNo calls before ten.\n");
     }
@@ -50,6 +54,8 @@ protected:
         DebugLaunch::overrideArguments(std::nullopt);
         ColorScheme::shared().setForced(std::nullopt);
         ScreensFixture::TearDown();
+        WaitClock::unpin();
+        MotionClock::unfreeze();
     }
 
     // The app launched afresh in the look, its main window at the size a person gives it.
@@ -64,21 +70,21 @@ protected:
         Defaults::shared().setValue("appearance", look.dark ? "dark" : "light");
         m_clock.set(QDateTime(QDate(2026, 3, 10), look.at));
         MainWindow* main = launch();
-        if (!main)
+        if (!main || !ShotMoment::ready(main))
             return nullptr;
         main->resize(1440, 900);
         settle();
         return main;
     }
 
+    // The screen at rest, brought there as the galleries bring a shot's moment: the screens'
+    // waits and the motion clock stepped by hand, every animation (a fade, the scenery's
+    // cross-fade) caught up to the clock; twice, so what one step's changes start ends too. How
+    // busy the machine is never changes the pixels read.
     static void settle()
     {
-        for (int round = 0; round < 6; ++round) {
-            QTest::qWait(120);
-            for (int level = 0; level < 8; ++level)
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-            QCoreApplication::processEvents();
-        }
+        for (int round = 0; round < 2; ++round)
+            ShotMoment::step(1, 5);
     }
 
     // One text's reading, as an expectation that names where it was read.

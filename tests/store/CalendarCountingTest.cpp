@@ -144,8 +144,8 @@ TEST_F(CalendarCountingTest, TheGoAroundPlansAroundTheMeetings)
     EXPECT_TRUE(QString::fromUtf8(readFile(vault("todos.md"))).contains("- [ ] Review the budget | effort: 1h | defer: 2026-03-11 | carried: 1"));
 }
 
-// The clock's tick asks the calendar again only once the day has turned, and the new day's
-// meetings then count.
+// The clock's tick asks the calendar again only once the day has turned (through the read pass
+// the new day's plan takes), and the new day's meetings then count.
 TEST_F(CalendarCountingTest, TheTickFetchesTheNewDaysMeetings)
 {
     source->meetings = {{600, 660}};

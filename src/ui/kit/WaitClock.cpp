@@ -84,4 +84,22 @@ bool isPinned()
     return pinned().on;
 }
 
+void Wait::start(double seconds, std::function<void()> done)
+{
+    const quint64 started = ++m_started;
+    m_active = true;
+    after(seconds, m_owner, [this, started, done = std::move(done)] {
+        if (started != m_started)
+            return;
+        m_active = false;
+        done();
+    });
+}
+
+void Wait::stop()
+{
+    ++m_started;
+    m_active = false;
+}
+
 } // namespace corvantis::WaitClock

@@ -47,8 +47,6 @@ DropMark::DropMark(QWidget* list) : QWidget(list)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     hide();
     FadePresence::attach(this, Motion::crisp());
-    m_told.setSingleShot(true);
-    connect(&m_told, &QTimer::timeout, this, [this] { FadePresence::of(this)->setShown(false); });
 }
 
 void DropMark::mark(const QRect& across, int y, const std::optional<QString>& reason)
@@ -66,7 +64,7 @@ void DropMark::mark(const QRect& across, int y, const std::optional<QString>& re
 void DropMark::tell(const QRect& across, int y, const QString& reason)
 {
     mark(across, y, reason);
-    m_told.start(toldMs);
+    m_told.start(toldSeconds, [this] { FadePresence::of(this)->setShown(false); });
 }
 
 void DropMark::clear()

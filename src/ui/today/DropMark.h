@@ -1,8 +1,9 @@
 #pragma once
 
+#include "ui/kit/WaitClock.h"
+
 #include <QRect>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 #include <optional>
 
@@ -16,15 +17,15 @@ namespace corvantis {
 class DropMark : public QWidget {
     Q_OBJECT
 public:
-    // How long a refused drop's reason stays once the drop is done.
-    static constexpr int toldMs = 6000;
+    // How long a refused drop's reason stays once the drop is done, on the screens' wait clock.
+    static constexpr double toldSeconds = 6;
 
     explicit DropMark(QWidget* list);
 
     // A line across `across` (in the list's coordinates) at the height `y`; with a reason the
     // drop is refused and the reason is written under the line.
     void mark(const QRect& across, int y, const std::optional<QString>& reason);
-    // The same after the drop: why it moved nothing, until toldMs have passed or the next drag.
+    // The same after the drop: why it moved nothing, until toldSeconds have passed or the next drag.
     void tell(const QRect& across, int y, const QString& reason);
     void clear();
     // Whether a refused drop's reason is being told (after the drop, not while a drag hovers).
@@ -43,7 +44,7 @@ protected:
 private:
     QRect m_line;
     std::optional<QString> m_reason;
-    QTimer m_told;
+    WaitClock::Wait m_told{this};
 };
 
 } // namespace corvantis

@@ -31,6 +31,7 @@
 #include <QHash>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace corvantis {
 
@@ -71,7 +72,7 @@ void reset()
 
 namespace {
 
-constexpr int kSummaryMs = 4000;
+constexpr double kSummarySeconds = 4;
 constexpr int kEditorWaitMs = 1000;
 constexpr int kSideInset = 24;
 constexpr int kMinimumBoard = 320;
@@ -134,8 +135,6 @@ TodayView::TodayView(ScheduleStore& store, const TaskServices& services, std::op
     m_deckBox = buildDeck();
     column->addWidget(m_deckBox, 1);
 
-    m_summaryWait.setSingleShot(true);
-    connect(&m_summaryWait, &QTimer::timeout, this, [this] { m_store.setLastGoAround(std::nullopt); });
     connect(&store, &ScheduleStore::errorMessageChanged, this, &TodayView::refreshFault);
     connect(&store, &ScheduleStore::lastGoAroundChanged, this, &TodayView::goAroundChanged);
     connect(&store, &ScheduleStore::doneLogChanged, this, &TodayView::refreshBottomBar);
@@ -336,7 +335,7 @@ void TodayView::goAroundChanged()
     m_summary->setText(QStringLiteral("%1 kept \u00B7 %2 diverted").arg(summary->kept).arg(summary->diverted));
     // Every summary shows for four seconds from its own arrival; a new one replaces the wait.
     if (isVisible())
-        m_summaryWait.start(kSummaryMs);
+        m_summaryWait.start(kSummarySeconds, [this] { m_store.setLastGoAround(std::nullopt); });
 }
 
 void TodayView::closeTheDay()

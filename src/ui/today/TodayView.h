@@ -1,12 +1,12 @@
 #pragma once
 
+#include "ui/kit/WaitClock.h"
 #include "ui/task/SheetHost.h"
 #include "ui/task/TaskEditorSheet.h"
 #include "ui/task/TaskServices.h"
 #include "vault/TodoItem.h"
 
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -105,7 +105,8 @@ private:
     TechButton* m_replan = nullptr;
     TechButton* m_closeDay = nullptr;
     QWidget* m_dayClosed = nullptr;
-    QTimer m_summaryWait;
+    // The go-around summary's time on screen, on the screens' wait clock.
+    WaitClock::Wait m_summaryWait{this};
     QPointer<TaskEditorSheet> m_editor;
     QPointer<SheetHost> m_closeOut;
     bool m_postflight = false;

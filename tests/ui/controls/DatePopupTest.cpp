@@ -207,7 +207,8 @@ TEST(TimeField, TypingAndStepping)
 
 // The picker's window as each chip opens it: a month grid and, for a moment, a time field,
 // neither a stock calendar nor a stock time field; focus where the keys are wanted; digits typed
-// on the grid go to the time; Escape puts back the moment from before the picker opened.
+// on the grid go to the time. Escape drops the day chip's moved choice unwritten (it writes only
+// a pick), and puts back the moment chip's moment from before the picker opened.
 TEST(DateChips, PickerPartsFocusAndEscape)
 {
     PinnedClock pinned;
@@ -224,14 +225,20 @@ TEST(DateChips, PickerPartsFocusAndEscape)
     }
     EXPECT_EQ(day->popup()->timeField(), nullptr);
 
+    QSignalSpy dayWritten(day, &CalendarChip::dateWritten);
+    QSignalSpy dayRestored(day, &CalendarChip::dateRestored);
     QTest::mouseClick(day->face(), Qt::LeftButton);
     ASSERT_TRUE(day->isPicking());
     EXPECT_EQ(QApplication::focusWidget(), day->calendar());
     EXPECT_EQ(day->calendar()->selectedDate(), QDate(2026, 3, 9));
     QTest::keyClick(day->calendar(), Qt::Key_Down);
+    ASSERT_EQ(day->calendar()->selectedDate(), QDate(2026, 3, 16));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_FALSE(day->isPicking());
     EXPECT_EQ(day->date(), QDateTime(QDate(2026, 3, 9), QTime(8, 0)));
+    // Nothing was written, so there is nothing to put back either.
+    EXPECT_EQ(dayWritten.count(), 0);
+    EXPECT_EQ(dayRestored.count(), 0);
 
     QSignalSpy restored(moment, &CalendarChip::dateRestored);
     QTest::mouseClick(moment->face(), Qt::LeftButton);

@@ -21,6 +21,7 @@
 #include "ui/kit/DragAutoScroll.h"
 #include "ui/kit/MotionClock.h"
 #include "ui/kit/RenderHarness.h"
+#include "ui/kit/WaitClock.h"
 #include "ui/design/FadePresence.h"
 
 #include <QAccessible>
@@ -31,6 +32,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextDocument>
 
@@ -357,6 +359,9 @@ TEST_F(TodayViewTest, ARefusedDropIsToldWhereItWasAimed)
          },
          [](ScheduleStore&, BoardColumnView* c, QMimeData* data) { EXPECT_TRUE(dropOn(c, data)); }},
     };
+    // The reason's time on screen is on the screens' wait clock, stepped here.
+    WaitClock::pin();
+    const auto unpin = qScopeGuard([] { WaitClock::unpin(); });
     bool waited = false;
     int shot = 0;
     for (const Case& c : cases) {
@@ -391,8 +396,9 @@ TEST_F(TodayViewTest, ARefusedDropIsToldWhereItWasAimed)
         // Told a while, then gone by itself.
         if (!waited) {
             waited = true;
-            MotionClock::unfreeze();
-            EXPECT_TRUE(waitUntil([&] { return !mark->isVisible(); }, DropMark::toldMs + 5000));
+            WaitClock::advance(DropMark::toldSeconds);
+            stepMotion(1);
+            EXPECT_FALSE(mark->isVisible());
         }
         m_view.reset();
         MotionClock::unfreeze();
@@ -481,6 +487,9 @@ TEST_F(TodayViewTest, ReplanSummaryAndClosedDay)
     put("todos.md", "- [ ] Long | effort: 9h\n- [ ] Short | effort: 15m\n");
     put("done.md", "## 2026-03-10\n> closed 09:00\n");
     ScheduleStore& s = startedStore();
+    // The summary's four seconds are on the screens' wait clock, stepped here.
+    WaitClock::pin();
+    const auto unpin = qScopeGuard([] { WaitClock::unpin(); });
     TodayView* view = show();
     EXPECT_FALSE(view->closeDayButton()->isVisible());
     EXPECT_TRUE(view->dayClosedMark()->isVisible());
@@ -496,9 +505,10 @@ TEST_F(TodayViewTest, ReplanSummaryAndClosedDay)
     ASSERT_TRUE(s.lastGoAround().has_value());
     EXPECT_TRUE(view->goAroundSummary()->isVisible());
     EXPECT_TRUE(view->goAroundSummary()->text().endsWith(" diverted")) << view->goAroundSummary()->text().toStdString();
-    pump(3000);
+    WaitClock::advance(3);
     EXPECT_TRUE(s.lastGoAround().has_value());
-    EXPECT_TRUE(waitUntil([&] { return !s.lastGoAround().has_value(); }, 2500));
+    WaitClock::advance(1);
+    EXPECT_FALSE(s.lastGoAround().has_value());
     EXPECT_FALSE(FadePresence::of(view->goAroundSummary())->shown());
     EXPECT_TRUE(view->closeDayButton()->isVisible());
     EXPECT_FALSE(view->dayClosedMark()->isVisible());
