@@ -22,12 +22,20 @@ int cornerPixels(double pad, double radius, qreal dpr)
     return int(std::ceil((pad + std::max(0.0, radius)) * dpr));
 }
 
-// The shape filled with the shadow colour and blurred, positioned at -pad; cached because every
-// redraw of every card would otherwise blur again.
-const QImage& shadowImage(const QSizeF& size, double radius, const SurfaceShadow& shadow,
-                          qreal dpr)
+void remember(QCache<QString, StretchedImage>& cache, const QString& key, const StretchedImage& image)
 {
-    static QCache<QString, QImage> cache(48 * 1024 * 1024);
+    const qsizetype bytes = image.parts().sizeInBytes();
+    // One the cache could not hold is drawn this once and made again next time.
+    if (bytes < cache.maxCost())
+        cache.insert(key, new StretchedImage(image), std::max<qsizetype>(1, bytes));
+}
+
+// The shape filled with the shadow colour and blurred, positioned at -pad; cached because every
+// redraw of every card would otherwise blur again. Handed out by value (the pixels are shared):
+// the cache may drop an entry while the painter still draws it.
+StretchedImage shadowImage(const QSizeF& size, double radius, const SurfaceShadow& shadow, qreal dpr)
+{
+    static QCache<QString, StretchedImage> cache(48 * 1024 * 1024);
     const QString key = QStringLiteral("o|%1|%2|%3|%4|%5|%6|%7")
                             .arg(size.width())
                             .arg(size.height())
@@ -36,29 +44,28 @@ const QImage& shadowImage(const QSizeF& size, double radius, const SurfaceShadow
                             .arg(shadow.ink.hex)
                             .arg(shadow.ink.alpha)
                             .arg(dpr);
-    if (QImage* hit = cache.object(key))
+    if (const StretchedImage* hit = cache.object(key))
         return *hit;
     const double pad = padFor(shadow.blur);
     const QSizeF logical = size + QSizeF(2 * pad, 2 * pad);
     // A large pane's shadow is blurred at its corners only; its straight sides repeat.
-    auto* image = new QImage(blurStretched((logical * dpr).toSize(), dpr, shadow.blur / 2, cornerPixels(pad, radius, dpr),
-                                           [&](QImage& small, QSizeF removed) {
+    const int corner = cornerPixels(pad, radius, dpr);
+    const StretchedImage image = blurStretched((logical * dpr).toSize(), dpr, shadow.blur / 2, corner,
+                                               [&](QImage& small, QSizeF removed) {
         small.fill(Qt::transparent);
         QPainter p(&small);
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(outline(QRectF(QPointF(pad, pad), size - removed), radius), shadow.ink.color());
-    }));
-    const int cost = std::max(1, int(image->sizeInBytes()));
-    cache.insert(key, image, cost);
-    return *cache.object(key);
+    });
+    remember(cache, key, image);
+    return image;
 }
 
 // An inner shadow: the colour everywhere outside the shape moved by the offset, blurred, seen
 // only inside the shape.
-const QImage& insetImage(const QSizeF& size, double radius, const SurfaceShadow& shadow,
-                         qreal dpr)
+StretchedImage insetImage(const QSizeF& size, double radius, const SurfaceShadow& shadow, qreal dpr)
 {
-    static QCache<QString, QImage> cache(32 * 1024 * 1024);
+    static QCache<QString, StretchedImage> cache(32 * 1024 * 1024);
     const QString key = QStringLiteral("i|%1|%2|%3|%4|%5|%6|%7|%8|%9")
                             .arg(size.width())
                             .arg(size.height())
@@ -69,24 +76,24 @@ const QImage& insetImage(const QSizeF& size, double radius, const SurfaceShadow&
                             .arg(shadow.x)
                             .arg(shadow.y)
                             .arg(dpr);
-    if (QImage* hit = cache.object(key))
+    if (const StretchedImage* hit = cache.object(key))
         return *hit;
     const double pad = padFor(shadow.blur) + std::max(std::abs(shadow.x), std::abs(shadow.y));
     const QSizeF logical = size + QSizeF(2 * pad, 2 * pad);
     // The shape moved by the offset comes that much nearer one edge.
     const double shift = std::max(std::abs(shadow.x), std::abs(shadow.y));
-    auto* image = new QImage(blurStretched((logical * dpr).toSize(), dpr, shadow.blur / 2,
-                                           cornerPixels(pad + shift, radius, dpr), [&](QImage& small, QSizeF removed) {
+    const int corner = cornerPixels(pad + shift, radius, dpr);
+    const StretchedImage image = blurStretched((logical * dpr).toSize(), dpr, shadow.blur / 2, corner,
+                                               [&](QImage& small, QSizeF removed) {
         small.fill(shadow.ink.color());
         QPainter p(&small);
         p.setRenderHint(QPainter::Antialiasing);
         p.setCompositionMode(QPainter::CompositionMode_Clear);
         p.fillPath(outline(QRectF(QPointF(pad + shadow.x, pad + shadow.y), size - removed), radius),
                    Qt::black);
-    }));
-    const int cost = std::max(1, int(image->sizeInBytes()));
-    cache.insert(key, image, cost);
-    return *cache.object(key);
+    });
+    remember(cache, key, image);
+    return image;
 }
 
 void paintDrops(QPainter& p, const QRectF& rect, const SurfaceSpec& look, bool outsideOnly,
@@ -106,8 +113,7 @@ void paintDrops(QPainter& p, const QRectF& rect, const SurfaceSpec& look, bool o
     }
     for (const SurfaceShadow& s : look.drops) {
         const double pad = padFor(s.blur);
-        const QImage& img = shadowImage(rect.size(), look.radius, s, dpr);
-        p.drawImage(rect.topLeft() + QPointF(s.x - pad, s.y - pad), img);
+        shadowImage(rect.size(), look.radius, s, dpr).draw(p, rect.topLeft() + QPointF(s.x - pad, s.y - pad));
     }
     p.restore();
 }
@@ -154,8 +160,7 @@ void paint(QPainter& p, const QRectF& rect, const SurfaceSpec& look)
             for (const SurfaceShadow& s : look.insets) {
                 const double pad =
                     padFor(s.blur) + std::max(std::abs(s.x), std::abs(s.y));
-                p.drawImage(rect.topLeft() - QPointF(pad, pad),
-                            insetImage(rect.size(), look.radius, s, dpr));
+                insetImage(rect.size(), look.radius, s, dpr).draw(p, rect.topLeft() - QPointF(pad, pad));
             }
             p.restore();
         }

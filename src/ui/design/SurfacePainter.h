@@ -10,7 +10,9 @@ class QPainter;
 namespace corvantis {
 
 // Turns a surface look into pixels. Shadows may fall outside `rect`; the caller's clip decides
-// how far. Blurred shadow images are cached by size, radius, blur, colour and pixel ratio.
+// how far. Blurred shadow images are cached by size, radius, blur, colour and pixel ratio, as
+// their corners alone: their straight sides are stretched as they are drawn, so a surface of any
+// size casts its shadow for the memory of a small one.
 namespace SurfacePainter {
 QPainterPath outline(const QRectF& rect, double radius);
 void paint(QPainter& painter, const QRectF& rect, const SurfaceSpec& look);

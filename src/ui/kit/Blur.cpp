@@ -1,5 +1,7 @@
 #include "ui/kit/Blur.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -80,13 +82,25 @@ int boxHalfWidth(qreal radius, qreal dpr)
     return std::max(1, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
 }
 
-// Where a line of `full` pixels reads its pixel from a line of `full - removed`: the first
-// `keep` pixels and the last ones as they are, the pixel at `keep` repeated between.
-int stretchedIndex(int i, int keep, int removed)
+// One axis of a stretched picture as pieces: where each piece of the parts image goes in the
+// full picture. Without a keep the parts are the whole line; with one, the parts up to and with
+// the kept line, the kept line repeated over the removed stretch, then the rest.
+struct Piece {
+    int from;
+    int length;
+    int to;
+    int toLength;
+};
+
+std::vector<Piece> piecesOf(int partsLength, int fullLength, int keep)
 {
-    if (i <= keep)
-        return i;
-    return i <= keep + removed ? keep : i - removed;
+    if (keep < 0)
+        return {{0, partsLength, 0, partsLength}};
+    const int removed = fullLength - partsLength;
+    std::vector<Piece> out{{0, keep + 1, 0, keep + 1}, {keep, 1, keep + 1, removed}};
+    if (partsLength > keep + 1)
+        out.push_back({keep + 1, partsLength - keep - 1, keep + 1 + removed, partsLength - keep - 1});
+    return out;
 }
 
 } // namespace
@@ -96,8 +110,53 @@ int blurReach(qreal radius, qreal dpr)
     return radius <= 0 ? 0 : 3 * boxHalfWidth(radius, dpr);
 }
 
-QImage blurStretched(QSize pixels, qreal dpr, qreal radius, int corner,
-                     const std::function<void(QImage& image, QSizeF removed)>& draw)
+StretchedImage::StretchedImage(QImage parts, QSize pixels, int keepX, int keepY)
+    : m_parts(std::move(parts)), m_pixels(pixels), m_keepX(keepX), m_keepY(keepY)
+{
+}
+
+QImage StretchedImage::whole() const
+{
+    if (m_parts.isNull() || (m_keepX < 0 && m_keepY < 0))
+        return m_parts;
+    QImage out(m_pixels, m_parts.format());
+    if (out.isNull())
+        return out;
+    out.setDevicePixelRatio(m_parts.devicePixelRatio());
+    for (const Piece& row : piecesOf(m_parts.height(), m_pixels.height(), m_keepY)) {
+        for (int dy = 0; dy < row.toLength; ++dy) {
+            const int line = row.from + std::min(dy, row.length - 1);
+            const auto* from = reinterpret_cast<const QRgb*>(m_parts.constScanLine(line));
+            auto* to = reinterpret_cast<QRgb*>(out.scanLine(row.to + dy));
+            for (const Piece& column : piecesOf(m_parts.width(), m_pixels.width(), m_keepX)) {
+                if (column.length == column.toLength)
+                    std::copy(from + column.from, from + column.from + column.length, to + column.to);
+                else
+                    std::fill(to + column.to, to + column.to + column.toLength, from[column.from]);
+            }
+        }
+    }
+    return out;
+}
+
+void StretchedImage::draw(QPainter& painter, QPointF at) const
+{
+    if (m_parts.isNull())
+        return;
+    const qreal dpr = m_parts.devicePixelRatio();
+    const std::vector<Piece> rows = piecesOf(m_parts.height(), m_pixels.height(), m_keepY);
+    const std::vector<Piece> columns = piecesOf(m_parts.width(), m_pixels.width(), m_keepX);
+    for (const Piece& row : rows) {
+        for (const Piece& column : columns) {
+            const QRectF target(at.x() + column.to / dpr, at.y() + row.to / dpr, column.toLength / dpr,
+                                row.toLength / dpr);
+            painter.drawImage(target, m_parts, QRectF(column.from, row.from, column.length, row.length));
+        }
+    }
+}
+
+StretchedImage blurStretched(QSize pixels, qreal dpr, qreal radius, int corner,
+                             const std::function<void(QImage& image, QSizeF removed)>& draw)
 {
     // The middle line kept must be unaffected by the corners' curves: a margin of the corner,
     // the blur's reach and a pixel of antialiasing on each side of it.
@@ -106,27 +165,12 @@ QImage blurStretched(QSize pixels, qreal dpr, qreal radius, int corner,
     const int removedX = std::max(0, pixels.width() - least);
     const int removedY = std::max(0, pixels.height() - least);
     QImage small(pixels - QSize(removedX, removedY), QImage::Format_ARGB32_Premultiplied);
+    if (small.isNull())
+        return {};
     small.setDevicePixelRatio(dpr);
     draw(small, QSizeF(removedX / dpr, removedY / dpr));
     blurImage(small, radius);
-    if (removedX == 0 && removedY == 0)
-        return small;
-    QImage out(pixels, QImage::Format_ARGB32_Premultiplied);
-    out.setDevicePixelRatio(dpr);
-    const int keepX = removedX > 0 ? margin : small.width();
-    const int keepY = removedY > 0 ? margin : small.height();
-    for (int y = 0; y < out.height(); ++y) {
-        const auto* from = reinterpret_cast<const QRgb*>(small.constScanLine(stretchedIndex(y, keepY, removedY)));
-        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
-        if (removedX == 0) {
-            std::copy(from, from + small.width(), to);
-            continue;
-        }
-        std::copy(from, from + keepX + 1, to);
-        std::fill(to + keepX + 1, to + keepX + 1 + removedX, from[keepX]);
-        std::copy(from + keepX + 1, from + small.width(), to + keepX + 1 + removedX);
-    }
-    return out;
+    return {std::move(small), pixels, removedX > 0 ? margin : -1, removedY > 0 ? margin : -1};
 }
 
 void blurImage(QImage& image, qreal radius)

@@ -103,6 +103,13 @@ TaskCardView::TaskCardView(ScheduleStore& store, const TodoItem& item, bool comp
 
 TaskCardView::~TaskCardView() = default;
 
+int TaskCardView::mostTitleLines(bool compact, bool expanded)
+{
+    // A title pasted whole from a document would otherwise make a card as tall as the document
+    // and take seconds to lay out; the editor shows all of it.
+    return compact && !expanded ? 2 : 12;
+}
+
 void TaskCardView::buildMainRow(QVBoxLayout* column)
 {
     auto* row = new QHBoxLayout();
@@ -242,7 +249,7 @@ void TaskCardView::refreshTitle()
     m_title->setText(m_item.title);
     m_title->setColor(m_item.isCompleted ? OV::smoke() : OV::chalk());
     m_title->setStrike(m_item.isCompleted ? std::optional<Color>(OV::smoke()) : std::nullopt);
-    m_title->setMaxLines(m_compact && !m_expanded ? 2 : 0);
+    m_title->setMaxLines(mostTitleLines(m_compact, m_expanded));
     m_titleButton->setToolTip(PlainText::toolTip(m_item.rationale().value_or(QString())));
     m_titleButton->setAccessibleName(m_item.title);
     m_titleButton->setAccessibleDescription(m_item.rationale().value_or(QString()));

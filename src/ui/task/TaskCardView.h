@@ -45,6 +45,9 @@ public:
     // The next plan's copy of the same task (or of the task the host now shows here).
     void setItem(const TodoItem& item);
     bool isCompact() const { return m_compact; }
+    // The most lines of its title a card shows, the last cut with an ellipsis: two on a folded
+    // compact card, twelve on any other.
+    static int mostTitleLines(bool compact, bool expanded);
 
     // State the tests and hosts read.
     bool isExpanded() const { return m_expanded; }

@@ -17,16 +17,30 @@
 
 namespace corvantis {
 
+QString WrappedText::shownPart(const QString& text, int maxLines)
+{
+    if (maxLines <= 0)
+        return text;
+    qsizetype most = qsizetype(maxLines) * kMostCharactersPerLine;
+    if (text.size() <= most)
+        return text;
+    // Never half a character.
+    if (text.at(most - 1).isHighSurrogate())
+        --most;
+    return text.left(most) + QChar(0x2026);
+}
+
 // Lays the text out in lines of at most `width`; the last allowed line takes the rest of the
 // text, elided. Explicit line breaks are kept.
-std::vector<WrappedText::LaidLine> WrappedText::layOut(const QString& text, const QFont& font, double width,
+std::vector<WrappedText::LaidLine> WrappedText::layOut(const QString& whole, const QFont& font, double width,
                                                        int maxLines, double spacing, bool* cut)
 {
     std::vector<LaidLine> out;
     const QFontMetricsF metrics(font);
     const double lineHeight = metrics.height() + spacing;
+    const QString text = shownPart(whole, maxLines);
     const QStringList paragraphs = text.split(u'\n');
-    bool wasCut = false;
+    bool wasCut = text.size() != whole.size();
     int paragraphStart = 0;
     for (qsizetype pi = 0; pi < paragraphs.size(); ++pi) {
         const QString& paragraph = paragraphs[pi];
@@ -283,7 +297,7 @@ QSize WrappedText::sizeHint() const
 {
     const QFontMetricsF metrics(font());
     double widest = 0;
-    for (const QString& line : m_text.split(u'\n'))
+    for (const QString& line : shownPart(m_text, m_maxLines).split(u'\n'))
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const int w = int(std::ceil(std::min(widest, 480.0)));
     return {w, heightForWidth(w)};

@@ -36,6 +36,15 @@ public:
     // Selects characters [from, to) of the text, as a drag over them would.
     void select(int from, int to);
 
+    // The most characters laid out for each line a text limited to some lines may show: more
+    // than a line of the narrowest letters holds at the widest place such text is shown. Past
+    // them the text is cut with an ellipsis unread, so a document pasted whole into a title costs
+    // what its first lines do.
+    static constexpr int kMostCharactersPerLine = 400;
+    // What of `text` is laid out when at most `maxLines` (0: any number) are shown: all of it,
+    // or its start ending in an ellipsis.
+    static QString shownPart(const QString& text, int maxLines);
+
     // The lines the text takes at a width (after the line limit), and whether it was cut.
     struct Measure {
         int lines = 0;

@@ -57,6 +57,16 @@ protected:
     }
 };
 
+// The room under a lane's cards. A stretch takes at most a layout's limit of 524,287 points, and
+// a layout given more room than its items can take centres them. Beside a Backlog of tens of
+// thousands of cards the page makes every lane millions of points tall: Today's few cards stood
+// over a million points down its lane, out of sight. This room takes all a widget can have.
+class LaneRoom : public QSpacerItem {
+public:
+    LaneRoom() : QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding) {}
+    QSize maximumSize() const override { return {QLAYOUTSIZE_MAX, QWIDGETSIZE_MAX}; }
+};
+
 class DisclosureButton : public PressableButton {
 public:
     explicit DisclosureButton(QWidget* parent) : PressableButton(parent) {}
@@ -154,7 +164,8 @@ BoardColumnView::BoardColumnView(ScheduleStore& store, Config config, QWidget* p
     });
     done->addWidget(m_completedRows);
     stack->addWidget(m_completedBox);
-    stack->addStretch(1);
+    stack->addSpacerItem(new LaneRoom);
+    stack->setStretch(stack->count() - 1, 1);
 
     m_scroll->setWidget(body);
     body->setAutoFillBackground(false); // the lane shows through

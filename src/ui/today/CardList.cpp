@@ -8,6 +8,7 @@
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/task/CardReadout.h"
 #include "ui/task/TaskCardView.h"
+#include "ui/task/WrappedText.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -145,12 +146,11 @@ int CardList::estimate(const TodoItem& item, int width) const
     const int inset = m_compact ? 10 : 12;
     const double titleWidth = std::max(40, width - 2 * inset - 28 - 8 - 6 - CardReadout::trailWidth(item));
     static const QFontMetricsF title(Typeface::system(13, QFont::Medium));
+    const int most = TaskCardView::mostTitleLines(m_compact, false);
     double& advance = m_advances[item.id];
     if (advance <= 0)
-        advance = title.horizontalAdvance(item.title) + 1;
-    int lines = std::max(1, int(std::ceil(advance / titleWidth)));
-    if (m_compact)
-        lines = std::min(lines, 2);
+        advance = title.horizontalAdvance(WrappedText::shownPart(item.title, most)) + 1;
+    const int lines = std::clamp(int(std::ceil(advance / titleWidth)), 1, most);
     double body = lines * (title.height() + 1);
     const bool chips = item.project || item.priority || item.deadline || item.repeatRule() || !item.notes.isEmpty()
                        || !item.attachments().isEmpty() || item.carried() >= 3 || item.addedBy();

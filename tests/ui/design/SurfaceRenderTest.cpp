@@ -3,11 +3,14 @@
 #include "ui/design/OV.h"
 #include "ui/design/StyleEnvironment.h"
 #include "ui/design/Surface.h"
+#include "ui/design/SurfacePainter.h"
+#include "ui/design/SurfaceSpec.h"
 #include "ui/design/TechChip.h"
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
 
 #include <QGraphicsEffect>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace corvantis;
@@ -95,6 +98,34 @@ TEST(SurfaceRendering, SeamRadiusOverrideAndInsets)
     const QColor centre = w.pixelColor(60, 40);
     EXPECT_LT(w.pixelColor(36, 24).lightness(), centre.lightness()); // shade inset, top left
     EXPECT_GT(w.pixelColor(84, 56).lightness(), centre.lightness()); // light inset, bottom right
+}
+
+// A pane far taller than its shadow could be as one picture (a card whose title runs to
+// thousands of lines, a lane beside a long list) casts its shadow along all its length: seen
+// through a small window on its middle and on its foot, the shadow lies along its side and under
+// its foot.
+TEST(SurfaceRendering, APaneOfAnyHeightCastsItsShadow)
+{
+    const SurfaceSpec look = SurfaceSpec::of(SurfaceRole::card, AppStyle::horizon, false);
+    ASSERT_FALSE(look.drops.empty());
+    constexpr double tall = 400000;
+    const QRectF pane(20, 0, 300, tall);
+    const auto window = [&](double top) {
+        QImage img(360, 80, QImage::Format_ARGB32_Premultiplied);
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        p.translate(0, -top);
+        SurfacePainter::paint(p, pane, look);
+        return img;
+    };
+    const QImage middle = window(tall / 2);
+    EXPECT_EQ(middle.pixelColor(170, 40), rgb(0xFBFAF6));
+    EXPECT_GT(middle.pixelColor(323, 40).alpha(), 0); // beside the pane
+    EXPECT_EQ(middle.pixelColor(359, 40).alpha(), 0); // beyond the shadow's reach
+    const QImage foot = window(tall - 40);
+    EXPECT_EQ(foot.pixelColor(170, 30), rgb(0xFBFAF6));
+    EXPECT_GT(foot.pixelColor(170, 46).alpha(), 0); // under the foot
+    EXPECT_EQ(foot.pixelColor(170, 79).alpha(), 0);
 }
 
 TEST(SurfaceRendering, StyleChangeRestylesWithoutRebuilding)

@@ -72,10 +72,60 @@ TEST(Blur, StretchedShadowIsTheWholeShadowBlurred)
         blurImage(whole, s.blur / 2);
 
         const int corner = int(std::ceil((s.pad + s.radius) * s.dpr));
-        const QImage stretched = blurStretched(pixels, s.dpr, s.blur / 2, corner,
-                                               [&s](QImage& small, QSizeF removed) { drawShape(small, s, removed); });
+        const QImage stretched =
+            blurStretched(pixels, s.dpr, s.blur / 2, corner, [&s](QImage& small, QSizeF removed) {
+                drawShape(small, s, removed);
+            }).whole();
         ASSERT_EQ(stretched.size(), whole.size());
         EXPECT_EQ(stretched.devicePixelRatio(), s.dpr);
         EXPECT_EQ(largestChannelDifference(stretched, whole), 0);
     }
+}
+
+// Drawn by its pieces, a stretched picture lays down exactly the pixels its whole picture would,
+// at whole and fractional places and pixel ratios above one, while it keeps only its corners: a
+// pane ten million pixels tall costs no more than a short one.
+TEST(Blur, StretchedPictureDrawsAsItsWhole)
+{
+    struct Case {
+        const char* name;
+        QSizeF size;
+        qreal dpr;
+        QPointF at;
+    };
+    const Case cases[] = {
+        {"both ways", {300, 200}, 1, {7, 9}},
+        {"tall", {60, 700}, 1, {3, 2}},
+        {"too small to cut", {20, 20}, 1, {5, 5}},
+        {"pixel ratio 1.25", {240.8, 160.4}, 1.25, {4.8, 6.4}},
+        {"pixel ratio 2", {200, 120}, 2, {3.5, 2.5}},
+        {"half points", {200, 120}, 1, {3.5, 2.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shape s{c.name, c.size, 10, 12, 16, c.dpr, false};
+        const QSize pixels = ((s.size + QSizeF(2 * s.pad, 2 * s.pad)) * s.dpr).toSize();
+        const int corner = int(std::ceil((s.pad + s.radius) * s.dpr));
+        const StretchedImage stretched = blurStretched(
+            pixels, s.dpr, s.blur / 2, corner, [&s](QImage& small, QSizeF removed) { drawShape(small, s, removed); });
+        const auto canvas = [&](const std::function<void(QPainter&)>& paint) {
+            QImage out(pixels + QSize(24, 24), QImage::Format_ARGB32_Premultiplied);
+            out.setDevicePixelRatio(c.dpr);
+            out.fill(Qt::transparent);
+            QPainter p(&out);
+            p.setRenderHint(QPainter::Antialiasing);
+            paint(p);
+            return out;
+        };
+        const QImage pieces = canvas([&](QPainter& p) { stretched.draw(p, c.at); });
+        const QImage whole = canvas([&](QPainter& p) { p.drawImage(c.at, stretched.whole()); });
+        EXPECT_EQ(largestChannelDifference(pieces, whole), 0);
+    }
+
+    const Shape tall{"tall", {300, 10'000'000}, 10, 12, 16, 1, false};
+    const StretchedImage huge =
+        blurStretched(QSize(320, 10'000'020), 1, tall.blur / 2, 22,
+                      [&tall](QImage& small, QSizeF removed) { drawShape(small, tall, removed); });
+    EXPECT_EQ(huge.pixels(), QSize(320, 10'000'020));
+    EXPECT_LT(huge.parts().sizeInBytes(), 256 * 1024);
 }

@@ -76,10 +76,13 @@ protected:
         o.watcherPollMs = 200;
         return o;
     }
-    // A started store whose first read pass is done.
-    ScheduleStore& startedStore()
+    // A started store whose first read pass is done. Without the ledger the vault's index stays
+    // closed: a list of tens of thousands of tasks is read in a fraction of the time.
+    ScheduleStore& startedStore(bool ledger = true)
     {
-        m_store = std::make_unique<ScheduleStore>(options());
+        ScheduleStoreOptions o = options();
+        o.openLedger = ledger;
+        m_store = std::make_unique<ScheduleStore>(o);
         m_store->git().setDelayMs(60000);
         m_store->start();
         EXPECT_TRUE(waitUntil([&] { return m_store->fileWatcher() != nullptr; }));

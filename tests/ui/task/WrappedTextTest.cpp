@@ -38,3 +38,41 @@ TEST(WrappedText, MeasuresAndDrawsAnewAfterAFontOrTextChangeAtTheSameWidth)
     EXPECT_NE(shot(text), before);
     EXPECT_EQ(shot(text), shot(fresh));
 }
+
+// A text shown in at most some lines is laid out from its start only, whatever follows: a
+// document pasted into a title, in words or in one unbroken run, ends its last line in an
+// ellipsis after the lines allowed, and at most four hundred characters a line are read. A text
+// shown whole is laid out whole; a character is never cut in half.
+TEST(WrappedText, ALimitedTextIsLaidOutFromItsStartOnly)
+{
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"words", QStringLiteral("word ").repeated(20000)},
+        {"one unbroken run", QStringLiteral("x").repeated(100000)},
+        {"lines", QStringLiteral("line\n").repeated(20000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WrappedText text(c.text, Typeface::system(13), OV::chalk());
+        text.setMaxLines(12);
+        const WrappedText::Measure m = text.measure(200);
+        EXPECT_EQ(m.lines, 12);
+        EXPECT_TRUE(m.cut);
+        EXPECT_EQ(text.text(), c.text);
+        const QString shown = WrappedText::shownPart(c.text, 12);
+        EXPECT_EQ(shown.size(), 12 * WrappedText::kMostCharactersPerLine + 1);
+        EXPECT_TRUE(c.text.startsWith(shown.chopped(1)));
+        EXPECT_EQ(shown.back(), QChar(0x2026));
+        EXPECT_EQ(WrappedText::shownPart(c.text, 0), c.text);
+    }
+
+    const QString faces = QString(QStringLiteral("a")) + QString::fromUtf8("\xF0\x9F\x98\x80").repeated(400);
+    const QString shown = WrappedText::shownPart(faces, 1);
+    EXPECT_EQ(shown.size(), 400);
+    EXPECT_TRUE(shown.at(398).isLowSurrogate());
+
+    const QString title = QStringLiteral("follow up on the thing we discussed last week");
+    EXPECT_EQ(WrappedText::shownPart(title, 1), title);
+}

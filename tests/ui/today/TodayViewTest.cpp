@@ -8,6 +8,7 @@
 #include "ui/task/TaskAccessibility.h"
 #include "ui/task/TaskCardView.h"
 #include "ui/task/VaultNoticeView.h"
+#include "ui/task/WrappedText.h"
 #include "ui/today/BoardView.h"
 #include "ui/today/CardList.h"
 #include "ui/today/DropMark.h"
@@ -640,4 +641,101 @@ TEST_F(TodayViewTest, ADragHeldAtAColumnsFootScrollsToItsLaterCards)
     QCoreApplication::sendEvent(view, &leave);
     EXPECT_FALSE(DragAutoScroll::of(lane)->isScrolling());
     EXPECT_FALSE(DragAutoScroll::of(page)->isScrolling());
+}
+
+// A long list still shows the day's plan. Fifty thousand tasks make the Backlog millions of
+// points tall; in a window small enough that the page scrolls as one, every lane is as tall, and
+// Today's and Tomorrow's cards stand at the top of theirs, made, in view and painted like the
+// Backlog's beside them. At the page's foot stand the Backlog's last cards.
+TEST_F(TodayViewTest, ALongListStillShowsTodaysPlan)
+{
+    QByteArray todos;
+    for (int i = 0; i < 50000; ++i)
+        todos += "- [ ] task " + QByteArray::number(i) + " | effort: 30m\n";
+    put("todos.md", todos);
+    ScheduleStore& s = startedStore(false);
+    ASSERT_GT(s.queue().backlog.size(), 49000);
+    show()->resize(740, 480);
+    QScrollArea* page = m_view->deck();
+    QWidget* port = page->viewport();
+    ASSERT_TRUE(waitUntil([&] { return page->verticalScrollBar()->maximum() > 1'000'000; }))
+        << "the page does not scroll as one over the Backlog";
+    using Section = ScheduleStore::Section;
+    const auto inView = [&](const QWidget* card) {
+        return card->isVisible() && port->rect().contains(QRect(card->mapTo(port, QPoint(0, 0)), card->size()));
+    };
+    // A point on the card's face, clear of its words: near its foot, in the middle.
+    const auto face = [&](const QImage& shot, const QWidget* card) {
+        return shot.pixelColor(card->mapTo(m_view.get(), QPoint(card->width() / 2, card->height() - 4)));
+    };
+    pump(50);
+    const QImage shot = m_view->grab().toImage();
+    TaskCardView* backlogFirst = column(Section::backlog)->list()->cards().value(0);
+    ASSERT_NE(backlogFirst, nullptr);
+    ASSERT_TRUE(inView(backlogFirst));
+    for (Section section : {Section::today, Section::tomorrow}) {
+        SCOPED_TRACE(int(section));
+        CardList* list = column(section)->list();
+        ASSERT_FALSE(list->items().isEmpty());
+        ASSERT_EQ(list->cards().size(), list->items().size());
+        TaskCardView* first = list->cards().first();
+        ASSERT_TRUE(inView(first)) << "the first card stands at " << first->mapTo(port, QPoint(0, 0)).y();
+        EXPECT_EQ(first->item().title, list->items().first().title);
+        EXPECT_EQ(face(shot, first), face(shot, backlogFirst));
+    }
+
+    // Cards made near the foot replace their rows' estimates: the page grows a little, and the
+    // end is scrolled to again, as a person would.
+    CardList* backlog = column(Section::backlog)->list();
+    const QUuid lastId = backlog->items().last().id;
+    ASSERT_TRUE(waitUntil([&] {
+        page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        const QList<TaskCardView*> made = backlog->cards();
+        return !made.isEmpty() && made.last()->item().id == lastId && inView(made.last());
+    })) << "the Backlog's last card is not at the page's foot";
+    EXPECT_LT(backlog->cards().size(), 100) << "cards made for rows out of view";
+}
+
+// A title as long as a document (a hundred thousand characters, in words or in one unbroken
+// run) shows its start on a card of a dozen lines, the last cut with an ellipsis, and the board
+// stays short; the card paints, and todos.md keeps the whole title. A row of such a task not yet
+// made is reckoned at the card's height too.
+TEST_F(TodayViewTest, ATitleAsLongAsADocumentShowsItsStart)
+{
+    put("todos.md", "- [ ] Short | effort: 15m\n");
+    ScheduleStore& s = startedStore();
+    show()->resize(740, 480);
+    const struct {
+        const char* name;
+        QString title;
+    } cases[] = {
+        {"words", QStringLiteral("word ").repeated(20000).trimmed()},
+        {"one unbroken run", QStringLiteral("x").repeated(100000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray todos = "- [ ] Short | effort: 15m\n- [ ] " + c.title.toUtf8() + " | effort: 30m\n";
+        put("todos.md", todos);
+        s.recompute();
+        const auto task = planned(s, c.title);
+        ASSERT_TRUE(task.has_value());
+        CardList* list = column(ScheduleStore::Section::today)->list();
+        TaskCardView* card = list->cardFor(task->id);
+        ASSERT_NE(card, nullptr);
+        pump(20);
+        EXPECT_EQ(card->titleText()->text(), c.title);
+        const WrappedText::Measure shown = card->titleText()->measure(card->titleText()->width());
+        EXPECT_EQ(shown.lines, 12);
+        EXPECT_TRUE(shown.cut);
+        EXPECT_LT(card->height(), 400);
+        EXPECT_LT(m_view->board()->wholeHeight(), 1000);
+        const QImage shot = m_view->grab().toImage();
+        EXPECT_FALSE(shot.isNull());
+        EXPECT_EQ(get("todos.md"), todos);
+
+        CardList unmade(s, false, 10);
+        unmade.setItems({*task});
+        EXPECT_TRUE(unmade.cards().isEmpty());
+        EXPECT_LT(unmade.heightForWidth(card->width()), 400);
+    }
 }
