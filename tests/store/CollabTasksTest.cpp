@@ -1,6 +1,7 @@
 #include "OpsFixture.h"
 
 #include "store/CollabBridge.h"
+#include "util/Text.h"
 
 using namespace corvantis;
 using namespace corvantis::test;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QSize>
 #include <QStringList>
 
 class QWidget;

@@ -1,4 +1,5 @@
 #include "ui/calls/CallPanel.h"
+#include "ui/controls/Buttons.h"
 
 #include "ui/design/OV.h"
 #include "ui/design/StyleEnvironment.h"

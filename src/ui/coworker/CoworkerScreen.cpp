@@ -144,6 +144,26 @@ CoworkerScreen::CoworkerScreen(ScheduleStore& store, CollabService& collab, QWid
     rebuildColumns();
 }
 
+PeersCard* CoworkerScreen::peersCard() const
+{
+    return m_peers;
+}
+
+ComposerCard* CoworkerScreen::composerCard() const
+{
+    return m_composer;
+}
+
+InboxCard* CoworkerScreen::inboxCard() const
+{
+    return m_inbox;
+}
+
+OutboxCard* CoworkerScreen::outboxCard() const
+{
+    return m_outbox;
+}
+
 TechButton* CoworkerScreen::requestButton(const QUuid& id, const QString& title) const
 {
     // Only rows in the layout count: a replaced row lingers until its deferred delete.

@@ -43,10 +43,10 @@ public:
     // Parts, for tests and the gallery.
     QWidget* requestsCard() const { return m_requests; }
     QWidget* signedOutCard() const { return m_signedOut; }
-    PeersCard* peersCard() const { return m_peers; }
-    ComposerCard* composerCard() const { return m_composer; }
-    InboxCard* inboxCard() const { return m_inbox; }
-    OutboxCard* outboxCard() const { return m_outbox; }
+    PeersCard* peersCard() const;
+    ComposerCard* composerCard() const;
+    InboxCard* inboxCard() const;
+    OutboxCard* outboxCard() const;
     QString shownStatus() const { return m_statusText; }
     TechButton* requestButton(const QUuid& id, const QString& title) const;
 

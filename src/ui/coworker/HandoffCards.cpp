@@ -6,6 +6,7 @@
 #include "ui/design/InkLabel.h"
 #include "ui/design/Motion.h"
 #include "ui/design/OV.h"
+#include "ui/design/TechChip.h"
 #include "ui/design/Typeface.h"
 
 #include <QHBoxLayout>

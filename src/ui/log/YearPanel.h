@@ -3,6 +3,7 @@
 #include "ui/design/ChromePieces.h"
 
 #include <QHash>
+#include <QDate>
 #include <QPointer>
 #include <QString>
 

@@ -172,6 +172,11 @@ void ProjectsSection::addProject()
     m_faults.set(WriteFault::project);
 }
 
+ProjectEditorSheet* ProjectsSection::editor() const
+{
+    return m_editor;
+}
+
 ProjectEditorSheet* ProjectsSection::openEditor(const ProjectInfo& project)
 {
     if (m_editor)

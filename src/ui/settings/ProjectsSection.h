@@ -49,7 +49,7 @@ public:
     QList<ProjectRow*> rows() const;
     bool showsEmptyState() const;
     // The editor open now, if any.
-    ProjectEditorSheet* editor() const { return m_editor; }
+    ProjectEditorSheet* editor() const;
 
     // Adds the project named in the field (trimmed, bars made slashes, one line), last in rank.
     void addProject();

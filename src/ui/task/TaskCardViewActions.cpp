@@ -15,6 +15,7 @@
 #include "ui/task/TaskEditorSheet.h"
 #include "ui/task/TaskServices.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDrag>

@@ -17,6 +17,7 @@
 #include "ui/today/TodayView.h"
 
 #include <QBoxLayout>
+#include <QAbstractButton>
 #include <QScrollArea>
 
 using namespace corvantis;

@@ -20,6 +20,7 @@
 #include <memory>
 
 using namespace corvantis;
+using namespace corvantis::test;
 using namespace corvantis::diagramfixtures;
 
 // Every diagram piece per style and appearance: flowcharts (each shape, groups, labels, self

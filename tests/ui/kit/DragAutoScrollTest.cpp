@@ -1,6 +1,7 @@
 #include "ui/kit/DragAutoScroll.h"
 
 #include <QDragEnterEvent>
+#include <QCoreApplication>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>

@@ -6,6 +6,7 @@
 
 #include "support/GalleryShot.h"
 #include "ui/controls/Fields.h"
+#include "ui/controls/Buttons.h"
 #include "ui/controls/StepDial.h"
 #include "ui/design/AppStyle.h"
 #include "ui/design/DotMatrixReadout.h"

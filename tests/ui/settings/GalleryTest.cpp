@@ -2,6 +2,7 @@
 #include "support/GalleryShot.h"
 #include "support/ServiceRig.h"
 #include "SettingsFixture.h"
+#include "ui/controls/Buttons.h"
 
 #include "ui/design/AppStyle.h"
 #include "ui/design/DotMatrixReadout.h"

@@ -8,6 +8,7 @@
 #include "ui/kit/RenderHarness.h"
 #include "ui/kit/ViewEnvironment.h"
 #include "ui/task/ThumbnailCache.h"
+#include "ui/controls/Fields.h"
 #include "ui/task/TaskCardView.h"
 #include "ui/task/TaskEditorSheet.h"
 
