@@ -252,7 +252,7 @@ TEST_F(PanelTest, BeginTheDayThenCloseItWithAChoiceForEachTask)
     EXPECT_EQ(panel->closeOutSheet(), nullptr);
     EXPECT_EQ(doc("todos.md"), "- [ ] Keep going | effort: 30m | defer: 2026-03-11 | carried: 1\n"
                                "- [ ] Other list | effort: 15m | defer: 2026-03-12\n- [x] Standup | effort: 15m\n"
-                               "- [ ] Park it | effort: 15m | defer: 2026-03-12");
+                               "- [ ] Park it | effort: 15m | defer: 2026-03-12\n");
     EXPECT_EQ(doc("done.md"), "## 2026-03-10\n- [x] Standup | effort: 15m | at: 09:00\n> started 09:30\n"
                               "> scrapped: Drop it\n> closed 09:30 | shipped: 1 | diverted: 1 | scrapped: 1\n");
     EXPECT_TRUE(panel->dayClosedShown());
