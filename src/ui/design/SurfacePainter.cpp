@@ -22,12 +22,18 @@ int cornerPixels(double pad, double radius, qreal dpr)
     return int(std::ceil((pad + std::max(0.0, radius)) * dpr));
 }
 
-void remember(QCache<QString, StretchedImage>& cache, const QString& key, const StretchedImage& image)
+// A card's shadow is held whole (one blit per paint); only a pane too tall for that keeps its
+// stretched pieces.
+constexpr qsizetype kMostFlatBytes = 4 * 1024 * 1024;
+
+StretchedImage remember(QCache<QString, StretchedImage>& cache, const QString& key, const StretchedImage& made)
 {
+    StretchedImage image = made.flattened(kMostFlatBytes);
     const qsizetype bytes = image.parts().sizeInBytes();
     // One the cache could not hold is drawn this once and made again next time.
     if (bytes < cache.maxCost())
         cache.insert(key, new StretchedImage(image), std::max<qsizetype>(1, bytes));
+    return image;
 }
 
 // The shape filled with the shadow colour and blurred, positioned at -pad; cached because every
@@ -57,8 +63,7 @@ StretchedImage shadowImage(const QSizeF& size, double radius, const SurfaceShado
         p.setRenderHint(QPainter::Antialiasing);
         p.fillPath(outline(QRectF(QPointF(pad, pad), size - removed), radius), shadow.ink.color());
     });
-    remember(cache, key, image);
-    return image;
+    return remember(cache, key, image);
 }
 
 // An inner shadow: the colour everywhere outside the shape moved by the offset, blurred, seen
@@ -92,8 +97,7 @@ StretchedImage insetImage(const QSizeF& size, double radius, const SurfaceShadow
         p.fillPath(outline(QRectF(QPointF(pad + shadow.x, pad + shadow.y), size - removed), radius),
                    Qt::black);
     });
-    remember(cache, key, image);
-    return image;
+    return remember(cache, key, image);
 }
 
 void paintDrops(QPainter& p, const QRectF& rect, const SurfaceSpec& look, bool outsideOnly,

@@ -139,6 +139,18 @@ QImage StretchedImage::whole() const
     return out;
 }
 
+StretchedImage StretchedImage::flattened(qsizetype mostBytes) const
+{
+    if (m_parts.isNull() || (m_keepX < 0 && m_keepY < 0))
+        return *this;
+    if (qsizetype(m_pixels.width()) * m_pixels.height() * m_parts.depth() / 8 > mostBytes)
+        return *this;
+    QImage flat = whole();
+    if (flat.isNull())
+        return *this;
+    return {std::move(flat), m_pixels, -1, -1};
+}
+
 void StretchedImage::draw(QPainter& painter, QPointF at) const
 {
     if (m_parts.isNull())

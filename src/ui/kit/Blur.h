@@ -35,6 +35,9 @@ public:
     // Draws the full picture with its top left corner at `at` (logical units), as drawing whole()
     // there would.
     void draw(QPainter& painter, QPointF at) const;
+    // The same picture held whole when that takes at most `mostBytes`: drawn in one piece, as
+    // one blit, where the nine stretched pieces cost a frame of many cards noticeably more.
+    StretchedImage flattened(qsizetype mostBytes) const;
 
 private:
     QImage m_parts;

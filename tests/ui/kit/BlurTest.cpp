@@ -120,6 +120,9 @@ TEST(Blur, StretchedPictureDrawsAsItsWhole)
         const QImage pieces = canvas([&](QPainter& p) { stretched.draw(p, c.at); });
         const QImage whole = canvas([&](QPainter& p) { p.drawImage(c.at, stretched.whole()); });
         EXPECT_EQ(largestChannelDifference(pieces, whole), 0);
+        const StretchedImage flat = stretched.flattened(64 * 1024 * 1024);
+        EXPECT_EQ(flat.parts().size(), pixels) << "held whole";
+        EXPECT_EQ(largestChannelDifference(canvas([&](QPainter& p) { flat.draw(p, c.at); }), whole), 0);
     }
 
     const Shape tall{"tall", {300, 10'000'000}, 10, 12, 16, 1, false};
@@ -128,4 +131,5 @@ TEST(Blur, StretchedPictureDrawsAsItsWhole)
                       [&tall](QImage& small, QSizeF removed) { drawShape(small, tall, removed); });
     EXPECT_EQ(huge.pixels(), QSize(320, 10'000'020));
     EXPECT_LT(huge.parts().sizeInBytes(), 256 * 1024);
+    EXPECT_LT(huge.flattened(4 * 1024 * 1024).parts().sizeInBytes(), 256 * 1024) << "too big to hold whole";
 }
