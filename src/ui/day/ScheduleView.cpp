@@ -37,7 +37,7 @@ namespace corvantis {
 
 namespace {
 
-constexpr int kSummaryMs = 4000;
+constexpr double kSummarySeconds = 4;
 constexpr int kFade = ScheduleView::deckFade;
 
 // The deck's scroll area, whose last 22 points fade out above quick add.
@@ -101,8 +101,6 @@ ScheduleView::ScheduleView(ScheduleStore& store, std::function<void()> openMainW
     barInset->addWidget(buildBottomBar());
     column->addWidget(m_bar);
 
-    m_summaryWait.setSingleShot(true);
-    connect(&m_summaryWait, &QTimer::timeout, this, [this] { m_store.setLastGoAround(std::nullopt); });
     // The close button turns primary at 17:00; the store's clock ticks every minute.
     connect(&store, &ScheduleStore::nowChanged, this, &ScheduleView::refreshBar);
     connect(&store, &ScheduleStore::errorMessageChanged, this, &ScheduleView::refreshFault);
@@ -365,7 +363,7 @@ void ScheduleView::summaryChanged()
     // Each new summary shows for four seconds from its arrival; the same counts again change
     // nothing, so they do not prolong it.
     if (m_store.lastGoAround() && isVisible())
-        m_summaryWait.start(kSummaryMs);
+        m_summaryWait.start(kSummarySeconds, [this] { m_store.setLastGoAround(std::nullopt); });
     else if (!m_store.lastGoAround())
         m_summaryWait.stop();
 }
@@ -396,7 +394,7 @@ void ScheduleView::showEvent(QShowEvent* event)
     // The store starts once, whoever asks first.
     m_store.start();
     if (m_store.lastGoAround())
-        m_summaryWait.start(kSummaryMs);
+        m_summaryWait.start(kSummarySeconds, [this] { m_store.setLastGoAround(std::nullopt); });
     m_replan->setTitle(replanTitle());
     refreshBar();
 }

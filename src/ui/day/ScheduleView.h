@@ -1,7 +1,8 @@
 #pragma once
 
+#include "ui/kit/WaitClock.h"
+
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -114,7 +115,7 @@ private:
     TechButton* m_ideas = nullptr;
     QAbstractButton* m_window = nullptr;
     QWidget* m_bar = nullptr;
-    QTimer m_summaryWait;
+    WaitClock::Wait m_summaryWait{this};
     QPointer<SheetHost> m_sheet;
 };
 

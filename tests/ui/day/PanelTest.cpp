@@ -433,6 +433,8 @@ TEST_F(PanelTest, FaultViewKeepsOnlyIdeasAndWindow)
 // off to tomorrow is not counted as diverted again; closing the panel clears the summary.
 TEST_F(PanelTest, ReplanSummaryCountsAndClears)
 {
+    WaitClock::pin();
+    const auto unpin = qScopeGuard([] { WaitClock::unpin(); });
     m_clock.set(QDateTime(QDate(2026, 3, 10), QTime(18, 30)));
     put("memory.md", "## Settings\ndaily_capacity: 4h\nadmin: 17-19\n");
     put("todos.md", "- [ ] Short | effort: 15m\n- [ ] Long | effort: 2h\n- [ ] Put off | effort: 1h | defer: 2026-03-11\n");
@@ -443,7 +445,10 @@ TEST_F(PanelTest, ReplanSummaryCountsAndClears)
     EXPECT_EQ(panel->replanTitle(), "1 kept \u00B7 1 diverted");
     EXPECT_EQ(todoLines()[1], "- [ ] Long | effort: 2h | defer: 2026-03-11 | carried: 1");
     EXPECT_EQ(todoLines()[2], "- [ ] Put off | effort: 1h | defer: 2026-03-11");
-    ASSERT_TRUE(waitUntil([&] { return !s.lastGoAround().has_value(); }, 6000));
+    WaitClock::advance(3);
+    EXPECT_TRUE(s.lastGoAround().has_value()) << "still shown after three seconds";
+    WaitClock::advance(1);
+    EXPECT_FALSE(s.lastGoAround().has_value());
     EXPECT_EQ(panel->replanTitle(), "Replan");
 
     panel->replanButton()->click();
