@@ -183,10 +183,10 @@ BENCHMARK(BM_ReadPassUnchangedCounting)->Unit(benchmark::kMillisecond);
 
 // The calendar fetch a read pass starts with counting on: over the unchanged folder, and over
 // the folder whose file was just written again.
-void BM_CalendarFetchUnchanged(benchmark::State& state)
+void fetchUnchangedFolder(benchmark::State& state, const QString& folder)
 {
     QSettings& settings = benchSettings();
-    settings.setValue(IcsCalendarSource::folderKey(), calendarFolder());
+    settings.setValue(IcsCalendarSource::folderKey(), folder);
     IcsCalendarSource source(settings);
     source.status();
     const QDateTime day(QDate(2026, 3, 10), QTime(0, 0));
@@ -194,6 +194,11 @@ void BM_CalendarFetchUnchanged(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(source.events(day, day.addDays(1)));
     state.counters["files_parsed"] = source.filesParsed();
+}
+
+void BM_CalendarFetchUnchanged(benchmark::State& state)
+{
+    fetchUnchangedFolder(state, calendarFolder());
 }
 BENCHMARK(BM_CalendarFetchUnchanged)->Unit(benchmark::kMillisecond);
 
@@ -309,15 +314,7 @@ BENCHMARK(BM_CalendarFolderChange)->Unit(benchmark::kMillisecond);
 // that finds its calendars and subfolders, parsing nothing.
 void BM_CalendarFolderFetch(benchmark::State& state)
 {
-    QSettings& settings = benchSettings();
-    settings.setValue(IcsCalendarSource::folderKey(), largeCalendarFolder());
-    IcsCalendarSource source(settings);
-    source.status();
-    const QDateTime day(QDate(2026, 3, 10), QTime(0, 0));
-    source.events(day, day.addDays(1));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(source.events(day, day.addDays(1)));
-    state.counters["files_parsed"] = source.filesParsed();
+    fetchUnchangedFolder(state, largeCalendarFolder());
 }
 BENCHMARK(BM_CalendarFolderFetch)->Unit(benchmark::kMillisecond);
 
