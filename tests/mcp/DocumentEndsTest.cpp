@@ -1,6 +1,7 @@
 #include "McpFixture.h"
 
 #include "mcp/Tools.h"
+#include "support/BothBreaks.h"
 #include "support/TestEnvironment.h"
 
 #include <QRegularExpression>
@@ -139,7 +140,7 @@ TEST_F(DocumentEndsTest, LineEditsKeepACrLfFileCrLf)
 // itself, the documents the call does not change keep every byte, and CR LF stays CR LF.
 TEST_F(DocumentEndsTest, EveryToolKeepsTheEndsOfLfAndCrLfDocuments)
 {
-    using Documents = QMap<QString, QByteArray>;
+    using ct::BothBreaks::Documents;
     const Documents vault{
         {"todos.md", "# Todos\n\n- [ ] a | effort: 30m\n  note of a\n- [x] b | effort: 15m\n"
                      "- [ ] e | effort: 15m\n  note of e\n"},
@@ -210,27 +211,19 @@ TEST_F(DocumentEndsTest, EveryToolKeepsTheEndsOfLfAndCrLfDocuments)
          [] { return toolAddIdea({{"title", "New"}, {"body", "one"}}); },
          {{"ideas.md", "# Ideas\n\n<!-- id: ID created: 2026-03-10T09:30 -->\n## New\none\n"}}},
     };
-    const QRegularExpression drawnId(QStringLiteral("id: [0-9a-f]{8}(?= created: 2026-03-10T)"));
-    for (const Case& c : cases) {
-        for (const bool crlf : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (crlf ? ", CR LF" : ", LF"));
-            const auto breaks = [crlf](QByteArray text) { return crlf ? text.replace("\n", "\r\n") : text; };
-            QDir(vaultDir()).removeRecursively();
-            ASSERT_TRUE(QDir().mkpath(vaultDir()));
-            Documents seeded = vault;
-            for (auto it = c.seeded.begin(); it != c.seeded.end(); ++it)
-                seeded.insert(it.key(), it.value());
-            for (auto it = seeded.begin(); it != seeded.end(); ++it)
-                put(it.key(), breaks(it.value()));
-            const QString reply = text(c.call());
-            EXPECT_FALSE(reply.startsWith("Error")) << reply.toStdString();
-            for (auto it = seeded.begin(); it != seeded.end(); ++it) {
-                SCOPED_TRACE(it.key().toStdString());
-                const QString written = QString::fromUtf8(get(it.key())).replace(drawnId, QStringLiteral("id: ID"));
-                EXPECT_EQ(written.toStdString(), breaks(c.after.value(it.key(), it.value())).toStdString());
-            }
-        }
-    }
+    for (const Case& c : cases)
+        ct::BothBreaks::check(
+            c.name, vault, c.seeded, c.after,
+            [this] {
+                QDir(vaultDir()).removeRecursively();
+                ASSERT_TRUE(QDir().mkpath(vaultDir()));
+            },
+            [this](const QString& name, const QByteArray& text) { put(name, text); },
+            [&] {
+                const QString reply = text(c.call());
+                EXPECT_FALSE(reply.startsWith("Error")) << reply.toStdString();
+            },
+            [this](const QString& name) { return get(name); });
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "OpsFixture.h"
 
 #include "store/CollabBridge.h"
+#include "support/BothBreaks.h"
 
-#include <QRegularExpression>
 
 #include <functional>
 
@@ -126,7 +126,7 @@ TEST_F(DocumentEndsTest, LineEditsKeepACrLfFileCrLf)
 // the documents the write does not change keep every byte, and a CR LF document stays CR LF.
 TEST_F(DocumentEndsTest, EveryWriteKeepsTheEndsOfLfAndCrLfDocuments)
 {
-    using Documents = QMap<QString, QByteArray>;
+    using BothBreaks::Documents;
     const Documents vault{
         {"todos.md", "# Todos\n\n- [ ] a | effort: 30m\n  note of a\n- [x] b | effort: 15m\n- [?] c | by: claude\n"
                      "  why c\n- [ ] d | effort: 15m | remove: claude\n- [ ] e | effort: 15m\n  note of e\n"},
@@ -285,30 +285,21 @@ TEST_F(DocumentEndsTest, EveryWriteKeepsTheEndsOfLfAndCrLfDocuments)
         {"the day's start", {}, [this] { m_store->markPreflight(); },
          {{"done.md", doneToday + "> started 09:30\n" + donePast}}},
     };
-    // The one id a new idea gets is drawn at random.
-    const QRegularExpression drawnId(QStringLiteral("id: [0-9a-f]{8}(?= created: 2026-03-10T)"));
-    for (const Case& c : cases) {
-        for (const bool crlf : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (crlf ? ", CR LF" : ", LF"));
-            const auto breaks = [crlf](QByteArray text) { return crlf ? text.replace("\n", "\r\n") : text; };
-            m_store.reset();
-            QDir(vaultDir()).removeRecursively();
-            m_clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 30)));
-            Documents seeded = vault;
-            for (auto it = c.seeded.begin(); it != c.seeded.end(); ++it)
-                seeded.insert(it.key(), it.value());
-            for (auto it = seeded.begin(); it != seeded.end(); ++it)
-                put(it.key(), breaks(it.value()));
-            readStore();
-            c.change();
-            EXPECT_EQ(notice(), "");
-            for (auto it = seeded.begin(); it != seeded.end(); ++it) {
-                SCOPED_TRACE(it.key().toStdString());
-                const QString written = QString::fromUtf8(get(it.key())).replace(drawnId, QStringLiteral("id: ID"));
-                EXPECT_EQ(written.toStdString(), breaks(c.after.value(it.key(), it.value())).toStdString());
-            }
-        }
-    }
+    for (const Case& c : cases)
+        BothBreaks::check(
+            c.name, vault, c.seeded, c.after,
+            [this] {
+                m_store.reset();
+                QDir(vaultDir()).removeRecursively();
+                m_clock.set(QDateTime(QDate(2026, 3, 10), QTime(9, 30)));
+            },
+            [this](const QString& name, const QByteArray& text) { put(name, text); },
+            [&] {
+                readStore();
+                c.change();
+                EXPECT_EQ(notice(), "");
+            },
+            [this](const QString& name) { return get(name); });
 }
 
 } // namespace
